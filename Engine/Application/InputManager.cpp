@@ -1,0 +1,7 @@
+#include "Application/InputManager.h"
+
+namespace Zelvane {
+
+void InputManager::Update() {}
+
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+namespace Zelvane {
+
+// The process-wide audio manager, created on first use.
+class AudioManager
+{
+public:
+	static AudioManager& Get();
+
+	void Update();                   // once per frame: drops finished one-shot sounds
+	void SetOutputMode(int32_t mode); // the project's "AudioOutput"
+	int32_t GetOutputMode() const { return m_OutputMode; }
+
+private:
+	AudioManager() = default;
+	int32_t m_OutputMode = 0;
+};
+
+}

@@ -1,0 +1,78 @@
+#include "Core/Log.h"
+#include "Core/ConsoleSink.h"
+
+#include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
+
+#include <filesystem>
+#include <system_error>
+
+namespace Zelvane {
+
+std::shared_ptr<spdlog::logger> Log::s_CoreLogger;
+std::shared_ptr<spdlog::logger> Log::s_ClientLogger;
+std::shared_ptr<spdlog::logger> Log::s_ConsoleLogger;
+
+namespace {
+	constexpr const char* FilePattern = "[%T] [%l] %n: %v";
+	constexpr const char* ColourPattern = "%^[%T] %n: %v%$";
+	constexpr const char* ConsolePattern = "%^%v%$";
+
+	// A log file that cannot be opened leaves its logger with the second sink alone.
+	spdlog::sink_ptr MakeFileSink(const char* path, const char* pattern)
+	{
+		try
+		{
+			auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path, true);
+			sink->set_pattern(pattern);
+			return sink;
+		}
+		catch (const spdlog::spdlog_ex&)
+		{
+			return nullptr;
+		}
+	}
+
+	std::shared_ptr<spdlog::logger> MakeLogger(const char* name, spdlog::sink_ptr file, spdlog::sink_ptr second)
+	{
+		std::vector<spdlog::sink_ptr> sinks;
+		if (file)
+			sinks.push_back(file);
+		sinks.push_back(second);
+		auto logger = std::make_shared<spdlog::logger>(name, sinks.begin(), sinks.end());
+		logger->set_level(spdlog::level::trace);
+		logger->flush_on(spdlog::level::trace);
+		return logger;
+	}
+}
+
+void Log::Init()
+{
+	std::error_code error;
+	std::filesystem::create_directories("logs", error);
+
+	auto coreColour = std::make_shared<spdlog::sinks::stdout_color_sink_mt>();
+	coreColour->set_pattern(ColourPattern);
+	auto clientColour = std::make_shared<spdlog::sinks::stdout_color_sink_mt>();
+	clientColour->set_pattern(ColourPattern);
+
+	// The console view's records end with CR LF.
+	auto consoleSink = std::make_shared<EditorConsoleMsgSink>(1);
+	consoleSink->set_formatter(std::make_unique<spdlog::pattern_formatter>(
+		ConsolePattern, spdlog::pattern_time_type::local, "\r\n"));
+
+	s_CoreLogger = MakeLogger("ZELVANE", MakeFileSink("logs/Zelvane.log", FilePattern), coreColour);
+	s_ClientLogger = MakeLogger("APP", MakeFileSink("logs/App.log", FilePattern), clientColour);
+	s_ConsoleLogger = MakeLogger("Console", MakeFileSink("logs/Application.log", ConsolePattern), consoleSink);
+}
+
+void Log::Shutdown()
+{
+	s_ConsoleLogger.reset();
+	s_ClientLogger.reset();
+	s_CoreLogger.reset();
+	spdlog::drop_all();
+}
+
+}

@@ -1,0 +1,1 @@
+// Global allocation functions: replaced by the tracking allocator.

@@ -1,0 +1,7 @@
+#include "Project/ApplicationSettings.h"
+
+namespace Zelvane {
+
+void ApplicationSettings::Init() {}
+
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace Zelvane {
+
+// The window's device context for the current renderer API.
+class GraphicsContext
+{
+public:
+	virtual ~GraphicsContext() = default;
+	virtual bool Init() = 0; // false (with an error logged) when the back end cannot run
+	virtual void SwapBuffers() = 0;
+	virtual void BeginFrame() = 0;
+	virtual void EndFrame() {}
+	virtual void OnResize(uint32_t width, uint32_t height) = 0;
+
+	// Null for API None or a back end that is not built.
+	static std::unique_ptr<GraphicsContext> Create(void* nativeWindow);
+};
+
+}
