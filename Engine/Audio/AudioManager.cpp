@@ -10,6 +10,8 @@ AudioManager& AudioManager::Get()
 
 void AudioManager::Update() {}
 
+void AudioManager::RemoveSource(uint64_t entityID) {}
+
 void AudioManager::SetOutputMode(int32_t mode)
 {
 	m_OutputMode = mode;

@@ -13,6 +13,7 @@ public:
 	void Update();                   // once per frame: drops finished one-shot sounds
 	void SetOutputMode(int32_t mode); // the project's "AudioOutput"
 	int32_t GetOutputMode() const { return m_OutputMode; }
+	void RemoveSource(uint64_t entityID); // stops the entity's sound and forgets it
 
 private:
 	AudioManager() = default;
