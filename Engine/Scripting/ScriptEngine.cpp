@@ -1,4 +1,5 @@
 #include "Scripting/ScriptEngine.h"
+#include "ECS/Entity.h"
 
 namespace Zelvane {
 
