@@ -9,6 +9,7 @@
 namespace Zelvane {
 
 RendererAPIType CurrentRendererAPI = RendererAPIType::DirectX12;
+int32_t GlobalTextureFilter = 1;
 
 namespace {
 	std::mutex s_ReleaseMutex;

@@ -15,4 +15,7 @@ enum class RendererAPIType : int32_t
 // The process-wide renderer API; written by the Application constructor before the window exists.
 extern RendererAPIType CurrentRendererAPI;
 
+// Filter copied into textures created from files: 1 linear, 2 point.
+extern int32_t GlobalTextureFilter;
+
 }
