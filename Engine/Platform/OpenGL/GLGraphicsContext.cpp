@@ -46,7 +46,7 @@ bool GLGraphicsContext::Init()
 	}
 
 	const int version = epoxy_gl_version();
-	if (epoxy_is_desktop_gl() == false || !HasRequiredVersion(version))
+	if (!epoxy_is_desktop_gl() || !HasRequiredVersion(version))
 	{
 		ZV_CORE_ERROR("[OpenGL] OpenGL 4.6, or 4.5 with GL_ARB_gl_spirv, is required; the driver gives '{0}'", GLString(GL_VERSION));
 		return false;
