@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 
 namespace Zelvane::Testing {
@@ -100,9 +102,17 @@ int RunChildTest(const std::string& testName, const std::filesystem::path& workD
 {
 	const std::string filter = "--gtest_filter=" + testName;
 	const std::string folder = std::filesystem::absolute(workDir).string();
+	const std::string outputFile = folder + "/child-output.txt";
 	const pid_t pid = fork();
 	if (pid == 0)
 	{
+		// The child's gtest report is shown only when it failed.
+		const int output = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		if (output >= 0)
+		{
+			dup2(output, STDOUT_FILENO);
+			dup2(output, STDERR_FILENO);
+		}
 		setenv(WorkDirVariable, folder.c_str(), 1);
 		char* const argv[] = { const_cast<char*>("ShadersTests"), const_cast<char*>(filter.c_str()),
 			const_cast<char*>("--gtest_also_run_disabled_tests"), nullptr };
@@ -112,7 +122,11 @@ int RunChildTest(const std::string& testName, const std::filesystem::path& workD
 	int status = 0;
 	if (pid < 0 || waitpid(pid, &status, 0) != pid)
 		return -1;
-	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+	const int result = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+	if (result != 0)
+		std::cerr << ReadText(outputFile);
+	std::filesystem::remove(outputFile);
+	return result;
 }
 
 bool EnterChildWorkDir()
