@@ -38,11 +38,11 @@ ShaderCompiler ShaderCompiler::ForOpenGL()
 	return ShaderCompiler(std::move(impl));
 }
 
-bool ShaderCompiler::Compile(const std::string& text, ShaderStage stage, const std::string& inputName,
+bool ShaderCompiler::Compile(const std::string& text, uint32_t stage, const std::string& inputName,
 	std::vector<uint32_t>& outWords, std::string& outError) const
 {
-	const shaderc_shader_kind kind = stage == ShaderStageFragment ? shaderc_glsl_fragment_shader
-		: stage == ShaderStageCompute ? shaderc_glsl_compute_shader
+	const shaderc_shader_kind kind = stage == ShaderStage::Fragment ? shaderc_glsl_fragment_shader
+		: stage == ShaderStage::Compute ? shaderc_glsl_compute_shader
 		: shaderc_glsl_vertex_shader;
 
 	const shaderc::SpvCompilationResult result = m_Impl->Compiler.CompileGlslToSpv(text, kind, inputName.c_str(), "main", m_Impl->Options);
@@ -55,7 +55,7 @@ bool ShaderCompiler::Compile(const std::string& text, ShaderStage stage, const s
 	return true;
 }
 
-void LogShaderCompileFailure(const std::string& name, ShaderStage stage, const std::string& error)
+void LogShaderCompileFailure(const std::string& name, uint32_t stage, const std::string& error)
 {
 	ZV_CORE_ERROR("[Shader] {0} compile failed:\n{1}", name, error);
 	ZV_CONSOLE_ERROR("[Shader] '{0}' ({1}) failed to compile:\n{2}", name, ShaderStageWord(stage), error);

@@ -28,7 +28,7 @@ public:
 
 	// Entry point "main"; stages other than fragment and compute compile as vertex shaders.
 	// On failure returns false with the compiler's error text (empty when it gave no result).
-	bool Compile(const std::string& text, ShaderStage stage, const std::string& inputName,
+	bool Compile(const std::string& text, uint32_t stage, const std::string& inputName,
 		std::vector<uint32_t>& outWords, std::string& outError) const;
 
 private:
@@ -38,6 +38,6 @@ private:
 };
 
 // The failure messages of the SPIR-V step: "[Shader]" on the core logger and on "Console".
-void LogShaderCompileFailure(const std::string& name, ShaderStage stage, const std::string& error);
+void LogShaderCompileFailure(const std::string& name, uint32_t stage, const std::string& error);
 
 }

@@ -6,6 +6,11 @@
 
 namespace Zelvane {
 
+// Stage bits of the reflection record, the same on every back end.
+namespace ShaderStage {
+	enum : uint32_t { Vertex = 1, Fragment = 2, Compute = 4 };
+}
+
 enum class ShaderUniformType : uint8_t
 {
 	None = 0,

@@ -90,43 +90,43 @@ uint32_t HashShaderSource(std::string_view hashText)
 
 uint32_t ShaderStageKey(std::string_view stageName, ShaderStageKeys keys)
 {
-	ShaderStage stage = ShaderStageNone;
+	uint32_t stage = 0;
 	if (stageName == "vertex")
-		stage = ShaderStageVertex;
+		stage = ShaderStage::Vertex;
 	else if (stageName == "fragment" || stageName == "pixel")
-		stage = ShaderStageFragment;
+		stage = ShaderStage::Fragment;
 	else if (stageName == "compute")
-		stage = ShaderStageCompute;
+		stage = ShaderStage::Compute;
 
 	switch (keys)
 	{
 	case ShaderStageKeys::OpenGL:
-		return stage == ShaderStageVertex ? 0x8B31 : stage == ShaderStageFragment ? 0x8B30 : stage == ShaderStageCompute ? 0x91B9 : 0;
+		return stage == ShaderStage::Vertex ? 0x8B31 : stage == ShaderStage::Fragment ? 0x8B30 : stage == ShaderStage::Compute ? 0x91B9 : 0;
 	case ShaderStageKeys::Vulkan:
-		return stage == ShaderStageFragment ? 16 : stage == ShaderStageCompute ? 32 : 1;
+		return stage == ShaderStage::Fragment ? 16 : stage == ShaderStage::Compute ? 32 : 1;
 	case ShaderStageKeys::DirectX12:
-		return stage == ShaderStageFragment ? 1 : stage == ShaderStageCompute ? 2 : 0;
+		return stage == ShaderStage::Fragment ? 1 : stage == ShaderStage::Compute ? 2 : 0;
 	}
 	return 0;
 }
 
-ShaderStage ShaderStageFromKey(uint32_t key, ShaderStageKeys keys)
+uint32_t ShaderStageFromKey(uint32_t key, ShaderStageKeys keys)
 {
-	for (const ShaderStage stage : { ShaderStageVertex, ShaderStageFragment, ShaderStageCompute })
+	for (const uint32_t stage : { uint32_t(ShaderStage::Vertex), uint32_t(ShaderStage::Fragment), uint32_t(ShaderStage::Compute) })
 	{
 		if (ShaderStageKey(ShaderStageWord(stage), keys) == key)
 			return stage;
 	}
-	return ShaderStageNone;
+	return 0;
 }
 
-const char* ShaderStageWord(ShaderStage stage)
+const char* ShaderStageWord(uint32_t stage)
 {
 	switch (stage)
 	{
-	case ShaderStageVertex: return "vertex";
-	case ShaderStageFragment: return "fragment";
-	case ShaderStageCompute: return "compute";
+	case ShaderStage::Vertex: return "vertex";
+	case ShaderStage::Fragment: return "fragment";
+	case ShaderStage::Compute: return "compute";
 	default: return "unknown";
 	}
 }

@@ -1,20 +1,13 @@
 #pragma once
 
+#include "Renderer/ShaderReflection.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
 namespace Zelvane {
-
-// Stage bits of the reflection record, the same on every back end.
-enum ShaderStage : uint32_t
-{
-	ShaderStageNone = 0,
-	ShaderStageVertex = 1,
-	ShaderStageFragment = 2,
-	ShaderStageCompute = 4,
-};
 
 // Each back end keys its stage sections by its own stage enumeration.
 enum class ShaderStageKeys : uint8_t
@@ -41,9 +34,10 @@ void CollectShaderIncludes(const std::string& text, const std::string& folder, s
 uint32_t HashShaderSource(std::string_view hashText);
 
 uint32_t ShaderStageKey(std::string_view stageName, ShaderStageKeys keys);
-ShaderStage ShaderStageFromKey(uint32_t key, ShaderStageKeys keys);
+// The `ShaderStage` bit of a back end's key; 0 when the key names no stage.
+uint32_t ShaderStageFromKey(uint32_t key, ShaderStageKeys keys);
 // "vertex", "fragment", "compute"; "unknown" for no stage.
-const char* ShaderStageWord(ShaderStage stage);
+const char* ShaderStageWord(uint32_t stage);
 
 // Sections after each "#type <stage>" line; text before the first one is dropped.
 ShaderStageMap SplitShaderStages(const std::string& source, ShaderStageKeys keys);

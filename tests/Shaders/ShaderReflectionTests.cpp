@@ -21,7 +21,7 @@ namespace {
 		{
 			if (!stages.count(key))
 				continue;
-			const ShaderStage stage = ShaderStageFromKey(key, ShaderStageKeys::Vulkan);
+			const uint32_t stage = ShaderStageFromKey(key, ShaderStageKeys::Vulkan);
 			std::vector<uint32_t> words;
 			std::string error;
 			EXPECT_TRUE(compiler.Compile(stages.at(key), stage, fixture, words, error)) << error;
@@ -67,7 +67,7 @@ TEST(ShaderReflection, BlocksSamplersAndPushConstantsWithNames)
 	EXPECT_EQ(camera.Set, 0u);
 	EXPECT_EQ(camera.Binding, 0u);
 	EXPECT_EQ(camera.Size, 84u);
-	EXPECT_EQ(camera.Stages, ShaderStageVertex | ShaderStageFragment);
+	EXPECT_EQ(camera.Stages, ShaderStage::Vertex | ShaderStage::Fragment);
 	ExpectMembers(camera, {
 		{ "ViewProjection", 0, 64, ShaderUniformType::Mat4, 1 },
 		{ "Tint", 64, 16, ShaderUniformType::Float4, 1 },
@@ -78,7 +78,7 @@ TEST(ShaderReflection, BlocksSamplersAndPushConstantsWithNames)
 	EXPECT_EQ(material.Name, "Material");
 	EXPECT_EQ(material.Binding, 3u);
 	EXPECT_EQ(material.Size, 192u);
-	EXPECT_EQ(material.Stages, ShaderStageFragment);
+	EXPECT_EQ(material.Stages, ShaderStage::Fragment);
 	ExpectMembers(material, {
 		{ "Values", 0, 64, ShaderUniformType::Float, 4 },
 		{ "Rotation", 64, 32, ShaderUniformType::None, 1 },
@@ -94,7 +94,7 @@ TEST(ShaderReflection, BlocksSamplersAndPushConstantsWithNames)
 	EXPECT_EQ(r.SampledImages[0].Name, "u_Albedo");
 	EXPECT_EQ(r.SampledImages[0].Binding, 1u);
 	EXPECT_EQ(r.SampledImages[0].ArrayCount, 1u);
-	EXPECT_EQ(r.SampledImages[0].Stages, ShaderStageFragment);
+	EXPECT_EQ(r.SampledImages[0].Stages, ShaderStage::Fragment);
 	EXPECT_EQ(r.SampledImages[1].Name, "u_Environment");
 	EXPECT_EQ(r.SampledImages[1].Binding, 2u);
 	EXPECT_EQ(r.SampledImages[1].ArrayCount, 2u);
@@ -104,10 +104,10 @@ TEST(ShaderReflection, BlocksSamplersAndPushConstantsWithNames)
 	EXPECT_EQ(r.PushConstants[0].Name, "u_VertexPush");
 	EXPECT_EQ(r.PushConstants[0].Size, 68u);
 	EXPECT_EQ(r.PushConstants[0].Offset, 0u);
-	EXPECT_EQ(r.PushConstants[0].Stages, ShaderStageVertex);
+	EXPECT_EQ(r.PushConstants[0].Stages, ShaderStage::Vertex);
 	EXPECT_EQ(r.PushConstants[1].Name, "u_FragmentPush");
 	EXPECT_EQ(r.PushConstants[1].Size, 16u);
-	EXPECT_EQ(r.PushConstants[1].Stages, ShaderStageFragment);
+	EXPECT_EQ(r.PushConstants[1].Stages, ShaderStage::Fragment);
 
 	ASSERT_EQ(r.StorageBuffers.size(), 1u);
 	EXPECT_EQ(r.StorageBuffers[0].Name, "Lights");
@@ -131,7 +131,7 @@ TEST(ShaderReflection, SameBindingInTwoStagesKeepsTheFirstName)
 		"layout(set = 1, binding = 2) buffer Out { float W[]; } s_Out;\nvoid main() { s_Out.W[0] = u_B.Y.x + u_B.Z; }\n";
 
 	ShaderReflection r;
-	for (const auto& [stage, text] : { std::pair{ ShaderStageVertex, vertex }, std::pair{ ShaderStageCompute, compute } })
+	for (const auto& [stage, text] : { std::pair{ ShaderStage::Vertex, vertex }, std::pair{ ShaderStage::Compute, compute } })
 	{
 		std::vector<uint32_t> words;
 		std::string error;
@@ -143,21 +143,21 @@ TEST(ShaderReflection, SameBindingInTwoStagesKeepsTheFirstName)
 	ASSERT_EQ(r.UniformBuffers.size(), 1u);
 	EXPECT_EQ(r.UniformBuffers[0].Name, "A");
 	EXPECT_EQ(r.UniformBuffers[0].Size, 16u);
-	EXPECT_EQ(r.UniformBuffers[0].Stages, ShaderStageVertex | ShaderStageCompute);
+	EXPECT_EQ(r.UniformBuffers[0].Stages, ShaderStage::Vertex | ShaderStage::Compute);
 	ASSERT_EQ(r.StorageBuffers.size(), 1u);
 	EXPECT_EQ(r.StorageBuffers[0].Name, "Data");
 	EXPECT_EQ(r.StorageBuffers[0].Set, 1u);
 	EXPECT_TRUE(r.StorageBuffers[0].ReadOnly);
-	EXPECT_EQ(r.StorageBuffers[0].Stages, ShaderStageVertex | ShaderStageCompute);
+	EXPECT_EQ(r.StorageBuffers[0].Stages, ShaderStage::Vertex | ShaderStage::Compute);
 }
 
 TEST(ShaderReflection, DamagedSpirvAddsNothing)
 {
 	ShaderReflection r;
-	r.PushConstants.push_back({ "Kept", 0, 4, ShaderStageVertex });
+	r.PushConstants.push_back({ "Kept", 0, 4, ShaderStage::Vertex });
 	ShaderStageResourceCounts counts;
 	std::string error;
-	EXPECT_FALSE(ReflectShaderStage(r, ShaderStageVertex, { 0x07230203u, 0x00010000u, 7u }, true, counts, error));
+	EXPECT_FALSE(ReflectShaderStage(r, ShaderStage::Vertex, { 0x07230203u, 0x00010000u, 7u }, true, counts, error));
 	EXPECT_FALSE(error.empty());
 	ASSERT_EQ(r.PushConstants.size(), 1u);
 	EXPECT_EQ(r.PushConstants[0].Name, "Kept");

@@ -75,12 +75,12 @@ TEST(ShaderSource, SplitTable)
 
 TEST(ShaderSource, StageKeysAndBits)
 {
-	EXPECT_EQ(ShaderStageFromKey(0x8B30, ShaderStageKeys::OpenGL), ShaderStageFragment);
-	EXPECT_EQ(ShaderStageFromKey(0x91B9, ShaderStageKeys::OpenGL), ShaderStageCompute);
-	EXPECT_EQ(ShaderStageFromKey(0, ShaderStageKeys::OpenGL), ShaderStageNone);
-	EXPECT_EQ(ShaderStageFromKey(16, ShaderStageKeys::Vulkan), ShaderStageFragment);
-	EXPECT_EQ(ShaderStageFromKey(0, ShaderStageKeys::DirectX12), ShaderStageVertex);
-	EXPECT_EQ(ShaderStageFromKey(2, ShaderStageKeys::DirectX12), ShaderStageCompute);
+	EXPECT_EQ(ShaderStageFromKey(0x8B30, ShaderStageKeys::OpenGL), ShaderStage::Fragment);
+	EXPECT_EQ(ShaderStageFromKey(0x91B9, ShaderStageKeys::OpenGL), ShaderStage::Compute);
+	EXPECT_EQ(ShaderStageFromKey(0, ShaderStageKeys::OpenGL), 0u);
+	EXPECT_EQ(ShaderStageFromKey(16, ShaderStageKeys::Vulkan), ShaderStage::Fragment);
+	EXPECT_EQ(ShaderStageFromKey(0, ShaderStageKeys::DirectX12), ShaderStage::Vertex);
+	EXPECT_EQ(ShaderStageFromKey(2, ShaderStageKeys::DirectX12), ShaderStage::Compute);
 }
 
 namespace {
@@ -181,10 +181,10 @@ TEST(ShaderIncludes, CompilerFollowsNestedIncludes)
 	const ShaderCompiler compiler = ShaderCompiler::ForVulkan();
 	std::vector<uint32_t> words;
 	std::string error;
-	ASSERT_TRUE(compiler.Compile(text, ShaderStageFragment, "Assets/Shaders/Lit.glsl", words, error)) << error;
+	ASSERT_TRUE(compiler.Compile(text, ShaderStage::Fragment, "Assets/Shaders/Lit.glsl", words, error)) << error;
 	EXPECT_EQ(words.at(0), 0x07230203u);
 
 	WriteText("Assets/Shaders/Lib/B.glsl", "");
-	EXPECT_FALSE(compiler.Compile(text, ShaderStageFragment, "Assets/Shaders/Lit.glsl", words, error));
+	EXPECT_FALSE(compiler.Compile(text, ShaderStage::Fragment, "Assets/Shaders/Lit.glsl", words, error));
 	EXPECT_NE(error.find("ColourB"), std::string::npos) << error;
 }
