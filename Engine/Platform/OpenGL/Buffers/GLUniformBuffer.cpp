@@ -1,5 +1,7 @@
 #include "Platform/OpenGL/Buffers/GLUniformBuffer.h"
 
+#include "Core/Profiling.h"
+
 #include <epoxy/gl.h>
 
 namespace Zelvane {
@@ -18,6 +20,7 @@ GLUniformBuffer::~GLUniformBuffer()
 
 void GLUniformBuffer::SetData(const void* data, uint32_t size, uint32_t offset)
 {
+	ZV_PROFILE_FUNC();
 	glNamedBufferSubData(m_RendererID, offset, size, data);
 }
 

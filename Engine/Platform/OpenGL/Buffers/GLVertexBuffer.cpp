@@ -1,5 +1,7 @@
 #include "Platform/OpenGL/Buffers/GLVertexBuffer.h"
 
+#include "Core/Profiling.h"
+
 #include <epoxy/gl.h>
 
 namespace Zelvane {
@@ -33,6 +35,7 @@ void GLVertexBuffer::Unbind() const
 
 void GLVertexBuffer::SetData(const void* data, uint32_t size)
 {
+	ZV_PROFILE_FUNC();
 	glBindBuffer(GL_ARRAY_BUFFER, m_RendererID);
 	glBufferSubData(GL_ARRAY_BUFFER, 0, size, data);
 }
