@@ -1,5 +1,4 @@
 #include "Platform/OpenGL/Buffers/GLVertexBuffer.h"
-
 #include "Core/Profiling.h"
 
 #include <epoxy/gl.h>
