@@ -1,5 +1,6 @@
 #include "Project/Project.h"
 
+#include "Application/Application.h"
 #include "Asset/EditorAssetManager.h"
 #include "Asset/RuntimeAssetManager.h"
 #include "Project/ProjectSerializer.h"
@@ -15,7 +16,7 @@ namespace {
 	// Which asset manager a project gets: the packed game's or the project folder's.
 	bool IsRuntimeApplication()
 	{
-		return true;
+		return Application::Get().IsRuntime();
 	}
 
 }

@@ -2,7 +2,9 @@
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
 
-#include "Asset/AssetManagerBase.h"
+#include "Application/Application.h"
+#include "Asset/EditorAssetManager.h"
+#include "Asset/RuntimeAssetManager.h"
 #include "Audio/AudioManager.h"
 #include "Platform/Linux/FileSystem.h"
 #include "Project/Project.h"
@@ -40,6 +42,8 @@ std::string ProjectFile(const std::string& keys)
 		+ keys;
 }
 
+// The application's runtime flag picks the asset manager. Without a window the application
+// stops in its constructor, which is all these tests need of it.
 class ProjectTest : public ScratchFolderTest
 {
 protected:
@@ -47,12 +51,23 @@ protected:
 	{
 		ScratchFolderTest::SetUp();
 		VFS::Initialize();
-		Project::SetActive(nullptr);
+		StartApplication(true);
 	}
 	void TearDown() override
 	{
-		Project::SetActive(nullptr);
+		m_Application.reset(); // deactivates the project
+		Window::SetFactory(nullptr);
 		ScratchFolderTest::TearDown();
+	}
+
+	void StartApplication(bool isRuntime)
+	{
+		m_Application.reset();
+		Window::SetFactory([](const WindowProps&) { return std::unique_ptr<Window>(); });
+		ApplicationSpecification specification;
+		specification.IsRuntime = isRuntime;
+		m_Application = std::make_unique<Application>(specification);
+		ASSERT_EQ(Project::GetActive(), nullptr);
 	}
 
 	// Reads a file into a fresh project that is not activated.
@@ -63,6 +78,8 @@ protected:
 		EXPECT_EQ(ProjectSerializer(project).Deserialize("gameproj"), expected) << text;
 		return project;
 	}
+
+	std::unique_ptr<Application> m_Application;
 };
 
 }
@@ -196,6 +213,20 @@ TEST_F(ProjectTest, LoadActivatesAndAFailedLoadKeepsTheOldProject)
 	EXPECT_EQ(Project::Load("Broken/gameproj"), nullptr);
 	EXPECT_EQ(Project::GetActive(), loaded);
 	EXPECT_EQ(Project::GetAssetManager(), manager);
+}
+
+TEST_F(ProjectTest, TheRuntimeFlagPicksTheAssetManager)
+{
+	for (bool isRuntime : { true, false })
+	{
+		StartApplication(isRuntime);
+		LogCapture core(Log::GetCoreLogger());
+		Project::SetActive(Ref<Project>::Create());
+		AssetManagerBase* manager = Project::GetAssetManager().Raw();
+		EXPECT_EQ(dynamic_cast<RuntimeAssetManager*>(manager) != nullptr, isRuntime);
+		EXPECT_EQ(dynamic_cast<EditorAssetManager*>(manager) != nullptr, !isRuntime);
+		EXPECT_EQ(core.Contains("[AssetManager] Loading the Asset Registry"), isRuntime);
+	}
 }
 
 TEST_F(ProjectTest, SetActiveReplacesTheAssetManager)
