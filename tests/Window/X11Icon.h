@@ -1,0 +1,11 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct GLFWwindow;
+
+// The window's icon as the X server holds it (_NET_WM_ICON): width, height, then one ARGB
+// word per pixel, top row first. Empty when the window has none. Kept apart from the tests
+// because Xlib's macros clash with the engine's names.
+std::vector<uint32_t> ReadX11Icon(GLFWwindow* window);
