@@ -8,11 +8,12 @@
 #include "Application/Window.h"
 #include "Renderer/RendererAPI.h"
 
-#include "X11Icon.h"
-
 #include <epoxy/gl.h>
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
+
+#include "GlfwTestSupport.h"
+#include "X11Support.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -53,16 +54,6 @@ protected:
 private:
 	RendererAPIType m_SavedAPI = RendererAPIType::None;
 };
-
-// Calls the callback that the window installed, through GLFW's own setter.
-template<typename Setter, typename... Args>
-void Fire(GLFWwindow* window, Setter setter, Args... args)
-{
-	auto installed = setter(window, nullptr);
-	ASSERT_NE(installed, nullptr);
-	installed(window, args...);
-	setter(window, installed);
-}
 
 }
 
@@ -112,12 +103,12 @@ TEST_F(WindowTest, AZeroSizeIsStoredAndReported)
 	auto window = OpenWindow();
 	ASSERT_NE(window, nullptr);
 	auto* native = static_cast<GLFWwindow*>(window->GetNativeWindow());
-	Fire(native, glfwSetWindowSizeCallback, 0, 0);
+	FireInstalledCallback(native, glfwSetWindowSizeCallback, 0, 0);
 	EXPECT_EQ(window->GetWidth(), 0u);
 	EXPECT_EQ(window->GetHeight(), 0u);
 	ASSERT_EQ(Events.size(), 1u);
 	EXPECT_EQ(Events[0], "WindowResizeEvent: 0, 0");
-	Fire(native, glfwSetWindowSizeCallback, 800, 600);
+	FireInstalledCallback(native, glfwSetWindowSizeCallback, 800, 600);
 	EXPECT_EQ(window->GetSize(), std::make_pair(800u, 600u));
 }
 
@@ -135,7 +126,7 @@ TEST_F(WindowTest, DroppedPathsArriveInOrderInOneEvent)
 		});
 	});
 	const char* paths[] = { "/tmp/level one.zelvane", "relative/b.png", "/tmp/c" };
-	Fire(native, glfwSetDropCallback, 3, paths);
+	FireInstalledCallback(native, glfwSetDropCallback, 3, paths);
 	ASSERT_EQ(Events, std::vector<std::string> { "WindowDropEvent: 3 path(s)" });
 	ASSERT_EQ(received.size(), 3u);
 	EXPECT_EQ(received[0], "/tmp/level one.zelvane");
@@ -149,17 +140,17 @@ TEST_F(WindowTest, InputCallbacksDispatchTheirEvents)
 	ASSERT_NE(window, nullptr);
 	auto* native = static_cast<GLFWwindow*>(window->GetNativeWindow());
 
-	Fire(native, glfwSetKeyCallback, GLFW_KEY_RIGHT_SHIFT, 0, GLFW_PRESS, GLFW_MOD_SHIFT);
-	Fire(native, glfwSetKeyCallback, GLFW_KEY_A, 0, GLFW_REPEAT, GLFW_MOD_CONTROL);
-	Fire(native, glfwSetKeyCallback, GLFW_KEY_A, 0, GLFW_RELEASE, 0);
-	Fire(native, glfwSetKeyCallback, GLFW_KEY_UNKNOWN, 0, GLFW_PRESS, 0);
-	Fire(native, glfwSetCharCallback, 0x1F600u); // outside 16 bits: truncated
-	Fire(native, glfwSetMouseButtonCallback, 4, GLFW_PRESS, 0);
-	Fire(native, glfwSetMouseButtonCallback, 4, GLFW_RELEASE, 0);
-	Fire(native, glfwSetMouseButtonCallback, 4, 7, 0); // not an action
-	Fire(native, glfwSetCursorPosCallback, 12.5, 40.0);
-	Fire(native, glfwSetScrollCallback, 0.0, 1.5);
-	Fire(native, glfwSetWindowCloseCallback);
+	FireInstalledCallback(native, glfwSetKeyCallback, GLFW_KEY_RIGHT_SHIFT, 0, GLFW_PRESS, GLFW_MOD_SHIFT);
+	FireInstalledCallback(native, glfwSetKeyCallback, GLFW_KEY_A, 0, GLFW_REPEAT, GLFW_MOD_CONTROL);
+	FireInstalledCallback(native, glfwSetKeyCallback, GLFW_KEY_A, 0, GLFW_RELEASE, 0);
+	FireInstalledCallback(native, glfwSetKeyCallback, GLFW_KEY_UNKNOWN, 0, GLFW_PRESS, 0);
+	FireInstalledCallback(native, glfwSetCharCallback, 0x1F600u); // outside 16 bits: truncated
+	FireInstalledCallback(native, glfwSetMouseButtonCallback, 4, GLFW_PRESS, 0);
+	FireInstalledCallback(native, glfwSetMouseButtonCallback, 4, GLFW_RELEASE, 0);
+	FireInstalledCallback(native, glfwSetMouseButtonCallback, 4, 7, 0); // not an action
+	FireInstalledCallback(native, glfwSetCursorPosCallback, 12.5, 40.0);
+	FireInstalledCallback(native, glfwSetScrollCallback, 0.0, 1.5);
+	FireInstalledCallback(native, glfwSetWindowCloseCallback);
 
 	const std::vector<std::string> expected = {
 		"KeyPressedEvent: 161 (repeat = 0)",
@@ -188,8 +179,8 @@ TEST_F(WindowTest, KeyEventsCarryModifiersOnlyOnRepeat)
 	window->SetEventCallback([&](Event& e) {
 		EventDispatcher(e).Dispatch<KeyPressedEvent>([&](KeyPressedEvent& key) { mods.push_back(key.GetMods()); return false; });
 	});
-	Fire(native, glfwSetKeyCallback, GLFW_KEY_B, 0, GLFW_PRESS, GLFW_MOD_ALT);
-	Fire(native, glfwSetKeyCallback, GLFW_KEY_B, 0, GLFW_REPEAT, GLFW_MOD_ALT);
+	FireInstalledCallback(native, glfwSetKeyCallback, GLFW_KEY_B, 0, GLFW_PRESS, GLFW_MOD_ALT);
+	FireInstalledCallback(native, glfwSetKeyCallback, GLFW_KEY_B, 0, GLFW_REPEAT, GLFW_MOD_ALT);
 	EXPECT_EQ(mods, (std::vector<int> { 0, GLFW_MOD_ALT }));
 }
 
