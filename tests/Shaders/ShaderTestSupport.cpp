@@ -20,7 +20,7 @@ namespace {
 	constexpr char WorkDirVariable[] = "ZV_SHADER_TEST_WORKDIR";
 }
 
-class LogCapture::Sink : public spdlog::sinks::base_sink<std::mutex>
+class LoggerCapture::Sink : public spdlog::sinks::base_sink<std::mutex>
 {
 public:
 	std::vector<std::string> Get()
@@ -37,23 +37,23 @@ private:
 	std::vector<std::string> m_Messages;
 };
 
-LogCapture::LogCapture(const std::shared_ptr<spdlog::logger>& logger) : m_Logger(logger), m_Sink(std::make_shared<Sink>())
+LoggerCapture::LoggerCapture(const std::shared_ptr<spdlog::logger>& logger) : m_Logger(logger), m_Sink(std::make_shared<Sink>())
 {
 	m_Logger->sinks().push_back(m_Sink);
 }
 
-LogCapture::~LogCapture()
+LoggerCapture::~LoggerCapture()
 {
 	auto& sinks = m_Logger->sinks();
 	sinks.erase(std::remove(sinks.begin(), sinks.end(), m_Sink), sinks.end());
 }
 
-std::vector<std::string> LogCapture::Messages() const
+std::vector<std::string> LoggerCapture::Messages() const
 {
 	return m_Sink->Get();
 }
 
-size_t LogCapture::Count(const std::string& text) const
+size_t LoggerCapture::Count(const std::string& text) const
 {
 	const auto messages = Messages();
 	return std::count_if(messages.begin(), messages.end(), [&](const std::string& m) { return m.find(text) != std::string::npos; });

@@ -12,11 +12,11 @@
 namespace Zelvane::Testing {
 
 // Collects the messages of one logger while it lives.
-class LogCapture
+class LoggerCapture
 {
 public:
-	explicit LogCapture(const std::shared_ptr<spdlog::logger>& logger);
-	~LogCapture();
+	explicit LoggerCapture(const std::shared_ptr<spdlog::logger>& logger);
+	~LoggerCapture();
 
 	std::vector<std::string> Messages() const;
 	size_t Count(const std::string& text) const; // messages that contain text
