@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <random>
@@ -102,6 +103,42 @@ TEST(Registry, ViewsWalkTheSmallestPoolFromLastToFirst)
 	});
 	EXPECT_EQ(visited.size(), 4u);
 	EXPECT_EQ(registry.GetPool<Position>()->Size(), 0u);
+}
+
+// Long views mix runs where the pools agree position by position with runs where they do not;
+// both must give the iterator's order, also while the callback removes the current components.
+TEST(Registry, EachMatchesTheIteratorOverLongPools)
+{
+	EntityRegistry registry;
+	std::vector<EntityId> entities;
+	for (int i = 0; i < 2000; ++i)
+	{
+		const EntityId entity = registry.Create();
+		entities.push_back(entity);
+		registry.Emplace<Position>(entity, float(i));
+		if (i < 900 || i % 3 == 0)
+			registry.Emplace<Velocity>(entity);
+	}
+	for (int i = 100; i < 130; ++i)
+		registry.Remove<Velocity>(entities[i]);
+
+	const std::vector<EntityId> expected = Visit(registry.ViewOf<Position, Velocity>());
+	std::vector<EntityId> each;
+	registry.ViewOf<Position, Velocity>().Each([&](EntityId entity, Position&, Velocity&) { each.push_back(entity); });
+	EXPECT_EQ(each, expected);
+	EXPECT_EQ(expected.size(), 900u - 30u + (1100u + 2u) / 3u);
+
+	std::vector<EntityId> removing;
+	registry.ViewOf<Position, Velocity>().Each([&](EntityId entity, Position& p, Velocity&) {
+		removing.push_back(entity);
+		EXPECT_EQ(p.X, float(EntityIndex(entity)));
+		registry.Remove<Velocity>(entity);
+	});
+	std::sort(removing.begin(), removing.end());
+	std::vector<EntityId> sorted = expected;
+	std::sort(sorted.begin(), sorted.end());
+	EXPECT_EQ(removing, sorted);
+	EXPECT_EQ(registry.GetPool<Velocity>()->Size(), 0u);
 }
 
 TEST(Registry, PoolsAreCreatedOnFirstStoreAndDestroyWalksTheNewestFirst)

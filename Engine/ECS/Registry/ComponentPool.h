@@ -139,6 +139,7 @@ public:
 	using PoolBase::PoolBase;
 
 	T& At(size_t position) { return m_Components[position]; }
+	T* Data() { return m_Components.data(); }
 	T& Get(EntityId entity) { return m_Components[Find(entity)]; }
 	T* TryGet(EntityId entity)
 	{

@@ -2,7 +2,9 @@
 
 #include "ECS/Registry/ComponentPool.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <cstddef>
 #include <tuple>
 #include <type_traits>
@@ -88,26 +90,68 @@ private:
 		return (((positions[I] = std::get<I>(m_Pools)->Find(entity, hint)) != PoolBase::NotFound) && ...);
 	}
 
+	// Pools filled together hold the same ids at the same positions. A run of positions where
+	// every pool agrees is walked straight over the component arrays, without look-ups.
+	static constexpr size_t RunLength = 256;
+
+	template<size_t... I>
+	bool RunAligned(size_t begin, size_t end, std::index_sequence<I...>) const
+	{
+		const EntityId* lead = m_Lead->Packed().data() + begin;
+		const size_t bytes = (end - begin) * sizeof(EntityId);
+		auto agrees = [&](const PoolBase* pool) {
+			return pool == m_Lead || (pool->Size() >= end && std::memcmp(pool->Packed().data() + begin, lead, bytes) == 0);
+		};
+		return (agrees(std::get<I>(m_Pools)) && ...);
+	}
+
+	template<typename F>
+	static void Call(F& fn, EntityId entity, Ts&... components)
+	{
+		if constexpr (std::is_invocable_v<F&, EntityId, Ts&...>)
+			fn(entity, components...);
+		else
+			fn(components...);
+	}
+
 	template<typename F, size_t... I>
 	void EachImpl(F& fn, std::index_sequence<I...> sequence) const
 	{
 		if (!m_Lead)
 			return;
 		Positions positions;
-		for (size_t i = m_Lead->Size(); i-- > 0;)
+		size_t remaining = m_Lead->Size();
+		while (remaining > 0)
 		{
-			if (i >= m_Lead->Size())
+			// The callback may have removed the current entity's components (or more).
+			remaining = std::min(remaining, m_Lead->Size());
+			if (remaining == 0)
+				break;
+			const size_t begin = remaining > RunLength ? remaining - RunLength : 0;
+			if (RunAligned(begin, remaining, sequence))
 			{
-				i = m_Lead->Size();
+				const std::array<size_t, Count> sizes{ std::get<I>(m_Pools)->Size()... };
+				const EntityId* ids = m_Lead->Packed().data();
+				const std::tuple<Ts*...> data{ std::get<I>(m_Pools)->Data()... };
+				while (remaining > begin)
+				{
+					--remaining;
+					Call(fn, ids[remaining], std::get<I>(data)[remaining]...);
+					// Any change to a pool ends the straight walk; the rest goes through look-ups.
+					if (((std::get<I>(m_Pools)->Size() != sizes[I]) || ...))
+						break;
+				}
 				continue;
 			}
-			const EntityId entity = m_Lead->Packed()[i];
-			if (!FindAllImpl(entity, i, positions, sequence))
-				continue;
-			if constexpr (std::is_invocable_v<F&, EntityId, Ts&...>)
-				fn(entity, std::get<I>(m_Pools)->At(positions[I])...);
-			else
-				fn(std::get<I>(m_Pools)->At(positions[I])...);
+			while (remaining > begin)
+			{
+				--remaining;
+				if (remaining >= m_Lead->Size())
+					continue;
+				const EntityId entity = m_Lead->Packed()[remaining];
+				if (FindAllImpl(entity, remaining, positions, sequence))
+					Call(fn, entity, std::get<I>(m_Pools)->At(positions[I])...);
+			}
 		}
 	}
 
