@@ -5,6 +5,7 @@
 #include "Content/AnimationComponents.h"
 #include "Content/ParticleComponents.h"
 #include "Content/TerrainComponents.h"
+#include "Core/Allocator.h"
 #include "Core/Log.h"
 #include "ECS/Components/RenderComponents.h"
 #include "ECS/Components/UIComponents.h"
@@ -43,7 +44,7 @@ Entity Scene::CreateEntity(const std::string& name)
 
 Entity Scene::CreateEntityWithId(UUID id, const std::string& name)
 {
-	// MEMORY-CATEGORY: MemoryCategoryScope(MemoryCategoryEntity) goes here once Core/Allocator.h is on main.
+	MemoryCategoryScope category(MemoryCategoryEntity);
 	const std::string& entityName = name.empty() ? std::string("Entity") : name;
 	if (auto existing = EntityMap.find(id); existing != EntityMap.end())
 	{

@@ -1,46 +1,23 @@
 #pragma once
 
 #include "Core/Log.h"
+#include "support/LogCapture.h"
 #include "Physics/Physics2D.h"
 #include "Physics/PhysicsWorld.h"
 
-#include <spdlog/sinks/ostream_sink.h>
-
 #include <algorithm>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace Zelvane::Testing {
 
-// Collects what a logger writes while it is alive.
-class LogCapture
+// Lines of a capture that begin with the given text.
+inline size_t CountLines(const LogCapture& capture, const std::string& prefix)
 {
-public:
-	explicit LogCapture(std::shared_ptr<spdlog::logger> logger) : m_Logger(std::move(logger))
-	{
-		m_Sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(m_Stream);
-		m_Sink->set_pattern("%v");
-		m_Logger->sinks().push_back(m_Sink);
-	}
-	~LogCapture() { std::erase(m_Logger->sinks(), m_Sink); }
-
-	std::string Text() const { return m_Stream.str(); }
-	size_t Count(const std::string& needle) const
-	{
-		const std::string text = Text();
-		size_t count = 0;
-		for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
-			++count;
-		return count;
-	}
-
-private:
-	std::shared_ptr<spdlog::logger> m_Logger;
-	std::ostringstream m_Stream;
-	std::shared_ptr<spdlog::sinks::ostream_sink_mt> m_Sink;
-};
+	const std::vector<std::string> lines = capture.Lines();
+	return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+}
 
 // Records what the scene asks of the 2D worlds; the bodies listed in Valid exist.
 class RecordingPhysics2D : public Physics2DBackend

@@ -1,5 +1,6 @@
 #include "SceneTestSupport.h"
 
+#include "Core/Allocator.h"
 #include "ECS/Components.h"
 #include "ECS/Entity.h"
 #include "ECS/Scene.h"
@@ -89,7 +90,7 @@ TEST(Scene, DuplicateUUIDIsReportedOnceAndTheNewerEntityWins)
 	LogCapture console(Log::GetConsoleLogger());
 	Entity first = scene->CreateEntityWithId(UUID(7), "First");
 	Entity second = scene->CreateEntityWithId(UUID(7), "");
-	EXPECT_EQ(console.Count("[Scene] Entity id 7 is used more than once (by 'First' and 'Entity'). They will be merged and one will lose its components; give each entity its own id."), 1u);
+	EXPECT_EQ(CountLines(console, "[Scene] Entity id 7 is used more than once (by 'First' and 'Entity'). They will be merged and one will lose its components; give each entity its own id."), 1u);
 	EXPECT_EQ(scene->Registry.AliveCount(), 2u);
 	EXPECT_EQ(scene->GetEntityByUUID(UUID(7)).GetHandle(), second.GetHandle());
 
@@ -373,4 +374,14 @@ TEST(Scene, EntityHandlesKeepTheirSceneAlive)
 	}
 	EXPECT_EQ(entity.GetScene()->GetRefCount(), 1u);
 	EXPECT_EQ(entity.GetName(), "Kept");
+}
+
+TEST(Scene, EntityCreationIsCountedAsEntityMemory)
+{
+	Ref<Scene> scene = Ref<Scene>::Create();
+	Allocator::SetCurrentCategory(MemoryCategoryGeneral);
+	const uint64_t before = Allocator::GetCategoryStats(MemoryCategoryEntity).TotalAllocated;
+	scene->CreateEntity(std::string(200, 'n')); // the name alone needs a block of its own
+	EXPECT_GT(Allocator::GetCategoryStats(MemoryCategoryEntity).TotalAllocated, before);
+	EXPECT_EQ(Allocator::GetCurrentCategory(), MemoryCategoryGeneral);
 }
