@@ -207,7 +207,7 @@ public static unsafe class ManagedHost
 		try
 		{
 			var entry = TypeRegistry.Get(type);
-			entry.MethodHandles ??= entry.Type.GetMethods(TypeRegistry.AllMethods).Select(m => TypeRegistry.Track(entry, m)).ToArray();
+			entry.MethodHandles ??= TypeRegistry.MethodsOf(entry.Type).Select(m => TypeRegistry.Track(entry, m)).ToArray();
 			Fill(entry.MethodHandles, methods, count);
 		}
 		catch (Exception e) { Host.Report(e); *count = 0; }

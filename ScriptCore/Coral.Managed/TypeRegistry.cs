@@ -67,12 +67,21 @@ internal static class TypeRegistry
 		if (entry.Methods.TryGetValue((nameId, args.Length), out var cached))
 			return cached;
 		string name = MethodName(nameId, nameText);
-		var candidates = entry.Type.GetMethods(AllMethods).Where(m => m.Name == name && m.GetParameters().Length == args.Length).ToArray();
+		var candidates = MethodsOf(entry.Type).Where(m => m.Name == name && m.GetParameters().Length == args.Length).ToArray();
 		MethodInfo method = candidates.FirstOrDefault(m => Accepts(m.GetParameters(), args)) ?? candidates.FirstOrDefault();
 		if (method == null)
 			Host.Log($"Method '{name}' with {args.Length} argument(s) not found on {entry.Type.FullName}.", MessageLevel.Error);
 		entry.Methods[(nameId, args.Length)] = method;
 		return method;
+	}
+
+	// The methods a type declares and those of its base types, private ones included, most derived first:
+	// a script's private lifecycle method still runs for a class derived from that script.
+	internal static IEnumerable<MethodInfo> MethodsOf(Type type)
+	{
+		for (; type != null; type = type.BaseType)
+			foreach (var method in type.GetMethods(AllMethods | BindingFlags.DeclaredOnly))
+				yield return method;
 	}
 
 	internal static FieldInfo FindField(TypeEntry entry, string name)

@@ -49,8 +49,16 @@ public static class ScriptReflection
 		var type = LoadedAssemblies.All.Select(a => a.GetType(typeName)).FirstOrDefault(t => t != null) ?? Type.GetType(typeName);
 		if (type == null || !type.IsEnum)
 			return string.Empty;
-		return string.Join(";", Enum.GetNames(type).Select(name => $"{name}={Convert.ToInt64(Enum.Parse(type, name))}"));
+		// Declaration order, as the script lists them.
+		var members = type.GetFields(BindingFlags.Public | BindingFlags.Static);
+		return string.Join(";", members.Select(member => $"{member.Name}={AsInt64(Convert.ChangeType(member.GetValue(null), Enum.GetUnderlyingType(type)))}"));
 	}
+
+	private static long AsInt64(object value) => value switch
+	{
+		ulong big => unchecked((long)big),
+		_ => Convert.ToInt64(value),
+	};
 }
 
 // Messages between scripts by type; emptied when the game starts and stops playing.
