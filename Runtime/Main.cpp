@@ -1,9 +1,40 @@
+#include "Application/Application.h"
+#include "Core/Allocator.h"
 #include "Core/Log.h"
+#include "Core/SystemInfo.h"
+#include "System/File/VFS.h"
+
+using namespace Zelvane;
+
+namespace {
+	// Taken once at start-up for the banner.
+	MemoryInfo s_MemoryInfo;
+
+	void StartEngineSystems()
+	{
+		ZV_CORE_TRACE("Initializing the Zelvane System...");
+		InstallImGuiAllocator();
+		s_MemoryInfo = SystemInfo::Get().GetMemoryInfo();
+		ZV_CORE_INFO("----------------------------------");
+		ZV_CORE_INFO("|      System Information        |");
+		ZV_CORE_INFO("----------------------------------");
+		MemoryInfo::Log(s_MemoryInfo);
+		VFS::Initialize();
+	}
+}
 
 int main(int argc, char** argv)
 {
-	Zelvane::Log::Init();
-	ZV_CORE_TRACE("Initializing the Zelvane System...");
-	Zelvane::Log::Shutdown();
+	// COM initialisation has no counterpart on this platform.
+	Log::Init();
+	StartEngineSystems();
+	if (VFS::Get().Exists("Assets.zpk"))
+		VFS::Get().MountPack("Assets.zpk");
+
+	Application* application = CreateApplication({argc, argv});
+	application->Run();
+	delete application;
+
+	Log::Shutdown();
 	return 0;
 }

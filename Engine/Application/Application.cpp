@@ -1,0 +1,179 @@
+#include "Application/Application.h"
+#include "Application/Events/ApplicationEvent.h"
+#include "Application/InputManager.h"
+#include "Audio/AudioManager.h"
+#include "Core/Log.h"
+#include "Core/Profiling.h"
+#include "Core/ThreadPool.h"
+#include "ImGui/ImGuiLayer.h"
+#include "Project/ApplicationSettings.h"
+#include "Project/Project.h"
+#include "Renderer/Renderer.h"
+#include "Renderer/RendererAPI.h"
+
+#include <cctype>
+#include <filesystem>
+
+namespace Zelvane {
+
+Application* Application::s_Instance = nullptr;
+
+bool ApplicationCommandLineArgs::Contains(std::string_view option) const
+{
+	auto equalIgnoringCase = [](std::string_view a, std::string_view b) {
+		if (a.size() != b.size())
+			return false;
+		for (size_t i = 0; i < a.size(); i++)
+			if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+				return false;
+		return true;
+	};
+	for (int i = 1; i < Count; i++)
+		if (Args[i] && equalIgnoringCase(Args[i], option))
+			return true;
+	return false;
+}
+
+Application::Application(const ApplicationSpecification& specification)
+	: m_Specification(specification)
+{
+	s_Instance = this;
+
+	// Later switches win: Direct3D 12 over Vulkan over OpenGL.
+	const ApplicationCommandLineArgs& args = m_Specification.CommandLineArgs;
+	if (args.Contains("-OpenGL"))
+		CurrentRendererAPI = RendererAPIType::OpenGL;
+	if (args.Contains("-Vulkan"))
+		CurrentRendererAPI = RendererAPIType::Vulkan;
+	if (args.Contains("-DirectX12"))
+		CurrentRendererAPI = RendererAPIType::DirectX12;
+	ZV_CORE_INFO("Renderer API: {0}", Renderer::GetAPIName());
+
+	if (!m_Specification.WorkingDirectory.empty())
+		std::filesystem::current_path(m_Specification.WorkingDirectory);
+
+	m_Window = Window::Create(WindowProps{m_Specification.Name, 1600, 900, false, false});
+	if (!m_Window)
+	{
+		ZV_CORE_ERROR("Could not create the window for the {0} renderer; the player stops", Renderer::GetAPIName());
+		m_Running = false;
+		return;
+	}
+	m_Window->SetEventCallback([this](Event& event) { OnEvent(event); });
+
+	ApplicationSettings::Init();
+	Renderer::Init();
+	ThreadPool::Start(-1);
+
+	m_ImGuiLayer = new ImGuiLayer();
+	PushOverlay(m_ImGuiLayer);
+
+	m_FrameTimer = std::make_unique<Utils::Timer>();
+}
+
+Application::~Application()
+{
+	ThreadPool::Stop();
+	ScriptEngine::Shutdown();
+	Project::SetActive(nullptr);
+	// The renderer was initialised only when the window could be made.
+	if (m_Window)
+		Renderer::Shutdown();
+}
+
+void Application::PushLayer(Layer* layer)
+{
+	m_LayerStack.PushLayer(layer);
+}
+
+void Application::PushOverlay(Layer* overlay)
+{
+	m_LayerStack.PushOverlay(overlay);
+}
+
+void Application::ScheduleOnMainThread(const std::function<void()>& task)
+{
+	std::scoped_lock lock(m_MainThreadQueueMutex);
+	m_MainThreadQueue.push_back(task);
+}
+
+void Application::ExecuteMainThreadQueue()
+{
+	std::vector<std::function<void()>> tasks;
+	{
+		std::scoped_lock lock(m_MainThreadQueueMutex);
+		tasks.swap(m_MainThreadQueue);
+	}
+	for (auto& task : tasks)
+		task();
+}
+
+void Application::Run()
+{
+	if (m_FrameTimer)
+		m_FrameTimer->Reset();
+	if (!m_Running)
+		return;
+
+	float previousTime = 0.0f;
+	while (true)
+	{
+		const float time = m_FrameTimer->Elapsed();
+		const Timestep timestep{time - previousTime, time};
+
+		ExecuteMainThreadQueue();
+		m_Window->BeginFrame();
+		Renderer::BeginFrame();
+
+		if (!m_Minimized)
+		{
+			ZV_PROFILE_FRAME("Frame");
+
+			InputManager::Update();
+			AudioManager::Get().Update();
+
+			for (Layer* layer : m_LayerStack)
+				layer->OnUpdate(timestep);
+
+			m_ImGuiLayer->Begin();
+			for (Layer* layer : m_LayerStack)
+				layer->OnImGuiRender();
+			m_ImGuiLayer->End();
+		}
+
+		m_Window->OnUpdate();
+
+		if (!m_Running)
+			break;
+		previousTime = time;
+	}
+}
+
+void Application::OnEvent(Event& event)
+{
+	EventDispatcher dispatcher(event);
+	dispatcher.Dispatch<WindowCloseEvent>([this](WindowCloseEvent&) {
+		m_Running = false;
+		return true;
+	});
+	dispatcher.Dispatch<WindowResizeEvent>([this](WindowResizeEvent& resize) {
+		if (resize.GetWidth() == 0 || resize.GetHeight() == 0)
+		{
+			m_Minimized = true;
+			return false;
+		}
+		m_Minimized = false;
+		Renderer::OnWindowResize(resize.GetWidth(), resize.GetHeight());
+		return false;
+	});
+
+	// Topmost first; the top layer sees the event even when it is already handled.
+	for (auto it = m_LayerStack.rbegin(); it != m_LayerStack.rend(); ++it)
+	{
+		(*it)->OnEvent(event);
+		if (event.Handled)
+			break;
+	}
+}
+
+}

@@ -1,0 +1,157 @@
+#include "Platform/Linux/FileSystem.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+namespace Zelvane {
+
+namespace {
+
+	// Keeps every system call well inside what read/pread accept at once.
+	constexpr uint64_t MaxChunk = uint64_t(1) << 30;
+
+	std::vector<FileSystem::ChangeListener> s_ChangeListeners;
+
+	// Closes the descriptor on every path out of a read.
+	class ScopedFile
+	{
+	public:
+		explicit ScopedFile(const std::string& path) : m_Fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+		~ScopedFile()
+		{
+			if (m_Fd >= 0)
+				::close(m_Fd);
+		}
+		ScopedFile(const ScopedFile&) = delete;
+		ScopedFile& operator=(const ScopedFile&) = delete;
+
+		int Fd() const { return m_Fd; }
+		bool IsOpen() const { return m_Fd >= 0; }
+
+		// Size of a regular file; false for anything else (a directory reads nothing useful).
+		bool Size(uint64_t& outSize) const
+		{
+			struct stat info {};
+			if (::fstat(m_Fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0)
+				return false;
+			outSize = uint64_t(info.st_size);
+			return true;
+		}
+
+	private:
+		int m_Fd;
+	};
+
+	// Reads exactly `length` bytes at `offset` in chunks; false on an error or an early end.
+	bool ReadAt(int fd, uint8_t* buffer, uint64_t length, uint64_t offset)
+	{
+		uint64_t done = 0;
+		while (done < length)
+		{
+			const size_t chunk = size_t(std::min(length - done, MaxChunk));
+			const ssize_t got = ::pread(fd, buffer + done, chunk, off_t(offset + done));
+			if (got < 0 && errno == EINTR)
+				continue;
+			if (got <= 0)
+				return false;
+			done += uint64_t(got);
+		}
+		return true;
+	}
+
+}
+
+uint8_t* FileSystem::ReadBytes(const std::string& path, uint64_t& outSize)
+{
+	outSize = 0;
+	ScopedFile file(path);
+	uint64_t size = 0;
+	if (!file.IsOpen() || !file.Size(size))
+		return nullptr;
+
+	auto* buffer = new uint8_t[size];
+	// A file that shrinks under us would leave bytes unread: that is a failed read.
+	if (!ReadFully(file.Fd(), buffer, int64_t(size)))
+	{
+		delete[] buffer;
+		return nullptr;
+	}
+	outSize = size;
+	return buffer;
+}
+
+uint8_t* FileSystem::ReadRange(const std::string& path, uint32_t offset, uint32_t& length)
+{
+	ScopedFile file(path);
+	uint64_t size = 0;
+	if (!file.IsOpen() || !file.Size(size) || offset > size)
+		return nullptr;
+
+	if (length == 0)
+	{
+		if (size - offset > UINT32_MAX)
+			return nullptr;
+		length = uint32_t(size - offset);
+	}
+	// Checked before allocating, so a bogus length never becomes a huge buffer.
+	if (uint64_t(offset) + length > size)
+		return nullptr;
+
+	auto* buffer = new uint8_t[length];
+	if (!ReadAt(file.Fd(), buffer, length, offset))
+	{
+		delete[] buffer;
+		return nullptr;
+	}
+	return buffer;
+}
+
+std::string FileSystem::ReadText(const std::string& path)
+{
+	ScopedFile file(path);
+	uint64_t size = 0;
+	if (!file.IsOpen() || !file.Size(size))
+		return {};
+
+	std::string text(size, '\0');
+	if (!ReadFully(file.Fd(), text.data(), int64_t(size)))
+		return {};
+	return text;
+}
+
+bool FileSystem::ReadFully(int fd, void* buffer, int64_t length)
+{
+	if (fd < 0 || !buffer || length < 0)
+		return false;
+
+	auto* bytes = static_cast<uint8_t*>(buffer);
+	uint64_t done = 0;
+	while (done < uint64_t(length))
+	{
+		const size_t chunk = size_t(std::min(uint64_t(length) - done, MaxChunk));
+		const ssize_t got = ::read(fd, bytes + done, chunk);
+		if (got < 0 && errno == EINTR)
+			continue;
+		if (got <= 0)
+			return false;
+		done += uint64_t(got);
+	}
+	return true;
+}
+
+void FileSystem::AddChangeListener(const ChangeListener& listener)
+{
+	s_ChangeListeners.push_back(listener);
+}
+
+void FileSystem::ClearChangeListeners()
+{
+	s_ChangeListeners.clear();
+}
+
+}

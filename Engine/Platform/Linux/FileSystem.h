@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace Zelvane {
+
+enum class FileChangeAction : int32_t
+{
+	Added = 0,
+	NameChanged = 1,
+	Modified = 2,
+	Removed = 3,
+};
+
+struct FileSystemChangedEvent
+{
+	FileChangeAction Action = FileChangeAction::Added;
+	std::filesystem::path Path;         // the new path after a change of name
+	bool IsDirectory = false;
+	std::filesystem::path PreviousPath; // the path before a change of name
+};
+
+// Plain files on disk. Returned buffers are new[] and belong to the caller (delete[]).
+class FileSystem
+{
+public:
+	using ChangeListener = std::function<void(const FileSystemChangedEvent&)>;
+
+	// The whole file, or null with size 0. An empty file gives a buffer of size 0.
+	static uint8_t* ReadBytes(const std::string& path, uint64_t& outSize);
+	// `length` bytes at `offset`; a length of 0 means up to the end of the file and is
+	// replaced by the length read. Null when the range does not lie within the file.
+	static uint8_t* ReadRange(const std::string& path, uint32_t offset, uint32_t& length);
+	// The whole file as text; empty on any failure.
+	static std::string ReadText(const std::string& path);
+	// Reads exactly `length` bytes from an open descriptor.
+	static bool ReadFully(int fd, void* buffer, int64_t length);
+
+	static void AddChangeListener(const ChangeListener& listener);
+	static void ClearChangeListeners();
+};
+
+}

@@ -1,0 +1,158 @@
+#include "Renderer/ShaderCache.h"
+
+#include "Core/Log.h"
+#include "Renderer/ShaderSource.h"
+
+#include <cstring>
+#include <fstream>
+#include <string>
+
+namespace Zelvane {
+
+namespace fs = std::filesystem;
+
+namespace {
+	constexpr char CacheVersion[] = "v2";
+	constexpr uint32_t SpirvMagic = 0x07230203;
+
+	bool s_OpenGLVersionChecked = false;
+	bool s_VulkanVersionChecked = false;
+
+	fs::path HashFilePath(const fs::path& cacheFile)
+	{
+		fs::path hashFile = cacheFile;
+		hashFile += ".hash";
+		return hashFile;
+	}
+
+	// A file cut short or overwritten with something else is a miss, so it is rebuilt
+	// instead of being handed to the driver as SPIR-V.
+	bool ReadSpirvFile(const fs::path& path, std::vector<uint32_t>& outWords)
+	{
+		std::vector<uint8_t> bytes;
+		if (!ShaderCache::ReadFileBytes(path, bytes) || bytes.size() % 4 != 0)
+			return false;
+		outWords.resize(bytes.size() / 4);
+		std::memcpy(outWords.data(), bytes.data(), bytes.size());
+		return outWords[0] == SpirvMagic;
+	}
+}
+
+fs::path ShaderCache::GetDirectory()
+{
+	return "Assets/Cache/Shader";
+}
+
+void ShaderCache::EnsureDirectory()
+{
+	std::error_code error;
+	if (fs::exists(GetDirectory(), error))
+		return;
+	fs::create_directories(GetDirectory(), error);
+	if (error)
+		ZV_CORE_WARN("[Shader] Cannot create the shader cache folder {0}: {1}", GetDirectory().string(), error.message());
+}
+
+void ShaderCache::CheckVersion(Variant variant)
+{
+	bool& checked = variant == Variant::OpenGL ? s_OpenGLVersionChecked : s_VulkanVersionChecked;
+	if (checked)
+		return;
+	checked = true;
+
+	const fs::path versionFile = GetDirectory() / (variant == Variant::OpenGL ? "cache.version" : "cache.vk.version");
+	const std::string marker = variant == Variant::OpenGL ? ".cached_" : ".cached_vk";
+
+	std::string firstLine;
+	{
+		std::ifstream in(versionFile, std::ios::binary);
+		std::getline(in, firstLine);
+	}
+	if (firstLine == CacheVersion)
+		return;
+
+	std::error_code error;
+	if (fs::exists(GetDirectory(), error))
+	{
+		for (fs::directory_iterator it(GetDirectory(), error), end; !error && it != end; it.increment(error))
+		{
+			if (it->path().filename().string().find(marker) != std::string::npos)
+			{
+				std::error_code removeError;
+				fs::remove(it->path(), removeError);
+			}
+		}
+	}
+
+	std::ofstream out(versionFile, std::ios::binary | std::ios::trunc);
+	out << CacheVersion;
+}
+
+fs::path ShaderCache::GetCachePath(std::string_view filePath, std::string_view suffix)
+{
+	std::string fileName(ShaderFileName(filePath));
+	fileName += suffix;
+	return GetDirectory() / fileName;
+}
+
+fs::path ShaderCache::GetDx12CachePath(std::string_view filePath, uint32_t stageKey)
+{
+	return GetCachePath(filePath, stageKey == 0 ? ".cached_dx12_v2.vert" : ".cached_dx12_v2.frag");
+}
+
+bool ShaderCache::ReadHash(const fs::path& cacheFile, uint32_t sourceHash)
+{
+	std::ifstream in(HashFilePath(cacheFile));
+	uint32_t stored = 0;
+	return in >> stored && stored == sourceHash;
+}
+
+void ShaderCache::WriteHash(const fs::path& cacheFile, uint32_t sourceHash)
+{
+	std::ofstream out(HashFilePath(cacheFile), std::ios::trunc);
+	out << sourceHash;
+}
+
+bool ShaderCache::ReadFileBytes(const fs::path& path, std::vector<uint8_t>& outBytes)
+{
+	std::ifstream in(path, std::ios::binary | std::ios::ate);
+	if (!in)
+		return false;
+	const std::streamoff length = in.tellg();
+	if (length <= 0)
+		return false;
+	outBytes.resize(static_cast<size_t>(length));
+	in.seekg(0);
+	return static_cast<bool>(in.read(reinterpret_cast<char*>(outBytes.data()), length));
+}
+
+void ShaderCache::WriteFileBytes(const fs::path& path, const void* bytes, size_t length)
+{
+	std::ofstream out(path, std::ios::binary | std::ios::trunc);
+	if (out)
+		out.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(length));
+}
+
+bool ShaderCache::LoadOrBuildStage(const fs::path& cacheFile, uint32_t sourceHash,
+	std::vector<uint32_t>& outWords, const std::function<bool(std::vector<uint32_t>&)>& build)
+{
+	std::error_code error;
+	if (fs::exists(cacheFile, error) && !ReadHash(cacheFile, sourceHash))
+	{
+		fs::remove(cacheFile, error);
+		if (error)
+			ZV_CORE_WARN("[Shader] Cannot delete the stale cache file {0}: {1}", cacheFile.string(), error.message());
+	}
+
+	if (ReadSpirvFile(cacheFile, outWords))
+		return true;
+
+	outWords.clear();
+	if (!build(outWords))
+		return false;
+	WriteFileBytes(cacheFile, outWords.data(), outWords.size() * sizeof(uint32_t));
+	WriteHash(cacheFile, sourceHash);
+	return true;
+}
+
+}

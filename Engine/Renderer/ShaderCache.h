@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Zelvane {
+
+// The compiled-stage cache in "Assets/Cache/Shader", relative to the working directory.
+// Each SPIR-V file has a ".hash" side file with the source hash it was built from.
+class ShaderCache
+{
+public:
+	enum class Variant
+	{
+		OpenGL, // "cache.version", purges every ".cached_" file
+		Vulkan, // "cache.vk.version", purges the ".cached_vk" files
+	};
+
+	static std::filesystem::path GetDirectory();
+	static void EnsureDirectory();
+	// Once per process and variant: a version file that does not read "v2" purges the cache.
+	static void CheckVersion(Variant variant);
+
+	// The folder joined with the file name of filePath (with its extension) and suffix.
+	static std::filesystem::path GetCachePath(std::string_view filePath, std::string_view suffix);
+	static std::filesystem::path GetDx12CachePath(std::string_view filePath, uint32_t stageKey);
+
+	static bool ReadHash(const std::filesystem::path& cacheFile, uint32_t sourceHash);
+	static void WriteHash(const std::filesystem::path& cacheFile, uint32_t sourceHash);
+	static bool ReadFileBytes(const std::filesystem::path& path, std::vector<uint8_t>& outBytes);
+	static void WriteFileBytes(const std::filesystem::path& path, const void* bytes, size_t length);
+
+	// One stage of the OpenGL and Vulkan forms: the cached words when the side file matches,
+	// else build() and write the result. False when build() failed (nothing is written then).
+	static bool LoadOrBuildStage(const std::filesystem::path& cacheFile, uint32_t sourceHash,
+		std::vector<uint32_t>& outWords, const std::function<bool(std::vector<uint32_t>&)>& build);
+};
+
+}

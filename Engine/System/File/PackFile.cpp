@@ -1,0 +1,247 @@
+#include "System/File/PackFile.h"
+
+#include "Core/Log.h"
+#include "Platform/Linux/FileSystem.h"
+
+#include <bit>
+#include <cstring>
+#include <memory>
+
+namespace Zelvane {
+
+static_assert(std::endian::native == std::endian::little, "ZPK numbers are read as stored (little-endian)");
+
+namespace {
+
+	constexpr uint8_t HighestScrambleMode = 4;
+	// Name length, data offset and data size: the least an entry occupies.
+	constexpr uint64_t MinEntrySize = 12;
+
+	std::string_view WithoutLeadingSlash(std::string_view name)
+	{
+		if (!name.empty() && name.front() == '/')
+			name.remove_prefix(1);
+		return name;
+	}
+
+	uint8_t RotateRight(uint8_t value) { return uint8_t((value >> 1) | (value << 7)); }
+
+	// Reads little-endian fields from a run, refusing anything that would pass its end.
+	class RunReader
+	{
+	public:
+		RunReader(const uint8_t* data, uint64_t size) : m_Data(data), m_Size(size) {}
+
+		uint64_t Remaining() const { return m_Size - m_Cursor; }
+
+		bool ReadU32(uint32_t& out)
+		{
+			if (Remaining() < sizeof(out))
+				return false;
+			std::memcpy(&out, m_Data + m_Cursor, sizeof(out));
+			m_Cursor += sizeof(out);
+			return true;
+		}
+
+		bool ReadString(uint32_t length, std::string& out)
+		{
+			if (Remaining() < length)
+				return false;
+			out.assign(reinterpret_cast<const char*>(m_Data + m_Cursor), length);
+			m_Cursor += length;
+			return true;
+		}
+
+	private:
+		const uint8_t* m_Data;
+		uint64_t m_Size;
+		uint64_t m_Cursor = 0;
+	};
+
+}
+
+PackFile::PackFile(const std::string& path)
+	: m_Path(path)
+{
+	if (!ReadHeader())
+		return;
+	m_Open = true;
+	ReadDirectory();
+}
+
+void PackFile::ReportError(const std::string& text) const
+{
+	ZV_ERROR("{}", text);
+	ZV_CONSOLE_ERROR("{}", text);
+}
+
+bool PackFile::ReadHeader()
+{
+	uint32_t length = sizeof(PackFileHeader);
+	std::unique_ptr<uint8_t[]> bytes(FileSystem::ReadRange(m_Path, 0, length));
+	if (bytes)
+		std::memcpy(&m_Header, bytes.get(), sizeof(PackFileHeader));
+
+	if (!bytes || std::memcmp(m_Header.Magic, "PCKF", 4) != 0)
+	{
+		ReportError(fmt::format("The ZPK file {0} is not valid!", m_Path));
+		return false;
+	}
+	// Written so that a NaN version counts as newer, not as accepted.
+	if (!(m_Header.Version <= 0.1f))
+	{
+		ReportError(fmt::format("The ZPK file {0} is a newer than supported version!", m_Path));
+		return false;
+	}
+	// Modes above 4 are outside the format; their runs could not be undone.
+	if (m_Header.ScrambleMode > HighestScrambleMode)
+	{
+		ReportError(fmt::format("The ZPK file {0} is not valid!", m_Path));
+		return false;
+	}
+	return true;
+}
+
+void PackFile::ReadDirectory()
+{
+	uint32_t length = 0;
+	std::unique_ptr<uint8_t[]> run(FileSystem::ReadRange(m_Path, m_Header.DirectoryOffset, length));
+	bool parsed = false;
+	if (run)
+	{
+		Unscramble(run.get(), length, m_Header.ScrambleMode, m_Header.Key);
+		// The directory runs to the end of the file, so this is the file's size.
+		parsed = ParseDirectory(run.get(), length, uint64_t(m_Header.DirectoryOffset) + length);
+	}
+	if (!parsed)
+	{
+		m_Open = false;
+		m_Entries.clear();
+		ReportError(fmt::format("The directory structure for the file {0} cannot be read.", m_Path));
+	}
+}
+
+bool PackFile::ParseDirectory(const uint8_t* data, uint64_t size, uint64_t fileSize)
+{
+	RunReader reader(data, size);
+	uint32_t count = 0;
+	if (!reader.ReadU32(count) || count > reader.Remaining() / MinEntrySize)
+		return false;
+
+	std::vector<PackFileEntry> entries;
+	entries.reserve(count);
+	for (uint32_t i = 0; i < count; i++)
+	{
+		PackFileEntry entry;
+		uint32_t nameLength = 0;
+		if (!reader.ReadU32(nameLength) || !reader.ReadString(nameLength, entry.Name)
+			|| !reader.ReadU32(entry.DataOffset) || !reader.ReadU32(entry.DataSize))
+			return false;
+		if (entry.DataSize != 0 && uint64_t(entry.DataOffset) + entry.DataSize > fileSize)
+			return false;
+		entries.push_back(std::move(entry));
+	}
+	m_Entries = std::move(entries);
+	return true;
+}
+
+const PackFileEntry* PackFile::Lookup(std::string_view name) const
+{
+	name = WithoutLeadingSlash(name);
+	for (const PackFileEntry& entry : m_Entries)
+	{
+		if (entry.Name == name)
+			return &entry;
+	}
+	return nullptr;
+}
+
+bool PackFile::Contains(std::string_view name) const
+{
+	const PackFileEntry* entry = Lookup(name);
+	return entry && entry->DataSize != 0;
+}
+
+PackFileEntry PackFile::FindEntry(std::string_view name) const
+{
+	const PackFileEntry* entry = Lookup(name);
+	return entry ? *entry : PackFileEntry{};
+}
+
+uint8_t* PackFile::ReadBinary(const std::string& name, uint32_t& outSize) const
+{
+	ZV_CORE_INFO("Reading {} as binary", name);
+	outSize = 0;
+	const PackFileEntry* entry = Lookup(name);
+	if (!entry || entry->DataSize == 0)
+		return nullptr;
+
+	uint32_t length = entry->DataSize;
+	uint8_t* data = FileSystem::ReadRange(m_Path, entry->DataOffset, length);
+	if (!data)
+		return nullptr;
+	Unscramble(data, length, m_Header.ScrambleMode, m_Header.Key);
+	outSize = length;
+	return data;
+}
+
+std::string PackFile::ReadText(const std::string& name) const
+{
+	ZV_CORE_INFO("Reading {} as text", name);
+	uint32_t size = 0;
+	std::unique_ptr<uint8_t[]> data(ReadBinary(std::string(WithoutLeadingSlash(name)), size));
+	if (!data)
+		return {};
+	return std::string(reinterpret_cast<const char*>(data.get()), size);
+}
+
+void PackFile::Unscramble(uint8_t* data, size_t size, uint8_t mode, uint8_t key)
+{
+	switch (mode)
+	{
+	case 1:
+		for (size_t i = 0; i < size; i++)
+			data[i] = uint8_t(data[i] - key);
+		break;
+	case 2:
+		for (size_t i = 0; i < size; i++)
+			data[i] ^= key;
+		break;
+	case 3:
+		// Each stored byte is the key of the next one.
+		for (size_t i = 0; i < size; i++)
+		{
+			const uint8_t stored = data[i];
+			data[i] = uint8_t(stored ^ key);
+			key = stored;
+		}
+		break;
+	case 4:
+	{
+		// Rotating an 8-bit key repeats after eight bytes: XOR whole words with the cycle.
+		uint8_t cycle[8];
+		for (uint8_t& k : cycle)
+		{
+			k = key;
+			key = RotateRight(key);
+		}
+		uint64_t pattern = 0;
+		std::memcpy(&pattern, cycle, sizeof(pattern));
+		size_t i = 0;
+		for (; i + sizeof(pattern) <= size; i += sizeof(pattern))
+		{
+			uint64_t word;
+			std::memcpy(&word, data + i, sizeof(word));
+			word ^= pattern;
+			std::memcpy(data + i, &word, sizeof(word));
+		}
+		for (; i < size; i++)
+			data[i] ^= cycle[i % 8];
+		break;
+	}
+	default:
+		break;
+	}
+}
+
+}

@@ -1,0 +1,49 @@
+#include "Utils/StringUtils.h"
+
+#include <cctype>
+
+namespace Zelvane::Utils {
+
+std::vector<std::string> SplitString(const std::string& text, const std::string& delimiters)
+{
+	std::vector<std::string> pieces;
+	size_t start = text.find_first_not_of(delimiters);
+	while (start != std::string::npos)
+	{
+		const size_t end = text.find_first_of(delimiters, start);
+		pieces.push_back(text.substr(start, end - start));
+		start = text.find_first_not_of(delimiters, end);
+	}
+	return pieces;
+}
+
+std::vector<std::string> SplitString(const std::string& text, char delimiter)
+{
+	return SplitString(text, std::string(1, delimiter));
+}
+
+std::vector<std::string> SplitStringView(std::string_view text, std::string_view delimiters)
+{
+	std::vector<std::string> pieces;
+	size_t start = 0;
+	while (start <= text.size())
+	{
+		const size_t end = delimiters.empty() ? std::string_view::npos : text.find_first_of(delimiters, start);
+		if (end != start)
+			pieces.emplace_back(text.substr(start, end - start));
+		if (end == std::string_view::npos)
+			break;
+		start = end + 1;
+	}
+	return pieces;
+}
+
+std::string ToLowerCopy(std::string_view text)
+{
+	std::string result(text);
+	for (char& c : result)
+		c = char(std::tolower(static_cast<unsigned char>(c)));
+	return result;
+}
+
+}

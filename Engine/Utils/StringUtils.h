@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Zelvane::Utils {
+
+// Pieces between any of the delimiter characters; empty pieces are dropped.
+std::vector<std::string> SplitString(const std::string& text, const std::string& delimiters);
+std::vector<std::string> SplitString(const std::string& text, char delimiter);
+
+// Like SplitString, except that the piece after the last delimiter is always kept,
+// so "a/b/" gives "a", "b", "" and an empty text gives one empty piece.
+std::vector<std::string> SplitStringView(std::string_view text, std::string_view delimiters);
+
+// Byte-wise lower case through the C library's tolower.
+std::string ToLowerCopy(std::string_view text);
+
+}

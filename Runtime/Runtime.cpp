@@ -1,0 +1,27 @@
+#include "Runtime.h"
+#include "RuntimeLayer.h"
+
+#include "Core/Allocator.h"
+#include "System/File/VFS.h"
+
+Runtime::Runtime(const Zelvane::ApplicationSpecification& specification)
+	: Application(specification)
+{
+	// Without a window the application has already stopped; there is no game to start.
+	if (IsRunning())
+		PushLayer(new RuntimeLayer());
+}
+
+Zelvane::Application* Zelvane::CreateApplication(ApplicationCommandLineArgs args)
+{
+	VFS::Get().MountPack("GamePack.zpk");
+	VFS::Get().LookupOrder = VfsLookupOrder::PacksFirst;
+
+	ApplicationSpecification specification;
+	specification.Name = "Zelvane Runtime";
+	specification.WorkingDirectory = "";
+	specification.CommandLineArgs = args;
+	specification.ScriptEngineConfig.CoreAssemblyPath = "ZelvaneScriptBridge.dll";
+	specification.IsRuntime = true;
+	return zvnew Runtime(specification);
+}

@@ -1,0 +1,170 @@
+#include "Application/Application.h"
+#include "Core/ThreadPool.h"
+#include "Renderer/RendererAPI.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+using namespace Zelvane;
+
+namespace {
+	// argv with the program path first, as the process receives it.
+	struct Arguments
+	{
+		explicit Arguments(std::vector<std::string> args) : Strings(std::move(args))
+		{
+			for (std::string& s : Strings)
+				Pointers.push_back(s.data());
+		}
+		ApplicationCommandLineArgs Get() { return {int(Pointers.size()), Pointers.data()}; }
+
+		std::vector<std::string> Strings;
+		std::vector<char*> Pointers;
+	};
+
+	std::string ReadFile(const std::filesystem::path& path)
+	{
+		std::ifstream in(path);
+		std::stringstream text;
+		text << in.rdbuf();
+		return text.str();
+	}
+
+	std::vector<std::string> ReadLines(const std::filesystem::path& path)
+	{
+		std::istringstream in(ReadFile(path));
+		std::vector<std::string> lines;
+		for (std::string line; std::getline(in, line);)
+			lines.push_back(line);
+		return lines;
+	}
+
+	// Until a window back end serves the API, the application stops in its constructor.
+	class WithoutWindow : public testing::Test
+	{
+	protected:
+		void SetUp() override
+		{
+			Window::SetFactory([](const WindowProps&) { return std::unique_ptr<Window>(); });
+			CurrentRendererAPI = RendererAPIType::DirectX12;
+		}
+		void TearDown() override { Window::SetFactory(nullptr); }
+	};
+}
+
+TEST(CommandLine, ContainsIgnoresCaseAndTheProgramPath)
+{
+	Arguments args({"-Vulkan", "-opengl", "-DIRECTX12", "-Vulkan2"});
+	const ApplicationCommandLineArgs line = args.Get();
+	EXPECT_TRUE(line.Contains("-OpenGL"));
+	EXPECT_TRUE(line.Contains("-DirectX12"));
+	EXPECT_TRUE(line.Contains("-vulkan2"));
+	EXPECT_FALSE(line.Contains("-Vulkan")); // only the program path and "-Vulkan2" come close
+	EXPECT_FALSE(line.Contains("-Open"));
+	EXPECT_FALSE(ApplicationCommandLineArgs{}.Contains("-OpenGL"));
+}
+
+TEST_F(WithoutWindow, RendererApiFollowsTheSwitchesInPriorityOrder)
+{
+	struct Case
+	{
+		std::vector<std::string> Switches;
+		RendererAPIType Expected;
+		const char* Name;
+	};
+	const Case cases[] = {
+		{{}, RendererAPIType::DirectX12, "DirectX12"},
+		{{"-OpenGL"}, RendererAPIType::OpenGL, "OpenGL"},
+		{{"-VULKAN"}, RendererAPIType::Vulkan, "Vulkan"},
+		{{"-opengl", "-vulkan"}, RendererAPIType::Vulkan, "Vulkan"},
+		{{"-OpenGL", "-DirectX12"}, RendererAPIType::DirectX12, "DirectX12"},
+		{{"-DirectX12", "-Vulkan", "-OpenGL"}, RendererAPIType::DirectX12, "DirectX12"},
+		{{"-Vulkan2"}, RendererAPIType::DirectX12, "DirectX12"},
+	};
+	for (const Case& c : cases)
+	{
+		CurrentRendererAPI = RendererAPIType::DirectX12;
+		std::vector<std::string> argv{"ZelvaneRuntime"};
+		argv.insert(argv.end(), c.Switches.begin(), c.Switches.end());
+		Arguments args(argv);
+		ApplicationSpecification specification;
+		specification.CommandLineArgs = args.Get();
+		Application application(specification);
+		EXPECT_EQ(CurrentRendererAPI, c.Expected) << testing::PrintToString(c.Switches);
+		EXPECT_NE(ReadFile("logs/Zelvane.log").find(std::string("Renderer API: ") + c.Name), std::string::npos);
+	}
+}
+
+TEST_F(WithoutWindow, MissingWindowStopsCleanly)
+{
+	Arguments args({"ZelvaneRuntime", "-OpenGL"});
+	ApplicationSpecification specification;
+	specification.CommandLineArgs = args.Get();
+	auto application = std::make_unique<Application>(specification);
+	EXPECT_FALSE(application->IsRunning());
+	EXPECT_FALSE(ThreadPool::IsRunning()); // the remaining start-up steps are skipped
+	application->Run();                     // returns at once
+	application.reset();
+	EXPECT_NE(ReadFile("logs/Zelvane.log").find("[error] ZELVANE: Could not create the window for the OpenGL renderer; the player stops"),
+		std::string::npos);
+}
+
+TEST_F(WithoutWindow, WorkingDirectoryIsEnteredBeforeTheWindow)
+{
+	const std::filesystem::path previous = std::filesystem::current_path();
+	std::filesystem::create_directories("work");
+	ApplicationSpecification specification;
+	specification.WorkingDirectory = (previous / "work").string();
+	Application application(specification);
+	EXPECT_EQ(std::filesystem::current_path(), previous / "work");
+	std::filesystem::current_path(previous);
+}
+
+// The real player, run twice in an empty folder with an API that has no window back end here.
+TEST(Player, LogsTheStartUpInOrderAndStopsCleanly)
+{
+	std::filesystem::create_directories("player");
+	const std::string command = std::string("cd player && timeout 60 '") + ZELVANE_RUNTIME_PATH + "' -DirectX12 > stdout.txt 2>&1";
+	for (int run = 0; run < 2; run++)
+	{
+		const int status = std::system(command.c_str());
+		ASSERT_TRUE(WIFEXITED(status));
+		ASSERT_EQ(WEXITSTATUS(status), 0);
+	}
+
+	std::vector<std::string> lines = ReadLines("player/logs/Zelvane.log");
+	const std::regex prefix(R"(^\[\d\d:\d\d:\d\d\] \[(\w+)\] ZELVANE: )");
+	for (std::string& line : lines)
+	{
+		std::smatch match;
+		ASSERT_TRUE(std::regex_search(line, match, prefix)) << line;
+		line = match[1].str() + " " + match.suffix().str();
+	}
+	ASSERT_GE(lines.size(), 12u);
+	const std::vector<std::string> head(lines.begin(), lines.begin() + 11);
+	EXPECT_EQ(head[0], "trace Initializing the Zelvane System..."); // only the second run is in the file
+	EXPECT_EQ(head[1], "info ----------------------------------");
+	EXPECT_EQ(head[2], "info |      System Information        |");
+	EXPECT_EQ(head[3], "info ----------------------------------");
+	EXPECT_EQ(head[4], "info ");
+	EXPECT_EQ(head[5], "info Memory Info:");
+	EXPECT_TRUE(std::regex_match(head[6], std::regex(R"(info \tPhysical Memory \(Avail/Total\): [0-9.]+ [KMG]?B/[0-9.]+ [KMG]?B)"))) << head[6];
+	EXPECT_TRUE(std::regex_match(head[7], std::regex(R"(info \tVirtual Memory  \(Avail/Total\): [0-9.]+ [KMG]?B/[0-9.]+ [KMG]?B)"))) << head[7];
+	EXPECT_EQ(head[8], "info ");
+	EXPECT_EQ(head[9], "info VFS Initialized.");
+	EXPECT_EQ(head[10], "info Renderer API: DirectX12");
+	EXPECT_EQ(lines.back(), "error Could not create the window for the DirectX12 renderer; the player stops");
+	for (const std::string& line : lines)
+		EXPECT_EQ(line.find(".zpk"), std::string::npos) << line;
+
+	const std::string console = ReadFile("player/stdout.txt");
+	EXPECT_NE(console.find("ZELVANE: Renderer API: DirectX12"), std::string::npos);
+	EXPECT_TRUE(std::filesystem::exists("player/logs/App.log"));
+	EXPECT_TRUE(std::filesystem::exists("player/logs/Application.log"));
+}

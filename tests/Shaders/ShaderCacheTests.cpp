@@ -1,0 +1,243 @@
+#include "ShaderTestSupport.h"
+
+#include "Renderer/ShaderCache.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace Zelvane;
+using Testing::ReadText;
+using Testing::ScopedWorkFolder;
+using Testing::WriteText;
+namespace fs = std::filesystem;
+
+TEST(ShaderCache, FileNames)
+{
+	EXPECT_EQ(ShaderCache::GetCachePath("Assets/Shaders/Renderer2D_Quad.glsl", ".cached_vk.frag"),
+		fs::path("Assets/Cache/Shader/Renderer2D_Quad.glsl.cached_vk.frag"));
+	EXPECT_EQ(ShaderCache::GetCachePath("Shaders\\Sky.glsl", ".cached_opengl.vert"), fs::path("Assets/Cache/Shader/Sky.glsl.cached_opengl.vert"));
+	EXPECT_EQ(ShaderCache::GetDx12CachePath("A/Sky.glsl", 0), fs::path("Assets/Cache/Shader/Sky.glsl.cached_dx12_v2.vert"));
+	EXPECT_EQ(ShaderCache::GetDx12CachePath("A/Sky.glsl", 1), fs::path("Assets/Cache/Shader/Sky.glsl.cached_dx12_v2.frag"));
+	EXPECT_EQ(ShaderCache::GetDx12CachePath("A/Sky.glsl", 2), fs::path("Assets/Cache/Shader/Sky.glsl.cached_dx12_v2.frag"));
+}
+
+TEST(ShaderCache, HashSideFile)
+{
+	ScopedWorkFolder folder;
+	ShaderCache::EnsureDirectory();
+	const fs::path cacheFile = ShaderCache::GetCachePath("Lit.glsl", ".cached_vk.vert");
+	EXPECT_FALSE(ShaderCache::ReadHash(cacheFile, 1781783633u));
+
+	ShaderCache::WriteHash(cacheFile, 1781783633u);
+	EXPECT_EQ(ReadText("Assets/Cache/Shader/Lit.glsl.cached_vk.vert.hash"), "1781783633");
+	EXPECT_TRUE(ShaderCache::ReadHash(cacheFile, 1781783633u));
+	EXPECT_FALSE(ShaderCache::ReadHash(cacheFile, 84696351u));
+
+	WriteText("Assets/Cache/Shader/Lit.glsl.cached_vk.vert.hash", " \n42");
+	EXPECT_TRUE(ShaderCache::ReadHash(cacheFile, 42u));
+	WriteText("Assets/Cache/Shader/Lit.glsl.cached_vk.vert.hash", "forty-two");
+	EXPECT_FALSE(ShaderCache::ReadHash(cacheFile, 42u));
+}
+
+TEST(ShaderCache, FileBytes)
+{
+	ScopedWorkFolder folder;
+	std::vector<uint8_t> bytes;
+	EXPECT_FALSE(ShaderCache::ReadFileBytes("missing.bin", bytes));
+	WriteText("empty.bin", "");
+	EXPECT_FALSE(ShaderCache::ReadFileBytes("empty.bin", bytes));
+
+	const uint8_t data[] = { 1, 0, 2, 255, 13, 10 };
+	ShaderCache::WriteFileBytes("data.bin", data, sizeof(data));
+	ASSERT_TRUE(ShaderCache::ReadFileBytes("data.bin", bytes));
+	EXPECT_EQ(bytes, std::vector<uint8_t>(std::begin(data), std::end(data)));
+	ShaderCache::WriteFileBytes("no-such-folder/data.bin", data, sizeof(data)); // silently not written
+	EXPECT_FALSE(fs::exists("no-such-folder/data.bin"));
+}
+
+namespace {
+	const std::vector<uint32_t> Spirv = { 0x07230203u, 0x00010000u, 1u, 2u, 3u };
+
+	struct StageRun
+	{
+		bool Ok = false;
+		int Builds = 0;
+		std::vector<uint32_t> Words;
+	};
+
+	StageRun RunStage(const fs::path& cacheFile, uint32_t hash, bool buildSucceeds = true)
+	{
+		StageRun run;
+		run.Ok = ShaderCache::LoadOrBuildStage(cacheFile, hash, run.Words, [&](std::vector<uint32_t>& words) {
+			run.Builds++;
+			words = Spirv;
+			return buildSucceeds;
+		});
+		return run;
+	}
+}
+
+TEST(ShaderCache, StageProtocol)
+{
+	ScopedWorkFolder folder;
+	ShaderCache::EnsureDirectory();
+	const fs::path cacheFile = ShaderCache::GetCachePath("Assets/Shaders/Lit.glsl", ".cached_vulkan.frag");
+
+	StageRun first = RunStage(cacheFile, 7);
+	EXPECT_TRUE(first.Ok);
+	EXPECT_EQ(first.Builds, 1);
+	EXPECT_EQ(fs::file_size(cacheFile), Spirv.size() * 4);
+	EXPECT_EQ(ReadText(cacheFile.string() + ".hash"), "7");
+
+	StageRun hit = RunStage(cacheFile, 7);
+	EXPECT_EQ(hit.Builds, 0);
+	EXPECT_EQ(hit.Words, Spirv);
+
+	// A changed source hash makes the file stale: rebuilt, side file rewritten.
+	EXPECT_EQ(RunStage(cacheFile, 8).Builds, 1);
+	EXPECT_EQ(ReadText(cacheFile.string() + ".hash"), "8");
+
+	// A cache file without its side file is rebuilt.
+	fs::remove(cacheFile.string() + ".hash");
+	EXPECT_EQ(RunStage(cacheFile, 8).Builds, 1);
+	EXPECT_EQ(RunStage(cacheFile, 8).Builds, 0);
+}
+
+TEST(ShaderCache, DamagedCacheFileIsAMiss)
+{
+	ScopedWorkFolder folder;
+	ShaderCache::EnsureDirectory();
+	const fs::path cacheFile = ShaderCache::GetCachePath("Lit.glsl", ".cached_vulkan.vert");
+	const std::pair<const char*, std::string> damages[] = {
+		{ "length not a multiple of 4", std::string("\x03\x02\x23\x07\x00\x00\x01", 7) },
+		{ "empty", "" },
+		{ "not SPIR-V", "NOT SPIR-V!!" },
+	};
+	for (const auto& [label, content] : damages)
+	{
+		WriteText(cacheFile, content);
+		ShaderCache::WriteHash(cacheFile, 5);
+		const StageRun run = RunStage(cacheFile, 5);
+		EXPECT_EQ(run.Builds, 1) << label;
+		EXPECT_EQ(run.Words, Spirv) << label;
+		EXPECT_EQ(fs::file_size(cacheFile), Spirv.size() * 4) << label;
+	}
+}
+
+TEST(ShaderCache, FailedBuildWritesNothing)
+{
+	ScopedWorkFolder folder;
+	ShaderCache::EnsureDirectory();
+	const fs::path cacheFile = ShaderCache::GetCachePath("Lit.glsl", ".cached_vulkan.vert");
+	EXPECT_FALSE(RunStage(cacheFile, 5, false).Ok);
+	EXPECT_FALSE(fs::exists(cacheFile));
+	EXPECT_FALSE(fs::exists(cacheFile.string() + ".hash"));
+}
+
+TEST(ShaderCache, UnwritableCacheFileStillGetsItsSideFile)
+{
+	ScopedWorkFolder folder;
+	ShaderCache::EnsureDirectory();
+	const fs::path cacheFile = ShaderCache::GetCachePath("Lit.glsl", ".cached_vulkan.vert");
+	fs::create_directory(cacheFile); // a folder in the way: the file cannot be opened for writing
+	const StageRun run = RunStage(cacheFile, 5);
+	EXPECT_TRUE(run.Ok);
+	EXPECT_EQ(run.Words, Spirv);
+	EXPECT_EQ(ReadText(cacheFile.string() + ".hash"), "5");
+}
+
+// The version check runs once per process, so each case runs in a child process.
+namespace {
+	const char* CachedFiles[] = {
+		"Lit.glsl.cached_opengl.vert", "Lit.glsl.cached_opengl.vert.hash", "Lit.glsl.cached_vulkan.frag",
+		"Lit.glsl.cached_vk.frag", "Lit.glsl.cached_vk.frag.hash", "Lit.glsl.cached_dx12_v2.frag",
+		"Lit.glsl.cached_dx12_v2.frag.dxil", "Lit.glsl.cached_dx12_v2.frag.hash",
+	};
+
+	void FillCache(const char* versionFile, const char* version)
+	{
+		for (const char* name : CachedFiles)
+			WriteText(ShaderCache::GetDirectory() / name, "x");
+		WriteText(ShaderCache::GetDirectory() / "notes.txt", "kept");
+		fs::create_directories(ShaderCache::GetDirectory() / "sub.cached_vk");
+		WriteText(ShaderCache::GetDirectory() / "sub.cached_vk" / "x.cached_vk.vert", "kept");
+		if (version)
+			WriteText(ShaderCache::GetDirectory() / versionFile, version);
+	}
+
+	std::vector<std::string> Remaining()
+	{
+		std::vector<std::string> names;
+		for (const char* name : CachedFiles)
+		{
+			if (fs::exists(ShaderCache::GetDirectory() / name))
+				names.push_back(name);
+		}
+		return names;
+	}
+}
+
+TEST(ShaderCacheChild, DISABLED_CheckVersion)
+{
+	ASSERT_TRUE(Testing::EnterChildWorkDir());
+	const std::string variant = std::getenv("ZV_CACHE_VARIANT");
+	ShaderCache::EnsureDirectory();
+	ShaderCache::CheckVersion(variant == "vulkan" ? ShaderCache::Variant::Vulkan : ShaderCache::Variant::OpenGL);
+}
+
+TEST(ShaderCacheChild, DISABLED_CheckVersionTwice)
+{
+	ASSERT_TRUE(Testing::EnterChildWorkDir());
+	ShaderCache::EnsureDirectory();
+	ShaderCache::CheckVersion(ShaderCache::Variant::OpenGL);
+	WriteText(ShaderCache::GetDirectory() / "cache.version", "v1");
+	WriteText(ShaderCache::GetDirectory() / "late.cached_opengl.vert", "x");
+	ShaderCache::CheckVersion(ShaderCache::Variant::OpenGL);
+	EXPECT_TRUE(fs::exists(ShaderCache::GetDirectory() / "late.cached_opengl.vert"));
+	EXPECT_EQ(ReadText(ShaderCache::GetDirectory() / "cache.version"), "v1");
+}
+
+TEST(ShaderCache, VersionIsCheckedOncePerProcess)
+{
+	ScopedWorkFolder folder;
+	EXPECT_EQ(Testing::RunChildTest("ShaderCacheChild.DISABLED_CheckVersionTwice", folder.Path()), 0);
+}
+
+TEST(ShaderCache, VersionFiles)
+{
+	const std::vector<std::string> all(std::begin(CachedFiles), std::end(CachedFiles));
+	const std::vector<std::string> withoutVulkan = { "Lit.glsl.cached_opengl.vert", "Lit.glsl.cached_opengl.vert.hash",
+		"Lit.glsl.cached_vulkan.frag", "Lit.glsl.cached_dx12_v2.frag", "Lit.glsl.cached_dx12_v2.frag.dxil", "Lit.glsl.cached_dx12_v2.frag.hash" };
+	struct Case
+	{
+		const char* Label;
+		const char* Variant;
+		const char* VersionFile;
+		const char* Version; // null: no version file
+		bool Purged;
+	};
+	const Case cases[] = {
+		{ "missing OpenGL version file", "opengl", "cache.version", nullptr, true },
+		{ "older OpenGL version", "opengl", "cache.version", "v1", true },
+		{ "first line v2", "opengl", "cache.version", "v2\n", false },
+		{ "carriage return is kept", "opengl", "cache.version", "v2\r\n", true },
+		{ "Vulkan v2 with a line feed", "vulkan", "cache.vk.version", "v2\nmore", false },
+		{ "older Vulkan version", "vulkan", "cache.vk.version", "v1", true },
+	};
+	for (const Case& c : cases)
+	{
+		ScopedWorkFolder folder;
+		ShaderCache::EnsureDirectory();
+		FillCache(c.VersionFile, c.Version);
+		setenv("ZV_CACHE_VARIANT", c.Variant, 1);
+		ASSERT_EQ(Testing::RunChildTest("ShaderCacheChild.DISABLED_CheckVersion", folder.Path()), 0) << c.Label;
+
+		const bool vulkan = std::string(c.Variant) == "vulkan";
+		const auto expected = !c.Purged ? all : vulkan ? withoutVulkan : std::vector<std::string>();
+		EXPECT_EQ(Remaining(), expected) << c.Label;
+		EXPECT_EQ(ReadText(ShaderCache::GetDirectory() / c.VersionFile), c.Purged ? "v2" : c.Version) << c.Label;
+		EXPECT_EQ(ReadText(ShaderCache::GetDirectory() / "notes.txt"), "kept") << c.Label;
+		EXPECT_TRUE(fs::exists(ShaderCache::GetDirectory() / "sub.cached_vk" / "x.cached_vk.vert")) << c.Label;
+	}
+}
