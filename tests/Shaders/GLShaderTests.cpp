@@ -262,3 +262,14 @@ TEST_F(GLShaderTest, UnknownStageIsACompileError)
 	EXPECT_FALSE(shader->Compiled);
 	EXPECT_EQ(CountLines(console, "[Shader] 'Assets/Shaders/Geometry.glsl' (unknown) failed to compile:\na '#type' line names an unknown stage"), 1u);
 }
+
+TEST_F(GLShaderTest, MissingFileLinksNoStages)
+{
+	LogCapture client(Log::GetClientLogger());
+	LogCapture console(Log::GetConsoleLogger());
+	Ref<Shader> shader = Shader::Create("Assets/Shaders/Missing.glsl");
+	EXPECT_EQ(shader->GetName(), "Missing");
+	EXPECT_FALSE(shader->Compiled);
+	EXPECT_EQ(CountLines(client, "Shader linking failed (Assets/Shaders/Missing.glsl):\n"), 1u);
+	EXPECT_EQ(CountLines(console, "Shader linking failed (Assets/Shaders/Missing.glsl):\n"), 1u);
+}
