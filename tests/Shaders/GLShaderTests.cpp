@@ -273,3 +273,19 @@ TEST_F(GLShaderTest, MissingFileLinksNoStages)
 	EXPECT_EQ(CountLines(client, "Shader linking failed (Assets/Shaders/Missing.glsl):\n"), 1u);
 	EXPECT_EQ(CountLines(console, "Shader linking failed (Assets/Shaders/Missing.glsl):\n"), 1u);
 }
+
+TEST_F(GLShaderTest, TruncatedCacheFileIsRebuilt)
+{
+	CopyTextured();
+	{
+		Ref<Shader> first = Shader::Create(TexturedPath);
+		ASSERT_TRUE(first->Compiled);
+	}
+	const fs::path cacheFile = ShaderCache::GetDirectory() / "Textured.glsl.cached_opengl.frag";
+	const uintmax_t size = fs::file_size(cacheFile);
+	fs::resize_file(cacheFile, size - 1); // the side file still matches
+
+	Ref<Shader> second = Shader::Create(TexturedPath);
+	EXPECT_TRUE(second->Compiled);
+	EXPECT_EQ(fs::file_size(cacheFile), size);
+}
