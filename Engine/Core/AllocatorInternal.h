@@ -22,7 +22,8 @@
 #include <limits>
 
 #ifdef ZELVANE_SANITIZE
-#include <sanitizer/allocator_interface.h>
+// From the sanitizer runtime (GCC ships no header for it): whether p starts a live chunk.
+extern "C" int __sanitizer_get_ownership(const volatile void* p);
 #endif
 
 namespace Zelvane::AllocatorInternal {
