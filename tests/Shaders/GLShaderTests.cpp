@@ -1,8 +1,8 @@
 #include "ShaderTestSupport.h"
 
 #include "Core/Log.h"
-#include "Platform/OpenGL/GLShader.h"
 #include "Renderer/Buffer.h"
+#include "Renderer/Shader.h"
 #include "Renderer/Framebuffer.h"
 #include "Renderer/ShaderCache.h"
 #include "Renderer/Texture.h"
@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdlib>
+#include <chrono>
 
 using namespace Zelvane;
 using Testing::CountLines;
