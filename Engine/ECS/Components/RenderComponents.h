@@ -52,6 +52,23 @@ struct MaterialSlot
 	float AlphaCutoff = 0.0f;
 };
 
+// The values a slot draws with: each overridden value is the slot's own, the others come from
+// the slot's material when it has one.
+struct EffectiveMaterial
+{
+	glm::vec4 Albedo;
+	float Metallic;
+	float Roughness;
+	glm::vec3 Emissive;
+	float EmissiveStrength;
+	bool TwoSided;
+	float AlphaCutoff;
+
+	// Drawn by the transparent pass instead of the opaque one.
+	bool IsTransparent() const { return Albedo.a < 0.999f; }
+};
+EffectiveMaterial ResolveMaterial(const MaterialSlot& slot);
+
 struct MeshComponent
 {
 	bool Enabled = true;
