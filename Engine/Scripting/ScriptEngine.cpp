@@ -1,18 +1,410 @@
 #include "Scripting/ScriptEngine.h"
-#include "ECS/Entity.h"
+#include "Core/Log.h"
+#include "Project/Project.h"
+#include "Scripting/ScriptBridge.h"
+#include "Scripting/ScriptEngineData.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
 
 namespace Zelvane {
 
-void ScriptEngine::Init(const ScriptEngineConfig& config) {}
-void ScriptEngine::Shutdown() {}
-void ScriptEngine::SetSceneContext(const Ref<Scene>& scene) {}
-void ScriptEngine::OnRuntimeStart(const Ref<Scene>& scene, bool keep) {}
-void ScriptEngine::OnRuntimeStop(const std::unordered_set<uint64_t>* keep) {}
-void ScriptEngine::OnCreateEntity(Entity entity) {}
-void ScriptEngine::OnDestroyEntity(Entity entity) {}
-bool ScriptEngine::HasEntityScriptInstances(UUID entityID) { return false; }
-void ScriptEngine::OnUpdateEntity(Entity entity, Timestep ts) {}
-void ScriptEngine::OnFixedUpdateEntity(Entity entity, float fixedStep) {}
-void ScriptEngine::CleanupDestroyedEntities() {}
+namespace {
+
+	ScriptEngineData* s_Data = nullptr;
+	std::unordered_map<std::string, std::string> s_EnumMemberCache; // lives across reloads
+	const ScriptFieldMap s_EmptyFieldMap;
+
+	const Coral::MethodName s_EnumMembers("EnumMembers");
+
+	void OnCoralMessage(std::string_view message, Coral::MessageLevel level)
+	{
+		switch (level)
+		{
+		case Coral::MessageLevel::Warning: ZV_CORE_WARN("[Coral] {}", message); break;
+		case Coral::MessageLevel::Error: ZV_CORE_ERROR("[Coral] {}", message); break;
+		default: ZV_CORE_TRACE("[Coral] {}", message); break;
+		}
+	}
+
+	void OnCoralException(std::string_view message)
+	{
+		ZV_CORE_ERROR("[Coral] Unhandled managed exception: {}", message);
+	}
+
+	bool ReadAt(std::ifstream& file, std::streamoff offset, void* value, size_t size)
+	{
+		file.seekg(offset);
+		return bool(file.read(static_cast<char*>(value), std::streamsize(size)));
+	}
+
+	bool LoadSucceeded(const Coral::ManagedAssembly& assembly)
+	{
+		return assembly.GetLoadStatus() == Coral::AssemblyLoadStatus::Success;
+	}
+
+	bool IsDriveAbsolute(const std::string& path)
+	{
+		return path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' && path[2] == '/';
+	}
+
+	void RegisterEntityTypesFromAssembly(const Coral::ManagedAssembly& assembly, const Coral::Type& entityType)
+	{
+		for (const Coral::Type& type : assembly.GetTypes())
+		{
+			const std::string fullName = type.GetFullName();
+			if (fullName == "ZelvaneEngine.Entity" || !type.IsSubclassOf(entityType) || type.IsAbstract())
+				continue;
+			Ref<ScriptClass> scriptClass = Ref<ScriptClass>::Create(type);
+			ScriptEngine::ReflectClass(scriptClass, type);
+			s_Data->EntityClasses[fullName] = scriptClass;
+		}
+	}
+
+}
+
+bool IsManagedAssembly(const std::filesystem::path& path)
+{
+	std::ifstream file(path, std::ios::binary);
+	if (!file)
+		return false;
+	uint16_t dosMagic = 0;
+	uint32_t peOffset = 0;
+	uint32_t peSignature = 0;
+	uint16_t optionalMagic = 0;
+	uint32_t clrHeader = 0;
+	if (!ReadAt(file, 0, &dosMagic, 2) || dosMagic != 0x5A4D)
+		return false;
+	if (!ReadAt(file, 60, &peOffset, 4) || !ReadAt(file, peOffset, &peSignature, 4) || peSignature != 0x4550)
+		return false;
+	if (!ReadAt(file, std::streamoff(peOffset) + 24, &optionalMagic, 2))
+		return false;
+	const std::streamoff clrEntry = std::streamoff(peOffset) + 24 + (optionalMagic == 0x20B ? 224 : 208);
+	return ReadAt(file, clrEntry, &clrHeader, 4) && clrHeader != 0;
+}
+
+std::filesystem::path ResolveAppAssemblyPath(const std::filesystem::path& projectDirectory, const std::filesystem::path& assetDirectory, const std::string& scriptModulePath)
+{
+	std::string module = scriptModulePath;
+	std::replace(module.begin(), module.end(), '\\', '/');
+	const std::filesystem::path modulePath(module);
+	if (!IsDriveAbsolute(module) && !modulePath.is_absolute())
+		return projectDirectory / modulePath;
+	return projectDirectory / assetDirectory / "Scripts" / module.substr(module.find_last_of('/') + 1);
+}
+
+std::vector<std::filesystem::path> ResolvePackageAssemblyPaths(const std::filesystem::path& appAssemblyPath, const std::vector<std::string>& packages)
+{
+	std::vector<std::filesystem::path> paths;
+	for (const std::string& name : packages)
+	{
+		const std::filesystem::path file = name + ".dll";
+		paths.push_back(std::filesystem::path(name).is_absolute() ? file : appAssemblyPath.parent_path() / file);
+	}
+	return paths;
+}
+
+ScriptEngineData* ScriptEngine::GetData() { return s_Data; }
+
+void ScriptEngine::Init(const ScriptEngineConfig& config)
+{
+	if (!s_Data)
+		s_Data = new ScriptEngineData();
+	s_Data->Config = config;
+
+	if (!s_Data->HostInitialized)
+		InitHost();
+	else if (s_Data->LoadContextCreated)
+	{
+		DropLoadedClasses();
+		UnloadAssemblies();
+	}
+
+	if (!s_Data->HostInitialized)
+		return;
+	s_Data->AppLoadContext = s_Data->Host.CreateAssemblyLoadContext("ZelvaneScriptContext");
+	s_Data->LoadContextCreated = true;
+	LoadAllAssemblies();
+}
+
+void ScriptEngine::InitHost()
+{
+	Coral::HostSettings settings;
+	settings.CoralDirectory = std::filesystem::current_path().string();
+	settings.MessageCallback = &OnCoralMessage;
+	settings.MessageFilter = Coral::MessageLevel::All;
+	settings.ExceptionCallback = &OnCoralException;
+	const Coral::CoralInitStatus status = s_Data->Host.Initialize(settings);
+	if (status != Coral::CoralInitStatus::Success)
+	{
+		ZV_CORE_ERROR("Failed to initialize the .NET host for scripting (status {}).", int32_t(status));
+		return;
+	}
+	s_Data->HostInitialized = true;
+}
+
+// Instances first: their managed objects belong to the context about to be unloaded.
+void ScriptEngine::DropLoadedClasses()
+{
+	s_Data->EntityInstances.clear();
+	s_Data->EntityClasses.clear();
+	s_Data->CoreClasses.clear();
+	s_Data->EntityClass = nullptr;
+}
+
+void ScriptEngine::Shutdown()
+{
+	if (s_Data && s_Data->HostInitialized)
+	{
+		DropLoadedClasses();
+		UnloadAssemblies();
+		s_Data->AppAssemblyWatcher.reset();
+		s_Data->Host.Shutdown();
+		s_Data->HostInitialized = false;
+	}
+	ReleaseSavedSceneContext();
+}
+
+void ScriptEngine::Reload()
+{
+	if (!s_Data || !s_Data->HostInitialized)
+	{
+		Init(ApplicationScriptEngineConfig());
+		return;
+	}
+	ZV_CORE_TRACE("Reloading the app assembly.");
+	DropLoadedClasses();
+	UnloadAssemblies();
+	s_Data->AppLoadContext = s_Data->Host.CreateAssemblyLoadContext("ZelvaneScriptContext");
+	s_Data->LoadContextCreated = true;
+	LoadAllAssemblies();
+}
+
+void ScriptEngine::LoadAllAssemblies()
+{
+	LoadAssembly(s_Data->Config.CoreAssemblyPath);
+	const std::filesystem::path appAssemblyPath = GetAppAssemblyPath();
+	LoadGameLibraries(appAssemblyPath);
+	LoadAppAssembly(appAssemblyPath);
+	s_Data->PackageAssemblies.clear();
+	for (const std::filesystem::path& package : GetPackageAssemblyPaths())
+		LoadPackageAssembly(package);
+	if (!s_Data->CoreAssembly)
+		return;
+	ScriptBridge::RegisterFunctions(*s_Data->CoreAssembly);
+	RegisterEntityTypes();
+	RegisterCoreTypes();
+	s_Data->EntityClass = Ref<ScriptClass>::Create(s_Data->CoreAssembly->GetType("ZelvaneEngine.Entity"));
+}
+
+void ScriptEngine::LoadAssembly(const std::filesystem::path& path)
+{
+	Coral::ManagedAssembly& assembly = s_Data->AppLoadContext.LoadAssembly(path.string());
+	s_Data->CoreAssembly = &assembly;
+	s_Data->CoreAssemblyFilepath = path;
+	if (!LoadSucceeded(assembly))
+		ZV_CORE_ERROR("Failed to load the core script assembly: {}", path.string());
+}
+
+void ScriptEngine::LoadGameLibraries(const std::filesystem::path& appAssemblyPath)
+{
+	const std::filesystem::path folder = appAssemblyPath.parent_path();
+	std::error_code error;
+	if (folder.empty() || !std::filesystem::is_directory(folder, error))
+		return;
+	const std::string appFileName = appAssemblyPath.filename().string();
+	for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+	{
+		const std::filesystem::path& path = entry.path();
+		const std::string fileName = path.filename().string();
+		if (path.extension() != ".dll" || fileName == appFileName || fileName == "ZelvaneScriptBridge.dll" ||
+			fileName == "Coral.Managed.dll" || fileName.starts_with("Zelvane.") || !IsManagedAssembly(path))
+			continue;
+		if (LoadSucceeded(s_Data->AppLoadContext.LoadAssembly(path.string())))
+			ZV_CORE_INFO("[Scripting] Loaded game library '{}'", fileName);
+		else
+			ZV_CORE_WARN("[Scripting] Could not load '{}' beside the game assembly", fileName);
+	}
+}
+
+void ScriptEngine::LoadAppAssembly(const std::filesystem::path& path)
+{
+	Coral::ManagedAssembly& assembly = s_Data->AppLoadContext.LoadAssembly(path.string());
+	if (!LoadSucceeded(assembly))
+	{
+		ZV_CORE_ERROR("Failed to load the app script assembly: {}", path.string());
+		return;
+	}
+	s_Data->AppAssembly = &assembly;
+	s_Data->AppAssemblyFilepath = path;
+	if (!IsRuntimeApplication())
+	{
+		s_Data->AppAssemblyWatcher = std::make_unique<FileWatcher>(path, &OnAppAssemblyFileChanged);
+		s_Data->AssemblyReloadPending = false;
+	}
+}
+
+void ScriptEngine::LoadPackageAssembly(const std::filesystem::path& path)
+{
+	std::error_code error;
+	if (!std::filesystem::exists(path, error))
+	{
+		ZV_CORE_ERROR("Package assembly not found (is the package deployed?): {}", path.string());
+		return;
+	}
+	Coral::ManagedAssembly& assembly = s_Data->AppLoadContext.LoadAssembly(path.string());
+	if (!LoadSucceeded(assembly))
+	{
+		ZV_CORE_ERROR("Failed to load package assembly: {}", path.string());
+		return;
+	}
+	s_Data->PackageAssemblies.push_back(&assembly);
+	ZV_CORE_INFO("[Packages] Loaded package assembly '{}'", path.filename().string());
+}
+
+void ScriptEngine::RegisterEntityTypes()
+{
+	s_Data->EntityClasses.clear();
+	if (!s_Data->AppAssembly || !s_Data->CoreAssembly)
+		return;
+	const Coral::Type entityType = s_Data->CoreAssembly->GetType("ZelvaneEngine.Entity");
+	RegisterEntityTypesFromAssembly(*s_Data->AppAssembly, entityType);
+	for (const Coral::ManagedAssembly* package : s_Data->PackageAssemblies)
+		RegisterEntityTypesFromAssembly(*package, entityType);
+}
+
+void ScriptEngine::RegisterCoreTypes()
+{
+	s_Data->CoreClasses.clear();
+	if (!s_Data->CoreAssembly)
+		return;
+	for (const char* name : { "ZelvaneEngine.Prefab" })
+	{
+		const Coral::Type type = s_Data->CoreAssembly->GetType(name);
+		if (!type.IsValid())
+			continue;
+		Ref<ScriptClass> scriptClass = Ref<ScriptClass>::Create(type);
+		ReflectClass(scriptClass, type);
+		s_Data->CoreClasses[name] = scriptClass;
+	}
+}
+
+void ScriptEngine::UnloadAssemblies()
+{
+	if (!s_Data || !s_Data->LoadContextCreated)
+		return;
+	s_Data->Host.UnloadAssemblyLoadContext(s_Data->AppLoadContext);
+	s_Data->LoadContextCreated = false;
+	s_Data->CoreAssembly = nullptr;
+	s_Data->AppAssembly = nullptr;
+	s_Data->PackageAssemblies.clear();
+}
+
+void ScriptEngine::ReflectClass(const Ref<ScriptClass>& scriptClass, const Coral::Type& type)
+{
+	scriptClass->m_Fields.clear();
+	scriptClass->m_Methods.clear();
+	for (const Coral::MethodInfo& method : type.GetMethods())
+		scriptClass->m_Methods.insert(method.GetName());
+
+	for (const Coral::FieldInfo& info : type.GetFields())
+	{
+		ScriptField field;
+		field.Name = info.GetName();
+		const Coral::Type fieldType = info.GetType();
+		const std::string fullName = fieldType.GetFullName();
+		if (fieldType.IsSZArray())
+		{
+			field.IsCollection = true;
+			field.Type = ScriptFieldTypeFromManagedName(fieldType.GetElementType().GetFullName());
+		}
+		else if (const std::string element = GetListElementTypeName(fullName); !element.empty())
+		{
+			field.IsCollection = field.IsList = true;
+			field.Type = ScriptFieldTypeFromManagedName(element);
+		}
+		else
+			field.Type = ScriptFieldTypeFromManagedName(fullName);
+
+		if (field.Type == ScriptFieldType::None && !field.IsCollection && QueryEnumMembers(fullName, field.EnumNames, field.EnumValues))
+			field.Type = ScriptFieldType::Enum;
+
+		bool shown = false;
+		bool hidden = false;
+		for (const Coral::Attribute& attribute : info.GetAttributes())
+		{
+			const std::string attributeName = attribute.GetType().GetFullName();
+			shown |= attributeName == "ZelvaneEngine.ShowInEditorAttribute";
+			hidden |= attributeName == "ZelvaneEngine.HideInEditorAttribute";
+		}
+		field.ShowInEditor = field.Type != ScriptFieldType::None && !hidden && (info.GetAccessibility() == Coral::TypeAccessibility::Public || shown);
+		scriptClass->m_Fields[field.Name] = std::move(field);
+	}
+	scriptClass->CacheDefaultFieldValues();
+}
+
+bool ScriptEngine::QueryEnumMembers(const std::string& managedTypeName, std::vector<std::string>& names, std::vector<int64_t>& values)
+{
+	if (!s_Data || !s_Data->CoreAssembly)
+		return false;
+	auto it = s_EnumMemberCache.find(managedTypeName);
+	if (it == s_EnumMemberCache.end())
+	{
+		Coral::ScopedString typeName(managedTypeName);
+		const Coral::Type reflection = s_Data->CoreAssembly->GetType("ZelvaneEngine.ScriptReflection");
+		std::string text = reflection.IsValid() ? reflection.InvokeStaticMethodRet<std::string>(s_EnumMembers, typeName.Get()) : std::string();
+		it = s_EnumMemberCache.emplace(managedTypeName, std::move(text)).first;
+	}
+	if (it->second.empty())
+		return false;
+	return ParseEnumMembers(it->second, names, values);
+}
+
+bool ScriptEngine::EntityClassExists(const std::string& className)
+{
+	return s_Data && s_Data->EntityClasses.contains(className);
+}
+
+const ScriptFieldMap& ScriptEngine::GetEntityFields(const std::string& className)
+{
+	if (!s_Data)
+		return s_EmptyFieldMap;
+	auto it = s_Data->EntityClasses.find(className);
+	return it != s_Data->EntityClasses.end() ? it->second->GetFields() : s_EmptyFieldMap;
+}
+
+}
+
+namespace Zelvane {
+
+std::filesystem::path ScriptEngine::GetAppAssemblyPath()
+{
+	return {};
+}
+
+std::vector<std::filesystem::path> ScriptEngine::GetPackageAssemblyPaths()
+{
+	return {};
+}
+
+EntityOverrideMap& ScriptEngine::GetEntityOverrides(UUID entityID)
+{
+	return s_Data->EntityOverrides[entityID];
+}
+
+bool ScriptEngine::HasEntityOverrides(UUID entityID)
+{
+	if (!s_Data)
+		return false;
+	auto it = s_Data->EntityOverrides.find(entityID);
+	return it != s_Data->EntityOverrides.end() && !it->second.empty();
+}
+
+void ScriptEngine::ClearEntityOverrides()
+{
+	if (s_Data)
+		s_Data->EntityOverrides.clear();
+}
 
 }

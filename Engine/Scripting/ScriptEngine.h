@@ -6,17 +6,52 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
+
+namespace Coral {
+class ManagedAssembly;
+class ManagedObject;
+class Type;
+}
 
 namespace Zelvane {
 
 class Entity;
 class Scene;
+class ScriptClass;
+class ScriptInstance;
+struct FieldValue;
+struct ScriptField;
+struct ScriptEngineData;
 
 struct ScriptEngineConfig
 {
 	std::filesystem::path CoreAssemblyPath;
 };
+
+using ScriptFieldMap = std::unordered_map<std::string, ScriptField>;
+using FieldValueMap = std::unordered_map<std::string, FieldValue>;
+using EntityOverrideMap = std::unordered_map<std::string, FieldValueMap>;  // class name -> stored values
+using ScriptInstanceMap = std::unordered_map<std::string, Ref<ScriptInstance>>; // class name -> instance
+
+// One script of an entity as the lifecycle visits it.
+struct EntityScriptEntry
+{
+	Ref<ScriptInstance> Instance;
+	bool Enabled = false;
+};
+
+// Whether a file is a .NET assembly: a PE image with a CLR runtime header.
+bool IsManagedAssembly(const std::filesystem::path& path);
+
+// Where the app assembly of a project is: a relative module path is taken from the project
+// folder, an absolute one (a build output elsewhere) from <project>/<assets>/Scripts.
+std::filesystem::path ResolveAppAssemblyPath(const std::filesystem::path& projectDirectory, const std::filesystem::path& assetDirectory, const std::string& scriptModulePath);
+// Package names become "<name>.dll" beside the app assembly; an absolute name is used unchanged.
+std::vector<std::filesystem::path> ResolvePackageAssemblyPaths(const std::filesystem::path& appAssemblyPath, const std::vector<std::string>& packages);
 
 // The .NET script host and the entity lifecycle calls that the scene makes into scripts.
 class ScriptEngine
@@ -24,8 +59,23 @@ class ScriptEngine
 public:
 	static void Init(const ScriptEngineConfig& config);
 	static void Shutdown();
+	static void Reload();
+
+	static void LoadAssembly(const std::filesystem::path& path);
+	static void LoadGameLibraries(const std::filesystem::path& appAssemblyPath);
+	static void LoadAppAssembly(const std::filesystem::path& path);
+	static void LoadPackageAssembly(const std::filesystem::path& path);
+	static std::filesystem::path GetAppAssemblyPath();
+	static std::vector<std::filesystem::path> GetPackageAssemblyPaths();
+	static void RegisterEntityTypes();
+	static void RegisterCoreTypes();
+	static void UnloadAssemblies();
+
+	static void ReflectClass(const Ref<ScriptClass>& scriptClass, const Coral::Type& type);
+	static bool QueryEnumMembers(const std::string& managedTypeName, std::vector<std::string>& names, std::vector<int64_t>& values);
 
 	static void SetSceneContext(const Ref<Scene>& scene);
+	static Ref<Scene> GetSceneContext();
 	static void OnRuntimeStart(const Ref<Scene>& scene, bool keep);
 	// keep: UUIDs whose instances survive the stop (a scene switch); null for a full stop.
 	static void OnRuntimeStop(const std::unordered_set<uint64_t>* keep);
@@ -35,7 +85,34 @@ public:
 	static bool HasEntityScriptInstances(UUID entityID);
 	static void OnUpdateEntity(Entity entity, Timestep ts);
 	static void OnFixedUpdateEntity(Entity entity, float fixedStep);
+	static bool CollectEntityScripts(Entity entity, std::vector<EntityScriptEntry>& scripts, bool& componentEnabled);
+
+	static void AddEntityToDestroyQueue(UUID entityID);
 	static void CleanupDestroyedEntities();
+	// A new entity running the class; the handle of its managed object, null when none was made.
+	static void* AddAndCreateEntityOfType(const std::string& className);
+	// A plain managed entity object for the entity; the caller destroys it.
+	static Coral::ManagedObject CreateEntityObject(Entity entity);
+	static void ClearMessageBus();
+
+	static bool EntityClassExists(const std::string& className);
+	static const ScriptFieldMap& GetEntityFields(const std::string& className);
+	static EntityOverrideMap& GetEntityOverrides(UUID entityID);
+	static bool HasEntityOverrides(UUID entityID);
+	static void ClearEntityOverrides();
+	static Ref<ScriptInstance> GetEntityScriptInstance(UUID entityID, const std::string& className);
+	static ScriptInstanceMap& GetEntityScriptInstances(Entity entity);
+
+	static float GetDeltaTime();
+	static float GetFixedDeltaTime();
+
+	// The engine's state block; null before the first Init.
+	static ScriptEngineData* GetData();
+
+private:
+	static void InitHost();
+	static void LoadAllAssemblies();
+	static void DropLoadedClasses();
 };
 
 }

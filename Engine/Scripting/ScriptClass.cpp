@@ -1,0 +1,28 @@
+#include "Scripting/ScriptClass.h"
+
+namespace Zelvane {
+
+namespace {
+
+	// Types whose default is a plain value that the managed field holds by value.
+	bool HasCachedDefault(ScriptFieldType type)
+	{
+		return (type >= ScriptFieldType::Float && type <= ScriptFieldType::Color) || type == ScriptFieldType::Enum;
+	}
+
+}
+
+void ScriptClass::CacheDefaultFieldValues()
+{
+	if (!m_Type.IsValid() || m_Fields.empty())
+		return;
+	Coral::ManagedObject temporary = m_Type.CreateInstance();
+	if (!temporary.IsValid())
+		return;
+	for (auto& [name, field] : m_Fields)
+		if (field.ShowInEditor && !field.IsCollection && HasCachedDefault(field.Type))
+			temporary.GetFieldValueRaw(name, field.DefaultValue.Data.data());
+	temporary.Destroy();
+}
+
+}

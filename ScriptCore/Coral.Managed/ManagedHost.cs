@@ -1,0 +1,410 @@
+using System;
+using System.Collections.Generic;
+using System.IO;
+using System.Linq;
+using System.Reflection;
+using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
+
+namespace Coral.Managed;
+
+[StructLayout(LayoutKind.Sequential)]
+internal struct InternalCall
+{
+	public NativeString ClassName;
+	public NativeString FieldName;
+	public IntPtr Function;
+}
+
+// The entry points native code calls. Every one catches what the managed code throws and reports it,
+// so that an exception never crosses into native code.
+public static unsafe class ManagedHost
+{
+	private enum LoadStatus { Success = 0, FileNotFound = 1, FileLoadFailure = 2, InvalidFilePath = 3, InvalidAssembly = 4, UnknownError = 5 }
+
+	private sealed record AssemblyEntry(Assembly Assembly, ScriptLoadContext Context);
+	private static readonly List<AssemblyEntry> s_Assemblies = new();
+
+	// The order of these pointers is the layout of the native ManagedFunctions record.
+	[UnmanagedCallersOnly]
+	public static int Initialize(IntPtr* functions, int count, delegate* unmanaged<NativeString, int, void> messageCallback,
+		delegate* unmanaged<NativeString, void> exceptionCallback, int messageFilter)
+	{
+		Host.s_MessageCallback = messageCallback;
+		Host.s_ExceptionCallback = exceptionCallback;
+		Host.s_MessageFilter = messageFilter;
+		IntPtr[] exports =
+		{
+			(IntPtr)(delegate* unmanaged<NativeString, IntPtr>)&CreateAssemblyLoadContext,
+			(IntPtr)(delegate* unmanaged<IntPtr, void>)&UnloadAssemblyLoadContext,
+			(IntPtr)(delegate* unmanaged<IntPtr, NativeString, int*, int>)&LoadAssembly,
+			(IntPtr)(delegate* unmanaged<int, int*, int*, void>)&GetAssemblyTypes,
+			(IntPtr)(delegate* unmanaged<int, NativeString, int>)&GetTypeByName,
+			(IntPtr)(delegate* unmanaged<int, NativeString>)&GetFullTypeName,
+			(IntPtr)(delegate* unmanaged<int, int, byte>)&IsTypeSubclassOf,
+			(IntPtr)(delegate* unmanaged<int, byte>)&IsTypeAbstract,
+			(IntPtr)(delegate* unmanaged<int, byte>)&IsTypeSZArray,
+			(IntPtr)(delegate* unmanaged<int, int>)&GetElementType,
+			(IntPtr)(delegate* unmanaged<int, IntPtr*, int*, void>)&GetTypeMethods,
+			(IntPtr)(delegate* unmanaged<IntPtr, NativeString>)&GetMethodInfoName,
+			(IntPtr)(delegate* unmanaged<int, IntPtr*, int*, void>)&GetTypeFields,
+			(IntPtr)(delegate* unmanaged<IntPtr, NativeString>)&GetFieldInfoName,
+			(IntPtr)(delegate* unmanaged<IntPtr, int>)&GetFieldInfoType,
+			(IntPtr)(delegate* unmanaged<IntPtr, int>)&GetFieldInfoAccessibility,
+			(IntPtr)(delegate* unmanaged<IntPtr, IntPtr*, int*, void>)&GetFieldInfoAttributes,
+			(IntPtr)(delegate* unmanaged<IntPtr, int>)&GetAttributeType,
+			(IntPtr)(delegate* unmanaged<int, void**, byte*, int, IntPtr>)&CreateObject,
+			(IntPtr)(delegate* unmanaged<IntPtr, void>)&DestroyObject,
+			(IntPtr)(delegate* unmanaged<IntPtr, int, int, NativeString, void**, byte*, int, void>)&InvokeMethod,
+			(IntPtr)(delegate* unmanaged<IntPtr, int, int, NativeString, void**, byte*, int, void*, byte, void>)&InvokeMethodRet,
+			(IntPtr)(delegate* unmanaged<int, int, NativeString, void**, byte*, int, void*, byte, void>)&InvokeStaticMethodRet,
+			(IntPtr)(delegate* unmanaged<IntPtr, int, NativeString, void*, void>)&SetFieldValue,
+			(IntPtr)(delegate* unmanaged<IntPtr, int, NativeString, void*, void>)&GetFieldValue,
+			(IntPtr)(delegate* unmanaged<int, InternalCall*, int, void>)&SetInternalCalls,
+		};
+		if (count != exports.Length)
+			return 1;
+		for (int i = 0; i < exports.Length; i++)
+			functions[i] = exports[i];
+		return 0;
+	}
+
+	[UnmanagedCallersOnly]
+	private static IntPtr CreateAssemblyLoadContext(NativeString name)
+	{
+		try { return GCHandle.ToIntPtr(GCHandle.Alloc(new ScriptLoadContext(name.ToString()))); }
+		catch (Exception e) { Host.Report(e); return IntPtr.Zero; }
+	}
+
+	[UnmanagedCallersOnly]
+	private static void UnloadAssemblyLoadContext(IntPtr contextHandle)
+	{
+		try
+		{
+			var handle = GCHandle.FromIntPtr(contextHandle);
+			var context = (ScriptLoadContext)handle.Target;
+			foreach (var objectHandle in context.Objects)
+				GCHandle.FromIntPtr(objectHandle).Free();
+			context.Objects.Clear();
+			for (int i = 0; i < s_Assemblies.Count; i++)
+				if (s_Assemblies[i]?.Context == context)
+					s_Assemblies[i] = null;
+			TypeRegistry.Forget(context);
+			context.Loaded.Clear();
+			handle.Free();
+			context.Unload();
+			GC.Collect();
+			GC.WaitForPendingFinalizers();
+		}
+		catch (Exception e) { Host.Report(e); }
+	}
+
+	[UnmanagedCallersOnly]
+	private static int LoadAssembly(IntPtr contextHandle, NativeString path, int* status)
+	{
+		string file = path.ToString();
+		try
+		{
+			var context = (ScriptLoadContext)GCHandle.FromIntPtr(contextHandle).Target;
+			if (!File.Exists(file))
+			{
+				*status = (int)LoadStatus.FileNotFound;
+				return -1;
+			}
+			// An assembly the context already holds (a package that also sits among the game libraries) is that record.
+			string identity = AssemblyName.GetAssemblyName(file).FullName;
+			int loaded = s_Assemblies.FindIndex(e => e != null && e.Context == context && e.Assembly.FullName == identity);
+			if (loaded < 0)
+			{
+				// Loaded from memory, so a rebuilt file can be loaded again into a new context.
+				using var image = new MemoryStream(File.ReadAllBytes(file));
+				var assembly = context.LoadFromStream(image);
+				context.Loaded.Add(assembly);
+				s_Assemblies.Add(new AssemblyEntry(assembly, context));
+				loaded = s_Assemblies.Count - 1;
+			}
+			*status = (int)LoadStatus.Success;
+			return loaded;
+		}
+		catch (BadImageFormatException) { *status = (int)LoadStatus.InvalidAssembly; }
+		catch (FileLoadException) { *status = (int)LoadStatus.FileLoadFailure; }
+		catch (ArgumentException) { *status = (int)LoadStatus.InvalidFilePath; }
+		catch (IOException) { *status = (int)LoadStatus.FileLoadFailure; }
+		catch (Exception e) { Host.Report(e); *status = (int)LoadStatus.UnknownError; }
+		return -1;
+	}
+
+	private static Assembly AssemblyOf(int id) =>
+		(uint)id < (uint)s_Assemblies.Count && s_Assemblies[id] != null ? s_Assemblies[id].Assembly : null;
+
+	// Lists come back in two calls: first with a null array for the count, then to fill it.
+	private static void Fill<T>(T[] items, T* destination, int* count) where T : unmanaged
+	{
+		if (destination != null)
+			for (int i = 0; i < Math.Min(*count, items.Length); i++)
+				destination[i] = items[i];
+		*count = items.Length;
+	}
+
+	[UnmanagedCallersOnly]
+	private static void GetAssemblyTypes(int assemblyId, int* types, int* count)
+	{
+		try
+		{
+			Type[] listed;
+			try { listed = AssemblyOf(assemblyId)?.GetTypes() ?? Array.Empty<Type>(); }
+			catch (ReflectionTypeLoadException partial) { listed = partial.Types.Where(t => t != null).ToArray(); }
+			Fill(listed.Select(TypeRegistry.GetId).ToArray(), types, count);
+		}
+		catch (Exception e) { Host.Report(e); *count = 0; }
+	}
+
+	[UnmanagedCallersOnly]
+	private static int GetTypeByName(int assemblyId, NativeString name)
+	{
+		try { return TypeRegistry.GetId(AssemblyOf(assemblyId)?.GetType(name.ToString())); }
+		catch (Exception e) { Host.Report(e); return -1; }
+	}
+
+	[UnmanagedCallersOnly]
+	private static NativeString GetFullTypeName(int type)
+	{
+		try { return NativeString.From(TypeRegistry.Get(type).Type.FullName ?? TypeRegistry.Get(type).Type.Name); }
+		catch (Exception e) { Host.Report(e); return default; }
+	}
+
+	[UnmanagedCallersOnly]
+	private static byte IsTypeSubclassOf(int type, int baseType)
+	{
+		try { return TypeRegistry.Get(type).Type.IsSubclassOf(TypeRegistry.Get(baseType).Type) ? (byte)1 : (byte)0; }
+		catch (Exception e) { Host.Report(e); return 0; }
+	}
+
+	[UnmanagedCallersOnly]
+	private static byte IsTypeAbstract(int type)
+	{
+		try { return TypeRegistry.Get(type).Type.IsAbstract ? (byte)1 : (byte)0; }
+		catch (Exception e) { Host.Report(e); return 0; }
+	}
+
+	[UnmanagedCallersOnly]
+	private static byte IsTypeSZArray(int type)
+	{
+		try { return TypeRegistry.Get(type).Type.IsSZArray ? (byte)1 : (byte)0; }
+		catch (Exception e) { Host.Report(e); return 0; }
+	}
+
+	[UnmanagedCallersOnly]
+	private static int GetElementType(int type)
+	{
+		try { return TypeRegistry.GetId(TypeRegistry.Get(type).Type.GetElementType()); }
+		catch (Exception e) { Host.Report(e); return -1; }
+	}
+
+	[UnmanagedCallersOnly]
+	private static void GetTypeMethods(int type, IntPtr* methods, int* count)
+	{
+		try
+		{
+			var entry = TypeRegistry.Get(type);
+			entry.MethodHandles ??= TypeRegistry.MethodsOf(entry.Type).Select(m => TypeRegistry.Track(entry, m)).ToArray();
+			Fill(entry.MethodHandles, methods, count);
+		}
+		catch (Exception e) { Host.Report(e); *count = 0; }
+	}
+
+	[UnmanagedCallersOnly]
+	private static NativeString GetMethodInfoName(IntPtr method)
+	{
+		try { return NativeString.From(((MethodInfo)GCHandle.FromIntPtr(method).Target).Name); }
+		catch (Exception e) { Host.Report(e); return default; }
+	}
+
+	[UnmanagedCallersOnly]
+	private static void GetTypeFields(int type, IntPtr* fields, int* count)
+	{
+		try
+		{
+			var entry = TypeRegistry.Get(type);
+			entry.FieldHandles ??= entry.Type.GetFields(TypeRegistry.InstanceMembers).Select(f => TypeRegistry.Track(entry, f)).ToArray();
+			Fill(entry.FieldHandles, fields, count);
+		}
+		catch (Exception e) { Host.Report(e); *count = 0; }
+	}
+
+	private static FieldInfo FieldOf(IntPtr handle) => (FieldInfo)GCHandle.FromIntPtr(handle).Target;
+
+	[UnmanagedCallersOnly]
+	private static NativeString GetFieldInfoName(IntPtr field)
+	{
+		try { return NativeString.From(FieldOf(field).Name); }
+		catch (Exception e) { Host.Report(e); return default; }
+	}
+
+	[UnmanagedCallersOnly]
+	private static int GetFieldInfoType(IntPtr field)
+	{
+		try { return TypeRegistry.GetId(FieldOf(field).FieldType); }
+		catch (Exception e) { Host.Report(e); return -1; }
+	}
+
+	// 0 public, 1 private, 2 protected, 3 internal, 4 protected internal, 5 private protected.
+	[UnmanagedCallersOnly]
+	private static int GetFieldInfoAccessibility(IntPtr fieldHandle)
+	{
+		try
+		{
+			var field = FieldOf(fieldHandle);
+			if (field.IsPublic) return 0;
+			if (field.IsPrivate) return 1;
+			if (field.IsFamily) return 2;
+			if (field.IsAssembly) return 3;
+			return field.IsFamilyOrAssembly ? 4 : 5;
+		}
+		catch (Exception e) { Host.Report(e); return 1; }
+	}
+
+	[UnmanagedCallersOnly]
+	private static void GetFieldInfoAttributes(IntPtr fieldHandle, IntPtr* attributes, int* count)
+	{
+		try
+		{
+			var field = FieldOf(fieldHandle);
+			var entry = TypeRegistry.Get(TypeRegistry.GetId(field.DeclaringType));
+			Fill(field.CustomAttributes.Select(a => TypeRegistry.Track(entry, a)).ToArray(), attributes, count);
+		}
+		catch (Exception e) { Host.Report(e); *count = 0; }
+	}
+
+	[UnmanagedCallersOnly]
+	private static int GetAttributeType(IntPtr attribute)
+	{
+		try { return TypeRegistry.GetId(((CustomAttributeData)GCHandle.FromIntPtr(attribute).Target).AttributeType); }
+		catch (Exception e) { Host.Report(e); return -1; }
+	}
+
+	[UnmanagedCallersOnly]
+	private static IntPtr CreateObject(int type, void** args, byte* codes, int count)
+	{
+		try
+		{
+			var entry = TypeRegistry.Get(type);
+			var arguments = Values.ReadArguments(args, codes, count);
+			object created = count == 0
+				? Activator.CreateInstance(entry.Type, nonPublic: true)
+				: Activator.CreateInstance(entry.Type, TypeRegistry.InstanceMembers, null, arguments, null);
+			var handle = GCHandle.ToIntPtr(GCHandle.Alloc(created));
+			entry.Owner?.Objects.Add(handle);
+			return handle;
+		}
+		catch (Exception e) { Host.Report(e); return IntPtr.Zero; }
+	}
+
+	[UnmanagedCallersOnly]
+	private static void DestroyObject(IntPtr handle)
+	{
+		try
+		{
+			var gcHandle = GCHandle.FromIntPtr(handle);
+			var target = gcHandle.Target;
+			if (target != null && TypeRegistry.Get(TypeRegistry.GetId(target.GetType())).Owner is { } owner && !owner.Objects.Remove(handle))
+				return; // already freed when its context was unloaded
+			gcHandle.Free();
+		}
+		catch (Exception e) { Host.Report(e); }
+	}
+
+	private static object Invoke(object target, int type, int nameId, NativeString name, void** args, byte* codes, int count)
+	{
+		var entry = TypeRegistry.Get(type);
+		if (count == 0 && target != null)
+		{
+			TypeRegistry.Invoker(entry, nameId, name)(target);
+			return null;
+		}
+		var arguments = Values.ReadArguments(args, codes, count);
+		var method = TypeRegistry.FindMethod(entry, nameId, name, arguments);
+		if (method == null)
+			return null;
+		Values.FitToParameters(method, arguments);
+		return method.Invoke(method.IsStatic ? null : target, arguments);
+	}
+
+	[UnmanagedCallersOnly]
+	private static void InvokeMethod(IntPtr handle, int type, int nameId, NativeString name, void** args, byte* codes, int count)
+	{
+		try { Invoke(GCHandle.FromIntPtr(handle).Target, type, nameId, name, args, codes, count); }
+		catch (Exception e) { Host.Report(e); }
+	}
+
+	[UnmanagedCallersOnly]
+	private static void InvokeMethodRet(IntPtr handle, int type, int nameId, NativeString name, void** args, byte* codes, int count, void* result, byte resultCode)
+	{
+		try { Values.WriteResult(Invoke(GCHandle.FromIntPtr(handle).Target, type, nameId, name, args, codes, count), result, resultCode); }
+		catch (Exception e) { Host.Report(e); }
+	}
+
+	[UnmanagedCallersOnly]
+	private static void InvokeStaticMethodRet(int type, int nameId, NativeString name, void** args, byte* codes, int count, void* result, byte resultCode)
+	{
+		try
+		{
+			var entry = TypeRegistry.Get(type);
+			var arguments = Values.ReadArguments(args, codes, count);
+			var method = TypeRegistry.FindMethod(entry, nameId, name, arguments);
+			if (method == null)
+				return;
+			Values.FitToParameters(method, arguments);
+			object returned = method.Invoke(null, arguments);
+			if (result != null)
+				Values.WriteResult(returned, result, resultCode);
+		}
+		catch (Exception e) { Host.Report(e); }
+	}
+
+	[UnmanagedCallersOnly]
+	private static void SetFieldValue(IntPtr handle, int type, NativeString name, void* value)
+	{
+		try
+		{
+			object target = GCHandle.FromIntPtr(handle).Target;
+			var field = TypeRegistry.FindField(TypeRegistry.Get(type), name.ToString());
+			field?.SetValue(target, Values.Read(field.FieldType, value));
+		}
+		catch (Exception e) { Host.Report(e); }
+	}
+
+	[UnmanagedCallersOnly]
+	private static void GetFieldValue(IntPtr handle, int type, NativeString name, void* value)
+	{
+		try
+		{
+			object target = GCHandle.FromIntPtr(handle).Target;
+			var field = TypeRegistry.FindField(TypeRegistry.Get(type), name.ToString());
+			if (field != null)
+				Values.Write(field.FieldType, field.GetValue(target), value);
+		}
+		catch (Exception e) { Host.Report(e); }
+	}
+
+	[UnmanagedCallersOnly]
+	private static void SetInternalCalls(int assemblyId, InternalCall* calls, int count)
+	{
+		try
+		{
+			var assembly = AssemblyOf(assemblyId);
+			for (int i = 0; i < count && assembly != null; i++)
+			{
+				string className = calls[i].ClassName.ToString(), fieldName = calls[i].FieldName.ToString();
+				var field = assembly.GetType(className)?.GetField(fieldName, BindingFlags.Static | BindingFlags.Public | BindingFlags.NonPublic);
+				if (field == null || !(field.FieldType.IsFunctionPointer || field.FieldType == typeof(IntPtr)))
+				{
+					Host.Log($"No internal-call field {className}.{fieldName} to receive the native function.", MessageLevel.Warning);
+					continue;
+				}
+				field.SetValue(null, calls[i].Function);
+			}
+		}
+		catch (Exception e) { Host.Report(e); }
+	}
+}

@@ -1,0 +1,160 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using System.Runtime.InteropServices;
+using ZelvaneEngine;
+
+namespace Fixture;
+
+// Every script call the tests look at is written here and read back by the native side.
+public static class Recorder
+{
+	private static readonly List<string> s_Calls = new();
+
+	public static void Add(string call) => s_Calls.Add(call);
+
+	public static string Take()
+	{
+		string text = string.Join(";", s_Calls);
+		s_Calls.Clear();
+		return text;
+	}
+}
+
+// Native functions the tests hand to the fixture.
+public static unsafe class TestHooks
+{
+	public static delegate* unmanaged<void> Spawn_Native;
+	public static delegate* unmanaged<IntPtr, void> Publish_Native;
+
+	[UnmanagedCallersOnly]
+	private static void EmptyCall() { }
+
+	public static void PublishEmptyCall() => Publish_Native((IntPtr)(delegate* unmanaged<void>)&EmptyCall);
+}
+
+public static class StartHooks
+{
+	[OnPlayStart]
+	private static void Started() => Recorder.Add("PlayStart");
+}
+
+public abstract class AbstractScript : Entity
+{
+	private void OnUpdate() => Recorder.Add("Abstract:OnUpdate");
+}
+
+public class Lifecycle : Entity
+{
+	protected string Tag => $"{GetType().Name}:{ID}";
+
+	private void OnCreate()
+	{
+		Recorder.Add($"{Tag}:OnCreate");
+		StartCoroutine(Ticks());
+	}
+
+	private IEnumerator Ticks()
+	{
+		while (true)
+		{
+			Recorder.Add($"{Tag}:Tick:{Time.DeltaTime}");
+			yield return null;
+		}
+	}
+
+	private void OnEnable() => Recorder.Add($"{Tag}:OnEnable");
+	private void OnDisable() => Recorder.Add($"{Tag}:OnDisable");
+	private void OnStart() => Recorder.Add($"{Tag}:OnStart");
+	private void OnUpdate() => Recorder.Add($"{Tag}:OnUpdate:{Time.DeltaTime}");
+	private void OnFixedUpdate() => Recorder.Add($"{Tag}:OnFixedUpdate:{Time.DeltaTime}");
+	private void OnDestroy() => Recorder.Add($"{Tag}:OnDestroy");
+}
+
+public class Other : Lifecycle { }
+
+public class SelfDestroyer : Entity
+{
+	private void OnUpdate()
+	{
+		Destroy();
+		Recorder.Add($"SelfDestroyer:{ID}:AfterDestroy");
+	}
+
+	private void OnDisable() => Recorder.Add($"SelfDestroyer:{ID}:OnDisable");
+	private void OnDestroy() => Recorder.Add($"SelfDestroyer:{ID}:OnDestroy");
+}
+
+// Destroys the next link of a chain from its own OnDestroy.
+public class Chain : Entity
+{
+	public Entity Next;
+
+	private void OnDestroy()
+	{
+		Recorder.Add($"Chain:{ID}:OnDestroy");
+		Next?.Destroy();
+	}
+}
+
+// Makes a new scripted entity from OnDestroy.
+public unsafe class SpawnOnDestroy : Entity
+{
+	private void OnDestroy()
+	{
+		Recorder.Add($"SpawnOnDestroy:{ID}:OnDestroy");
+		TestHooks.Spawn_Native();
+	}
+}
+
+public class Thrower : Entity
+{
+	private void OnUpdate() => throw new InvalidOperationException("thrown by a script");
+	public void Greet(string name) => Recorder.Add($"Hello {name}");
+	public void Count(int value) => Recorder.Add($"Count {value}");
+	public void Scale(float value) => Recorder.Add($"Scale {value}");
+	public void Toggle(bool value) => Recorder.Add($"Toggle {value}");
+	public void Touched(Entity other) => Recorder.Add($"Touched {other?.ID}");
+}
+
+public class Empty : Entity
+{
+	private void OnUpdate() { }
+}
+
+public enum Mood { Sad = -2, Happy = 1, Calm }
+
+public class Fields : Entity
+{
+	public float Speed = 2.5f;
+	private float m_Hidden = 1.0f;
+	[ShowInEditor] private int m_Shown = 7;
+	[HideInEditor] public int Hidden;
+	[ShowInEditor, HideInEditor] public int Both;
+	public sbyte Small;
+	public decimal Money;
+	public Uri Address;
+	public float[] Floats;
+	public List<string> Names;
+	public List<Mood> Moods;
+	public Mood CurrentMood = Mood.Calm;
+	public Vector3 Position = new(1.0f, 2.0f, 3.0f);
+	public Color Tint = Color.Red;
+	public Entity Target;
+	public Prefab Spawn;
+	public MeshAsset Mesh;
+	public AudioClip Clip;
+	public string Title = "untitled";
+	public bool[] Flags;
+	public ulong Big = 42;
+	public double Precise = 0.25;
+
+	public void Report() => Recorder.Add(
+		$"Speed={Speed};Title={Title};Mood={(int)CurrentMood};Target={Target?.ID};Spawn={Spawn?.Handle};Mesh={Mesh?.Handle};" +
+		$"Flags={(Flags == null ? "" : string.Join(",", Flags))};Names={(Names == null ? "" : string.Join(",", Names))};Position={Position}");
+}
+
+public class UsesLibrary : Entity
+{
+	private void OnCreate() => Recorder.Add(FixtureLib.LibScript.Greeting);
+}

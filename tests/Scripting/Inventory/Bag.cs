@@ -1,0 +1,6 @@
+namespace Inventory;
+
+public class Bag : ZelvaneEngine.Entity
+{
+	public int Capacity = 12;
+}

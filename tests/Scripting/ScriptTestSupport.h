@@ -1,0 +1,99 @@
+#pragma once
+
+#include "Core/Log.h"
+#include "Scripting/ScriptEngineData.h"
+
+#include <spdlog/sinks/ringbuffer_sink.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ScriptTest {
+
+namespace fs = std::filesystem;
+
+inline const fs::path OutputDir = ZELVANE_OUTPUT_DIR;
+inline const fs::path FixtureDir = SCRIPT_FIXTURE_DIR;
+inline const fs::path GameDir = "Game";
+inline const fs::path AppAssembly = GameDir / "Fixture.dll";
+
+inline void CopyInto(const fs::path& from, const fs::path& folder, const std::string& name = {})
+{
+	fs::create_directories(folder);
+	fs::copy_file(from, folder / (name.empty() ? from.filename().string() : name), fs::copy_options::overwrite_existing);
+}
+
+// The working directory is the host directory: it gets the host's managed part and the core assembly.
+inline void PrepareHostFolder()
+{
+	for (const char* file : { "Coral.Managed.dll", "Coral.Managed.runtimeconfig.json", "ZelvaneScriptBridge.dll" })
+		CopyInto(OutputDir / file, fs::current_path());
+}
+
+inline void PrepareGameFolder()
+{
+	fs::remove_all(GameDir);
+	CopyInto(FixtureDir / "Fixture.dll", GameDir);
+	CopyInto(FixtureDir / "FixtureLib.dll", GameDir);
+	CopyInto(FixtureDir / "Inventory.dll", GameDir);
+}
+
+// Messages of the core and "Console" loggers while it lives.
+class LogCapture
+{
+public:
+	LogCapture() : m_Sink(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(4096))
+	{
+		m_Sink->set_pattern("%v");
+		for (auto* logger : Loggers())
+			logger->sinks().push_back(m_Sink);
+	}
+	~LogCapture()
+	{
+		for (auto* logger : Loggers())
+			std::erase(logger->sinks(), m_Sink);
+	}
+
+	std::vector<std::string> Lines() const { return m_Sink->last_formatted(); }
+	size_t Count(const std::string& text) const
+	{
+		auto lines = Lines();
+		return size_t(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+	}
+	bool Contains(const std::string& text) const { return Count(text) > 0; }
+
+private:
+	static std::vector<spdlog::logger*> Loggers() { return { Zelvane::Log::GetCoreLogger().get(), Zelvane::Log::GetConsoleLogger().get() }; }
+	std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> m_Sink;
+};
+
+inline Zelvane::ScriptEngineData& Data() { return *Zelvane::ScriptEngine::GetData(); }
+
+// Host up, core assembly, the fixture's game library, app assembly and package, script classes registered.
+inline void StartEngine()
+{
+	PrepareHostFolder();
+	PrepareGameFolder();
+	Zelvane::ScriptEngine::Init({ "ZelvaneScriptBridge.dll" });
+	ASSERT_TRUE(Data().HostInitialized);
+	Zelvane::ScriptEngine::LoadGameLibraries(AppAssembly);
+	Zelvane::ScriptEngine::LoadAppAssembly(AppAssembly);
+	Zelvane::ScriptEngine::LoadPackageAssembly(GameDir / "Inventory.dll");
+	Zelvane::ScriptEngine::RegisterEntityTypes();
+	ASSERT_NE(Data().AppAssembly, nullptr);
+}
+
+inline Coral::Type FixtureType(const std::string& name) { return Data().AppAssembly->GetType(name); }
+
+// The calls the fixture's scripts recorded since the last look, separated by ';'.
+inline std::string TakeCalls()
+{
+	return FixtureType("Fixture.Recorder").InvokeStaticMethodRet<std::string>(Coral::MethodName("Take"));
+}
+
+}
