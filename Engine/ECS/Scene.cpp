@@ -14,6 +14,7 @@
 #include "Physics/PhysicsComponents2D.h"
 #include "Physics/PhysicsComponents3D.h"
 #include "Physics/PhysicsWorld.h"
+#include "Renderer/Texture.h"
 #include "Scripting/ScriptEngine.h"
 
 #include <algorithm>

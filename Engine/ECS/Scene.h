@@ -151,7 +151,7 @@ public:
 	PostProcessSettings PostProcess;
 	std::unordered_map<uint64_t, PreviousViewProjection> PreviousViewProjections;
 	SceneGizmos Gizmos;
-	// TEXTURE2D-PENDING Ref<Texture2D> EnvironmentMapTexture;
+	Ref<Texture2D> EnvironmentMapTexture;
 	std::string LoadedEnvironmentMap;
 	uint32_t RenderLayerMask = 0xFFFFFFFF;
 	glm::vec4 CameraViewRect = glm::vec4(0.0f); // min x, min y, max x, max y

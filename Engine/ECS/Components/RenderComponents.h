@@ -1,12 +1,13 @@
 #pragma once
 
 #include "Asset/Asset.h"
-#include "Content/Material.h"
 #include "Asset/TilemapAsset.h"
+#include "Content/Material.h"
 #include "Content/Mesh.h"
 #include "Core/Ref.h"
 #include "ECS/SceneCamera.h"
 #include "Renderer/Font.h"
+#include "Renderer/Texture.h"
 
 #include <glm/glm.hpp>
 
@@ -14,8 +15,6 @@
 #include <vector>
 
 namespace Zelvane {
-
-class Texture2D;
 
 struct CameraComponent
 {
@@ -102,13 +101,13 @@ struct SpriteComponent
 	bool Enabled = true;
 	glm::vec4 Color = glm::vec4(1.0f);
 	AssetHandle TextureHandle = 0;
-	// TEXTURE2D-PENDING Ref<Texture2D> TextureRef; // runtime
+	Ref<Texture2D> TextureRef; // runtime
 	float TilingFactor = 1.0f;
 	int32_t SortingOrder = 0;
 	glm::vec4 UVRect = glm::vec4(0.0f, 0.0f, 1.0f, 1.0f);
 	bool CastShadows = false;
 	AssetHandle NormalHandle = 0;
-	// TEXTURE2D-PENDING Ref<Texture2D> NormalRef; // runtime
+	Ref<Texture2D> NormalRef; // runtime
 	AssetHandle MaterialHandle = 0;
 	Ref<Material> MaterialRef; // runtime
 };
