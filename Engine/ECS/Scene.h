@@ -180,7 +180,7 @@ private:
 };
 
 // False as soon as the entity or an ancestor has IDComponent Active false.
-bool ActiveInHierarchy(EntityRegistry& registry, EntityId entity);
+bool ActiveInHierarchy(const EntityRegistry& registry, EntityId entity);
 
 template<> void Scene::AfterComponentAdded<CameraComponent>(const Entity&, CameraComponent&);
 template<> void Scene::AfterComponentAdded<FoliageComponent>(const Entity&, FoliageComponent&);
