@@ -1,4 +1,4 @@
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 #include "OpenGLApplication.h"
 
 #include "ImGui/EditorUI.h"
@@ -42,11 +42,12 @@ void ExpectColor(ImGuiCol slot, const ImVec4& expected)
 
 TEST_F(GuiLayerTest, AttachLoadsTheSixInterfaceFontsWithTheIconsInTheDefault)
 {
-	LogCapture log;
+	Testing::LogCapture log(Log::GetCoreLogger());
 	Start();
 	ASSERT_TRUE(m_Application->IsRunning());
 	ASSERT_NE(ImGui::GetCurrentContext(), nullptr);
-	EXPECT_EQ(log.Count("error|[EditorUI]") + log.Count("error|[ImGui]"), 0u);
+	for (const std::string& line : log.Lines())
+		EXPECT_FALSE(line.starts_with("[EditorUI]") || line.starts_with("[ImGui]")) << line;
 
 	const auto& fonts = EditorUI::GetFonts();
 	EXPECT_EQ(fonts.size(), 6u);
@@ -96,10 +97,10 @@ TEST_F(GuiLayerTest, AttachConfiguresTheGuiAndItsTheme)
 TEST_F(GuiLayerTest, AFontNameAddedTwiceIsRefusedWithAWarning)
 {
 	Start();
-	LogCapture log;
+	Testing::LogCapture log(Log::GetCoreLogger());
 	ImFont* small = EditorUI::GetFont("Small");
 	EditorUI::AddFont({ "Small", "Assets/Fonts/Roboto/Roboto-Bold.ttf", 30.0f });
-	EXPECT_TRUE(log.Contains("warning|[EditorUI] Tried to add a font with name 'Small' but that name already exists!"));
+	EXPECT_TRUE(log.Contains("[EditorUI] Tried to add a font with name 'Small' but that name already exists!"));
 	EXPECT_EQ(EditorUI::GetFonts().size(), 6u);
 	EXPECT_EQ(EditorUI::GetFont("Small"), small);
 	EXPECT_EQ(ImGui::GetIO().Fonts->Fonts.Size, 5);
@@ -108,9 +109,9 @@ TEST_F(GuiLayerTest, AFontNameAddedTwiceIsRefusedWithAWarning)
 TEST_F(GuiLayerTest, AMissingFontFileIsReportedAndNotRecorded)
 {
 	Start();
-	LogCapture log;
+	Testing::LogCapture log(Log::GetCoreLogger());
 	EditorUI::AddFont({ "Missing", "Assets/Fonts/none.ttf", 14.0f });
-	EXPECT_TRUE(log.Contains("error|[EditorUI] Could not load the font 'Missing' from 'Assets/Fonts/none.ttf'"));
+	EXPECT_TRUE(log.Contains("[EditorUI] Could not load the font 'Missing' from 'Assets/Fonts/none.ttf'"));
 	EXPECT_EQ(EditorUI::GetFont("Missing"), nullptr);
 	EXPECT_EQ(EditorUI::GetFonts().size(), 6u);
 }

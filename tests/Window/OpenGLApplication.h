@@ -2,6 +2,7 @@
 
 #include "Application/Application.h"
 #include "Renderer/RendererAPI.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +11,16 @@
 
 // An Application on the OpenGL back end, started in the test's folder beside the icon and the
 // interface fonts that the build ships.
-class OpenGLApplicationTest : public testing::Test
+class OpenGLApplicationTest : public Zelvane::Testing::ScratchFolderTest
 {
 protected:
 	void SetUp() override
 	{
+		ScratchFolderTest::SetUp();
 		namespace fs = std::filesystem;
 		const fs::path output = ZELVANE_TEST_OUTPUT_DIR;
-		fs::copy_file(output / "Zelvane.ico", "Zelvane.ico", fs::copy_options::overwrite_existing);
-		if (!fs::exists("Assets"))
-			fs::create_directory_symlink(output / "Assets", "Assets");
+		fs::copy_file(output / "Zelvane.ico", "Zelvane.ico");
+		fs::create_directory_symlink(output / "Assets", "Assets");
 		m_SavedAPI = Zelvane::CurrentRendererAPI;
 	}
 
@@ -27,6 +28,7 @@ protected:
 	{
 		m_Application.reset();
 		Zelvane::CurrentRendererAPI = m_SavedAPI;
+		ScratchFolderTest::TearDown();
 	}
 
 	Zelvane::Application& Start()

@@ -1,4 +1,5 @@
 #include "OpenGLApplication.h"
+#include "X11Support.h"
 
 #include <epoxy/gl.h>
 #include <GLFW/glfw3.h>
@@ -95,7 +96,25 @@ private:
 	int m_Frames = 0;
 };
 
-using ScreenshotTest = OpenGLApplicationTest;
+// The application runs on a private X server: windows of tests running beside this one would
+// otherwise cover parts of the screen.
+class ScreenshotTest : public OpenGLApplicationTest
+{
+protected:
+	void SetUp() override
+	{
+		m_Server.emplace(1024, 768);
+		OpenGLApplicationTest::SetUp();
+	}
+
+	void TearDown() override
+	{
+		OpenGLApplicationTest::TearDown(); // the window goes before its server
+		m_Server.reset();
+	}
+
+	std::optional<PrivateXServer> m_Server;
+};
 
 void ExpectNear(const XwdImage::Rgb& actual, const XwdImage::Rgb& expected, const char* where)
 {
@@ -108,6 +127,7 @@ void ExpectNear(const XwdImage::Rgb& actual, const XwdImage::Rgb& expected, cons
 
 TEST_F(ScreenshotTest, TheWindowShowsTheClearedFrameAndTheGui)
 {
+	ASSERT_FALSE(m_Server->Name().empty()) << "Xvfb did not start";
 	Application& app = Start();
 	ASSERT_TRUE(app.IsRunning());
 	app.PushLayer(new ScreenshotLayer());

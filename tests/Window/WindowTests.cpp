@@ -1,4 +1,5 @@
-#include "LogCapture.h"
+#include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
 
 #include "Application/Events/ApplicationEvent.h"
 #include "Application/Events/KeyEvent.h"
@@ -15,6 +16,7 @@
 #include "GlfwTestSupport.h"
 #include "X11Support.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -24,21 +26,21 @@ using namespace Zelvane;
 
 namespace {
 
-class WindowTest : public testing::Test
+class WindowTest : public Testing::ScratchFolderTest
 {
 protected:
 	void SetUp() override
 	{
+		ScratchFolderTest::SetUp();
 		m_SavedAPI = CurrentRendererAPI;
 		CurrentRendererAPI = RendererAPIType::OpenGL;
-		std::filesystem::copy_file(std::filesystem::path(ZELVANE_TEST_OUTPUT_DIR) / "Zelvane.ico", "Zelvane.ico",
-			std::filesystem::copy_options::overwrite_existing);
+		std::filesystem::copy_file(std::filesystem::path(ZELVANE_TEST_OUTPUT_DIR) / "Zelvane.ico", "Zelvane.ico");
 	}
 
 	void TearDown() override
 	{
-		std::filesystem::remove("Zelvane.ico");
 		CurrentRendererAPI = m_SavedAPI;
+		ScratchFolderTest::TearDown();
 	}
 
 	std::unique_ptr<Window> OpenWindow()
@@ -59,12 +61,12 @@ private:
 
 TEST_F(WindowTest, OpensWithItsContextAndIcon)
 {
-	LogCapture log;
+	Testing::LogCapture log(Log::GetCoreLogger());
 	auto window = OpenWindow();
 	ASSERT_NE(window, nullptr);
 	auto* native = static_cast<GLFWwindow*>(window->GetNativeWindow());
 	ASSERT_NE(native, nullptr);
-	EXPECT_TRUE(log.Contains("info|Creating window Zelvane Test (640, 480)"));
+	EXPECT_TRUE(log.Contains("Creating window Zelvane Test (640, 480)"));
 
 	EXPECT_EQ(glfwGetCurrentContext(), native);
 	EXPECT_GE(epoxy_gl_version(), 45);
@@ -208,22 +210,23 @@ TEST_F(WindowTest, TheLastWindowClosedEndsTheWindowLibrary)
 
 TEST_F(WindowTest, NoGraphicsContextMeansNoWindow)
 {
-	LogCapture log;
+	Testing::LogCapture log(Log::GetCoreLogger());
 	CurrentRendererAPI = RendererAPIType::None;
 	EXPECT_EQ(Window::Create({ "No Context", 320, 200, false, false }), nullptr);
-	EXPECT_TRUE(log.Contains("error|Could not create the graphics context of the window"));
+	EXPECT_TRUE(log.Contains("Could not create the graphics context of the window"));
 	glfwGetError(nullptr);
 	EXPECT_EQ(glfwGetPrimaryMonitor(), nullptr) << "the window library is shut down again";
 }
 
 TEST_F(WindowTest, AFailedWindowLibraryStartStopsWithAnError)
 {
-	LogCapture log;
+	Testing::LogCapture log(Log::GetCoreLogger());
 	const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
 	unsetenv("DISPLAY");
 	auto window = Window::Create({ "No Display", 320, 200, false, false });
 	setenv("DISPLAY", display.c_str(), 1);
 	EXPECT_EQ(window, nullptr);
-	EXPECT_GE(log.Count("error|GLFW Error (65544): "), 1u);
-	EXPECT_TRUE(log.Contains("error|Could not initialize GLFW; no window can be created"));
+	const auto lines = log.Lines();
+	EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) { return line.starts_with("GLFW Error (65544): "); }));
+	EXPECT_TRUE(log.Contains("Could not initialize GLFW; no window can be created"));
 }

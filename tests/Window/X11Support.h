@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct GLFWwindow;
@@ -10,3 +11,23 @@ struct GLFWwindow;
 // The window's icon as the X server holds it (_NET_WM_ICON): width, height, then one ARGB
 // word per pixel, top row first. Empty when the window has none.
 std::vector<uint32_t> ReadX11Icon(GLFWwindow* window);
+
+// An X server of the test's own, so that no other program's windows cover its screen. While it
+// runs, DISPLAY names it; the previous DISPLAY comes back when it is stopped.
+class PrivateXServer
+{
+public:
+	PrivateXServer(int width, int height);
+	~PrivateXServer();
+	PrivateXServer(const PrivateXServer&) = delete;
+	PrivateXServer& operator=(const PrivateXServer&) = delete;
+
+	// Like ":3"; empty when the server could not be started.
+	const std::string& Name() const { return m_Name; }
+
+private:
+	int m_Pid = -1;
+	std::string m_Name;
+	std::string m_PreviousDisplay;
+	bool m_HadDisplay = false;
+};
