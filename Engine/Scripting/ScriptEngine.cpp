@@ -1,5 +1,7 @@
 #include "Scripting/ScriptEngine.h"
+#include "Core/Allocator.h"
 #include "Core/Log.h"
+#include "Core/Profiling.h"
 #include "Project/Project.h"
 #include "Scripting/ScriptBridge.h"
 #include "Scripting/ScriptEngineData.h"
@@ -109,6 +111,8 @@ ScriptEngineData* ScriptEngine::GetData() { return s_Data; }
 
 void ScriptEngine::Init(const ScriptEngineConfig& config)
 {
+	ZV_PROFILE_FUNC();
+	MemoryCategoryScope memoryCategory(MemoryCategoryScripting);
 	if (!s_Data)
 		s_Data = new ScriptEngineData();
 	s_Data->Config = config;
@@ -130,6 +134,7 @@ void ScriptEngine::Init(const ScriptEngineConfig& config)
 
 void ScriptEngine::InitHost()
 {
+	ZV_PROFILE_FUNC();
 	Coral::HostSettings settings;
 	settings.CoralDirectory = std::filesystem::current_path().string();
 	settings.MessageCallback = &OnCoralMessage;
@@ -168,9 +173,10 @@ void ScriptEngine::Shutdown()
 
 void ScriptEngine::Reload()
 {
+	ZV_PROFILE_FUNC();
 	if (!s_Data || !s_Data->HostInitialized)
 	{
-		Init(ApplicationScriptEngineConfig());
+		Init(ScriptApplication::Get().GetScriptEngineConfig());
 		return;
 	}
 	ZV_CORE_TRACE("Reloading the app assembly.");
@@ -200,6 +206,7 @@ void ScriptEngine::LoadAllAssemblies()
 
 void ScriptEngine::LoadAssembly(const std::filesystem::path& path)
 {
+	ZV_PROFILE_FUNC();
 	Coral::ManagedAssembly& assembly = s_Data->AppLoadContext.LoadAssembly(path.string());
 	s_Data->CoreAssembly = &assembly;
 	s_Data->CoreAssemblyFilepath = path;
@@ -230,6 +237,7 @@ void ScriptEngine::LoadGameLibraries(const std::filesystem::path& appAssemblyPat
 
 void ScriptEngine::LoadAppAssembly(const std::filesystem::path& path)
 {
+	ZV_PROFILE_FUNC();
 	Coral::ManagedAssembly& assembly = s_Data->AppLoadContext.LoadAssembly(path.string());
 	if (!LoadSucceeded(assembly))
 	{
@@ -238,7 +246,7 @@ void ScriptEngine::LoadAppAssembly(const std::filesystem::path& path)
 	}
 	s_Data->AppAssembly = &assembly;
 	s_Data->AppAssemblyFilepath = path;
-	if (!IsRuntimeApplication())
+	if (!ScriptApplication::Get().IsRuntime())
 	{
 		s_Data->AppAssemblyWatcher = std::make_unique<FileWatcher>(path, &OnAppAssemblyFileChanged);
 		s_Data->AssemblyReloadPending = false;
@@ -247,6 +255,7 @@ void ScriptEngine::LoadAppAssembly(const std::filesystem::path& path)
 
 void ScriptEngine::LoadPackageAssembly(const std::filesystem::path& path)
 {
+	ZV_PROFILE_FUNC();
 	std::error_code error;
 	if (!std::filesystem::exists(path, error))
 	{
@@ -265,6 +274,7 @@ void ScriptEngine::LoadPackageAssembly(const std::filesystem::path& path)
 
 void ScriptEngine::RegisterEntityTypes()
 {
+	ZV_PROFILE_FUNC();
 	s_Data->EntityClasses.clear();
 	if (!s_Data->AppAssembly || !s_Data->CoreAssembly)
 		return;
@@ -276,6 +286,7 @@ void ScriptEngine::RegisterEntityTypes()
 
 void ScriptEngine::RegisterCoreTypes()
 {
+	ZV_PROFILE_FUNC();
 	s_Data->CoreClasses.clear();
 	if (!s_Data->CoreAssembly)
 		return;
@@ -305,6 +316,7 @@ void ScriptEngine::ReflectClass(const Ref<ScriptClass>& scriptClass, const Coral
 {
 	scriptClass->m_Fields.clear();
 	scriptClass->m_Methods.clear();
+	scriptClass->m_MethodPresence.clear();
 	for (const Coral::MethodInfo& method : type.GetMethods())
 		scriptClass->m_Methods.insert(method.GetName());
 

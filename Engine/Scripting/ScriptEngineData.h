@@ -55,10 +55,20 @@ void AppAssemblyReloadTask();
 namespace Zelvane {
 
 // What the script engine asks of the application: whether it is the runtime player, its
-// main-thread queue, and the script configuration of its specification.
-bool IsRuntimeApplication();
-void ScheduleOnMainThread(std::function<void()> task);
-ScriptEngineConfig ApplicationScriptEngineConfig();
+// main-thread queue, and the script configuration of its specification. The process's
+// Application answers unless another one is set (tests set their own).
+class ScriptApplication
+{
+public:
+	virtual ~ScriptApplication() = default;
+	virtual bool IsRuntime() const = 0;
+	virtual void ScheduleOnMainThread(std::function<void()> task) = 0;
+	virtual ScriptEngineConfig GetScriptEngineConfig() const = 0;
+
+	static ScriptApplication& Get();
+	// Null puts the Application back.
+	static void Set(ScriptApplication* application);
+};
 
 // Drops the scene context saved by the last full runtime start.
 void ReleaseSavedSceneContext();
