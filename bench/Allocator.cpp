@@ -1,8 +1,14 @@
-// Tracked new/delete of 64-byte blocks against the C library's malloc/free, in the same run.
+// Tracked new/delete of 64-byte blocks against the C library's malloc/free, in the same run,
+// on one and on four threads. The figure to hold: tracked within 1.3x of malloc/free.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <new>
+#include <string>
+#include <vector>
 
 namespace {
 	constexpr size_t BlockSize = 64;
@@ -26,9 +32,51 @@ namespace {
 			::operator delete(block);
 		}
 	}
+
+	// On a shared machine the fastest repetition is the least disturbed one.
+	double Fastest(const std::vector<double>& values)
+	{
+		return *std::min_element(values.begin(), values.end());
+	}
+
+	// Prints tracked / malloc per thread count from the "min" aggregates.
+	class RatioReporter : public benchmark::ConsoleReporter
+	{
+	public:
+		void ReportRuns(const std::vector<Run>& runs) override
+		{
+			ConsoleReporter::ReportRuns(runs);
+			for (const Run& run : runs)
+				if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
+					m_CpuTimes[run.run_name.str()] = run.GetAdjustedCPUTime();
+		}
+
+		void Finalize() override
+		{
+			ConsoleReporter::Finalize();
+			for (const char* threads : {"threads:1", "threads:4"})
+			{
+				const std::string suffix = std::string("/repeats:10/") + threads;
+				const double tracked = m_CpuTimes["BM_TrackedNewDelete64" + suffix];
+				const double reference = m_CpuTimes["BM_MallocFree64" + suffix];
+				if (reference > 0)
+					std::printf("tracked / malloc, %s: %.2fx\n", threads, tracked / reference);
+			}
+		}
+
+	private:
+		std::map<std::string, double> m_CpuTimes;
+	};
 }
 
-BENCHMARK(BM_MallocFree64)->Threads(1)->Threads(4);
-BENCHMARK(BM_TrackedNewDelete64)->Threads(1)->Threads(4);
+BENCHMARK(BM_MallocFree64)->Threads(1)->Threads(4)->Repetitions(10)->ReportAggregatesOnly()->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_TrackedNewDelete64)->Threads(1)->Threads(4)->Repetitions(10)->ReportAggregatesOnly()->ComputeStatistics("min", Fastest);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+	benchmark::Initialize(&argc, argv);
+	RatioReporter reporter;
+	benchmark::RunSpecifiedBenchmarks(&reporter);
+	benchmark::Shutdown();
+	return 0;
+}

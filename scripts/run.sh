@@ -5,8 +5,12 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh release
 player="$PWD/build/release/bin/ZelvaneRuntime"
+# The bundled sample game once it exists; until then an empty folder outside the sources.
 game="$PWD/Samples/Game"
-mkdir -p "$game"
+if [ ! -d "$game" ]; then
+  game="$PWD/build/release/player"
+  mkdir -p "$game"
+fi
 cd "$game"
 if [ -n "${DISPLAY:-}" ]; then
   exec "$player" -OpenGL "$@"

@@ -1,5 +1,5 @@
 #include "Application/Window.h"
-#include "Core/Log.h"
+#include "Platform/Linux/WindowsWindow.h"
 
 namespace Zelvane {
 
@@ -9,14 +9,21 @@ namespace {
 		static Window::Factory factory;
 		return factory;
 	}
+
+	std::unique_ptr<Window> CreatePlatformWindow(const WindowProps& props)
+	{
+		auto window = std::make_unique<WindowsWindow>(props);
+		if (!window->GetNativeWindow())
+			return nullptr; // the reason is logged already
+		return window;
+	}
 }
 
 std::unique_ptr<Window> Window::Create(const WindowProps& props)
 {
 	if (GetFactory())
 		return GetFactory()(props);
-	ZV_CORE_ERROR("No window back end is built into this player");
-	return nullptr;
+	return CreatePlatformWindow(props);
 }
 
 void Window::SetFactory(Factory factory)

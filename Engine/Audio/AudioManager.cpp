@@ -1,10 +1,14 @@
 #include "Audio/AudioManager.h"
+#include "Core/Allocator.h"
 
 namespace Zelvane {
 
 AudioManager& AudioManager::Get()
 {
-	static AudioManager* instance = new AudioManager();
+	static AudioManager* instance = [] {
+		MemoryCategoryScope scope(MemoryCategoryAudio);
+		return new AudioManager();
+	}();
 	return *instance;
 }
 

@@ -1,14 +1,145 @@
 #include "ImGui/ImGuiLayer.h"
+#include "Application/Application.h"
+#include "Core/Log.h"
+#include "ImGui/EditorUI.h"
+#include "Renderer/RendererAPI.h"
+
+#include <epoxy/gl.h>
+#include <GLFW/glfw3.h>
+#include <backends/imgui_impl_glfw.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <imgui.h>
 
 namespace Zelvane {
+
+namespace {
+
+	// Set while the window and renderer back ends run; Vulkan and Direct3D 12 have none yet.
+	bool s_BackendsReady = false;
+
+	constexpr ImWchar s_IconGlyphRanges[] = { 0xF000, 0xF307, 0 };
+
+	Window& AppWindow()
+	{
+		return Application::Get().GetWindow();
+	}
+
+	void AddInterfaceFonts()
+	{
+		const std::string roboto = "Assets/Fonts/Roboto/";
+		EditorUI::AddFont({ "Bold", roboto + "Roboto-Bold.ttf", 18.0f });
+		EditorUI::AddFont({ "Large", roboto + "Roboto-Regular.ttf", 24.0f });
+		EditorUI::AddFont({ "Default", roboto + "Roboto-SemiMedium.ttf", 15.0f }, true);
+		EditorUI::AddFont({ "FontAwesome", "Assets/Fonts/FontAwesome/fontawesome-webfont.ttf", 16.0f, s_IconGlyphRanges, true });
+		EditorUI::AddFont({ "Small", roboto + "Roboto-SemiMedium.ttf", 12.0f });
+		EditorUI::AddFont({ "ExtraSmall", roboto + "Roboto-SemiMedium.ttf", 10.0f });
+	}
+
+}
 
 ImGuiLayer::ImGuiLayer() : Layer("ImGuiLayer") {}
 ImGuiLayer::~ImGuiLayer() = default;
 
-void ImGuiLayer::OnAttach() {}
-void ImGuiLayer::OnDetach() {}
+void ImGuiLayer::OnAttach()
+{
+	IMGUI_CHECKVERSION();
+	ImGui::CreateContext();
+
+	// This GUI library version has no docking or multi-viewport support.
+	ImGuiIO& io = ImGui::GetIO();
+	io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+	io.ConfigWindowsMoveFromTitleBarOnly = true;
+
+	AddInterfaceFonts();
+
+	ImGui::StyleColorsDark();
+	SetThemeColors();
+
+	auto* window = static_cast<GLFWwindow*>(AppWindow().GetNativeWindow());
+	if (!window)
+	{
+		ZV_CORE_ERROR("[ImGui] The application has no native window; the GUI is not drawn");
+		return;
+	}
+	switch (CurrentRendererAPI)
+	{
+		case RendererAPIType::Vulkan:
+		case RendererAPIType::DirectX12:
+			ZV_CORE_ERROR("[ImGui] No GUI back end for this renderer API; the GUI is not drawn");
+			break;
+		default:
+			ImGui_ImplGlfw_InitForOpenGL(window, true);
+			ImGui_ImplOpenGL3_Init("#version 410");
+			s_BackendsReady = true;
+			break;
+	}
+}
+
+void ImGuiLayer::OnDetach()
+{
+	if (s_BackendsReady)
+	{
+		ImGui_ImplOpenGL3_Shutdown();
+		ImGui_ImplGlfw_Shutdown();
+		s_BackendsReady = false;
+	}
+	// The fonts belong to the context's atlas.
+	EditorUI::ClearFonts();
+	ImGui::DestroyContext();
+}
+
 void ImGuiLayer::OnEvent(Event& event) {}
-void ImGuiLayer::Begin() {}
-void ImGuiLayer::End() {}
+
+void ImGuiLayer::Begin()
+{
+	if (!s_BackendsReady)
+		return;
+	ImGui_ImplOpenGL3_NewFrame();
+	ImGui_ImplGlfw_NewFrame();
+	ImGui::NewFrame();
+}
+
+void ImGuiLayer::End()
+{
+	if (!s_BackendsReady)
+		return;
+	const Window& window = AppWindow();
+	ImGui::GetIO().DisplaySize = ImVec2(static_cast<float>(window.GetWidth()), static_cast<float>(window.GetHeight()));
+	ImGui::Render();
+	ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+void ImGuiLayer::SetThemeColors()
+{
+	ImVec4* colors = ImGui::GetStyle().Colors;
+	const ImVec4 base(0.2f, 0.205f, 0.21f, 1.0f);
+	const ImVec4 hovered(0.3f, 0.305f, 0.31f, 1.0f);
+	const ImVec4 active(0.15f, 0.1505f, 0.151f, 1.0f);
+
+	colors[ImGuiCol_WindowBg] = ImVec4(0.1f, 0.105f, 0.11f, 1.0f);
+
+	colors[ImGuiCol_Header] = base;
+	colors[ImGuiCol_HeaderHovered] = hovered;
+	colors[ImGuiCol_HeaderActive] = active;
+
+	colors[ImGuiCol_Button] = base;
+	colors[ImGuiCol_ButtonHovered] = hovered;
+	colors[ImGuiCol_ButtonActive] = active;
+
+	colors[ImGuiCol_FrameBg] = base;
+	colors[ImGuiCol_FrameBgHovered] = hovered;
+	colors[ImGuiCol_FrameBgActive] = active;
+
+	// This library version names the selected tab "active" and the dimmed tabs "unfocused".
+	colors[ImGuiCol_Tab] = active;
+	colors[ImGuiCol_TabHovered] = ImVec4(0.38f, 0.3805f, 0.381f, 1.0f);
+	colors[ImGuiCol_TabActive] = ImVec4(0.28f, 0.2805f, 0.281f, 1.0f);
+	colors[ImGuiCol_TabUnfocused] = active;
+	colors[ImGuiCol_TabUnfocusedActive] = base;
+
+	colors[ImGuiCol_TitleBg] = active;
+	colors[ImGuiCol_TitleBgActive] = active;
+	colors[ImGuiCol_TitleBgCollapsed] = active;
+}
 
 }

@@ -4,7 +4,8 @@
 
 namespace Zelvane {
 
-// The immediate-mode GUI overlay: builds the GUI context and back ends on attach.
+// The immediate-mode GUI overlay: owns the GUI context and its window and renderer back ends,
+// from attach to detach. The GUI context and the back ends are process-wide.
 class ImGuiLayer : public Layer
 {
 public:
@@ -15,8 +16,11 @@ public:
 	void OnDetach() override;
 	void OnEvent(Event& event) override;
 
-	void Begin();
-	void End();
+	// Around every frame's GUI step, unless the application is minimised.
+	static void Begin();
+	static void End();
+
+	static void SetThemeColors();
 };
 
 }

@@ -1,12 +1,83 @@
 #include "Project/Project.h"
 
+#include "Application/Application.h"
+#include "Asset/EditorAssetManager.h"
+#include "Asset/RuntimeAssetManager.h"
+#include "Project/ProjectSerializer.h"
+#include "Renderer/RendererAPI.h"
+
 namespace Zelvane {
 
-Ref<Project> Project::s_ActiveProject;
+namespace {
+
+	Ref<Project> s_ActiveProject;
+	Ref<AssetManagerBase> s_AssetManager;
+
+	// Which asset manager a project gets: the packed game's or the project folder's.
+	bool IsRuntimeApplication()
+	{
+		return Application::Get().IsRuntime();
+	}
+
+}
+
+Ref<Project> Project::Load(const std::filesystem::path& path)
+{
+	Ref<Project> project = Ref<Project>::Create();
+	ProjectSerializer serializer(project);
+	if (!serializer.Deserialize(path))
+		return nullptr;
+
+	project->GetConfig().ProjectDirectory = path.parent_path();
+	SetActive(project);
+	return s_ActiveProject;
+}
 
 void Project::SetActive(Ref<Project> project)
 {
+	// The old manager goes before the new one is built: both clear the shared change listeners.
+	if (s_ActiveProject)
+		s_AssetManager = nullptr;
+
 	s_ActiveProject = project;
+	if (s_ActiveProject)
+	{
+		if (IsRuntimeApplication())
+			s_AssetManager = Ref<RuntimeAssetManager>::Create();
+		else
+			s_AssetManager = Ref<EditorAssetManager>::Create();
+	}
+}
+
+Ref<Project> Project::GetActive()
+{
+	return s_ActiveProject;
+}
+
+Ref<AssetManagerBase> Project::GetAssetManager()
+{
+	return s_AssetManager;
+}
+
+std::filesystem::path Project::GetAssetDirectory()
+{
+	if (!s_ActiveProject)
+		return {};
+	const ProjectConfig& config = s_ActiveProject->GetConfig();
+	return config.ProjectDirectory / config.AssetDirectory;
+}
+
+std::filesystem::path Project::GetAssetRegistryPath()
+{
+	if (!s_ActiveProject)
+		return {};
+	const ProjectConfig& config = s_ActiveProject->GetConfig();
+	return config.ProjectDirectory / config.AssetRegistryPath;
+}
+
+void SetGlobalTextureFilter(int32_t filter)
+{
+	GlobalTextureFilter = filter;
 }
 
 }

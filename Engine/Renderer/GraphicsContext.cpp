@@ -1,5 +1,6 @@
 #include "Renderer/GraphicsContext.h"
 #include "Renderer/RendererAPI.h"
+#include "Platform/OpenGL/GLGraphicsContext.h"
 
 namespace Zelvane {
 
@@ -7,6 +8,7 @@ std::unique_ptr<GraphicsContext> GraphicsContext::Create(void* nativeWindow)
 {
 	switch (CurrentRendererAPI)
 	{
+		case RendererAPIType::OpenGL: return std::make_unique<GLGraphicsContext>(nativeWindow);
 		default: return nullptr;
 	}
 }

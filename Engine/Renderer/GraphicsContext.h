@@ -15,8 +15,11 @@ public:
 	virtual void BeginFrame() = 0;
 	virtual void EndFrame() {}
 	virtual void OnResize(uint32_t width, uint32_t height) = 0;
+	virtual uint32_t GetWidth() const = 0;
+	virtual uint32_t GetHeight() const = 0;
+	virtual uint32_t GetBackBufferCount() const = 0;
 
-	// Null for API None or a back end that is not built.
+	// nativeWindow is the GLFWwindow*. Null for API None or a back end that is not built.
 	static std::unique_ptr<GraphicsContext> Create(void* nativeWindow);
 };
 

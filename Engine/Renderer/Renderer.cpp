@@ -1,7 +1,11 @@
 #include "Renderer/Renderer.h"
+#include "Renderer/Renderer2D.h"
+#include "Renderer/Renderer3D.h"
 #include "Renderer/RendererAPI.h"
 
 #include <array>
+#include <atomic>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -12,52 +16,73 @@ RendererAPIType CurrentRendererAPI = RendererAPIType::DirectX12;
 int32_t GlobalTextureFilter = 1;
 
 namespace {
-	std::mutex s_ReleaseMutex;
-	std::array<std::vector<std::function<void()>>, Renderer::FramesInFlight> s_ReleaseQueues;
-	uint32_t s_FrameIndex = 0;
+	using TaskList = std::vector<std::function<void()>>;
 
-	void RunTasks(std::vector<std::function<void()>>& tasks)
+	std::mutex s_ReleaseMutex;
+	std::array<TaskList, Renderer::FramesInFlight> s_ReleaseQueues;
+	// Written only by BeginFrame under the mutex; read without it on the main thread.
+	std::atomic<uint32_t> s_FrameIndex = 0;
+	std::unique_ptr<RendererAPI> s_RendererAPI;
+
+	// Outside the lock, so a task may submit further releases.
+	void RunTasks(TaskList& tasks)
 	{
 		for (auto& task : tasks)
 			task();
-	}
-
-	std::vector<std::function<void()>> TakeSlot(uint32_t slot)
-	{
-		std::scoped_lock lock(s_ReleaseMutex);
-		return std::exchange(s_ReleaseQueues[slot], {});
+		tasks.clear();
 	}
 }
 
 void Renderer::Init()
 {
+	s_RendererAPI = RendererAPI::Create();
+	if (s_RendererAPI)
+		s_RendererAPI->Init();
+	Renderer2D::Init();
+	Renderer3D::Init();
 }
 
 void Renderer::Shutdown()
 {
-	for (uint32_t slot = 0; slot < FramesInFlight; slot++)
-	{
-		auto tasks = TakeSlot(slot);
-		RunTasks(tasks);
-	}
+	Renderer3D::Shutdown();
+	Renderer2D::Shutdown();
+	FlushResourceFreeQueues();
 }
 
 void Renderer::BeginFrame()
 {
-	std::vector<std::function<void()>> tasks;
+	TaskList tasks;
 	{
 		std::scoped_lock lock(s_ReleaseMutex);
-		s_FrameIndex = (s_FrameIndex + 1) % FramesInFlight;
-		tasks = std::exchange(s_ReleaseQueues[s_FrameIndex], {});
+		const uint32_t index = (s_FrameIndex.load(std::memory_order_relaxed) + 1) % FramesInFlight;
+		s_FrameIndex.store(index, std::memory_order_relaxed);
+		tasks = std::exchange(s_ReleaseQueues[index], {});
+	}
+	RunTasks(tasks);
+}
+
+void Renderer::FlushResourceFreeQueues()
+{
+	TaskList tasks;
+	{
+		std::scoped_lock lock(s_ReleaseMutex);
+		for (auto& slot : s_ReleaseQueues)
+		{
+			for (auto& task : slot)
+				tasks.push_back(std::move(task));
+			slot.clear();
+		}
 	}
 	RunTasks(tasks);
 }
 
 void Renderer::OnWindowResize(uint32_t width, uint32_t height)
 {
+	if (s_RendererAPI)
+		s_RendererAPI->SetViewport(0, 0, width, height);
 }
 
-const char* Renderer::GetAPIName()
+std::string Renderer::GetAPIName()
 {
 	switch (CurrentRendererAPI)
 	{
@@ -66,19 +91,18 @@ const char* Renderer::GetAPIName()
 		case RendererAPIType::Vulkan: return "Vulkan";
 		case RendererAPIType::DirectX12: return "DirectX12";
 	}
-	return "None";
+	return {};
 }
 
-void Renderer::SubmitResourceFree(std::function<void()> task)
+void Renderer::SubmitResourceFree(std::function<void()>&& task)
 {
 	std::scoped_lock lock(s_ReleaseMutex);
-	s_ReleaseQueues[s_FrameIndex].push_back(std::move(task));
+	s_ReleaseQueues[s_FrameIndex.load(std::memory_order_relaxed)].push_back(std::move(task));
 }
 
 uint32_t Renderer::GetCurrentFrameIndex()
 {
-	std::scoped_lock lock(s_ReleaseMutex);
-	return s_FrameIndex;
+	return s_FrameIndex.load(std::memory_order_relaxed);
 }
 
 }

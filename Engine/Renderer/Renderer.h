@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace Zelvane {
 
@@ -16,10 +17,13 @@ public:
 	static void Shutdown();
 	static void BeginFrame();
 	static void OnWindowResize(uint32_t width, uint32_t height);
-	static const char* GetAPIName();
+	// "None", "OpenGL", "Vulkan", "DirectX12"; empty for an unknown value.
+	static std::string GetAPIName();
 
-	// Runs the task at the third BeginFrame from now, when no frame in flight can use the object.
-	static void SubmitResourceFree(std::function<void()> task);
+	// Any thread. Runs the task at the third BeginFrame from now, when no frame in flight can use the object.
+	static void SubmitResourceFree(std::function<void()>&& task);
+	// Runs every queued task at once, slot 0 first.
+	static void FlushResourceFreeQueues();
 	static uint32_t GetCurrentFrameIndex();
 };
 

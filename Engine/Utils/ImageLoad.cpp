@@ -1,11 +1,209 @@
 #include "Utils/ImageLoad.h"
+#include "Core/Log.h"
+#include "System/File/VFS.h"
+
+#include <FreeImage.h>
+
+#include <cstring>
+#include <limits>
+#include <mutex>
 
 namespace Zelvane {
 
-uint8_t* ImageLoad(const std::string& path, uint32_t& width, uint32_t& height, uint32_t* channels, bool flipVertically)
+namespace {
+	// FreeImage keeps its plugin table and several decoders' state in globals, so every
+	// decode and conversion runs under this lock; reading and freeing a bitmap run outside it.
+	std::mutex s_FreeImageMutex;
+
+	void EnsureFreeImage()
+	{
+		static std::once_flag once;
+		std::call_once(once, [] { FreeImage_Initialise(FALSE); });
+	}
+
+	// Reads the file through the VFS and decodes it; null when missing or undecodable.
+	// Call with the FreeImage lock held.
+	FIBITMAP* Decode(const char* path, bool& found)
+	{
+		uint64_t size = 0;
+		uint8_t* bytes = VFS::Get().ReadBytes(path, size);
+		found = bytes != nullptr;
+		if (!bytes)
+			return nullptr;
+
+		FIBITMAP* bitmap = nullptr;
+		if (size <= std::numeric_limits<DWORD>::max())
+		{
+			FIMEMORY* stream = FreeImage_OpenMemory(bytes, static_cast<DWORD>(size));
+			FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory(stream, 0);
+			if (format == FIF_UNKNOWN)
+				format = FreeImage_GetFIFFromFilename(path);
+			if (format != FIF_UNKNOWN && FreeImage_FIFSupportsReading(format))
+				bitmap = FreeImage_LoadFromMemory(format, stream, 0);
+			FreeImage_CloseMemory(stream);
+		}
+		delete[] bytes;
+		return bitmap;
+	}
+
+	// A 32-bit bitmap whose bytes are blue, green, red, alpha.
+	bool IsBGRA(FIBITMAP* bitmap)
+	{
+		return FreeImage_GetRedMask(bitmap) == 0x00FF0000;
+	}
+
+	// Converts to 32-bit RGBA in place of the given bitmap; null (bitmap freed) on failure.
+	FIBITMAP* ConvertTo32Bit(FIBITMAP* bitmap, const char* path)
+	{
+		if (FreeImage_GetImageType(bitmap) != FIT_BITMAP)
+		{
+			FIBITMAP* standard = FreeImage_ConvertToStandardType(bitmap, TRUE);
+			FreeImage_Unload(bitmap);
+			if (!standard)
+			{
+				ZV_CORE_ERROR("Could not convert image to a standard type '{0}'", path);
+				return nullptr;
+			}
+			bitmap = standard;
+		}
+		if (FreeImage_GetBPP(bitmap) != 32)
+		{
+			FIBITMAP* converted = FreeImage_ConvertTo32Bits(bitmap);
+			FreeImage_Unload(bitmap);
+			if (!converted)
+			{
+				ZV_CORE_ERROR("Could not convert image to 32-bit '{0}'", path);
+				return nullptr;
+			}
+			bitmap = converted;
+		}
+		return bitmap;
+	}
+
+	// FreeImage's float conversion clamps to [0, 1], which would flatten an HDR environment,
+	// so RGB floats are widened here; other types go through FreeImage.
+	float* CopyRGBAF(FIBITMAP* bitmap, uint32_t width, uint32_t height)
+	{
+		const FREE_IMAGE_TYPE type = FreeImage_GetImageType(bitmap);
+		const uint32_t channels = type == FIT_RGBF ? 3 : 4;
+		auto* pixels = new float[static_cast<size_t>(width) * height * 4];
+		for (uint32_t row = 0; row < height; row++)
+		{
+			const auto* source = reinterpret_cast<const float*>(FreeImage_GetScanLine(bitmap, static_cast<int>(row)));
+			float* target = pixels + static_cast<size_t>(row) * width * 4;
+			for (uint32_t x = 0; x < width; x++)
+			{
+				target[x * 4 + 0] = source[x * channels + 0];
+				target[x * 4 + 1] = source[x * channels + 1];
+				target[x * 4 + 2] = source[x * channels + 2];
+				target[x * 4 + 3] = channels == 4 ? source[x * channels + 3] : 1.0f;
+			}
+		}
+		return pixels;
+	}
+}
+
+uint8_t* ImageLoad::LoadImage(const char* path, uint32_t* width, uint32_t* height, uint32_t* bitsPerPixel, bool flip)
 {
-	width = height = 0;
-	return nullptr;
+	EnsureFreeImage();
+	FIBITMAP* bitmap = nullptr;
+	{
+		std::scoped_lock lock(s_FreeImageMutex);
+		bool found = false;
+		bitmap = Decode(path, found);
+		if (!found)
+			return nullptr;
+		if (!bitmap)
+		{
+			ZV_CORE_ERROR("Could not decode image '{0}'", path);
+			return nullptr;
+		}
+		bitmap = ConvertTo32Bit(bitmap, path);
+		if (!bitmap)
+			return nullptr;
+		if (flip)
+			FreeImage_FlipVertical(bitmap);
+	}
+
+	const uint32_t w = FreeImage_GetWidth(bitmap);
+	const uint32_t h = FreeImage_GetHeight(bitmap);
+	const uint32_t pitch = FreeImage_GetPitch(bitmap);
+	const bool swap = IsBGRA(bitmap);
+	const uint8_t* bits = FreeImage_GetBits(bitmap);
+	if (width) *width = w;
+	if (height) *height = h;
+	if (bitsPerPixel) *bitsPerPixel = 32;
+
+	auto* pixels = new uint8_t[static_cast<size_t>(w) * h * 4];
+	for (uint32_t row = 0; row < h; row++)
+	{
+		const uint8_t* source = bits + static_cast<size_t>(row) * pitch;
+		uint8_t* target = pixels + static_cast<size_t>(row) * w * 4;
+		if (!swap)
+		{
+			std::memcpy(target, source, static_cast<size_t>(w) * 4);
+			continue;
+		}
+		for (uint32_t x = 0; x < w; x++)
+		{
+			target[x * 4 + 0] = source[x * 4 + 2];
+			target[x * 4 + 1] = source[x * 4 + 1];
+			target[x * 4 + 2] = source[x * 4 + 0];
+			target[x * 4 + 3] = source[x * 4 + 3];
+		}
+	}
+
+	FreeImage_Unload(bitmap);
+	return pixels;
+}
+
+uint8_t* ImageLoad::LoadImage(const std::string& path, uint32_t* width, uint32_t* height, uint32_t* bitsPerPixel, bool flip)
+{
+	return LoadImage(path.c_str(), width, height, bitsPerPixel, flip);
+}
+
+float* ImageLoad::LoadImageHDR(const char* path, uint32_t* width, uint32_t* height, bool flip)
+{
+	EnsureFreeImage();
+	FIBITMAP* bitmap = nullptr;
+	{
+		std::scoped_lock lock(s_FreeImageMutex);
+		bool found = false;
+		FIBITMAP* decoded = Decode(path, found);
+		if (!found)
+			return nullptr;
+		if (!decoded)
+		{
+			ZV_CORE_ERROR("Could not decode HDR image '{0}'", path);
+			return nullptr;
+		}
+		const FREE_IMAGE_TYPE type = FreeImage_GetImageType(decoded);
+		if (type == FIT_RGBF || type == FIT_RGBAF)
+		{
+			bitmap = decoded;
+		}
+		else
+		{
+			bitmap = FreeImage_ConvertToRGBAF(decoded);
+			FreeImage_Unload(decoded);
+		}
+		if (!bitmap)
+		{
+			ZV_CORE_ERROR("Could not convert HDR image to RGBAF '{0}'", path);
+			return nullptr;
+		}
+		if (flip)
+			FreeImage_FlipVertical(bitmap);
+	}
+
+	const uint32_t w = FreeImage_GetWidth(bitmap);
+	const uint32_t h = FreeImage_GetHeight(bitmap);
+	if (width) *width = w;
+	if (height) *height = h;
+	float* pixels = CopyRGBAF(bitmap, w, h);
+
+	FreeImage_Unload(bitmap);
+	return pixels;
 }
 
 }

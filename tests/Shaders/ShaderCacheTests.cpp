@@ -8,9 +8,12 @@
 
 using namespace Zelvane;
 using Testing::ReadText;
-using Testing::ScopedWorkFolder;
 using Testing::WriteText;
 namespace fs = std::filesystem;
+
+namespace {
+	class ShaderCacheTest : public Testing::ShaderTest {};
+}
 
 TEST(ShaderCache, FileNames)
 {
@@ -22,9 +25,8 @@ TEST(ShaderCache, FileNames)
 	EXPECT_EQ(ShaderCache::GetDx12CachePath("A/Sky.glsl", 2), fs::path("Assets/Cache/Shader/Sky.glsl.cached_dx12_v2.frag"));
 }
 
-TEST(ShaderCache, HashSideFile)
+TEST_F(ShaderCacheTest, HashSideFile)
 {
-	ScopedWorkFolder folder;
 	ShaderCache::EnsureDirectory();
 	const fs::path cacheFile = ShaderCache::GetCachePath("Lit.glsl", ".cached_vk.vert");
 	EXPECT_FALSE(ShaderCache::ReadHash(cacheFile, 1781783633u));
@@ -40,9 +42,8 @@ TEST(ShaderCache, HashSideFile)
 	EXPECT_FALSE(ShaderCache::ReadHash(cacheFile, 42u));
 }
 
-TEST(ShaderCache, FileBytes)
+TEST_F(ShaderCacheTest, FileBytes)
 {
-	ScopedWorkFolder folder;
 	std::vector<uint8_t> bytes;
 	EXPECT_FALSE(ShaderCache::ReadFileBytes("missing.bin", bytes));
 	WriteText("empty.bin", "");
@@ -78,9 +79,8 @@ namespace {
 	}
 }
 
-TEST(ShaderCache, StageProtocol)
+TEST_F(ShaderCacheTest, StageProtocol)
 {
-	ScopedWorkFolder folder;
 	ShaderCache::EnsureDirectory();
 	const fs::path cacheFile = ShaderCache::GetCachePath("Assets/Shaders/Lit.glsl", ".cached_vulkan.frag");
 
@@ -104,9 +104,8 @@ TEST(ShaderCache, StageProtocol)
 	EXPECT_EQ(RunStage(cacheFile, 8).Builds, 0);
 }
 
-TEST(ShaderCache, DamagedCacheFileIsAMiss)
+TEST_F(ShaderCacheTest, DamagedCacheFileIsAMiss)
 {
-	ScopedWorkFolder folder;
 	ShaderCache::EnsureDirectory();
 	const fs::path cacheFile = ShaderCache::GetCachePath("Lit.glsl", ".cached_vulkan.vert");
 	const std::pair<const char*, std::string> damages[] = {
@@ -125,9 +124,8 @@ TEST(ShaderCache, DamagedCacheFileIsAMiss)
 	}
 }
 
-TEST(ShaderCache, FailedBuildWritesNothing)
+TEST_F(ShaderCacheTest, FailedBuildWritesNothing)
 {
-	ScopedWorkFolder folder;
 	ShaderCache::EnsureDirectory();
 	const fs::path cacheFile = ShaderCache::GetCachePath("Lit.glsl", ".cached_vulkan.vert");
 	EXPECT_FALSE(RunStage(cacheFile, 5, false).Ok);
@@ -135,9 +133,8 @@ TEST(ShaderCache, FailedBuildWritesNothing)
 	EXPECT_FALSE(fs::exists(cacheFile.string() + ".hash"));
 }
 
-TEST(ShaderCache, UnwritableCacheFileStillGetsItsSideFile)
+TEST_F(ShaderCacheTest, UnwritableCacheFileStillGetsItsSideFile)
 {
-	ScopedWorkFolder folder;
 	ShaderCache::EnsureDirectory();
 	const fs::path cacheFile = ShaderCache::GetCachePath("Lit.glsl", ".cached_vulkan.vert");
 	fs::create_directory(cacheFile); // a folder in the way: the file cannot be opened for writing
@@ -198,13 +195,12 @@ TEST(ShaderCacheChild, DISABLED_CheckVersionTwice)
 	EXPECT_EQ(ReadText(ShaderCache::GetDirectory() / "cache.version"), "v1");
 }
 
-TEST(ShaderCache, VersionIsCheckedOncePerProcess)
+TEST_F(ShaderCacheTest, VersionIsCheckedOncePerProcess)
 {
-	ScopedWorkFolder folder;
-	EXPECT_EQ(Testing::RunChildTest("ShaderCacheChild.DISABLED_CheckVersionTwice", folder.Path()), 0);
+	EXPECT_EQ(Testing::RunChildTest("ShaderCacheChild.DISABLED_CheckVersionTwice", Folder()), 0);
 }
 
-TEST(ShaderCache, VersionFiles)
+TEST_F(ShaderCacheTest, VersionFiles)
 {
 	const std::vector<std::string> all(std::begin(CachedFiles), std::end(CachedFiles));
 	const std::vector<std::string> withoutVulkan = { "Lit.glsl.cached_opengl.vert", "Lit.glsl.cached_opengl.vert.hash",
@@ -227,11 +223,13 @@ TEST(ShaderCache, VersionFiles)
 	};
 	for (const Case& c : cases)
 	{
-		ScopedWorkFolder folder;
+		const fs::path caseFolder = Folder() / std::to_string(&c - cases);
+		fs::create_directories(caseFolder);
+		fs::current_path(caseFolder);
 		ShaderCache::EnsureDirectory();
 		FillCache(c.VersionFile, c.Version);
 		setenv("ZV_CACHE_VARIANT", c.Variant, 1);
-		ASSERT_EQ(Testing::RunChildTest("ShaderCacheChild.DISABLED_CheckVersion", folder.Path()), 0) << c.Label;
+		ASSERT_EQ(Testing::RunChildTest("ShaderCacheChild.DISABLED_CheckVersion", caseFolder), 0) << c.Label;
 
 		const bool vulkan = std::string(c.Variant) == "vulkan";
 		const auto expected = !c.Purged ? all : vulkan ? withoutVulkan : std::vector<std::string>();

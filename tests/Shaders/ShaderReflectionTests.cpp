@@ -9,9 +9,12 @@
 using namespace Zelvane;
 
 namespace {
+	class ShaderReflectionTest : public Testing::ShaderTest {};
+}
+
+namespace {
 	ShaderReflection ReflectFixture(const std::string& fixture, bool withStorageBuffers)
 	{
-		Testing::ScopedWorkFolder folder;
 		Testing::CopyFixture(fixture, fixture);
 		const ShaderStageMap stages = SplitShaderStages(Testing::ReadText(fixture), ShaderStageKeys::Vulkan);
 		const ShaderCompiler compiler = ShaderCompiler::ForVulkan();
@@ -57,7 +60,7 @@ namespace {
 }
 
 // Names survive the optimised compile, so materials can find blocks and samplers by name.
-TEST(ShaderReflection, BlocksSamplersAndPushConstantsWithNames)
+TEST_F(ShaderReflectionTest, BlocksSamplersAndPushConstantsWithNames)
 {
 	const ShaderReflection r = ReflectFixture("Reflect.glsl", true);
 
@@ -115,14 +118,13 @@ TEST(ShaderReflection, BlocksSamplersAndPushConstantsWithNames)
 	EXPECT_FALSE(r.StorageBuffers[0].ReadOnly);
 }
 
-TEST(ShaderReflection, OpenGLFormLeavesStorageBuffersOut)
+TEST_F(ShaderReflectionTest, OpenGLFormLeavesStorageBuffersOut)
 {
 	EXPECT_TRUE(ReflectFixture("Reflect.glsl", false).StorageBuffers.empty());
 }
 
-TEST(ShaderReflection, SameBindingInTwoStagesKeepsTheFirstName)
+TEST_F(ShaderReflectionTest, SameBindingInTwoStagesKeepsTheFirstName)
 {
-	Testing::ScopedWorkFolder folder;
 	const ShaderCompiler compiler = ShaderCompiler::ForVulkan();
 	const std::string vertex = "#version 450\nlayout(binding = 2) uniform A { vec4 X; } u_A;\n"
 		"layout(set = 1, binding = 2) readonly buffer Data { float V[]; } s_Data;\n"
@@ -151,7 +153,7 @@ TEST(ShaderReflection, SameBindingInTwoStagesKeepsTheFirstName)
 	EXPECT_EQ(r.StorageBuffers[0].Stages, ShaderStage::Vertex | ShaderStage::Compute);
 }
 
-TEST(ShaderReflection, DamagedSpirvAddsNothing)
+TEST_F(ShaderReflectionTest, DamagedSpirvAddsNothing)
 {
 	ShaderReflection r;
 	r.PushConstants.push_back({ "Kept", 0, 4, ShaderStage::Vertex });

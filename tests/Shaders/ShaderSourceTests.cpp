@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 
 using namespace Zelvane;
-using Zelvane::Testing::ScopedWorkFolder;
 using Zelvane::Testing::WriteText;
+
+namespace {
+	class ShaderIncludes : public Testing::ShaderTest {};
+}
 
 TEST(ShaderSource, NameFromPathWithEitherSeparator)
 {
@@ -93,9 +96,8 @@ namespace {
 	}
 }
 
-TEST(ShaderIncludes, IncludedFilesJoinTheHash)
+TEST_F(ShaderIncludes, IncludedFilesJoinTheHash)
 {
-	ScopedWorkFolder folder;
 	WriteText("Assets/Shaders/Lit.glsl", "// #include \"Comment.glsl\" counts too\n#include \"Common.glsl\"\n#include <Angle.glsl>\nvoid main(){}\n");
 	WriteText("Assets/Shaders/Common.glsl", "COMMON");
 	WriteText("Assets/Shaders/Comment.glsl", "COMMENT");
@@ -115,9 +117,8 @@ TEST(ShaderIncludes, IncludedFilesJoinTheHash)
 	EXPECT_EQ(HashOf("Assets/Shaders/Lit.glsl"), edited);
 }
 
-TEST(ShaderIncludes, DeepChainIsCutAtDepthEight)
+TEST_F(ShaderIncludes, DeepChainIsCutAtDepthEight)
 {
-	ScopedWorkFolder folder;
 	// F0 includes F1 ... F9 includes F10: ten files deep below the shader.
 	auto fileText = [](int i) { return fmt::format("<{0}>#include \"F{1}.glsl\"\n", i, i + 1); };
 	for (int i = 0; i <= 10; i++)
@@ -132,9 +133,8 @@ TEST(ShaderIncludes, DeepChainIsCutAtDepthEight)
 	EXPECT_EQ(hashText, expected);
 }
 
-TEST(ShaderIncludes, UnclosedQuoteStopsTheScan)
+TEST_F(ShaderIncludes, UnclosedQuoteStopsTheScan)
 {
-	ScopedWorkFolder folder;
 	WriteText("A.glsl", "A");
 	std::string hashText;
 	CollectShaderIncludes("#include \"A.glsl\"\n#include \"A.glsl", "", hashText, 0);
@@ -144,9 +144,8 @@ TEST(ShaderIncludes, UnclosedQuoteStopsTheScan)
 	EXPECT_EQ(hashText, "");
 }
 
-TEST(ShaderIncludes, NestedIncludesResolveDifferentlyForHashAndCompiler)
+TEST_F(ShaderIncludes, NestedIncludesResolveDifferentlyForHashAndCompiler)
 {
-	ScopedWorkFolder folder;
 	WriteText("Assets/Shaders/Lit.glsl", "#include \"Lib/A.glsl\"\n");
 	WriteText("Assets/Shaders/Lib/A.glsl", "#include \"B.glsl\"\n");
 	WriteText("Assets/Shaders/Lib/B.glsl", "LIB_B");
@@ -171,9 +170,8 @@ TEST(ShaderIncludes, NestedIncludesResolveDifferentlyForHashAndCompiler)
 	includer.ReleaseInclude(missing);
 }
 
-TEST(ShaderIncludes, CompilerFollowsNestedIncludes)
+TEST_F(ShaderIncludes, CompilerFollowsNestedIncludes)
 {
-	ScopedWorkFolder folder;
 	WriteText("Assets/Shaders/Lib/A.glsl", "#include \"B.glsl\"\nvec4 ColourA() { return ColourB(); }\n");
 	WriteText("Assets/Shaders/Lib/B.glsl", "vec4 ColourB() { return vec4(1.0); }\n");
 	const std::string text = "#version 450\n#include \"Lib/A.glsl\"\nlayout(location = 0) out vec4 o_Colour;\nvoid main() { o_Colour = ColourA(); }\n";

@@ -2,8 +2,6 @@
 
 #include "System/File/VFS.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,62 +18,16 @@ namespace {
 	constexpr char WorkDirVariable[] = "ZV_SHADER_TEST_WORKDIR";
 }
 
-class LogCapture::Sink : public spdlog::sinks::base_sink<std::mutex>
+void ShaderTest::SetUp()
 {
-public:
-	std::vector<std::string> Get()
-	{
-		std::lock_guard lock(mutex_);
-		return m_Messages;
-	}
-
-protected:
-	void sink_it_(const spdlog::details::log_msg& msg) override { m_Messages.emplace_back(msg.payload.data(), msg.payload.size()); }
-	void flush_() override {}
-
-private:
-	std::vector<std::string> m_Messages;
-};
-
-LogCapture::LogCapture(const std::shared_ptr<spdlog::logger>& logger) : m_Logger(logger), m_Sink(std::make_shared<Sink>())
-{
-	m_Logger->sinks().push_back(m_Sink);
+	ScratchFolderTest::SetUp();
+	VFS::Initialize();
 }
 
-LogCapture::~LogCapture()
+size_t CountLines(const LogCapture& capture, const std::string& text)
 {
-	auto& sinks = m_Logger->sinks();
-	sinks.erase(std::remove(sinks.begin(), sinks.end(), m_Sink), sinks.end());
-}
-
-std::vector<std::string> LogCapture::Messages() const
-{
-	return m_Sink->Get();
-}
-
-size_t LogCapture::Count(const std::string& text) const
-{
-	const auto messages = Messages();
-	return std::count_if(messages.begin(), messages.end(), [&](const std::string& m) { return m.find(text) != std::string::npos; });
-}
-
-ScopedWorkFolder::ScopedWorkFolder() : m_Previous(std::filesystem::current_path())
-{
-	static const bool vfsReady = [] { VFS::Initialize(); return true; }();
-	(void)vfsReady;
-
-	const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-	std::string name = std::string(info->test_suite_name()) + "." + info->name();
-	std::replace(name.begin(), name.end(), '/', '_'); // parameterised names
-	m_Path = m_Previous / name;
-	std::filesystem::remove_all(m_Path);
-	std::filesystem::create_directories(m_Path);
-	std::filesystem::current_path(m_Path);
-}
-
-ScopedWorkFolder::~ScopedWorkFolder()
-{
-	std::filesystem::current_path(m_Previous);
+	const auto lines = capture.Lines();
+	return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
 }
 
 void CopyFixture(const std::string& fixture, const std::filesystem::path& to)

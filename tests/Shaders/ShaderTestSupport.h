@@ -1,45 +1,22 @@
 #pragma once
 
-#include <spdlog/logger.h>
-#include <spdlog/sinks/base_sink.h>
+#include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
 
 #include <filesystem>
-#include <memory>
-#include <mutex>
 #include <string>
-#include <vector>
 
 namespace Zelvane::Testing {
 
-// Collects the messages of one logger while it lives.
-class LogCapture
+// A scratch working folder per test (the shader cache is relative to it) and a fresh VFS.
+class ShaderTest : public ScratchFolderTest
 {
-public:
-	explicit LogCapture(const std::shared_ptr<spdlog::logger>& logger);
-	~LogCapture();
-
-	std::vector<std::string> Messages() const;
-	size_t Count(const std::string& text) const; // messages that contain text
-
-private:
-	class Sink;
-	std::shared_ptr<spdlog::logger> m_Logger;
-	std::shared_ptr<Sink> m_Sink;
+protected:
+	void SetUp() override;
 };
 
-// A fresh folder for the running test, made the working folder while the object lives, so the
-// shader cache of one test never serves another. Also makes sure the VFS exists.
-class ScopedWorkFolder
-{
-public:
-	ScopedWorkFolder();
-	~ScopedWorkFolder();
-	const std::filesystem::path& Path() const { return m_Path; }
-
-private:
-	std::filesystem::path m_Previous;
-	std::filesystem::path m_Path;
-};
+// Lines of the capture that contain text.
+size_t CountLines(const LogCapture& capture, const std::string& text);
 
 // Copies a file of tests/Shaders/fixtures to a path under the working folder.
 void CopyFixture(const std::string& fixture, const std::filesystem::path& to);

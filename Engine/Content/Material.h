@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Asset/Asset.h"
+
+#include <glm/glm.hpp>
+
+namespace Zelvane {
+
+// Surface values of the physically based shading; material slots may override each of them.
+class Material : public Asset
+{
+public:
+	AssetType GetAssetType() const override { return AssetType::Material; }
+
+	glm::vec4 Albedo = glm::vec4(1.0f);
+	float Metallic = 0.0f;
+	float Roughness = 0.5f;
+	glm::vec3 Emissive = glm::vec3(0.0f);
+	float EmissiveStrength = 1.0f;
+	bool TwoSided = false;
+	float AlphaCutoff = 0.0f;
+};
+
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <glm/glm.hpp>
+
+namespace Zelvane {
+
+class Entity;
+
+// A world pose in the XY plane: angle in radians about Z.
+struct Pose2D
+{
+	glm::vec2 Position = glm::vec2(0.0f);
+	float Angle = 0.0f;
+	glm::vec2 Scale = glm::vec2(1.0f);
+};
+
+// False, with the outputs unwritten, when |M[3][3]| is below 2^-23.
+bool DecomposeTransformEuler(const glm::mat4& matrix, glm::vec3& translation, glm::vec3& rotation, glm::vec3& scale);
+Pose2D DecomposeMatrix2D(const glm::mat4& matrix);
+Pose2D GetWorldTransform2D(const Entity& entity);
+
+}

@@ -1,0 +1,310 @@
+#include "ECS/Scene.h"
+
+#include "Audio/AudioComponents.h"
+#include "Audio/AudioManager.h"
+#include "Content/AnimationComponents.h"
+#include "Content/ParticleComponents.h"
+#include "Content/TerrainComponents.h"
+#include "Core/Allocator.h"
+#include "Core/Log.h"
+#include "ECS/Components/RenderComponents.h"
+#include "ECS/Components/UIComponents.h"
+#include "ECS/Entity.h"
+#include "Physics/Physics2D.h"
+#include "Physics/PhysicsComponents2D.h"
+#include "Physics/PhysicsComponents3D.h"
+#include "Physics/PhysicsWorld.h"
+#include "Scripting/ScriptEngine.h"
+
+#include <algorithm>
+
+namespace Zelvane {
+
+Scene::Scene() = default;
+
+Scene::~Scene()
+{
+	// A scene released without a runtime stop still owns its worlds.
+	if (PhysicsWorld2D != 0)
+	{
+		Physics2D::DestroyWorld(PhysicsWorld2D);
+		PhysicsWorld2D = 0;
+	}
+	if (PhysicsWorld3D)
+	{
+		PhysicsWorld3D->Shutdown();
+		PhysicsWorld3D.reset();
+	}
+}
+
+Entity Scene::CreateEntity(const std::string& name)
+{
+	return CreateEntityWithId(UUID(), name);
+}
+
+Entity Scene::CreateEntityWithId(UUID id, const std::string& name)
+{
+	MemoryCategoryScope category(MemoryCategoryEntity);
+	const std::string& entityName = name.empty() ? std::string("Entity") : name;
+	if (auto existing = EntityMap.find(id); existing != EntityMap.end())
+	{
+		const NameComponent* other = Registry.TryGet<NameComponent>(existing->second);
+		ZV_CONSOLE_ERROR("[Scene] Entity id {0} is used more than once (by '{1}' and '{2}'). They will be merged and one will lose its components; give each entity its own id.",
+			uint64_t(id), other ? other->Name : std::string(), entityName);
+	}
+
+	const EntityId handle = Registry.Create();
+	if (IsNullEntity(handle))
+	{
+		ZV_CORE_ERROR("[Scene] The scene holds as many entities as it can; '{0}' was not created.", entityName);
+		return {};
+	}
+	Entity entity(handle, Ref<Scene>(this));
+	entity.AddComponent<IDComponent>(id);
+	entity.AddComponent<NameComponent>().Name = entityName;
+	entity.AddComponent<TransformComponent>().OwningScene = this;
+	EntityMap[id] = handle;
+	return entity;
+}
+
+void Scene::DestroyPhysicsBodies(Entity& entity)
+{
+	const EntityId handle = entity.GetHandle();
+	if (IsRunning)
+	{
+		// Tile colliders have a body of their own that would otherwise stay in the world.
+		auto destroy2D = [](uint64_t& body) {
+			if (body == 0)
+				return;
+			if (Physics2D::IsBodyValid(body))
+				Physics2D::DestroyBody(body);
+			body = 0;
+		};
+		if (auto* body = Registry.TryGet<Rigidbody2DComponent>(handle))
+			destroy2D(body->RuntimeBody);
+		if (auto* tilemap = Registry.TryGet<TilemapComponent>(handle))
+			destroy2D(tilemap->RuntimeBody);
+	}
+
+	if (!PhysicsWorld3D)
+		return;
+	if (auto* body = Registry.TryGet<Rigidbody3DComponent>(handle))
+	{
+		PhysicsWorld3D->DestroyBody(body->BodyID);
+		body->BodyID = -1;
+	}
+	if (auto* character = Registry.TryGet<CharacterController3DComponent>(handle))
+	{
+		if (character->CharacterIndex >= 0)
+			PhysicsWorld3D->SetCharacterEnabled(character->CharacterIndex, false);
+		character->CharacterIndex = -1;
+	}
+	// The terrain's height field, likewise.
+	if (auto* terrain = Registry.TryGet<TerrainComponent>(handle))
+	{
+		PhysicsWorld3D->DestroyBody(terrain->BodyID);
+		terrain->BodyID = -1;
+	}
+}
+
+void Scene::DestroyEntity(Entity entity)
+{
+	const EntityId handle = entity.GetHandle();
+	if (!Registry.Valid(handle))
+		return;
+
+	DestroyPhysicsBodies(entity);
+	if (IsRunning)
+	{
+		ScriptEngine::OnDestroyEntity(entity);
+		// A looping sound would otherwise play on without its entity.
+		if (Registry.Has<AudioSourceComponent>(handle) && Registry.Has<IDComponent>(handle))
+			AudioManager::Get().RemoveSource(Registry.Get<IDComponent>(handle).ID);
+	}
+
+	if (const auto* transform = Registry.TryGet<TransformComponent>(handle))
+	{
+		const std::vector<EntityId> children = transform->Children;
+		for (EntityId child : children)
+			DestroyEntity(Entity(child, Ref<Scene>(this)));
+
+		// The children's destruction may have moved the pool; take the component again.
+		transform = Registry.TryGet<TransformComponent>(handle);
+		if (transform && !IsNullEntity(transform->Parent) && Registry.Valid(transform->Parent))
+		{
+			if (auto* parent = Registry.TryGet<TransformComponent>(transform->Parent))
+				std::erase(parent->Children, handle);
+		}
+	}
+
+	// With a duplicated id the map names the newer entity; destroying the older keeps that entry.
+	if (const auto* id = Registry.TryGet<IDComponent>(handle))
+	{
+		if (auto entry = EntityMap.find(id->ID); entry != EntityMap.end() && entry->second == handle)
+			EntityMap.erase(entry);
+	}
+
+	Registry.Destroy(handle);
+}
+
+Entity Scene::GetEntityByUUID(UUID id)
+{
+	const auto entry = EntityMap.find(id);
+	if (entry == EntityMap.end())
+		return {};
+	return Entity(entry->second, Ref<Scene>(this));
+}
+
+Entity Scene::GetEntityByName(const std::string& name)
+{
+	ComponentPool<NameComponent>* names = Registry.GetPool<NameComponent>();
+	if (!names)
+		return {};
+	for (size_t i = names->Size(); i-- > 0;)
+	{
+		if (names->At(i).Name == name)
+			return Entity(names->Packed()[i], Ref<Scene>(this));
+	}
+	return {};
+}
+
+bool ActiveInHierarchy(EntityRegistry& registry, EntityId entity)
+{
+	while (!IsNullEntity(entity))
+	{
+		if (!registry.Valid(entity))
+			return true;
+		if (const auto* id = registry.TryGet<IDComponent>(entity); id && !id->Active)
+			return false;
+		const auto* transform = registry.TryGet<TransformComponent>(entity);
+		if (!transform)
+			return true;
+		entity = transform->Parent;
+	}
+	return true;
+}
+
+bool Scene::IsActiveInHierarchy(EntityId entity) const
+{
+	return ActiveInHierarchy(const_cast<EntityRegistry&>(Registry), entity);
+}
+
+void Scene::SetEntityActive(EntityId entity, bool active)
+{
+	if (auto* id = Registry.TryGet<IDComponent>(entity))
+		id->Active = active;
+}
+
+void Scene::OnViewportResize(uint32_t width, uint32_t height)
+{
+	ViewportWidth = width;
+	ViewportHeight = height;
+	Registry.ViewOf<CameraComponent>().Each([&](CameraComponent& camera) {
+		if (!camera.FixedAspectRatio)
+			camera.Camera.SetViewportSize(width, height);
+	});
+}
+
+bool Scene::GetPrimaryCameraViewProjection(glm::mat4& viewProjection)
+{
+	for (EntityId entity : Registry.ViewOf<TransformComponent, CameraComponent>())
+	{
+		const auto& camera = Registry.Get<CameraComponent>(entity);
+		if (!camera.Primary)
+			continue;
+		const glm::mat4 world = Registry.Get<TransformComponent>(entity).GetWorldTransform();
+		viewProjection = camera.Camera.GetProjection() * CalculateViewMatrix(world);
+		return true;
+	}
+	return false;
+}
+
+// After-add rules.
+
+template<>
+void Scene::AfterComponentAdded<CameraComponent>(const Entity&, CameraComponent& component)
+{
+	component.Camera.SetViewportSize(ViewportWidth, ViewportHeight);
+}
+
+template<>
+void Scene::AfterComponentAdded<FoliageComponent>(const Entity& entity, FoliageComponent&)
+{
+	Entity(entity).AddComponent<TerrainComponent>();
+}
+
+template<>
+void Scene::AfterComponentAdded<ParticleSystemComponent>(const Entity&, ParticleSystemComponent& component)
+{
+	if (IsRunning)
+		component.Playing = component.PlayOnAwake;
+}
+
+template<>
+void Scene::AfterComponentAdded<Rigidbody2DComponent>(const Entity&, Rigidbody2DComponent&)
+{
+	if (IsRunning)
+		NewRigidBodiesPending = true;
+}
+
+template<>
+void Scene::AfterComponentAdded<Rigidbody3DComponent>(const Entity&, Rigidbody3DComponent&)
+{
+	if (IsRunning)
+		NewRigidBodiesPending = true;
+}
+
+template<>
+void Scene::AfterComponentAdded<SpriteAnimationComponent>(const Entity& entity, SpriteAnimationComponent&)
+{
+	Entity(entity).AddComponent<SpriteComponent>();
+}
+
+namespace {
+	void AddInteractiveCompanions(const Entity& entity)
+	{
+		Entity e(entity);
+		e.AddComponent<RectTransformComponent>();
+		e.AddComponent<UIInteractableComponent>();
+	}
+	void AddRectTransform(const Entity& entity)
+	{
+		Entity(entity).AddComponent<RectTransformComponent>();
+	}
+}
+
+template<>
+void Scene::AfterComponentAdded<UIButtonComponent>(const Entity& entity, UIButtonComponent&) { AddInteractiveCompanions(entity); }
+template<>
+void Scene::AfterComponentAdded<UISliderComponent>(const Entity& entity, UISliderComponent&) { AddInteractiveCompanions(entity); }
+template<>
+void Scene::AfterComponentAdded<UIToggleComponent>(const Entity& entity, UIToggleComponent&) { AddInteractiveCompanions(entity); }
+
+template<>
+void Scene::AfterComponentAdded<UIInteractableComponent>(const Entity& entity, UIInteractableComponent&) { AddRectTransform(entity); }
+template<>
+void Scene::AfterComponentAdded<UIContentSizeFitterComponent>(const Entity& entity, UIContentSizeFitterComponent&) { AddRectTransform(entity); }
+template<>
+void Scene::AfterComponentAdded<UIImageComponent>(const Entity& entity, UIImageComponent&) { AddRectTransform(entity); }
+template<>
+void Scene::AfterComponentAdded<UILayoutElementComponent>(const Entity& entity, UILayoutElementComponent&) { AddRectTransform(entity); }
+template<>
+void Scene::AfterComponentAdded<UILayoutGroupComponent>(const Entity& entity, UILayoutGroupComponent&) { AddRectTransform(entity); }
+template<>
+void Scene::AfterComponentAdded<UIRectMask2DComponent>(const Entity& entity, UIRectMask2DComponent&) { AddRectTransform(entity); }
+template<>
+void Scene::AfterComponentAdded<UIScrollRectComponent>(const Entity& entity, UIScrollRectComponent&) { AddRectTransform(entity); }
+template<>
+void Scene::AfterComponentAdded<UITextComponent>(const Entity& entity, UITextComponent&) { AddRectTransform(entity); }
+
+template<>
+void Scene::AfterComponentAdded<UIInputFieldComponent>(const Entity& entity, UIInputFieldComponent&)
+{
+	Entity e(entity);
+	e.AddComponent<RectTransformComponent>();
+	e.AddComponent<UIInteractableComponent>();
+	e.AddComponent<UIImageComponent>();
+	e.AddComponent<UITextComponent>();
+}
+
+}

@@ -1,0 +1,204 @@
+#pragma once
+
+#include "Asset/Asset.h"
+#include "Core/Ref.h"
+#include "Core/UUID.h"
+#include "ECS/Registry/Registry.h"
+
+#include <glm/glm.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace Zelvane {
+
+class Entity;
+class PhysicsWorld;
+class Texture2D;
+
+struct CameraComponent;
+struct FoliageComponent;
+struct ParticleSystemComponent;
+struct Rigidbody2DComponent;
+struct Rigidbody3DComponent;
+struct SpriteAnimationComponent;
+struct UIButtonComponent;
+struct UIContentSizeFitterComponent;
+struct UIImageComponent;
+struct UIInputFieldComponent;
+struct UIInteractableComponent;
+struct UILayoutElementComponent;
+struct UILayoutGroupComponent;
+struct UIRectMask2DComponent;
+struct UIScrollRectComponent;
+struct UISliderComponent;
+struct UITextComponent;
+struct UIToggleComponent;
+
+// Editor view, kept only to be written back.
+struct SceneEditorCamera
+{
+	bool Present = false;
+	glm::vec3 FocalPoint = glm::vec3(0.0f);
+	float Distance = 10.0f;
+	float Pitch = 0.0f;
+	float Yaw = 0.0f;
+};
+
+struct SceneEnvironment
+{
+	std::string Map;
+	float Intensity = 1.0f;
+	float Rotation = 0.0f;
+	glm::vec3 Ambient = glm::vec3(0.0f);
+};
+
+struct PostProcessSettings
+{
+	float BloomThreshold = 1.0f;
+	float BloomKnee = 0.5f;
+	float BloomIntensity = 0.6f;
+	float Exposure = 1.0f;
+	int32_t TonemapMode = 0;
+	float VignetteIntensity = 0.0f;
+	float VignetteRadius = 0.75f;
+	float VignetteSoftness = 0.5f;
+	float Saturation = 1.0f;
+	float Contrast = 1.0f;
+	float Temperature = 0.0f;
+	float Tint = 0.0f;
+	glm::vec3 ColorFilter = glm::vec3(1.0f);
+	float DoFFocusDistance = 10.0f;
+	float DoFFocusRange = 5.0f;
+	float DoFMaxBlur = 0.0f;
+	float MotionBlurStrength = 0.0f;
+	int32_t MotionBlurSamples = 8;
+	bool SSAO = false;
+	float SSAORadius = 0.5f;
+	float SSAOBias = 0.025f;
+	float SSAOIntensity = 1.0f;
+	float SSAOPower = 1.5f;
+};
+
+// Editor display switches, kept only to be written back.
+struct SceneGizmos
+{
+	bool Present = false;
+	bool Grid = true;
+	bool LightGizmos = true;
+	bool CameraGizmos = true;
+	bool AudioGizmos = true;
+};
+
+struct PreviousViewProjection
+{
+	glm::mat4 ViewProjection = glm::mat4(1.0f);
+	bool Valid = false;
+};
+
+struct UIHitRect
+{
+	EntityId Entity = NullEntity;
+	glm::vec4 ScreenRect = glm::vec4(0.0f);
+	glm::vec4 ClipRect = glm::vec4(0.0f);
+	bool Clip = false;
+};
+
+// One game level in memory: the registry of entities, the UUID index, the stored settings and,
+// while it runs, its runtime state. Always held through Ref<Scene>.
+class Scene : public Asset
+{
+public:
+	Scene();
+	~Scene() override;
+
+	Entity CreateEntity(const std::string& name = std::string());
+	Entity CreateEntityWithId(UUID id, const std::string& name = std::string());
+	// Children first; then the entity's components, newest pool first.
+	void DestroyEntity(Entity entity);
+
+	// The null Entity when nothing matches.
+	Entity GetEntityByUUID(UUID id);
+	Entity GetEntityByName(const std::string& name);
+
+	bool IsActiveInHierarchy(EntityId entity) const;
+	void SetEntityActive(EntityId entity, bool active);
+
+	void OnViewportResize(uint32_t width, uint32_t height);
+	// The first primary camera, whether enabled and active or not.
+	bool GetPrimaryCameraViewProjection(glm::mat4& viewProjection);
+
+	// Keeps companions present and ties new components to the scene's runtime state.
+	template<typename T>
+	void AfterComponentAdded(const Entity& entity, T& component) {}
+
+	EntityRegistry Registry;
+	uint32_t ViewportWidth = 0;
+	uint32_t ViewportHeight = 0;
+	std::string Name;
+	std::unordered_map<UUID, EntityId> EntityMap;
+	bool ShadowCasterValid = false;
+	std::string LightSignature;
+	EntityId ShadowCasterEntity = 0;
+	uint32_t PhysicsWorld2D = 0; // 0 = none
+	std::unique_ptr<PhysicsWorld> PhysicsWorld3D;
+	SceneEditorCamera EditorCamera;
+	SceneEnvironment Environment;
+	PostProcessSettings PostProcess;
+	std::unordered_map<uint64_t, PreviousViewProjection> PreviousViewProjections;
+	SceneGizmos Gizmos;
+	// TEXTURE2D-PENDING Ref<Texture2D> EnvironmentMapTexture;
+	std::string LoadedEnvironmentMap;
+	uint32_t RenderLayerMask = 0xFFFFFFFF;
+	glm::vec4 CameraViewRect = glm::vec4(0.0f); // min x, min y, max x, max y
+	bool CameraViewRectValid = false;
+	float SceneTime = 0.0f;
+	float VisualScriptTime = 0.0f;
+	uint32_t ShadowLayerMask = 0xFFFFFFFF;
+	bool IsRunning = false;
+	float FixedTimeAccumulator = 0.0f;
+	bool NewRigidBodiesPending = false;
+	std::unordered_set<uint64_t> CarriedOutEntities;
+	std::unordered_set<uint64_t> CarriedInEntities;
+	glm::vec3 ListenerPreviousPosition = glm::vec3(0.0f);
+	bool ListenerHasPrevious = false;
+	EntityId HoveredEntity = NullEntity;
+	std::vector<UIHitRect> UIHitRects;
+	uint64_t UIPressedEntity = 0;
+	uint64_t UIDraggedSlider = 0;
+	uint64_t UIDraggedScrollbar = 0;
+	uint64_t UIFocusedInputField = 0;
+	glm::vec2 PointerPosition = glm::vec2(-1.0f);
+	float UIScrollDelta = 0.0f;
+
+private:
+	void DestroyPhysicsBodies(Entity& entity);
+};
+
+// False as soon as the entity or an ancestor has IDComponent Active false.
+bool ActiveInHierarchy(EntityRegistry& registry, EntityId entity);
+
+template<> void Scene::AfterComponentAdded<CameraComponent>(const Entity&, CameraComponent&);
+template<> void Scene::AfterComponentAdded<FoliageComponent>(const Entity&, FoliageComponent&);
+template<> void Scene::AfterComponentAdded<ParticleSystemComponent>(const Entity&, ParticleSystemComponent&);
+template<> void Scene::AfterComponentAdded<Rigidbody2DComponent>(const Entity&, Rigidbody2DComponent&);
+template<> void Scene::AfterComponentAdded<Rigidbody3DComponent>(const Entity&, Rigidbody3DComponent&);
+template<> void Scene::AfterComponentAdded<SpriteAnimationComponent>(const Entity&, SpriteAnimationComponent&);
+template<> void Scene::AfterComponentAdded<UIButtonComponent>(const Entity&, UIButtonComponent&);
+template<> void Scene::AfterComponentAdded<UISliderComponent>(const Entity&, UISliderComponent&);
+template<> void Scene::AfterComponentAdded<UIToggleComponent>(const Entity&, UIToggleComponent&);
+template<> void Scene::AfterComponentAdded<UIInteractableComponent>(const Entity&, UIInteractableComponent&);
+template<> void Scene::AfterComponentAdded<UIContentSizeFitterComponent>(const Entity&, UIContentSizeFitterComponent&);
+template<> void Scene::AfterComponentAdded<UIImageComponent>(const Entity&, UIImageComponent&);
+template<> void Scene::AfterComponentAdded<UILayoutElementComponent>(const Entity&, UILayoutElementComponent&);
+template<> void Scene::AfterComponentAdded<UILayoutGroupComponent>(const Entity&, UILayoutGroupComponent&);
+template<> void Scene::AfterComponentAdded<UIRectMask2DComponent>(const Entity&, UIRectMask2DComponent&);
+template<> void Scene::AfterComponentAdded<UIScrollRectComponent>(const Entity&, UIScrollRectComponent&);
+template<> void Scene::AfterComponentAdded<UITextComponent>(const Entity&, UITextComponent&);
+template<> void Scene::AfterComponentAdded<UIInputFieldComponent>(const Entity&, UIInputFieldComponent&);
+
+}

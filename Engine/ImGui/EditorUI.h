@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+struct ImFont;
+
+namespace Zelvane {
+
+struct FontConfiguration
+{
+	std::string Name;
+	std::string FilePath;
+	float Size = 18.0f;
+	const uint16_t* GlyphRanges = nullptr; // zero-terminated code-point pairs; null = the library's default
+	bool MergeWithLast = false;
+};
+
+namespace EditorUI {
+
+	// Loads a font into the GUI's atlas and records it by name; a name already taken is refused.
+	// Needs a current GUI context.
+	void AddFont(const FontConfiguration& config, bool isDefault = false);
+
+	ImFont* GetFont(const std::string& name);
+	const std::unordered_map<std::string, ImFont*>& GetFonts();
+
+	// Forgets every font; called when the GUI context that owns them is destroyed.
+	void ClearFonts();
+
+}
+
+}

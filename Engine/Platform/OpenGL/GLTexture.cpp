@@ -1,0 +1,235 @@
+#include "Platform/OpenGL/GLTexture.h"
+#include "Core/Log.h"
+#include "Utils/ImageLoad.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace Zelvane {
+
+TextureWrap DefaultTextureWrap = TextureWrap::Repeat;
+
+namespace {
+	struct GLPixelFormat
+	{
+		GLenum Internal;
+		GLenum Pixel;
+		GLenum Type;
+		uint32_t BytesPerPixel;
+	};
+
+	GLPixelFormat PixelFormat(TextureFormat format)
+	{
+		switch (format)
+		{
+			case TextureFormat::RGB8: return { GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE, 3 };
+			case TextureFormat::RGBA16F: return { GL_RGBA16F, GL_RGBA, GL_FLOAT, 16 };
+			case TextureFormat::RGBA32F: return { GL_RGBA32F, GL_RGBA, GL_FLOAT, 16 };
+			default: return { GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4 };
+		}
+	}
+
+	GLint WrapMode(TextureWrap wrap)
+	{
+		switch (wrap)
+		{
+			case TextureWrap::MirroredRepeat: return GL_MIRRORED_REPEAT;
+			case TextureWrap::ClampToEdge:
+			case TextureWrap::Clamp: return GL_CLAMP_TO_EDGE;
+			case TextureWrap::ClampToBorder: return GL_CLAMP_TO_BORDER;
+			default: return GL_REPEAT;
+		}
+	}
+
+	// Shown in place of an image that could not be loaded.
+	constexpr uint8_t PlaceholderPixel[4] = { 255, 0, 255, 255 };
+}
+
+GLTexture2D::GLTexture2D(const Ref<Framebuffer>& framebuffer, uint32_t attachmentIndex)
+	: m_RendererID(static_cast<uint32_t>(framebuffer->GetColorAttachmentRendererID(attachmentIndex))),
+	  m_Width(framebuffer->GetSpecification().Width),
+	  m_Height(framebuffer->GetSpecification().Height),
+	  m_Specification{ TextureFormat::RGBA8, 1, TextureWrap::Repeat },
+	  m_Options{ false, true, true },
+	  m_IsAttachmentView(true),
+	  m_SourceFramebuffer(framebuffer),
+	  m_AttachmentIndex(attachmentIndex)
+{
+}
+
+GLTexture2D::GLTexture2D(const std::string& name, const std::string& path, const TextureSpecification& specification, const TextureOptions& options)
+	: m_Name(name), m_Path(path), m_Specification(specification), m_Options(options)
+{
+	Upload();
+}
+
+GLTexture2D::GLTexture2D(uint32_t width, uint32_t height, const float* data, const TextureSpecification& specification)
+	: m_Width(width), m_Height(height), m_Specification(specification), m_Options{ false, true, true }
+{
+	const GLenum internal = specification.Format == TextureFormat::RGBA32F ? GL_RGBA32F : GL_RGBA16F;
+	glGenTextures(1, &m_RendererID);
+	glBindTexture(GL_TEXTURE_2D, m_RendererID);
+	glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_RGBA, GL_FLOAT, data);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+	glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+GLTexture2D::GLTexture2D(uint32_t width, uint32_t height, const TextureSpecification& specification, const TextureOptions& options)
+	: m_Width(width), m_Height(height), m_Specification(specification), m_Options(options)
+{
+	Upload();
+}
+
+GLTexture2D::~GLTexture2D()
+{
+	if (!m_IsAttachmentView)
+		glDeleteTextures(1, &m_RendererID);
+}
+
+// Decodes Path; a file that cannot be loaded gives the 1x1 magenta placeholder.
+uint8_t* GLTexture2D::DecodeFile()
+{
+	uint32_t bitsPerPixel = 0;
+	uint8_t* pixels = ImageLoad::LoadImage(m_Path, &m_Width, &m_Height, &bitsPerPixel, !m_Options.KeepRows);
+	if (!pixels)
+	{
+		ZV_CORE_WARN("[TEXTURE] '{0}' could not be loaded; using the placeholder texture", m_Path);
+		m_Width = m_Height = 1;
+		m_Specification.Format = TextureFormat::RGBA8;
+		return new uint8_t[4]{ PlaceholderPixel[0], PlaceholderPixel[1], PlaceholderPixel[2], PlaceholderPixel[3] };
+	}
+	if (bitsPerPixel != 24 && bitsPerPixel != 32)
+	{
+		ZV_ERROR("[TEXTURE] Unsupported image bit depth! ({0})", bitsPerPixel);
+		ZV_CONSOLE_ERROR("[TEXTURE] Unsupported image bit depth! ({0})", bitsPerPixel);
+	}
+	m_Specification.Format = bitsPerPixel == 24 ? TextureFormat::RGB8 : TextureFormat::RGBA8;
+	return pixels;
+}
+
+void GLTexture2D::Upload()
+{
+	uint8_t* pixels = m_Path != "NULL" ? DecodeFile() : nullptr;
+	const GLPixelFormat format = PixelFormat(m_Specification.Format);
+	const bool linear = m_Specification.Filter == 1;
+
+	glGenTextures(1, &m_RendererID);
+	glBindTexture(GL_TEXTURE_2D, m_RendererID);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, linear ? (m_Options.GenerateMips ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR) : GL_NEAREST);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, WrapMode(DefaultTextureWrap));
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, WrapMode(DefaultTextureWrap));
+	glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+	glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format.Internal), static_cast<GLsizei>(m_Width), static_cast<GLsizei>(m_Height), 0,
+		format.Pixel, format.Type, pixels);
+	if (m_Options.GenerateMips)
+		glGenerateMipmap(GL_TEXTURE_2D);
+	glBindTexture(GL_TEXTURE_2D, 0);
+	delete[] pixels;
+}
+
+void GLTexture2D::Bind(uint32_t unit) const
+{
+	glBindTextureUnit(unit, static_cast<GLuint>(GetRendererID()));
+}
+
+void GLTexture2D::Unbind(uint32_t unit) const
+{
+	glBindTextureUnit(unit, 0);
+}
+
+// A view asks its framebuffer every time, so it follows resizes.
+uint64_t GLTexture2D::GetRendererID() const
+{
+	if (m_IsAttachmentView)
+		return m_SourceFramebuffer->GetColorAttachmentRendererID(m_AttachmentIndex);
+	return m_RendererID;
+}
+
+void GLTexture2D::SetData(const void* data, uint32_t size)
+{
+	if (m_IsAttachmentView)
+		return;
+	const GLPixelFormat format = PixelFormat(m_Specification.Format);
+	const uint64_t required = static_cast<uint64_t>(m_Width) * m_Height * format.BytesPerPixel;
+	if (size < required)
+	{
+		ZV_CORE_ERROR("[TEXTURE] SetData got {0} bytes, the {1}x{2} texture needs {3}", size, m_Width, m_Height, required);
+		return;
+	}
+	glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+	glTextureSubImage2D(m_RendererID, 0, 0, 0, static_cast<GLsizei>(m_Width), static_cast<GLsizei>(m_Height), format.Pixel, format.Type, data);
+}
+
+void GLTexture2D::Fill(uint32_t rgba)
+{
+	if (m_IsAttachmentView)
+		return;
+	const uint8_t channels[4] = { uint8_t(rgba), uint8_t(rgba >> 8), uint8_t(rgba >> 16), uint8_t(rgba >> 24) };
+	const size_t pixelCount = static_cast<size_t>(m_Width) * m_Height;
+	const GLPixelFormat format = PixelFormat(m_Specification.Format);
+	if (format.Type == GL_FLOAT)
+	{
+		const float pixel[4] = { channels[0] / 255.0f, channels[1] / 255.0f, channels[2] / 255.0f, channels[3] / 255.0f };
+		std::vector<float> pixels(pixelCount * 4);
+		for (size_t i = 0; i < pixelCount; i++)
+			std::copy(pixel, pixel + 4, pixels.begin() + i * 4);
+		SetData(pixels.data());
+		return;
+	}
+	const uint32_t stride = format.BytesPerPixel; // 3 drops alpha
+	auto* pixels = new uint8_t[pixelCount * stride];
+	for (size_t i = 0; i < pixelCount; i++)
+		std::copy(channels, channels + stride, pixels + i * stride);
+	SetData(pixels);
+	delete[] pixels;
+}
+
+void GLTexture2D::SetData(const void* data)
+{
+	if (m_IsAttachmentView)
+		return;
+	const GLPixelFormat format = PixelFormat(m_Specification.Format);
+	glBindTexture(GL_TEXTURE_2D, m_RendererID);
+	glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+	glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(m_Width), static_cast<GLsizei>(m_Height), format.Pixel, format.Type, data);
+	glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+GLTextureCube::GLTextureCube(uint32_t size, FramebufferTextureFormat format, uint32_t mipLevels)
+	: m_Size(size), m_MipLevels(std::max(mipLevels, 1u))
+{
+	const GLenum internal = format == FramebufferTextureFormat::RGBA8 ? GL_RGBA8 : GL_RGBA16F;
+	glGenTextures(1, &m_RendererID);
+	glBindTexture(GL_TEXTURE_CUBE_MAP, m_RendererID);
+	glTexStorage2D(GL_TEXTURE_CUBE_MAP, static_cast<GLsizei>(m_MipLevels), internal, static_cast<GLsizei>(size), static_cast<GLsizei>(size));
+	glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, m_MipLevels < 2 ? GL_LINEAR : GL_LINEAR_MIPMAP_LINEAR);
+	glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+	glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+	glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+	glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+	glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+}
+
+GLTextureCube::~GLTextureCube()
+{
+	glDeleteTextures(1, &m_RendererID);
+}
+
+void GLTextureCube::CopyFaceFromFramebuffer(const Ref<Framebuffer>& framebuffer, uint32_t face, uint32_t mipLevel)
+{
+	if (!framebuffer || face >= 6 || mipLevel >= m_MipLevels)
+		return;
+	const GLsizei extent = static_cast<GLsizei>(std::max(m_Size >> mipLevel, 1u));
+	const auto source = static_cast<GLuint>(framebuffer->GetColorAttachmentRendererID(0));
+	glCopyImageSubData(source, GL_TEXTURE_2D, 0, 0, 0, 0,
+		m_RendererID, GL_TEXTURE_CUBE_MAP, static_cast<GLint>(mipLevel), 0, 0, static_cast<GLint>(face),
+		extent, extent, 1);
+}
+
+}

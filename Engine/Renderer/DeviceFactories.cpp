@@ -1,0 +1,124 @@
+// The factories of the device objects; each builds the class of the selected back end.
+#include "Renderer/Buffer.h"
+#include "Renderer/CommandBuffer.h"
+#include "Renderer/Framebuffer.h"
+#include "Renderer/Pipeline.h"
+#include "Renderer/RenderPass.h"
+#include "Renderer/RendererAPI.h"
+#include "Renderer/Texture.h"
+#include "Core/Log.h"
+#include "Utils/ImageLoad.h"
+
+#include "Platform/OpenGL/Buffers/GLIndexBuffer.h"
+#include "Platform/OpenGL/Buffers/GLStorageBuffer.h"
+#include "Platform/OpenGL/Buffers/GLUniformBuffer.h"
+#include "Platform/OpenGL/Buffers/GLVertexBuffer.h"
+#include "Platform/OpenGL/GLCommandBuffer.h"
+#include "Platform/OpenGL/GLFramebuffer.h"
+#include "Platform/OpenGL/GLPipeline.h"
+#include "Platform/OpenGL/GLRenderPass.h"
+#include "Platform/OpenGL/GLTexture.h"
+
+namespace Zelvane {
+
+namespace {
+	// Builds GLType for OpenGL; null for every API whose back end is not built.
+	template<typename Base, typename GLType, typename... Args>
+	Ref<Base> CreateFor(Args&&... args)
+	{
+		switch (CurrentRendererAPI)
+		{
+			case RendererAPIType::OpenGL: return Ref<Base>(new GLType(std::forward<Args>(args)...));
+			default: return nullptr;
+		}
+	}
+}
+
+Ref<Framebuffer> Framebuffer::Create(const FramebufferSpecification& specification)
+{
+	return CreateFor<Framebuffer, GLFramebuffer>(specification);
+}
+
+Ref<RenderPass> RenderPass::Create(const RenderPassSpecification& specification)
+{
+	return CreateFor<RenderPass, GLRenderPass>(specification);
+}
+
+Ref<CommandBuffer> CommandBuffer::Create()
+{
+	return CreateFor<CommandBuffer, GLCommandBuffer>();
+}
+
+Ref<Pipeline> Pipeline::Create(const PipelineSpecification& specification)
+{
+	return CreateFor<Pipeline, GLPipeline>(specification);
+}
+
+Ref<VertexBuffer> VertexBuffer::Create(uint32_t size)
+{
+	return CreateFor<VertexBuffer, GLVertexBuffer>(size);
+}
+
+Ref<VertexBuffer> VertexBuffer::Create(const void* data, uint32_t size)
+{
+	return CreateFor<VertexBuffer, GLVertexBuffer>(data, size);
+}
+
+Ref<IndexBuffer> IndexBuffer::Create(const uint32_t* indices, uint32_t count)
+{
+	return CreateFor<IndexBuffer, GLIndexBuffer>(indices, count);
+}
+
+Ref<UniformBuffer> UniformBuffer::Create(uint32_t size, uint32_t binding)
+{
+	return CreateFor<UniformBuffer, GLUniformBuffer>(size, binding);
+}
+
+Ref<StorageBuffer> StorageBuffer::Create(uint32_t size, uint32_t binding, bool indirectArguments)
+{
+	return CreateFor<StorageBuffer, GLStorageBuffer>(size, binding, indirectArguments);
+}
+
+Ref<TextureCube> TextureCube::Create(uint32_t size, FramebufferTextureFormat format, uint32_t mipLevels)
+{
+	return CreateFor<TextureCube, GLTextureCube>(size, format, mipLevels);
+}
+
+Ref<Texture2D> Texture2D::Create(uint32_t width, uint32_t height, const TextureSpecification& specification, const TextureOptions& options)
+{
+	return CreateFor<Texture2D, GLTexture2D>(width, height, specification, options);
+}
+
+Ref<Texture2D> Texture2D::Create(const Ref<Framebuffer>& framebuffer, uint32_t attachmentIndex)
+{
+	if (!framebuffer)
+		return nullptr;
+	return CreateFor<Texture2D, GLTexture2D>(framebuffer, attachmentIndex);
+}
+
+Ref<Texture2D> Texture2D::Create(const std::string& name, const std::string& path, const TextureSpecification& specification, const TextureOptions& options)
+{
+	return CreateFor<Texture2D, GLTexture2D>(name, path, specification, options);
+}
+
+Ref<Texture2D> Texture2D::Create(uint32_t width, uint32_t height, const float* data)
+{
+	const TextureSpecification specification{ TextureFormat::RGBA32F, 1, TextureWrap::Clamp };
+	return CreateFor<Texture2D, GLTexture2D>(width, height, data, specification);
+}
+
+Ref<Texture2D> Texture2D::CreateFromHDR(const std::string& path)
+{
+	uint32_t width = 0, height = 0;
+	float* pixels = ImageLoad::LoadImageHDR(path.c_str(), &width, &height, false);
+	if (!pixels)
+	{
+		ZV_CORE_ERROR("Failed to load HDR environment: {0}", path);
+		return nullptr;
+	}
+	Ref<Texture2D> texture = Create(width, height, pixels);
+	delete[] pixels;
+	return texture;
+}
+
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "Asset/Asset.h"
+
+namespace Zelvane {
+
+// A font asset with its glyph atlas; drawn by the 2D renderer.
+class Font : public Asset
+{
+public:
+	AssetType GetAssetType() const override { return AssetType::Font; }
+};
+
+}

@@ -1,0 +1,155 @@
+// The registry against plain arrays: a two-component view should cost at most twice a loop over
+// two arrays of the same components, and a UUID look-up should not grow with the entity count.
+#include "ECS/Entity.h"
+#include "ECS/Registry/Registry.h"
+#include "ECS/Scene.h"
+
+#include <benchmark/benchmark.h>
+#include <glm/glm.hpp>
+
+#include <chrono>
+#include <random>
+#include <unordered_map>
+#include <vector>
+
+using namespace Zelvane;
+
+namespace {
+	struct Position { glm::vec3 Value = glm::vec3(0.0f); };
+	struct Velocity { glm::vec3 Value = glm::vec3(1.0f, 0.5f, 0.25f); };
+
+	constexpr int64_t EntityCount = 1'000'000;
+	constexpr float Step = 0.016f;
+
+	struct World
+	{
+		EntityRegistry Registry;
+		std::vector<Position> Positions;
+		std::vector<Velocity> Velocities;
+
+		World() : Positions(EntityCount), Velocities(EntityCount)
+		{
+			for (int64_t i = 0; i < EntityCount; ++i)
+			{
+				const EntityId entity = Registry.Create();
+				Registry.Emplace<Position>(entity);
+				Registry.Emplace<Velocity>(entity);
+			}
+		}
+		void PlainLoop()
+		{
+			for (size_t i = 0; i < Positions.size(); ++i)
+				Positions[i].Value += Velocities[i].Value * Step;
+			benchmark::DoNotOptimize(Positions.data());
+		}
+		void ViewLoop()
+		{
+			Registry.ViewOf<Position, Velocity>().Each([](Position& p, const Velocity& v) { p.Value += v.Value * Step; });
+			benchmark::DoNotOptimize(Registry.GetPool<Position>());
+		}
+	};
+
+	World& SharedWorld()
+	{
+		static World world;
+		return world;
+	}
+
+	void BM_CreateEntitiesWithTwoComponents(benchmark::State& state)
+	{
+		for (auto _ : state)
+		{
+			EntityRegistry registry;
+			for (int64_t i = 0; i < EntityCount; ++i)
+			{
+				const EntityId entity = registry.Create();
+				registry.Emplace<Position>(entity);
+				registry.Emplace<Velocity>(entity);
+			}
+			benchmark::DoNotOptimize(registry.AliveCount());
+		}
+		state.SetItemsProcessed(state.iterations() * EntityCount);
+	}
+	BENCHMARK(BM_CreateEntitiesWithTwoComponents)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+	void BM_PlainArrays(benchmark::State& state)
+	{
+		World& world = SharedWorld();
+		for (auto _ : state)
+			world.PlainLoop();
+		state.SetItemsProcessed(state.iterations() * EntityCount);
+	}
+	BENCHMARK(BM_PlainArrays)->Unit(benchmark::kMillisecond);
+
+	void BM_TwoComponentView(benchmark::State& state)
+	{
+		World& world = SharedWorld();
+		for (auto _ : state)
+			world.ViewLoop();
+		state.SetItemsProcessed(state.iterations() * EntityCount);
+	}
+	BENCHMARK(BM_TwoComponentView)->Unit(benchmark::kMillisecond);
+
+	// Both loops timed alternately in one benchmark; the counter ViewOverPlain must stay <= 2.
+	void BM_ViewOverPlainArrays(benchmark::State& state)
+	{
+		World& world = SharedWorld();
+		using Clock = std::chrono::steady_clock;
+		Clock::duration plain{}, view{};
+		for (auto _ : state)
+		{
+			auto start = Clock::now();
+			world.PlainLoop();
+			auto middle = Clock::now();
+			world.ViewLoop();
+			view += Clock::now() - middle;
+			plain += middle - start;
+		}
+		state.counters["ViewOverPlain"] = double(view.count()) / double(plain.count());
+	}
+	BENCHMARK(BM_ViewOverPlainArrays)->Unit(benchmark::kMillisecond);
+
+	// Look-up cost at growing entity counts; a hash look-up stays flat.
+	void BM_GetEntityByUUID(benchmark::State& state)
+	{
+		Ref<Scene> scene = Ref<Scene>::Create();
+		std::vector<UUID> ids;
+		for (int64_t i = 0; i < state.range(0); ++i)
+			ids.push_back(scene->CreateEntity().GetUUID());
+		std::mt19937 random(1);
+		std::uniform_int_distribution<size_t> pick(0, ids.size() - 1);
+		std::vector<UUID> queries;
+		for (int i = 0; i < 4096; ++i)
+			queries.push_back(ids[pick(random)]);
+		size_t next = 0;
+		for (auto _ : state)
+		{
+			benchmark::DoNotOptimize(scene->GetEntityByUUID(queries[next++ & 4095]).GetHandle());
+		}
+	}
+	BENCHMARK(BM_GetEntityByUUID)->Arg(1'000)->Arg(100'000)->Arg(1'000'000);
+
+	// The same look-ups in a bare hash map of the same size: the reference for the growth that
+	// comes from the cache rather than from the look-up.
+	void BM_HashMapReference(benchmark::State& state)
+	{
+		std::unordered_map<UUID, EntityId> map;
+		std::vector<UUID> ids;
+		for (int64_t i = 0; i < state.range(0); ++i)
+		{
+			ids.push_back(UUID());
+			map[ids.back()] = EntityId(i);
+		}
+		std::mt19937 random(1);
+		std::uniform_int_distribution<size_t> pick(0, ids.size() - 1);
+		std::vector<UUID> queries;
+		for (int i = 0; i < 4096; ++i)
+			queries.push_back(ids[pick(random)]);
+		size_t next = 0;
+		for (auto _ : state)
+			benchmark::DoNotOptimize(map.find(queries[next++ & 4095])->second);
+	}
+	BENCHMARK(BM_HashMapReference)->Arg(1'000)->Arg(100'000)->Arg(1'000'000);
+}
+
+BENCHMARK_MAIN();

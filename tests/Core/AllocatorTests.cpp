@@ -1,0 +1,244 @@
+#include "Core/Allocator.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <new>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+using namespace Zelvane;
+
+namespace {
+	AllocationHeader ReadHeader(void* block)
+	{
+		// Hide the block's origin from the optimiser, which knows reads before it are outside.
+		asm volatile("" : "+r"(block));
+		AllocationHeader header;
+		std::memcpy(&header, static_cast<char*>(block) - sizeof(header), sizeof(header));
+		return header;
+	}
+
+	size_t CountInCoreLog(const std::string& text)
+	{
+		std::ifstream in("logs/Zelvane.log");
+		std::stringstream content;
+		content << in.rdbuf();
+		const std::string all = content.str();
+		size_t count = 0;
+		for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1))
+			count++;
+		return count;
+	}
+}
+
+TEST(Allocator, HeaderHoldsSizeTagAlignmentAndCategory)
+{
+	void* block;
+	{
+		MemoryCategoryScope scope(MemoryCategoryEntity);
+		block = Allocator::Allocate(100, 8);
+	}
+	ASSERT_NE(block, nullptr);
+	const uint8_t* bytes = static_cast<const uint8_t*>(block) - 8;
+	EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 4), (std::vector<uint8_t>{0x4E, 0x39, 0x62, 0x54}));
+	const AllocationHeader header = ReadHeader(block);
+	EXPECT_EQ(header.Size, 100u);
+	EXPECT_EQ(header.Tag, 0x5462394Eu);
+	EXPECT_EQ(header.Alignment, 16u);
+	EXPECT_EQ(header.Category, MemoryCategoryEntity);
+	Allocator::Free(block);
+}
+
+TEST(Allocator, ZeroBytesGiveDistinctBlocks)
+{
+	void* first = Allocator::Allocate(0);
+	void* second = Allocator::Allocate(0);
+	ASSERT_NE(first, nullptr);
+	ASSERT_NE(second, nullptr);
+	EXPECT_NE(first, second);
+	EXPECT_EQ(ReadHeader(first).Size, 0u);
+	Allocator::Free(first);
+	Allocator::Free(second);
+}
+
+TEST(Allocator, AlignmentsUpToTheHeaderFieldAreHonoured)
+{
+	const std::pair<size_t, size_t> cases[] = {{1, 16}, {8, 16}, {16, 16}, {32, 32}, {64, 64}, {4096, 4096}, {32768, 32768}};
+	for (auto [requested, used] : cases)
+	{
+		void* block = Allocator::Allocate(24, requested);
+		ASSERT_NE(block, nullptr) << requested;
+		EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % used, 0u) << requested;
+		EXPECT_EQ(ReadHeader(block).Alignment, used) << requested;
+		std::memset(block, 0xAB, 24);
+		Allocator::Free(block);
+	}
+
+	// Aligned operator new goes through the same path.
+	struct alignas(128) Wide { char Bytes[128]; };
+	Wide* wide = new Wide();
+	EXPECT_EQ(reinterpret_cast<uintptr_t>(wide) % 128, 0u);
+	EXPECT_EQ(ReadHeader(wide).Alignment, 128u);
+	delete wide;
+}
+
+// An alignment the 16-bit field cannot record would make Free release the wrong address.
+TEST(Allocator, AlignmentsTheHeaderCannotHoldAreRefused)
+{
+	const AllocatorStats before = Allocator::GetStats();
+	EXPECT_EQ(Allocator::Allocate(16, 65536), nullptr);
+	EXPECT_EQ(Allocator::Allocate(16, size_t(1) << 20), nullptr);
+	EXPECT_EQ(Allocator::Allocate(16, 48), nullptr); // not a power of two
+	volatile size_t huge = std::numeric_limits<size_t>::max() - 8; // would wrap with the header added
+	EXPECT_EQ(Allocator::Allocate(huge), nullptr);
+	EXPECT_EQ(Allocator::GetStats().AllocationCount, before.AllocationCount);
+
+	EXPECT_THROW((void)::operator new(16, std::align_val_t(65536)), std::bad_alloc);
+	EXPECT_THROW((void)::operator new[](16, std::align_val_t(65536)), std::bad_alloc);
+	EXPECT_EQ(::operator new(16, std::align_val_t(65536), std::nothrow), nullptr);
+	EXPECT_EQ(::operator new(huge, std::nothrow), nullptr);
+}
+
+TEST(Allocator, FreeOfNullIsSilentAndForeignPointersAreReportedOnce)
+{
+	const std::string report = "Allocator::Free received a foreign pointer";
+	const size_t reportsBefore = CountInCoreLog(report);
+	Allocator::Free(nullptr);
+	EXPECT_EQ(CountInCoreLog(report), reportsBefore);
+
+	void* foreign = std::malloc(48);
+	std::memset(foreign, 0, 48);
+	Allocator::Free(foreign);
+	EXPECT_EQ(CountInCoreLog(report), reportsBefore + 1);
+}
+
+TEST(Allocator, StatisticsFollowAllocationAndRelease)
+{
+	MemoryCategoryScope scope(MemoryCategoryPhysics);
+	const AllocatorStats before = Allocator::GetStats();
+	const AllocationStats categoryBefore = Allocator::GetCategoryStats(MemoryCategoryPhysics);
+
+	void* block = Allocator::Allocate(100);
+	const AllocatorStats during = Allocator::GetStats();
+	const AllocationStats categoryDuring = Allocator::GetCategoryStats(MemoryCategoryPhysics);
+	Allocator::Free(block);
+	const AllocatorStats after = Allocator::GetStats();
+	const AllocationStats categoryAfter = Allocator::GetCategoryStats(MemoryCategoryPhysics);
+
+	EXPECT_EQ(during.CurrentBytes, before.CurrentBytes + 100);
+	EXPECT_GE(during.PeakBytes, before.CurrentBytes + 100);
+	EXPECT_EQ(after.CurrentBytes, before.CurrentBytes);
+	EXPECT_EQ(after.TotalAllocated, before.TotalAllocated + 100);
+	EXPECT_EQ(after.TotalFreed, before.TotalFreed + 100);
+	EXPECT_EQ(after.AllocationCount, before.AllocationCount + 1);
+	EXPECT_GE(after.PeakBytes, during.PeakBytes);
+
+	EXPECT_EQ(categoryDuring.CurrentBytes, categoryBefore.CurrentBytes + 100);
+	EXPECT_GE(categoryDuring.PeakBytes, categoryBefore.CurrentBytes + 100);
+	EXPECT_EQ(categoryAfter.CurrentBytes, categoryBefore.CurrentBytes);
+	EXPECT_EQ(categoryAfter.TotalAllocated, categoryBefore.TotalAllocated + 100);
+	EXPECT_EQ(categoryAfter.AllocationCount, categoryBefore.AllocationCount + 1);
+}
+
+// Threads that end keep their counts; a block freed on another thread is still accounted.
+TEST(Allocator, StatisticsAreExactAcrossThreads)
+{
+	constexpr int Threads = 4, Rounds = 2000;
+	constexpr size_t Size = 40;
+	const AllocationStats before = Allocator::GetCategoryStats(MemoryCategoryAudio);
+	std::vector<void*> handedOver(Threads);
+	std::vector<std::thread> workers;
+	for (int t = 0; t < Threads; t++)
+	{
+		workers.emplace_back([&, t] {
+			MemoryCategoryScope scope(MemoryCategoryAudio);
+			for (int i = 0; i < Rounds; i++)
+				Allocator::Free(Allocator::Allocate(Size));
+			handedOver[t] = Allocator::Allocate(Size);
+		});
+	}
+	for (std::thread& worker : workers)
+		worker.join();
+
+	const AllocationStats held = Allocator::GetCategoryStats(MemoryCategoryAudio);
+	EXPECT_EQ(held.AllocationCount, before.AllocationCount + Threads * (Rounds + 1));
+	EXPECT_EQ(held.TotalAllocated, before.TotalAllocated + Threads * (Rounds + 1) * Size);
+	EXPECT_EQ(held.CurrentBytes, before.CurrentBytes + Threads * Size);
+	EXPECT_GE(held.PeakBytes, held.CurrentBytes);
+
+	for (void* block : handedOver)
+		Allocator::Free(block);
+	EXPECT_EQ(Allocator::GetCategoryStats(MemoryCategoryAudio).CurrentBytes, before.CurrentBytes);
+}
+
+TEST(MemoryCategoryScope, RestoresThePreviousCategoryAlsoOnException)
+{
+	EXPECT_EQ(Allocator::GetCurrentCategory(), MemoryCategoryGeneral);
+	try
+	{
+		MemoryCategoryScope outer(MemoryCategoryEntity);
+		{
+			MemoryCategoryScope inner(MemoryCategoryScripting);
+			EXPECT_EQ(Allocator::GetCurrentCategory(), MemoryCategoryScripting);
+		}
+		EXPECT_EQ(Allocator::GetCurrentCategory(), MemoryCategoryEntity);
+		throw std::runtime_error("leave the scope");
+	}
+	catch (const std::runtime_error&)
+	{
+	}
+	EXPECT_EQ(Allocator::GetCurrentCategory(), MemoryCategoryGeneral);
+
+	// Categories are per thread.
+	MemoryCategoryScope here(MemoryCategoryAudio);
+	uint16_t seenElsewhere = 0xFFFF;
+	std::thread([&] { seenElsewhere = Allocator::GetCurrentCategory(); }).join();
+	EXPECT_EQ(seenElsewhere, MemoryCategoryGeneral);
+}
+
+TEST(Allocator, GuiAllocationsCountAsGuiAndKeepTheThreadCategory)
+{
+	InstallImGuiAllocator();
+	MemoryCategoryScope scope(MemoryCategoryPhysics);
+	const AllocationStats gui = Allocator::GetCategoryStats(MemoryCategoryGUI);
+	const AllocationStats physics = Allocator::GetCategoryStats(MemoryCategoryPhysics);
+
+	void* block = ImGui::MemAlloc(64);
+	ASSERT_NE(block, nullptr);
+	EXPECT_EQ(ReadHeader(block).Category, MemoryCategoryGUI);
+	EXPECT_EQ(Allocator::GetCurrentCategory(), MemoryCategoryPhysics);
+	EXPECT_EQ(Allocator::GetCategoryStats(MemoryCategoryGUI).AllocationCount, gui.AllocationCount + 1);
+	EXPECT_EQ(Allocator::GetCategoryStats(MemoryCategoryPhysics).AllocationCount, physics.AllocationCount);
+	ImGui::MemFree(block);
+	EXPECT_EQ(Allocator::GetCategoryStats(MemoryCategoryGUI).CurrentBytes, gui.CurrentBytes);
+}
+
+TEST(Allocator, TrackedFormAndEveryDeleteFormRelease)
+{
+	const AllocatorStats before = Allocator::GetStats();
+	int* tracked = zvnew int(7);
+	EXPECT_EQ(ReadHeader(tracked).Size, sizeof(int));
+	delete tracked;
+
+	int* array = new int[10];
+	EXPECT_EQ(ReadHeader(array).Size, 10 * sizeof(int));
+	delete[] array;
+
+	void* sized = ::operator new(24);
+	::operator delete(sized, 24);
+	void* aligned = ::operator new[](24, std::align_val_t(64));
+	::operator delete[](aligned, 24, std::align_val_t(64));
+	void* nothrow = ::operator new(24, std::nothrow);
+	::operator delete(nothrow, std::nothrow);
+
+	const AllocatorStats after = Allocator::GetStats();
+	EXPECT_EQ(after.CurrentBytes, before.CurrentBytes);
+	EXPECT_EQ(after.AllocationCount, before.AllocationCount + 5);
+}

@@ -1,0 +1,106 @@
+#include "Core/ThreadPool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace Zelvane;
+
+namespace {
+	struct PoolTest : testing::Test
+	{
+		void TearDown() override { ThreadPool::Stop(); }
+	};
+}
+
+TEST(ThreadPoolSizing, NegativeMeansHardwareThreadsMinusOneAndAtLeastOne)
+{
+	struct Case { int32_t Requested; uint32_t Hardware; uint32_t Expected; };
+	const Case cases[] = {{-1, 8, 7}, {-1, 2, 1}, {-1, 1, 1}, {-1, 0, 1}, {-5, 8, 7}, {0, 8, 1}, {3, 8, 3}, {16, 2, 16}};
+	for (const Case& c : cases)
+		EXPECT_EQ(ThreadPool::ResolveThreadCount(c.Requested, c.Hardware), c.Expected) << c.Requested << " on " << c.Hardware;
+}
+
+TEST_F(PoolTest, StartCreatesWorkersOnceAndStopJoinsThem)
+{
+	ThreadPool::Start(0);
+	EXPECT_TRUE(ThreadPool::IsRunning());
+	EXPECT_EQ(ThreadPool::GetWorkerCount(), 1u);
+	ThreadPool::Start(4);
+	EXPECT_EQ(ThreadPool::GetWorkerCount(), 1u);
+	ThreadPool::Stop();
+	EXPECT_FALSE(ThreadPool::IsRunning());
+	EXPECT_EQ(ThreadPool::GetWorkerCount(), 0u);
+
+	ThreadPool::Start(3); // a stopped pool starts again
+	EXPECT_EQ(ThreadPool::GetWorkerCount(), 3u);
+}
+
+TEST_F(PoolTest, SubmitRunsInlineWhileStopped)
+{
+	for (int phase = 0; phase < 2; phase++)
+	{
+		std::thread::id ranOn;
+		ThreadPool::Submit([&] { ranOn = std::this_thread::get_id(); });
+		EXPECT_EQ(ranOn, std::this_thread::get_id());
+		ThreadPool::Start(2);
+		ThreadPool::Stop();
+	}
+}
+
+TEST_F(PoolTest, StopRunsEveryQueuedJobAndOneWorkerKeepsOrder)
+{
+	ThreadPool::Start(1);
+	std::mutex lock;
+	std::vector<int> order;
+	std::atomic<bool> release{false};
+	// Holds the only worker so that the rest queue up behind it.
+	ThreadPool::Submit([&] {
+		while (!release)
+			std::this_thread::yield();
+	});
+	for (int i = 0; i < 50; i++)
+	{
+		ThreadPool::Submit([&, i] {
+			std::scoped_lock guard(lock);
+			order.push_back(i);
+		});
+	}
+	std::thread releaser([&] {
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+		release = true;
+	});
+	ThreadPool::Stop();
+	releaser.join();
+
+	std::vector<int> expected(50);
+	for (int i = 0; i < 50; i++)
+		expected[i] = i;
+	EXPECT_EQ(order, expected);
+}
+
+TEST_F(PoolTest, JobsRunOnWorkers)
+{
+	ThreadPool::Start(4);
+	std::atomic<int> done{0};
+	std::mutex lock;
+	std::vector<std::thread::id> threads;
+	for (int i = 0; i < 200; i++)
+	{
+		ThreadPool::Submit([&] {
+			{
+				std::scoped_lock guard(lock);
+				threads.push_back(std::this_thread::get_id());
+			}
+			done++;
+		});
+	}
+	ThreadPool::Stop();
+	EXPECT_EQ(done, 200);
+	for (std::thread::id id : threads)
+		EXPECT_NE(id, std::this_thread::get_id());
+}

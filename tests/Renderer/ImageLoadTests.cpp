@@ -1,0 +1,169 @@
+#include "GLTestSupport.h"
+
+#include "Utils/ImageLoad.h"
+
+#include <FreeImage.h>
+#include <stb/stb_image_write.h>
+
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <vector>
+
+namespace Zelvane::Testing {
+
+namespace {
+	class ImageLoadTest : public testing::Test
+	{
+	protected:
+		static void SetUpTestSuite() { EnsureVFS(); }
+	};
+
+	// 3 x 2 RGB, top row red, green, blue; bottom row white, black, grey.
+	const std::array<uint8_t, 18> RGBPixels = { 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 128, 128, 128 };
+
+	std::vector<uint8_t> Pixel(const uint8_t* pixels, uint32_t width, uint32_t x, uint32_t row)
+	{
+		const uint8_t* p = pixels + (row * width + x) * 4;
+		return { p[0], p[1], p[2], p[3] };
+	}
+
+	struct Deleter { void operator()(uint8_t* p) const { delete[] p; } void operator()(float* p) const { delete[] p; } };
+	using Bytes = std::unique_ptr<uint8_t[], Deleter>;
+	using Floats = std::unique_ptr<float[], Deleter>;
+}
+
+// stb writes the top row first; rows come back bottom first unless flipped.
+TEST_F(ImageLoadTest, A24BitImageComesBackAsRGBA)
+{
+	ASSERT_TRUE(stbi_write_png("rgb.png", 3, 2, 3, RGBPixels.data(), 9));
+	uint32_t width = 0, height = 0, bpp = 0;
+	Bytes pixels(ImageLoad::LoadImage("rgb.png", &width, &height, &bpp, false));
+	ASSERT_TRUE(pixels);
+	EXPECT_EQ(width, 3u);
+	EXPECT_EQ(height, 2u);
+	EXPECT_EQ(bpp, 32u);
+	EXPECT_EQ(Pixel(pixels.get(), 3, 0, 0), (std::vector<uint8_t>{ 255, 255, 255, 255 })) << "bottom-left first";
+	EXPECT_EQ(Pixel(pixels.get(), 3, 2, 0), (std::vector<uint8_t>{ 128, 128, 128, 255 }));
+	EXPECT_EQ(Pixel(pixels.get(), 3, 0, 1), (std::vector<uint8_t>{ 255, 0, 0, 255 }));
+	EXPECT_EQ(Pixel(pixels.get(), 3, 2, 1), (std::vector<uint8_t>{ 0, 0, 255, 255 }));
+
+	Bytes flipped(ImageLoad::LoadImage(std::string("rgb.png"), nullptr, nullptr, nullptr, true));
+	ASSERT_TRUE(flipped);
+	EXPECT_EQ(Pixel(flipped.get(), 3, 0, 0), (std::vector<uint8_t>{ 255, 0, 0, 255 })) << "top-left first";
+	EXPECT_EQ(Pixel(flipped.get(), 3, 1, 1), (std::vector<uint8_t>{ 0, 0, 0, 255 }));
+}
+
+TEST_F(ImageLoadTest, AlphaAndJpegAndExtensionOnlyFormats)
+{
+	const uint8_t rgba[8] = { 10, 20, 30, 40, 200, 150, 100, 50 };
+	ASSERT_TRUE(stbi_write_png("rgba.png", 2, 1, 4, rgba, 8));
+	Bytes png(ImageLoad::LoadImage("rgba.png", nullptr, nullptr, nullptr, false));
+	ASSERT_TRUE(png);
+	EXPECT_EQ(std::vector<uint8_t>(png.get(), png.get() + 8), std::vector<uint8_t>(rgba, rgba + 8));
+
+	// TGA has no signature, so only its extension names the format.
+	ASSERT_TRUE(stbi_write_tga("plain.tga", 2, 1, 4, rgba));
+	Bytes tga(ImageLoad::LoadImage("plain.tga", nullptr, nullptr, nullptr, false));
+	ASSERT_TRUE(tga);
+	EXPECT_EQ(std::vector<uint8_t>(tga.get(), tga.get() + 8), std::vector<uint8_t>(rgba, rgba + 8));
+
+	std::vector<uint8_t> grey(16 * 16 * 3, 0);
+	for (size_t i = 0; i < grey.size(); i += 3)
+		grey[i] = 200;
+	ASSERT_TRUE(stbi_write_jpg("red.jpg", 16, 16, 3, grey.data(), 95));
+	uint32_t width = 0;
+	Bytes jpg(ImageLoad::LoadImage("red.jpg", &width, nullptr, nullptr, false));
+	ASSERT_TRUE(jpg);
+	EXPECT_EQ(width, 16u);
+	const auto centre = Pixel(jpg.get(), 16, 8, 8);
+	EXPECT_NEAR(centre[0], 200, 6);
+	EXPECT_NEAR(centre[1], 0, 6);
+	EXPECT_EQ(centre[3], 255);
+}
+
+TEST_F(ImageLoadTest, SixteenBitGreyIsScaledToEightBitRGBA)
+{
+	FIBITMAP* bitmap = FreeImage_AllocateT(FIT_UINT16, 2, 1, 16);
+	auto* row = reinterpret_cast<uint16_t*>(FreeImage_GetScanLine(bitmap, 0));
+	row[0] = 0;
+	row[1] = 65535;
+	ASSERT_TRUE(FreeImage_Save(FIF_PNG, bitmap, "grey16.png", 0));
+	FreeImage_Unload(bitmap);
+
+	Bytes pixels(ImageLoad::LoadImage("grey16.png", nullptr, nullptr, nullptr, false));
+	ASSERT_TRUE(pixels);
+	EXPECT_EQ(Pixel(pixels.get(), 2, 0, 0), (std::vector<uint8_t>{ 0, 0, 0, 255 }));
+	EXPECT_EQ(Pixel(pixels.get(), 2, 1, 0), (std::vector<uint8_t>{ 255, 255, 255, 255 }));
+}
+
+TEST_F(ImageLoadTest, MissingFilesAreSilentAndUndecodableOnesLogged)
+{
+	LogCapture log;
+	EXPECT_EQ(ImageLoad::LoadImage("nowhere.png", nullptr, nullptr, nullptr, false), nullptr);
+	EXPECT_EQ(ImageLoad::LoadImageHDR("nowhere.hdr", nullptr, nullptr, false), nullptr);
+	EXPECT_TRUE(log.Messages().empty());
+
+	std::ofstream("broken.png", std::ios::binary) << "not an image at all";
+	std::ofstream("broken.xyz", std::ios::binary) << "not an image at all";
+	EXPECT_EQ(ImageLoad::LoadImage("broken.png", nullptr, nullptr, nullptr, false), nullptr);
+	EXPECT_EQ(ImageLoad::LoadImage("broken.xyz", nullptr, nullptr, nullptr, false), nullptr);
+	EXPECT_EQ(ImageLoad::LoadImageHDR("broken.png", nullptr, nullptr, false), nullptr);
+	EXPECT_TRUE(log.Contains("Could not decode image 'broken.png'"));
+	EXPECT_TRUE(log.Contains("Could not decode image 'broken.xyz'"));
+	EXPECT_TRUE(log.Contains("Could not decode HDR image 'broken.png'"));
+}
+
+// FreeImage's own float conversion clamps to 1, which would flatten an environment map.
+TEST_F(ImageLoadTest, HDRKeepsValuesAboveOne)
+{
+	const float rgb[12] = { 4.0f, 0.5f, 0.25f, 1, 2, 3, 0, 0, 0, 8, 16, 0.125f }; // top row first
+	ASSERT_TRUE(stbi_write_hdr("sky.hdr", 2, 2, 3, rgb));
+	uint32_t width = 0, height = 0;
+	Floats pixels(ImageLoad::LoadImageHDR("sky.hdr", &width, &height, false));
+	ASSERT_TRUE(pixels);
+	ASSERT_EQ(width * height * 4 * sizeof(float), 64u);
+	// Bottom row first: pixel 0 is the file's third pixel.
+	EXPECT_FLOAT_EQ(pixels[0], 0.0f);
+	EXPECT_FLOAT_EQ(pixels[4], 8.0f);
+	EXPECT_FLOAT_EQ(pixels[5], 16.0f);
+	EXPECT_FLOAT_EQ(pixels[7], 1.0f) << "alpha";
+	EXPECT_FLOAT_EQ(pixels[8], 4.0f);
+	EXPECT_FLOAT_EQ(pixels[9], 0.5f);
+
+	Floats flipped(ImageLoad::LoadImageHDR("sky.hdr", nullptr, nullptr, true));
+	ASSERT_TRUE(flipped);
+	EXPECT_FLOAT_EQ(flipped[0], 4.0f);
+}
+
+TEST_F(ImageLoadTest, DecodesFromSeveralThreadsAtOnce)
+{
+	std::vector<uint8_t> image(64 * 64 * 4);
+	for (size_t i = 0; i < image.size(); i++)
+		image[i] = uint8_t(i * 7);
+	ASSERT_TRUE(stbi_write_png("busy.png", 64, 64, 4, image.data(), 64 * 4));
+	ASSERT_TRUE(stbi_write_tga("busy.tga", 64, 64, 4, image.data()));
+	Bytes reference(ImageLoad::LoadImage("busy.png", nullptr, nullptr, nullptr, true));
+	ASSERT_TRUE(reference);
+
+	std::vector<std::future<bool>> results;
+	for (int t = 0; t < 8; t++)
+	{
+		results.push_back(std::async(std::launch::async, [&, t] {
+			for (int i = 0; i < 20; i++)
+			{
+				Bytes pixels(ImageLoad::LoadImage((t % 2) ? "busy.png" : "busy.tga", nullptr, nullptr, nullptr, true));
+				if (!pixels || std::memcmp(pixels.get(), reference.get(), image.size()) != 0)
+					return false;
+			}
+			return true;
+		}));
+	}
+	for (auto& result : results)
+		EXPECT_TRUE(result.get());
+	EXPECT_EQ(std::memcmp(reference.get(), image.data(), image.size()), 0);
+}
+
+}

@@ -1,0 +1,229 @@
+#include "LogCapture.h"
+
+#include "Application/Events/ApplicationEvent.h"
+#include "Application/Events/KeyEvent.h"
+#include "Application/Events/MouseEvent.h"
+#include "Application/InputManager.h"
+#include "Application/InputSource.h"
+#include "Application/Window.h"
+#include "Renderer/RendererAPI.h"
+
+#include <epoxy/gl.h>
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+
+#include "GlfwTestSupport.h"
+#include "X11Support.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace Zelvane;
+
+namespace {
+
+class WindowTest : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		m_SavedAPI = CurrentRendererAPI;
+		CurrentRendererAPI = RendererAPIType::OpenGL;
+		std::filesystem::copy_file(std::filesystem::path(ZELVANE_TEST_OUTPUT_DIR) / "Zelvane.ico", "Zelvane.ico",
+			std::filesystem::copy_options::overwrite_existing);
+	}
+
+	void TearDown() override
+	{
+		std::filesystem::remove("Zelvane.ico");
+		CurrentRendererAPI = m_SavedAPI;
+	}
+
+	std::unique_ptr<Window> OpenWindow()
+	{
+		auto window = Window::Create({ "Zelvane Test", 640, 480, false, false });
+		if (window)
+			window->SetEventCallback([this](Event& e) { Events.push_back(e.ToString()); });
+		return window;
+	}
+
+	std::vector<std::string> Events;
+
+private:
+	RendererAPIType m_SavedAPI = RendererAPIType::None;
+};
+
+}
+
+TEST_F(WindowTest, OpensWithItsContextAndIcon)
+{
+	LogCapture log;
+	auto window = OpenWindow();
+	ASSERT_NE(window, nullptr);
+	auto* native = static_cast<GLFWwindow*>(window->GetNativeWindow());
+	ASSERT_NE(native, nullptr);
+	EXPECT_TRUE(log.Contains("info|Creating window Zelvane Test (640, 480)"));
+
+	EXPECT_EQ(glfwGetCurrentContext(), native);
+	EXPECT_GE(epoxy_gl_version(), 45);
+	EXPECT_EQ(glfwGetWindowAttrib(native, GLFW_DECORATED), GLFW_FALSE);
+	EXPECT_TRUE(window->IsVSync()) << "the window always turns vertical sync on";
+
+	int width = 0, height = 0;
+	glfwGetWindowSize(native, &width, &height);
+	EXPECT_EQ(window->GetSize(), std::make_pair(uint32_t(width), uint32_t(height)));
+	EXPECT_GT(width, 0);
+
+	const auto icon = ReadX11Icon(native);
+	ASSERT_EQ(icon.size(), 2u + 32 * 32);
+	EXPECT_EQ(icon[0], 32u);
+	EXPECT_EQ(icon[1], 32u);
+	const auto pixel = [&](int x, int y) { return icon[2 + y * 32 + x]; };
+	EXPECT_EQ(pixel(0, 0) >> 24, 0u) << "the corner is transparent";
+	EXPECT_EQ(pixel(16, 1), 0xff40c8beu) << "the light band is at the top";
+	EXPECT_EQ(pixel(16, 29), 0xff14827du);
+
+	EXPECT_TRUE(InputManager::GetInputSource().HasWindow());
+	window.reset();
+	EXPECT_FALSE(InputManager::GetInputSource().HasWindow());
+}
+
+TEST_F(WindowTest, OpensWithoutAnIconWhenTheFileIsMissing)
+{
+	std::filesystem::remove("Zelvane.ico");
+	auto window = OpenWindow();
+	ASSERT_NE(window, nullptr);
+	EXPECT_TRUE(ReadX11Icon(static_cast<GLFWwindow*>(window->GetNativeWindow())).empty());
+}
+
+TEST_F(WindowTest, AZeroSizeIsStoredAndReported)
+{
+	auto window = OpenWindow();
+	ASSERT_NE(window, nullptr);
+	auto* native = static_cast<GLFWwindow*>(window->GetNativeWindow());
+	FireInstalledCallback(native, glfwSetWindowSizeCallback, 0, 0);
+	EXPECT_EQ(window->GetWidth(), 0u);
+	EXPECT_EQ(window->GetHeight(), 0u);
+	ASSERT_EQ(Events.size(), 1u);
+	EXPECT_EQ(Events[0], "WindowResizeEvent: 0, 0");
+	FireInstalledCallback(native, glfwSetWindowSizeCallback, 800, 600);
+	EXPECT_EQ(window->GetSize(), std::make_pair(800u, 600u));
+}
+
+TEST_F(WindowTest, DroppedPathsArriveInOrderInOneEvent)
+{
+	auto window = OpenWindow();
+	ASSERT_NE(window, nullptr);
+	auto* native = static_cast<GLFWwindow*>(window->GetNativeWindow());
+	std::vector<std::filesystem::path> received;
+	window->SetEventCallback([&](Event& e) {
+		EventDispatcher(e).Dispatch<WindowDropEvent>([&](WindowDropEvent& drop) {
+			received = drop.GetPaths();
+			Events.push_back(drop.ToString());
+			return false;
+		});
+	});
+	const char* paths[] = { "/tmp/level one.zelvane", "relative/b.png", "/tmp/c" };
+	FireInstalledCallback(native, glfwSetDropCallback, 3, paths);
+	ASSERT_EQ(Events, std::vector<std::string> { "WindowDropEvent: 3 path(s)" });
+	ASSERT_EQ(received.size(), 3u);
+	EXPECT_EQ(received[0], "/tmp/level one.zelvane");
+	EXPECT_EQ(received[1], "relative/b.png");
+	EXPECT_EQ(received[2], "/tmp/c");
+}
+
+TEST_F(WindowTest, InputCallbacksDispatchTheirEvents)
+{
+	auto window = OpenWindow();
+	ASSERT_NE(window, nullptr);
+	auto* native = static_cast<GLFWwindow*>(window->GetNativeWindow());
+
+	FireInstalledCallback(native, glfwSetKeyCallback, GLFW_KEY_RIGHT_SHIFT, 0, GLFW_PRESS, GLFW_MOD_SHIFT);
+	FireInstalledCallback(native, glfwSetKeyCallback, GLFW_KEY_A, 0, GLFW_REPEAT, GLFW_MOD_CONTROL);
+	FireInstalledCallback(native, glfwSetKeyCallback, GLFW_KEY_A, 0, GLFW_RELEASE, 0);
+	FireInstalledCallback(native, glfwSetKeyCallback, GLFW_KEY_UNKNOWN, 0, GLFW_PRESS, 0);
+	FireInstalledCallback(native, glfwSetCharCallback, 0x1F600u); // outside 16 bits: truncated
+	FireInstalledCallback(native, glfwSetMouseButtonCallback, 4, GLFW_PRESS, 0);
+	FireInstalledCallback(native, glfwSetMouseButtonCallback, 4, GLFW_RELEASE, 0);
+	FireInstalledCallback(native, glfwSetMouseButtonCallback, 4, 7, 0); // not an action
+	FireInstalledCallback(native, glfwSetCursorPosCallback, 12.5, 40.0);
+	FireInstalledCallback(native, glfwSetScrollCallback, 0.0, 1.5);
+	FireInstalledCallback(native, glfwSetWindowCloseCallback);
+
+	const std::vector<std::string> expected = {
+		"KeyPressedEvent: 161 (repeat = 0)",
+		"KeyPressedEvent: 65 (repeat = 1)",
+		"KeyReleasedEvent: 65",
+		"KeyPressedEvent: 0 (repeat = 0)",
+		"KeyTypedEvent: 62976",
+		"MouseButtonPressedEvent: 4",
+		"MouseButtonReleasedEvent: 4",
+		"MouseMoveEvent: 12.5, 40",
+		"MouseScrolledEvent: 0, 1.5",
+		"WindowClose",
+	};
+	EXPECT_EQ(Events, expected);
+
+	InputManager::Update();
+	EXPECT_EQ(InputManager::GetMouseScroll(), glm::vec2(0.0f, 1.5f)) << "the scroll callback feeds the input manager";
+}
+
+TEST_F(WindowTest, KeyEventsCarryModifiersOnlyOnRepeat)
+{
+	auto window = OpenWindow();
+	ASSERT_NE(window, nullptr);
+	auto* native = static_cast<GLFWwindow*>(window->GetNativeWindow());
+	std::vector<int> mods;
+	window->SetEventCallback([&](Event& e) {
+		EventDispatcher(e).Dispatch<KeyPressedEvent>([&](KeyPressedEvent& key) { mods.push_back(key.GetMods()); return false; });
+	});
+	FireInstalledCallback(native, glfwSetKeyCallback, GLFW_KEY_B, 0, GLFW_PRESS, GLFW_MOD_ALT);
+	FireInstalledCallback(native, glfwSetKeyCallback, GLFW_KEY_B, 0, GLFW_REPEAT, GLFW_MOD_ALT);
+	EXPECT_EQ(mods, (std::vector<int> { 0, GLFW_MOD_ALT }));
+}
+
+TEST_F(WindowTest, PositionIsReturnedAsWholeNumbers)
+{
+	auto window = OpenWindow();
+	ASSERT_NE(window, nullptr);
+	glfwSetWindowPos(static_cast<GLFWwindow*>(window->GetNativeWindow()), 37, 21);
+	EXPECT_EQ(window->GetPosition(), std::make_pair(37.0f, 21.0f));
+}
+
+TEST_F(WindowTest, TheLastWindowClosedEndsTheWindowLibrary)
+{
+	auto first = OpenWindow();
+	auto second = OpenWindow();
+	ASSERT_NE(first, nullptr);
+	ASSERT_NE(second, nullptr);
+	first.reset();
+	EXPECT_NE(glfwGetPrimaryMonitor(), nullptr) << "one window is still open";
+	second.reset();
+	glfwGetError(nullptr);
+	EXPECT_EQ(glfwGetPrimaryMonitor(), nullptr);
+	EXPECT_EQ(glfwGetError(nullptr), GLFW_NOT_INITIALIZED);
+}
+
+TEST_F(WindowTest, NoGraphicsContextMeansNoWindow)
+{
+	LogCapture log;
+	CurrentRendererAPI = RendererAPIType::None;
+	EXPECT_EQ(Window::Create({ "No Context", 320, 200, false, false }), nullptr);
+	EXPECT_TRUE(log.Contains("error|Could not create the graphics context of the window"));
+	glfwGetError(nullptr);
+	EXPECT_EQ(glfwGetPrimaryMonitor(), nullptr) << "the window library is shut down again";
+}
+
+TEST_F(WindowTest, AFailedWindowLibraryStartStopsWithAnError)
+{
+	LogCapture log;
+	const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+	unsetenv("DISPLAY");
+	auto window = Window::Create({ "No Display", 320, 200, false, false });
+	setenv("DISPLAY", display.c_str(), 1);
+	EXPECT_EQ(window, nullptr);
+	EXPECT_GE(log.Count("error|GLFW Error (65544): "), 1u);
+	EXPECT_TRUE(log.Contains("error|Could not initialize GLFW; no window can be created"));
+}
