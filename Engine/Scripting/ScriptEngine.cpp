@@ -169,6 +169,8 @@ void ScriptEngine::Shutdown()
 		s_Data->HostInitialized = false;
 	}
 	ReleaseSavedSceneContext();
+	if (s_Data)
+		s_Data->SceneContext = nullptr;
 }
 
 void ScriptEngine::Reload()
@@ -392,12 +394,19 @@ namespace Zelvane {
 
 std::filesystem::path ScriptEngine::GetAppAssemblyPath()
 {
-	return {};
+	const Ref<Project> project = Project::GetActive();
+	if (!project)
+		return {};
+	const ProjectConfig& config = project->GetConfig();
+	return ResolveAppAssemblyPath(config.ProjectDirectory, config.AssetDirectory, config.ScriptModulePath.string());
 }
 
 std::vector<std::filesystem::path> ScriptEngine::GetPackageAssemblyPaths()
 {
-	return {};
+	const Ref<Project> project = Project::GetActive();
+	if (!project)
+		return {};
+	return ResolvePackageAssemblyPaths(GetAppAssemblyPath(), project->GetConfig().Packages);
 }
 
 EntityOverrideMap& ScriptEngine::GetEntityOverrides(UUID entityID)

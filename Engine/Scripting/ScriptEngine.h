@@ -113,6 +113,8 @@ private:
 	static void InitHost();
 	static void LoadAllAssemblies();
 	static void DropLoadedClasses();
+	static void RunDestroyCalls(ScriptInstance& instance);
+	static void DestroyEntityInstances(UUID entityID);
 };
 
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ECS/Scene.h"
 #include "Scripting/FileWatcher.h"
 #include "Scripting/Host/Assembly.h"
 #include "Scripting/Host/HostInstance.h"
@@ -32,6 +33,8 @@ struct ScriptEngineData
 
 	std::unordered_map<UUID, ScriptInstanceMap> EntityInstances;
 	std::unordered_map<UUID, EntityOverrideMap> EntityOverrides;
+
+	Ref<Scene> SceneContext;
 
 	std::filesystem::path CoreAssemblyFilepath;
 	std::filesystem::path AppAssemblyFilepath;
