@@ -1,6 +1,9 @@
 // One lifecycle call (OnUpdate of an empty method) against an empty call through an unmanaged
 // function pointer into managed code, in the same run; and one frame of 10,000 scripted entities.
 #include "Core/Log.h"
+#include "ECS/Components.h"
+#include "ECS/Entity.h"
+#include "ECS/Scene.h"
 #include "Scripting/ScriptEngineData.h"
 
 #include <benchmark/benchmark.h>
@@ -75,20 +78,29 @@ namespace {
 			instance->InvokeOnUpdate();
 	}
 
-	// A frame's per-entity calls of a running script: OnUpdate and the coroutine tick.
+	// The per-frame script update of a running scene with 10,000 scripted entities.
 	void BM_FrameOf10000ScriptedEntities(benchmark::State& state)
 	{
-		std::vector<Ref<ScriptInstance>> instances;
-		for (uint64_t id = 1; id <= 10000; ++id)
-			instances.push_back(MakeEmpty(id));
+		Ref<Scene> scene = Ref<Scene>::Create();
+		scene->IsRunning = true;
+		std::vector<Entity> entities;
+		for (int i = 0; i < 10000; ++i)
+		{
+			Entity entity = scene->CreateEntity("Scripted");
+			entity.AddComponent<ScriptComponent>().AttachedEntityScripts.push_back({ "Fixture.Empty", true });
+			entities.push_back(entity);
+		}
+		ScriptEngine::OnRuntimeStart(scene, false);
+		for (Entity& entity : entities)
+			ScriptEngine::OnCreateEntity(entity);
+		const Timestep frame{ 1.0f / 60.0f, 0.0f };
 		for (auto _ : state)
-			for (const Ref<ScriptInstance>& instance : instances)
-			{
-				instance->InvokeOnUpdate();
-				instance->TickCoroutines();
-			}
-		state.counters["entities"] = double(instances.size());
-		state.counters["entities/s"] = benchmark::Counter(double(instances.size()), benchmark::Counter::kIsIterationInvariantRate);
+			for (Entity& entity : entities)
+				ScriptEngine::OnUpdateEntity(entity, frame);
+		ScriptEngine::OnRuntimeStop(nullptr);
+		scene->IsRunning = false;
+		state.counters["entities"] = double(entities.size());
+		state.counters["entity updates/s"] = benchmark::Counter(double(entities.size()), benchmark::Counter::kIsIterationInvariantRate);
 	}
 
 	class RatioReporter : public benchmark::ConsoleReporter
@@ -96,8 +108,10 @@ namespace {
 	public:
 		void ReportRuns(const std::vector<Run>& runs) override
 		{
+			// With repetitions the median stands for the benchmark.
 			for (const Run& run : runs)
-				Times[run.benchmark_name()] = run.GetAdjustedRealTime();
+				if (run.aggregate_name.empty() ? !Times.contains(run.run_name.function_name) : run.aggregate_name == "median")
+					Times[run.run_name.function_name] = run.GetAdjustedRealTime();
 			ConsoleReporter::ReportRuns(runs);
 		}
 		std::map<std::string, double> Times;

@@ -85,7 +85,7 @@ public:
 	static bool HasEntityScriptInstances(UUID entityID);
 	static void OnUpdateEntity(Entity entity, Timestep ts);
 	static void OnFixedUpdateEntity(Entity entity, float fixedStep);
-	static bool CollectEntityScripts(Entity entity, std::vector<EntityScriptEntry>& scripts, bool& componentEnabled);
+	static bool CollectEntityScripts(const Entity& entity, std::vector<EntityScriptEntry>& scripts, bool& componentEnabled);
 
 	static void AddEntityToDestroyQueue(UUID entityID);
 	static void CleanupDestroyedEntities();

@@ -30,6 +30,25 @@ namespace {
 
 	ScriptEngineData* Data() { return ScriptEngine::GetData(); }
 
+	// The per-entity script list of an update, reused from call to call so that the frame makes no
+	// allocation per entity; a nested update gets a list of its own. Emptied on return, so that no
+	// instance outlives its entity here.
+	struct ScriptListLease
+	{
+		ScriptListLease() : List(s_Depth++ == 0 ? s_Shared : m_Own) {}
+		~ScriptListLease()
+		{
+			List.clear();
+			--s_Depth;
+		}
+
+		std::vector<EntityScriptEntry> m_Own;
+		std::vector<EntityScriptEntry>& List;
+
+		static inline std::vector<EntityScriptEntry> s_Shared;
+		static inline int s_Depth = 0;
+	};
+
 	void PublishSceneRunning()
 	{
 		ScriptEngineData* data = Data();
@@ -164,7 +183,7 @@ void ScriptEngine::OnDestroyEntity(Entity entity)
 		DestroyEntityInstances(entity.GetUUID());
 }
 
-bool ScriptEngine::CollectEntityScripts(Entity entity, std::vector<EntityScriptEntry>& scripts, bool& componentEnabled)
+bool ScriptEngine::CollectEntityScripts(const Entity& entity, std::vector<EntityScriptEntry>& scripts, bool& componentEnabled)
 {
 	scripts.clear();
 	if (!Data() || !entity || !entity.HasComponent<IDComponent>())
@@ -188,7 +207,8 @@ bool ScriptEngine::CollectEntityScripts(Entity entity, std::vector<EntityScriptE
 void ScriptEngine::OnUpdateEntity(Entity entity, Timestep ts)
 {
 	s_DeltaTime = ts.DeltaTime;
-	std::vector<EntityScriptEntry> scripts;
+	ScriptListLease lease;
+	std::vector<EntityScriptEntry>& scripts = lease.List;
 	bool componentEnabled = false;
 	if (!CollectEntityScripts(entity, scripts, componentEnabled))
 		return;
@@ -220,7 +240,8 @@ void ScriptEngine::OnFixedUpdateEntity(Entity entity, float fixedStep)
 	s_FixedDeltaTime = fixedStep;
 	if (!entity || !entity.GetScene()->IsActiveInHierarchy(entity.GetHandle()))
 		return;
-	std::vector<EntityScriptEntry> scripts;
+	ScriptListLease lease;
+	std::vector<EntityScriptEntry>& scripts = lease.List;
 	bool componentEnabled = false;
 	if (!CollectEntityScripts(entity, scripts, componentEnabled) || !componentEnabled)
 		return;
