@@ -2,6 +2,7 @@
 #include "Core/Allocator.h"
 #include "Core/Log.h"
 #include "Core/Profiling.h"
+#include "ECS/Entity.h"
 #include "Project/Project.h"
 #include "Scripting/ScriptBridge.h"
 #include "Scripting/ScriptEngineData.h"
@@ -15,6 +16,14 @@ namespace Zelvane {
 namespace {
 
 	ScriptEngineData* s_Data = nullptr;
+
+	// Made on first use and never freed: it lives until the process ends.
+	ScriptEngineData& StateBlock()
+	{
+		if (!s_Data)
+			s_Data = new ScriptEngineData();
+		return *s_Data;
+	}
 	std::unordered_map<std::string, std::string> s_EnumMemberCache; // lives across reloads
 	const ScriptFieldMap s_EmptyFieldMap;
 
@@ -113,9 +122,7 @@ void ScriptEngine::Init(const ScriptEngineConfig& config)
 {
 	ZV_PROFILE_FUNC();
 	MemoryCategoryScope memoryCategory(MemoryCategoryScripting);
-	if (!s_Data)
-		s_Data = new ScriptEngineData();
-	s_Data->Config = config;
+	StateBlock().Config = config;
 
 	if (!s_Data->HostInitialized)
 		InitHost();
@@ -409,9 +416,15 @@ std::vector<std::filesystem::path> ScriptEngine::GetPackageAssemblyPaths()
 	return ResolvePackageAssemblyPaths(GetAppAssemblyPath(), project->GetConfig().Packages);
 }
 
+// Scene readers may store values before the engine starts: the state block is made then.
 EntityOverrideMap& ScriptEngine::GetEntityOverrides(UUID entityID)
 {
-	return s_Data->EntityOverrides[entityID];
+	return StateBlock().EntityOverrides[entityID];
+}
+
+ScriptInstanceMap& ScriptEngine::GetEntityScriptInstances(Entity entity)
+{
+	return StateBlock().EntityInstances[entity.GetUUID()];
 }
 
 bool ScriptEngine::HasEntityOverrides(UUID entityID)

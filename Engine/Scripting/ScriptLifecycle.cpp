@@ -324,11 +324,6 @@ Ref<ScriptInstance> ScriptEngine::GetEntityScriptInstance(UUID entityID, const s
 	return instance != entry->second.end() ? instance->second : nullptr;
 }
 
-ScriptInstanceMap& ScriptEngine::GetEntityScriptInstances(Entity entity)
-{
-	return Data()->EntityInstances[entity.GetUUID()];
-}
-
 float ScriptEngine::GetDeltaTime() { return s_DeltaTime; }
 float ScriptEngine::GetFixedDeltaTime() { return s_FixedDeltaTime; }
 
