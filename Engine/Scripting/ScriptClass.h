@@ -34,7 +34,6 @@ public:
 
 	const Coral::Type& GetType() const { return m_Type; }
 	const std::unordered_map<std::string, ScriptField>& GetFields() const { return m_Fields; }
-	const std::unordered_set<std::string>& GetMethods() const { return m_Methods; }
 
 private:
 	friend class ScriptEngine;

@@ -3,7 +3,6 @@ using System.Collections.Generic;
 using System.IO;
 using System.Linq;
 using System.Reflection;
-using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
 namespace Coral.Managed;
@@ -56,7 +55,6 @@ public static unsafe class ManagedHost
 			(IntPtr)(delegate* unmanaged<int, void**, byte*, int, IntPtr>)&CreateObject,
 			(IntPtr)(delegate* unmanaged<IntPtr, void>)&DestroyObject,
 			(IntPtr)(delegate* unmanaged<IntPtr, int, int, NativeString, void**, byte*, int, void>)&InvokeMethod,
-			(IntPtr)(delegate* unmanaged<IntPtr, int, int, NativeString, void**, byte*, int, void*, byte, void>)&InvokeMethodRet,
 			(IntPtr)(delegate* unmanaged<int, int, NativeString, void**, byte*, int, void*, byte, void>)&InvokeStaticMethodRet,
 			(IntPtr)(delegate* unmanaged<IntPtr, int, NativeString, void*, void>)&SetFieldValue,
 			(IntPtr)(delegate* unmanaged<IntPtr, int, NativeString, void*, void>)&GetFieldValue,
@@ -334,13 +332,6 @@ public static unsafe class ManagedHost
 	private static void InvokeMethod(IntPtr handle, int type, int nameId, NativeString name, void** args, byte* codes, int count)
 	{
 		try { Invoke(GCHandle.FromIntPtr(handle).Target, type, nameId, name, args, codes, count); }
-		catch (Exception e) { Host.Report(e); }
-	}
-
-	[UnmanagedCallersOnly]
-	private static void InvokeMethodRet(IntPtr handle, int type, int nameId, NativeString name, void** args, byte* codes, int count, void* result, byte resultCode)
-	{
-		try { Values.WriteResult(Invoke(GCHandle.FromIntPtr(handle).Target, type, nameId, name, args, codes, count), result, resultCode); }
 		catch (Exception e) { Host.Report(e); }
 	}
 
