@@ -140,6 +140,18 @@ TEST(Hierarchy, DeadParentIsSkippedButLinked)
 	ExpectNear(Origin(f.Child), { 0, 0, 0 });
 }
 
+TEST(Hierarchy, ParentWithoutTransformIsLinkedWithoutMatrixWork)
+{
+	Family f;
+	Entity bare(f.Owner->Registry.Create(), f.Owner);
+	f.Child.GetComponent<TransformComponent>().Translation = { 1, 2, 3 };
+	f.Child.SetParent(bare);
+	EXPECT_EQ(f.Child.GetComponent<TransformComponent>().Parent, bare.GetHandle());
+	EXPECT_EQ(f.Child.GetComponent<TransformComponent>().Translation, glm::vec3(1, 2, 3));
+	EXPECT_EQ(Entity().TryGetTransformOf(f.Child.GetHandle()), nullptr);
+	EXPECT_EQ(f.Child.TryGetTransformOf(NullEntity), nullptr);
+}
+
 TEST(Hierarchy, SetFromMatrixHandlesMirroring)
 {
 	TransformComponent t;

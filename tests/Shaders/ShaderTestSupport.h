@@ -15,6 +15,15 @@ protected:
 	void SetUp() override;
 };
 
+// ShaderTest with a current OpenGL context (one hidden window per program, made by the engine's
+// GL context) and the OpenGL renderer API selected.
+class GLShaderTestBase : public ShaderTest
+{
+protected:
+	void SetUp() override;
+	void TearDown() override;
+};
+
 // Lines of the capture that contain text.
 size_t CountLines(const LogCapture& capture, const std::string& text);
 
