@@ -167,8 +167,11 @@ TEST(ScriptHost, SecondInitDropsEverythingAndLoadsANewContext)
 	Data().EntityOverrides[UUID(7)]["Fixture.Lifecycle"]["Speed"] = FieldValue();
 	instance = nullptr;
 	TakeCalls();
+	// An instance held past the unload releases its object safely later.
+	Ref<ScriptInstance> survivor = Ref<ScriptInstance>::Create(oldClass, UUID(8));
 
 	ScriptEngine::Init({ "ZelvaneScriptBridge.dll" });
+	survivor = nullptr;
 	EXPECT_TRUE(Data().EntityInstances.empty());
 	EXPECT_EQ(oldClass->GetRefCount(), 1u) << "the engine let go of the old class";
 	EXPECT_TRUE(Data().LoadContextCreated);

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,51 @@ private:
 	static std::vector<spdlog::logger*> Loggers() { return { Zelvane::Log::GetCoreLogger().get(), Zelvane::Log::GetConsoleLogger().get() }; }
 	std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> m_Sink;
 };
+
+// Stands in for the Application: the runtime flag, a main-thread queue the test drains, the configuration.
+class TestApplication final : public Zelvane::ScriptApplication
+{
+public:
+	bool Runtime = true;
+	std::vector<std::function<void()>> Tasks;
+	Zelvane::ScriptEngineConfig Config{ "ZelvaneScriptBridge.dll" };
+
+	bool IsRuntime() const override { return Runtime; }
+	void ScheduleOnMainThread(std::function<void()> task) override
+	{
+		std::lock_guard lock(m_Mutex);
+		Tasks.push_back(std::move(task));
+	}
+	Zelvane::ScriptEngineConfig GetScriptEngineConfig() const override { return Config; }
+
+	size_t PendingTasks()
+	{
+		std::lock_guard lock(m_Mutex);
+		return Tasks.size();
+	}
+	void RunTasks()
+	{
+		std::vector<std::function<void()>> tasks;
+		{
+			std::lock_guard lock(m_Mutex);
+			tasks.swap(Tasks);
+		}
+		for (auto& task : tasks)
+			task();
+	}
+
+	static TestApplication& Instance()
+	{
+		static TestApplication application;
+		return application;
+	}
+
+private:
+	std::mutex m_Mutex;
+};
+
+// Every test of this program talks to the test application, never to a real one.
+inline const bool s_TestApplicationSet = (Zelvane::ScriptApplication::Set(&TestApplication::Instance()), true);
 
 inline Zelvane::ScriptEngineData& Data() { return *Zelvane::ScriptEngine::GetData(); }
 
