@@ -31,15 +31,21 @@ namespace {
 
 	void ReceiveEmptyCall(void* function) { s_EmptyManagedCall = reinterpret_cast<void (*)()>(function); }
 
-	// The host, the core assembly and the fixture game, in a fresh folder that is the working directory.
+	// A fresh working directory for the logs and the copied assemblies; removed at the end.
+	fs::path EnterScratchFolder()
+	{
+		std::string pattern = (fs::temp_directory_path() / "zelvane-bench-XXXXXX").string();
+		if (!mkdtemp(pattern.data()))
+			return {};
+		fs::current_path(pattern);
+		return pattern;
+	}
+
+	// The host, the core assembly and the fixture game, in the working directory.
 	bool StartScripts()
 	{
 		const fs::path output = ZELVANE_OUTPUT_DIR;
 		const fs::path fixture = SCRIPT_FIXTURE_DIR;
-		std::string pattern = (fs::temp_directory_path() / "zelvane-bench-XXXXXX").string();
-		if (!mkdtemp(pattern.data()))
-			return false;
-		fs::current_path(pattern);
 		fs::create_directories("Game");
 		for (const char* file : { "Coral.Managed.dll", "Coral.Managed.runtimeconfig.json", "ZelvaneScriptBridge.dll" })
 			fs::copy_file(output / file, file);
@@ -125,6 +131,10 @@ BENCHMARK(BM_FrameOf10000ScriptedEntities)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+	const fs::path startFolder = fs::current_path();
+	const fs::path scratch = EnterScratchFolder();
+	if (scratch.empty())
+		return 1;
 	Log::Init();
 	if (!StartScripts())
 	{
@@ -145,5 +155,8 @@ int main(int argc, char** argv)
 	}
 	ScriptEngine::Shutdown();
 	Log::Shutdown();
+	fs::current_path(startFolder);
+	std::error_code error;
+	fs::remove_all(scratch, error);
 	return result;
 }
