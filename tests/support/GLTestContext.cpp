@@ -71,19 +71,16 @@ bool GLTestScope::Begin()
 		return false;
 	glfwMakeContextCurrent(shared.Window);
 	EnsureVFS();
-	m_PreviousAPI = CurrentRendererAPI;
-	CurrentRendererAPI = RendererAPIType::OpenGL;
-	m_Begun = true;
+	m_API.emplace(RendererAPIType::OpenGL);
 	while (glGetError() != GL_NO_ERROR) {}
 	return true;
 }
 
 void GLTestScope::End()
 {
-	if (!m_Begun)
+	if (!m_API)
 		return;
-	m_Begun = false;
-	CurrentRendererAPI = m_PreviousAPI;
+	m_API.reset();
 	EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "the test left an OpenGL error";
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
-#include "Renderer/RendererAPI.h"
+#include "support/ScopedRendererAPI.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 struct GLFWwindow;
 
@@ -25,8 +27,7 @@ public:
 	void End();
 
 private:
-	bool m_Begun = false;
-	RendererAPIType m_PreviousAPI = RendererAPIType::None;
+	std::optional<ScopedRendererAPI> m_API;
 };
 
 // A fixture Base (set up first, torn down last) with the shared OpenGL context around each test.
