@@ -123,7 +123,7 @@ TEST(Hierarchy, CyclesAreRefused)
 	f.Parent.SetParent(grandchild);
 	f.Parent.SetParentRaw(f.Child);
 	f.Parent.SetParentRaw(f.Parent);
-	EXPECT_EQ(CountLines(log, "[Scene] 'Parent' cannot become a child of"), 3u);
+	EXPECT_EQ(log.CountStartingWith("[Scene] 'Parent' cannot become a child of"), 3u);
 	EXPECT_EQ(f.Parent.GetComponent<TransformComponent>().Parent, NullEntity);
 	EXPECT_TRUE(f.Parent.GetComponent<TransformComponent>().Children == std::vector<EntityId>{ f.Child.GetHandle() });
 	ExpectNear(Origin(grandchild), { 0, 0, 0 }); // the parent walk still ends

@@ -252,7 +252,7 @@ TEST_F(ScriptScene, StartHooksRunOnAFullStartOnly)
 	EXPECT_EQ(TakeCalls(), "");
 	ScriptEngine::OnRuntimeStart(m_Scene, false);
 	EXPECT_EQ(TakeCalls(), "PlayStart");
-	EXPECT_TRUE(log.Contains("[OnPlayStart] ran 1 hook(s)."));
+	EXPECT_TRUE(log.ContainsText("[OnPlayStart] ran 1 hook(s)."));
 	EXPECT_EQ(ScriptEngine::GetSceneContext(), m_Scene);
 }
 
@@ -285,7 +285,7 @@ TEST(ScriptProject, InitLoadsTheGameNamedByTheActiveProject)
 	EXPECT_NE(Data().AppAssembly, nullptr);
 	EXPECT_EQ(Data().AppAssemblyFilepath, GameDir / "Fixture.dll");
 	EXPECT_EQ(Data().PackageAssemblies.size(), 1u);
-	EXPECT_TRUE(log.Contains("Package assembly not found (is the package deployed?): " + (GameDir / "Missing.dll").string()));
+	EXPECT_TRUE(log.ContainsText("Package assembly not found (is the package deployed?): " + (GameDir / "Missing.dll").string()));
 	EXPECT_TRUE(Data().EntityClasses.contains("Fixture.Lifecycle"));
 	EXPECT_TRUE(Data().EntityClasses.contains("Inventory.Bag"));
 }
@@ -324,7 +324,7 @@ TEST(ScriptHotReload, ModifiedAppAssemblyReloadsOnTheMainThread)
 
 	LogCapture log;
 	application.RunTasks();
-	EXPECT_TRUE(log.Contains("Reloading the app assembly."));
+	EXPECT_TRUE(log.ContainsText("Reloading the app assembly."));
 	EXPECT_FALSE(Data().AssemblyReloadPending);
 	ASSERT_NE(Data().AppAssemblyWatcher, nullptr) << "the reloaded assembly is watched again";
 	EXPECT_TRUE(Data().EntityClasses.contains("Fixture.Lifecycle"));

@@ -2,15 +2,12 @@
 
 #include "Core/Log.h"
 #include "Scripting/ScriptEngineData.h"
-
-#include <spdlog/sinks/ringbuffer_sink.h>
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -45,34 +42,7 @@ inline void PrepareGameFolder()
 	CopyInto(FixtureDir / "Inventory.dll", GameDir);
 }
 
-// Messages of the core and "Console" loggers while it lives.
-class LogCapture
-{
-public:
-	LogCapture() : m_Sink(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(4096))
-	{
-		m_Sink->set_pattern("%v");
-		for (auto* logger : Loggers())
-			logger->sinks().push_back(m_Sink);
-	}
-	~LogCapture()
-	{
-		for (auto* logger : Loggers())
-			std::erase(logger->sinks(), m_Sink);
-	}
-
-	std::vector<std::string> Lines() const { return m_Sink->last_formatted(); }
-	size_t Count(const std::string& text) const
-	{
-		auto lines = Lines();
-		return size_t(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; }));
-	}
-	bool Contains(const std::string& text) const { return Count(text) > 0; }
-
-private:
-	static std::vector<spdlog::logger*> Loggers() { return { Zelvane::Log::GetCoreLogger().get(), Zelvane::Log::GetConsoleLogger().get() }; }
-	std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> m_Sink;
-};
+using Zelvane::Testing::LogCapture;
 
 // Stands in for the Application: the runtime flag, a main-thread queue the test drains, the configuration.
 class TestApplication final : public Zelvane::ScriptApplication

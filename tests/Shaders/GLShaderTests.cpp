@@ -14,7 +14,6 @@
 #include <chrono>
 
 using namespace Zelvane;
-using Testing::CountLines;
 using Testing::LogCapture;
 using Testing::ReadText;
 using Testing::WriteText;
@@ -132,13 +131,13 @@ TEST_F(GLShaderTest, FirstRunCompilesAndFillsTheCache)
 	Ref<Shader> shader = Shader::Create(TexturedPath);
 	EXPECT_TRUE(shader->Compiled);
 
-	EXPECT_EQ(CountLines(core, "[Shader] Compiling Assets/Shaders/Textured.glsl (vertex, opengl)"), 1u);
-	EXPECT_EQ(CountLines(core, "[Shader] Compiling Assets/Shaders/Textured.glsl (fragment, opengl)"), 1u);
-	EXPECT_EQ(CountLines(core, "[Shader] Compiling"), 2u);
-	EXPECT_EQ(CountLines(client, "Shader creation took "), 1u);
-	EXPECT_EQ(CountLines(console, "Shader creation took "), 1u);
-	EXPECT_EQ(CountLines(client, "GLShader::Reflect - GL_FRAGMENT_SHADER Assets/Shaders/Textured.glsl"), 1u);
-	EXPECT_EQ(CountLines(console, "    1 sampled images"), 1u);
+	EXPECT_EQ(core.Count("[Shader] Compiling Assets/Shaders/Textured.glsl (vertex, opengl)"), 1u);
+	EXPECT_EQ(core.Count("[Shader] Compiling Assets/Shaders/Textured.glsl (fragment, opengl)"), 1u);
+	EXPECT_EQ(core.Count("[Shader] Compiling"), 2u);
+	EXPECT_EQ(client.Count("Shader creation took "), 1u);
+	EXPECT_EQ(console.Count("Shader creation took "), 1u);
+	EXPECT_EQ(client.Count("GLShader::Reflect - GL_FRAGMENT_SHADER Assets/Shaders/Textured.glsl"), 1u);
+	EXPECT_EQ(console.Count("    1 sampled images"), 1u);
 
 	const std::string hash = ReadText(ShaderCache::GetDirectory() / "Textured.glsl.cached_vulkan.frag.hash");
 	for (const char* name : TexturedCacheFiles)
@@ -155,7 +154,7 @@ TEST_F(GLShaderTest, DISABLED_ChildBuild)
 	ASSERT_TRUE(Testing::EnterChildWorkDir());
 	LogCapture core(Log::GetCoreLogger());
 	Ref<Shader> shader = Shader::Create(TexturedPath);
-	WriteText("child-result.txt", fmt::format("{0} {1}", shader->Compiled ? "compiled" : "failed", CountLines(core, "[Shader] Compiling")));
+	WriteText("child-result.txt", fmt::format("{0} {1}", shader->Compiled ? "compiled" : "failed", core.Count("[Shader] Compiling")));
 }
 
 // Each run is a new process, as the version check happens once per process.
@@ -200,7 +199,7 @@ TEST_F(GLShaderTest, DeletingOneOpenGLStageRebuildsOnlyThatStage)
 	LogCapture core(Log::GetCoreLogger());
 	Ref<Shader> second = Shader::Create(TexturedPath);
 	EXPECT_TRUE(second->Compiled);
-	EXPECT_EQ(CountLines(core, "[Shader] Compiling"), 0u);
+	EXPECT_EQ(core.Count("[Shader] Compiling"), 0u);
 	for (const char* name : TexturedCacheFiles)
 	{
 		const bool rebuilt = std::string(name) == "Textured.glsl.cached_opengl.frag";
@@ -218,7 +217,7 @@ TEST_F(GLShaderTest, EditingAnIncludedFileRebuildsEveryStage)
 	LogCapture core(Log::GetCoreLogger());
 	Ref<Shader> second = Shader::Create(TexturedPath);
 	EXPECT_TRUE(second->Compiled);
-	EXPECT_EQ(CountLines(core, "[Shader] Compiling"), 2u);
+	EXPECT_EQ(core.Count("[Shader] Compiling"), 2u);
 }
 
 TEST_F(GLShaderTest, FragmentSyntaxErrorIsReportedOnBothLoggers)
@@ -230,8 +229,8 @@ TEST_F(GLShaderTest, FragmentSyntaxErrorIsReportedOnBothLoggers)
 
 	EXPECT_FALSE(shader->Compiled);
 	EXPECT_TRUE(shader->GetReflection().UniformBuffers.empty());
-	EXPECT_EQ(CountLines(core, "[Shader] Assets/Shaders/Broken.glsl compile failed:\nAssets/Shaders/Broken.glsl:"), 1u);
-	EXPECT_EQ(CountLines(console, "[Shader] 'Assets/Shaders/Broken.glsl' (fragment) failed to compile:\nAssets/Shaders/Broken.glsl:"), 1u);
+	EXPECT_EQ(core.Count("[Shader] Assets/Shaders/Broken.glsl compile failed:\nAssets/Shaders/Broken.glsl:"), 1u);
+	EXPECT_EQ(console.Count("[Shader] 'Assets/Shaders/Broken.glsl' (fragment) failed to compile:\nAssets/Shaders/Broken.glsl:"), 1u);
 	EXPECT_FALSE(fs::exists(ShaderCache::GetDirectory() / "Broken.glsl.cached_vulkan.frag"));
 	EXPECT_FALSE(fs::exists(ShaderCache::GetDirectory() / "Broken.glsl.cached_opengl.vert"));
 
@@ -249,8 +248,8 @@ TEST_F(GLShaderTest, SamplerAtBindingZeroIsACompileError)
 	Ref<Shader> shader = Shader::Create("Assets/Shaders/SamplerAtZero.glsl");
 
 	EXPECT_FALSE(shader->Compiled);
-	EXPECT_EQ(CountLines(core, "[Shader] Assets/Shaders/SamplerAtZero.glsl (GL) compile failed:\nsampler 'u_First' is declared at binding 0"), 1u);
-	EXPECT_EQ(CountLines(console, "[Shader] 'Assets/Shaders/SamplerAtZero.glsl' (fragment, GL) failed to compile:\nsampler 'u_First'"), 1u);
+	EXPECT_EQ(core.Count("[Shader] Assets/Shaders/SamplerAtZero.glsl (GL) compile failed:\nsampler 'u_First' is declared at binding 0"), 1u);
+	EXPECT_EQ(console.Count("[Shader] 'Assets/Shaders/SamplerAtZero.glsl' (fragment, GL) failed to compile:\nsampler 'u_First'"), 1u);
 	EXPECT_FALSE(fs::exists(ShaderCache::GetDirectory() / "SamplerAtZero.glsl.cached_opengl.frag"));
 }
 
@@ -260,7 +259,7 @@ TEST_F(GLShaderTest, UnknownStageIsACompileError)
 	LogCapture console(Log::GetConsoleLogger());
 	Ref<Shader> shader = Shader::Create("Assets/Shaders/Geometry.glsl");
 	EXPECT_FALSE(shader->Compiled);
-	EXPECT_EQ(CountLines(console, "[Shader] 'Assets/Shaders/Geometry.glsl' (unknown) failed to compile:\na '#type' line names an unknown stage"), 1u);
+	EXPECT_EQ(console.Count("[Shader] 'Assets/Shaders/Geometry.glsl' (unknown) failed to compile:\na '#type' line names an unknown stage"), 1u);
 }
 
 TEST_F(GLShaderTest, MissingFileLinksNoStages)
@@ -270,8 +269,8 @@ TEST_F(GLShaderTest, MissingFileLinksNoStages)
 	Ref<Shader> shader = Shader::Create("Assets/Shaders/Missing.glsl");
 	EXPECT_EQ(shader->GetName(), "Missing");
 	EXPECT_FALSE(shader->Compiled);
-	EXPECT_EQ(CountLines(client, "Shader linking failed (Assets/Shaders/Missing.glsl):\n"), 1u);
-	EXPECT_EQ(CountLines(console, "Shader linking failed (Assets/Shaders/Missing.glsl):\n"), 1u);
+	EXPECT_EQ(client.Count("Shader linking failed (Assets/Shaders/Missing.glsl):\n"), 1u);
+	EXPECT_EQ(console.Count("Shader linking failed (Assets/Shaders/Missing.glsl):\n"), 1u);
 }
 
 TEST_F(GLShaderTest, TruncatedCacheFileIsRebuilt)

@@ -1,17 +1,11 @@
 #include "ShaderTestSupport.h"
 
-#include "Platform/OpenGL/GLGraphicsContext.h"
-#include "Renderer/RendererAPI.h"
 #include "System/File/VFS.h"
-
-#include <epoxy/gl.h>
-#include <GLFW/glfw3.h>
 
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -21,66 +15,12 @@ namespace Zelvane::Testing {
 
 namespace {
 	constexpr char WorkDirVariable[] = "ZV_SHADER_TEST_WORKDIR";
-
-	struct SharedGLContext
-	{
-		GLFWwindow* Window = nullptr;
-		std::unique_ptr<GLGraphicsContext> Context;
-
-		SharedGLContext()
-		{
-			if (!glfwInit())
-				return;
-			for (const GLContextVersion& version : GLGraphicsContext::ContextVersions)
-			{
-				glfwDefaultWindowHints();
-				glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-				GLGraphicsContext::ApplyWindowHints(version.Major, version.Minor);
-				if ((Window = glfwCreateWindow(64, 64, "Zelvane shader tests", nullptr, nullptr)))
-					break;
-			}
-			Context = std::make_unique<GLGraphicsContext>(Window);
-			if (!Window || !Context->Init())
-				Context.reset();
-		}
-
-		~SharedGLContext()
-		{
-			Context.reset();
-			if (Window)
-				glfwDestroyWindow(Window);
-			glfwTerminate();
-		}
-	};
-}
-
-void GLShaderTestBase::SetUp()
-{
-	ShaderTest::SetUp();
-	static SharedGLContext shared;
-	ASSERT_NE(shared.Context, nullptr) << "no OpenGL context under this DISPLAY";
-	glfwMakeContextCurrent(shared.Window);
-	CurrentRendererAPI = RendererAPIType::OpenGL;
-	while (glGetError() != GL_NO_ERROR) {}
-}
-
-void GLShaderTestBase::TearDown()
-{
-	EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-	CurrentRendererAPI = RendererAPIType::DirectX12;
-	ShaderTest::TearDown();
 }
 
 void ShaderTest::SetUp()
 {
 	ScratchFolderTest::SetUp();
 	VFS::Initialize();
-}
-
-size_t CountLines(const LogCapture& capture, const std::string& text)
-{
-	const auto lines = capture.Lines();
-	return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
 }
 
 void CopyFixture(const std::string& fixture, const std::filesystem::path& to)
