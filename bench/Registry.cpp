@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <random>
-#include <unordered_map>
 #include <vector>
 
 using namespace Zelvane;
@@ -109,47 +108,43 @@ namespace {
 	}
 	BENCHMARK(BM_ViewOverPlainArrays)->Unit(benchmark::kMillisecond);
 
-	// Look-up cost at growing entity counts; a hash look-up stays flat.
+	struct LookupFixture
+	{
+		Ref<Scene> Owner = Ref<Scene>::Create();
+		std::vector<UUID> Queries;
+
+		explicit LookupFixture(int64_t count)
+		{
+			std::vector<UUID> ids;
+			for (int64_t i = 0; i < count; ++i)
+				ids.push_back(Owner->CreateEntity().GetUUID());
+			std::mt19937 random(1);
+			std::uniform_int_distribution<size_t> pick(0, ids.size() - 1);
+			for (int i = 0; i < 4096; ++i)
+				Queries.push_back(ids[pick(random)]);
+		}
+	};
+
+	// GetEntityByUUID at growing entity counts, beside the bare find in the same map: the
+	// difference is the handle (a counted scene reference) and stays the same at every size; what
+	// grows with the count is the map's memory, not the look-up's work.
 	void BM_GetEntityByUUID(benchmark::State& state)
 	{
-		Ref<Scene> scene = Ref<Scene>::Create();
-		std::vector<UUID> ids;
-		for (int64_t i = 0; i < state.range(0); ++i)
-			ids.push_back(scene->CreateEntity().GetUUID());
-		std::mt19937 random(1);
-		std::uniform_int_distribution<size_t> pick(0, ids.size() - 1);
-		std::vector<UUID> queries;
-		for (int i = 0; i < 4096; ++i)
-			queries.push_back(ids[pick(random)]);
+		LookupFixture fixture(state.range(0));
 		size_t next = 0;
 		for (auto _ : state)
-		{
-			benchmark::DoNotOptimize(scene->GetEntityByUUID(queries[next++ & 4095]).GetHandle());
-		}
+			benchmark::DoNotOptimize(fixture.Owner->GetEntityByUUID(fixture.Queries[next++ & 4095]).GetHandle());
 	}
 	BENCHMARK(BM_GetEntityByUUID)->Arg(1'000)->Arg(100'000)->Arg(1'000'000);
 
-	// The same look-ups in a bare hash map of the same size: the reference for the growth that
-	// comes from the cache rather than from the look-up.
-	void BM_HashMapReference(benchmark::State& state)
+	void BM_EntityMapFind(benchmark::State& state)
 	{
-		std::unordered_map<UUID, EntityId> map;
-		std::vector<UUID> ids;
-		for (int64_t i = 0; i < state.range(0); ++i)
-		{
-			ids.push_back(UUID());
-			map[ids.back()] = EntityId(i);
-		}
-		std::mt19937 random(1);
-		std::uniform_int_distribution<size_t> pick(0, ids.size() - 1);
-		std::vector<UUID> queries;
-		for (int i = 0; i < 4096; ++i)
-			queries.push_back(ids[pick(random)]);
+		LookupFixture fixture(state.range(0));
 		size_t next = 0;
 		for (auto _ : state)
-			benchmark::DoNotOptimize(map.find(queries[next++ & 4095])->second);
+			benchmark::DoNotOptimize(fixture.Owner->EntityMap.find(fixture.Queries[next++ & 4095])->second);
 	}
-	BENCHMARK(BM_HashMapReference)->Arg(1'000)->Arg(100'000)->Arg(1'000'000);
+	BENCHMARK(BM_EntityMapFind)->Arg(1'000)->Arg(100'000)->Arg(1'000'000);
 }
 
 BENCHMARK_MAIN();

@@ -22,9 +22,8 @@ sources=(
 )
 fuzzer="$out/PackFileFuzzer"
 rebuild=0
-[ -x "$fuzzer" ] || rebuild=1
 for s in "${sources[@]}" "$root"/Engine/System/File/PackFile.h "$root"/Engine/Platform/Linux/FileSystem.h; do
-  [ "$s" -nt "$fuzzer" ] && rebuild=1
+  if [ "$s" -nt "$fuzzer" ]; then rebuild=1; fi
 done
 if [ "$rebuild" = 1 ]; then
   echo "Building $fuzzer"

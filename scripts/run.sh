@@ -4,13 +4,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh release
-player="$PWD/build/release/bin/ZelvaneRuntime"
-# The bundled sample game once it exists; until then an empty folder outside the sources.
-game="$PWD/Samples/Game"
-if [ ! -d "$game" ]; then
-  game="$PWD/build/release/player"
-  mkdir -p "$game"
-fi
+# The build stages a game folder: the player beside its assemblies and the engine's Assets.
+# The bundled sample game, once it exists, is played from there.
+game="$PWD/build/release/bin"
+player="$game/ZelvaneRuntime"
 cd "$game"
 if [ -n "${DISPLAY:-}" ]; then
   exec "$player" -OpenGL "$@"

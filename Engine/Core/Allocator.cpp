@@ -92,9 +92,7 @@ namespace AllocatorInternal {
 			RaisePeak(s_Peak[index], current);
 			return s_Peak[index].load();
 		}
-	}
 
-	namespace {
 		// The calling thread's shard, made or reused on first use; null once the thread is ending.
 		Shard* AcquireShard()
 		{
@@ -159,7 +157,7 @@ namespace AllocatorInternal {
 	void* CountAllocationSlowly(void* block, uint16_t category, uint64_t size, bool counted)
 	{
 		const uint32_t slot = SlotOf(category);
-		Shard* shard = counted ? t_Shard : AcquireShard();
+		Shard* shard = t_Shard ? t_Shard : AcquireShard();
 		if (!shard)
 		{
 			CountShared(slot, size, true);
@@ -177,7 +175,7 @@ namespace AllocatorInternal {
 	void ReleaseSlowly(void* raw, uint16_t category, uint64_t size, bool counted)
 	{
 		const uint32_t slot = SlotOf(category);
-		Shard* shard = counted ? t_Shard : AcquireShard();
+		Shard* shard = t_Shard ? t_Shard : AcquireShard();
 		if (!shard)
 		{
 			CountShared(slot, size, false);

@@ -45,7 +45,8 @@ struct AllocationHeader
 };
 static_assert(sizeof(AllocationHeader) == 16);
 
-// Backs every global operator new/delete. Takes no lock: the statistics are atomics.
+// Backs every global operator new/delete. No lock on the allocation path: the statistics are
+// per-thread atomics, summed when read (see AllocatorInternal.h).
 class Allocator
 {
 public:

@@ -22,7 +22,8 @@
 #include <limits>
 
 #ifdef ZELVANE_SANITIZE
-#include <sanitizer/allocator_interface.h>
+// From the sanitizer runtime (GCC ships no header for it): whether p starts a live chunk.
+extern "C" int __sanitizer_get_ownership(const volatile void* p);
 #endif
 
 namespace Zelvane::AllocatorInternal {
@@ -124,29 +125,22 @@ inline void* Allocate(size_t size, size_t alignment)
 	return block;
 }
 
-// Whether the block came from elsewhere (the C library's malloc, in practice).
-inline bool IsForeign(void* block)
-{
-#ifdef ZELVANE_SANITIZE
-	// The sanitizer forbids reading in front of a malloc'd chunk. Our blocks never start a
-	// chunk of the C allocator, so ownership of the exact address means foreign.
-	if (__sanitizer_get_ownership(block))
-		return true;
-#endif
-	uint32_t tag;
-	std::memcpy(&tag, &HeaderOf(block)->Tag, sizeof(tag));
-	return tag != Allocator::Tag;
-}
-
 inline void Free(void* block)
 {
 	if (!block)
 		return;
-	if (IsForeign(block)) [[unlikely]]
+#ifdef ZELVANE_SANITIZE
+	// The sanitizer forbids reading in front of a malloc'd chunk. Our blocks never start a
+	// chunk of the C allocator, so ownership of the exact address means foreign.
+	if (__sanitizer_get_ownership(block)) [[unlikely]]
 		return ReleaseForeign(block);
-
+#endif
+	// In front of a block from malloc lie the C library's own chunk fields, so the read stays
+	// in mapped memory; their bytes are not our tag.
 	AllocationHeader header;
 	std::memcpy(&header, HeaderOf(block), sizeof(header));
+	if (header.Tag != Allocator::Tag) [[unlikely]]
+		return ReleaseForeign(block);
 	void* raw = static_cast<char*>(block) - header.Alignment;
 
 	Shard* shard = t_Shard;

@@ -33,6 +33,11 @@ namespace {
 		return { angleX, angleY, angleZ };
 	}
 
+	std::string NameOf(const Entity& entity)
+	{
+		return entity.HasComponent<NameComponent>() ? entity.GetName() : std::string();
+	}
+
 	TransformComponent* TransformOf(Scene* scene, EntityId entity)
 	{
 		if (!scene || IsNullEntity(entity) || !scene->Registry.Valid(entity))
@@ -161,7 +166,7 @@ bool Entity::RelinkParent(const Entity& parent, bool force)
 			if (ancestor == m_EntityHandle)
 			{
 				ZV_CORE_ERROR("[Scene] '{0}' cannot become a child of '{1}', which is itself or one of its descendants; the parent is unchanged.",
-					GetName(), parent.HasComponent<NameComponent>() ? parent.GetName() : std::string());
+					NameOf(*this), NameOf(parent));
 				return false;
 			}
 			const TransformComponent* link = TryGetTransformOf(ancestor);

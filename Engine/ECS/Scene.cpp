@@ -14,6 +14,7 @@
 #include "Physics/PhysicsComponents2D.h"
 #include "Physics/PhysicsComponents3D.h"
 #include "Physics/PhysicsWorld.h"
+#include "Renderer/Texture.h"
 #include "Scripting/ScriptEngine.h"
 
 #include <algorithm>
@@ -168,7 +169,7 @@ Entity Scene::GetEntityByName(const std::string& name)
 	return {};
 }
 
-bool ActiveInHierarchy(EntityRegistry& registry, EntityId entity)
+bool ActiveInHierarchy(const EntityRegistry& registry, EntityId entity)
 {
 	while (!IsNullEntity(entity))
 	{
@@ -186,7 +187,7 @@ bool ActiveInHierarchy(EntityRegistry& registry, EntityId entity)
 
 bool Scene::IsActiveInHierarchy(EntityId entity) const
 {
-	return ActiveInHierarchy(const_cast<EntityRegistry&>(Registry), entity);
+	return ActiveInHierarchy(Registry, entity);
 }
 
 void Scene::SetEntityActive(EntityId entity, bool active)

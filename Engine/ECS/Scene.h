@@ -151,7 +151,7 @@ public:
 	PostProcessSettings PostProcess;
 	std::unordered_map<uint64_t, PreviousViewProjection> PreviousViewProjections;
 	SceneGizmos Gizmos;
-	// TEXTURE2D-PENDING Ref<Texture2D> EnvironmentMapTexture;
+	Ref<Texture2D> EnvironmentMapTexture;
 	std::string LoadedEnvironmentMap;
 	uint32_t RenderLayerMask = 0xFFFFFFFF;
 	glm::vec4 CameraViewRect = glm::vec4(0.0f); // min x, min y, max x, max y
@@ -180,7 +180,7 @@ private:
 };
 
 // False as soon as the entity or an ancestor has IDComponent Active false.
-bool ActiveInHierarchy(EntityRegistry& registry, EntityId entity);
+bool ActiveInHierarchy(const EntityRegistry& registry, EntityId entity);
 
 template<> void Scene::AfterComponentAdded<CameraComponent>(const Entity&, CameraComponent&);
 template<> void Scene::AfterComponentAdded<FoliageComponent>(const Entity&, FoliageComponent&);

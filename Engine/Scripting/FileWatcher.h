@@ -28,8 +28,6 @@ public:
 	FileWatcher(const FileWatcher&) = delete;
 	FileWatcher& operator=(const FileWatcher&) = delete;
 
-	bool IsWatching() const { return m_Watch >= 0; }
-
 private:
 	void Run();
 

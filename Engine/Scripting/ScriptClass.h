@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace Zelvane {
 
@@ -17,20 +18,32 @@ public:
 	explicit ScriptClass(Coral::Type type) : m_Type(type) {}
 
 	bool HasMethod(const std::string& name) const { return m_Methods.contains(name); }
+	// The same answer for a numbered name, remembered per number: the per-frame path hashes no text.
+	bool HasMethod(const Coral::MethodName& name) const
+	{
+		const auto id = size_t(name.Id());
+		if (id >= m_MethodPresence.size())
+			m_MethodPresence.resize(id + 1, Presence::Unknown);
+		if (m_MethodPresence[id] == Presence::Unknown)
+			m_MethodPresence[id] = HasMethod(name.Text()) ? Presence::Present : Presence::Absent;
+		return m_MethodPresence[id] == Presence::Present;
+	}
 	// A new object of the class; the caller owns it and destroys it.
 	Coral::ManagedObject Instantiate() const { return m_Type.CreateInstance(); }
 	void CacheDefaultFieldValues();
 
 	const Coral::Type& GetType() const { return m_Type; }
 	const std::unordered_map<std::string, ScriptField>& GetFields() const { return m_Fields; }
-	const std::unordered_set<std::string>& GetMethods() const { return m_Methods; }
 
 private:
 	friend class ScriptEngine;
 
+	enum class Presence : uint8_t { Unknown, Present, Absent };
+
 	Coral::Type m_Type;
 	std::unordered_map<std::string, ScriptField> m_Fields;
 	std::unordered_set<std::string> m_Methods;
+	mutable std::vector<Presence> m_MethodPresence; // by method-name number; emptied when m_Methods changes
 };
 
 }

@@ -1,5 +1,8 @@
 #include "Scripting/ScriptEngine.h"
+#include "Core/Allocator.h"
 #include "Core/Log.h"
+#include "Core/Profiling.h"
+#include "ECS/Entity.h"
 #include "Project/Project.h"
 #include "Scripting/ScriptBridge.h"
 #include "Scripting/ScriptEngineData.h"
@@ -13,6 +16,14 @@ namespace Zelvane {
 namespace {
 
 	ScriptEngineData* s_Data = nullptr;
+
+	// Made on first use and never freed: it lives until the process ends.
+	ScriptEngineData& StateBlock()
+	{
+		if (!s_Data)
+			s_Data = new ScriptEngineData();
+		return *s_Data;
+	}
 	std::unordered_map<std::string, std::string> s_EnumMemberCache; // lives across reloads
 	const ScriptFieldMap s_EmptyFieldMap;
 
@@ -109,9 +120,9 @@ ScriptEngineData* ScriptEngine::GetData() { return s_Data; }
 
 void ScriptEngine::Init(const ScriptEngineConfig& config)
 {
-	if (!s_Data)
-		s_Data = new ScriptEngineData();
-	s_Data->Config = config;
+	ZV_PROFILE_FUNC();
+	MemoryCategoryScope memoryCategory(MemoryCategoryScripting);
+	StateBlock().Config = config;
 
 	if (!s_Data->HostInitialized)
 		InitHost();
@@ -130,6 +141,7 @@ void ScriptEngine::Init(const ScriptEngineConfig& config)
 
 void ScriptEngine::InitHost()
 {
+	ZV_PROFILE_FUNC();
 	Coral::HostSettings settings;
 	settings.CoralDirectory = std::filesystem::current_path().string();
 	settings.MessageCallback = &OnCoralMessage;
@@ -164,13 +176,16 @@ void ScriptEngine::Shutdown()
 		s_Data->HostInitialized = false;
 	}
 	ReleaseSavedSceneContext();
+	if (s_Data)
+		s_Data->SceneContext = nullptr;
 }
 
 void ScriptEngine::Reload()
 {
+	ZV_PROFILE_FUNC();
 	if (!s_Data || !s_Data->HostInitialized)
 	{
-		Init(ApplicationScriptEngineConfig());
+		Init(ScriptApplication::Get().GetScriptEngineConfig());
 		return;
 	}
 	ZV_CORE_TRACE("Reloading the app assembly.");
@@ -200,6 +215,7 @@ void ScriptEngine::LoadAllAssemblies()
 
 void ScriptEngine::LoadAssembly(const std::filesystem::path& path)
 {
+	ZV_PROFILE_FUNC();
 	Coral::ManagedAssembly& assembly = s_Data->AppLoadContext.LoadAssembly(path.string());
 	s_Data->CoreAssembly = &assembly;
 	s_Data->CoreAssemblyFilepath = path;
@@ -230,6 +246,7 @@ void ScriptEngine::LoadGameLibraries(const std::filesystem::path& appAssemblyPat
 
 void ScriptEngine::LoadAppAssembly(const std::filesystem::path& path)
 {
+	ZV_PROFILE_FUNC();
 	Coral::ManagedAssembly& assembly = s_Data->AppLoadContext.LoadAssembly(path.string());
 	if (!LoadSucceeded(assembly))
 	{
@@ -238,7 +255,7 @@ void ScriptEngine::LoadAppAssembly(const std::filesystem::path& path)
 	}
 	s_Data->AppAssembly = &assembly;
 	s_Data->AppAssemblyFilepath = path;
-	if (!IsRuntimeApplication())
+	if (!ScriptApplication::Get().IsRuntime())
 	{
 		s_Data->AppAssemblyWatcher = std::make_unique<FileWatcher>(path, &OnAppAssemblyFileChanged);
 		s_Data->AssemblyReloadPending = false;
@@ -247,6 +264,7 @@ void ScriptEngine::LoadAppAssembly(const std::filesystem::path& path)
 
 void ScriptEngine::LoadPackageAssembly(const std::filesystem::path& path)
 {
+	ZV_PROFILE_FUNC();
 	std::error_code error;
 	if (!std::filesystem::exists(path, error))
 	{
@@ -265,6 +283,7 @@ void ScriptEngine::LoadPackageAssembly(const std::filesystem::path& path)
 
 void ScriptEngine::RegisterEntityTypes()
 {
+	ZV_PROFILE_FUNC();
 	s_Data->EntityClasses.clear();
 	if (!s_Data->AppAssembly || !s_Data->CoreAssembly)
 		return;
@@ -276,6 +295,7 @@ void ScriptEngine::RegisterEntityTypes()
 
 void ScriptEngine::RegisterCoreTypes()
 {
+	ZV_PROFILE_FUNC();
 	s_Data->CoreClasses.clear();
 	if (!s_Data->CoreAssembly)
 		return;
@@ -305,6 +325,7 @@ void ScriptEngine::ReflectClass(const Ref<ScriptClass>& scriptClass, const Coral
 {
 	scriptClass->m_Fields.clear();
 	scriptClass->m_Methods.clear();
+	scriptClass->m_MethodPresence.clear();
 	for (const Coral::MethodInfo& method : type.GetMethods())
 		scriptClass->m_Methods.insert(method.GetName());
 
@@ -380,17 +401,30 @@ namespace Zelvane {
 
 std::filesystem::path ScriptEngine::GetAppAssemblyPath()
 {
-	return {};
+	const Ref<Project> project = Project::GetActive();
+	if (!project)
+		return {};
+	const ProjectConfig& config = project->GetConfig();
+	return ResolveAppAssemblyPath(config.ProjectDirectory, config.AssetDirectory, config.ScriptModulePath.string());
 }
 
 std::vector<std::filesystem::path> ScriptEngine::GetPackageAssemblyPaths()
 {
-	return {};
+	const Ref<Project> project = Project::GetActive();
+	if (!project)
+		return {};
+	return ResolvePackageAssemblyPaths(GetAppAssemblyPath(), project->GetConfig().Packages);
 }
 
+// Scene readers may store values before the engine starts: the state block is made then.
 EntityOverrideMap& ScriptEngine::GetEntityOverrides(UUID entityID)
 {
-	return s_Data->EntityOverrides[entityID];
+	return StateBlock().EntityOverrides[entityID];
+}
+
+ScriptInstanceMap& ScriptEngine::GetEntityScriptInstances(Entity entity)
+{
+	return StateBlock().EntityInstances[entity.GetUUID()];
 }
 
 bool ScriptEngine::HasEntityOverrides(UUID entityID)

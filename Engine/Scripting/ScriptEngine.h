@@ -85,7 +85,7 @@ public:
 	static bool HasEntityScriptInstances(UUID entityID);
 	static void OnUpdateEntity(Entity entity, Timestep ts);
 	static void OnFixedUpdateEntity(Entity entity, float fixedStep);
-	static bool CollectEntityScripts(Entity entity, std::vector<EntityScriptEntry>& scripts, bool& componentEnabled);
+	static bool CollectEntityScripts(const Entity& entity, std::vector<EntityScriptEntry>& scripts, bool& componentEnabled);
 
 	static void AddEntityToDestroyQueue(UUID entityID);
 	static void CleanupDestroyedEntities();
@@ -113,6 +113,8 @@ private:
 	static void InitHost();
 	static void LoadAllAssemblies();
 	static void DropLoadedClasses();
+	static void RunDestroyCalls(ScriptInstance& instance);
+	static void DestroyEntityInstances(UUID entityID);
 };
 
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ECS/Scene.h"
 #include "Scripting/FileWatcher.h"
 #include "Scripting/Host/Assembly.h"
 #include "Scripting/Host/HostInstance.h"
@@ -33,6 +34,8 @@ struct ScriptEngineData
 	std::unordered_map<UUID, ScriptInstanceMap> EntityInstances;
 	std::unordered_map<UUID, EntityOverrideMap> EntityOverrides;
 
+	Ref<Scene> SceneContext;
+
 	std::filesystem::path CoreAssemblyFilepath;
 	std::filesystem::path AppAssemblyFilepath;
 
@@ -55,10 +58,20 @@ void AppAssemblyReloadTask();
 namespace Zelvane {
 
 // What the script engine asks of the application: whether it is the runtime player, its
-// main-thread queue, and the script configuration of its specification.
-bool IsRuntimeApplication();
-void ScheduleOnMainThread(std::function<void()> task);
-ScriptEngineConfig ApplicationScriptEngineConfig();
+// main-thread queue, and the script configuration of its specification. The process's
+// Application answers unless another one is set (tests set their own).
+class ScriptApplication
+{
+public:
+	virtual ~ScriptApplication() = default;
+	virtual bool IsRuntime() const = 0;
+	virtual void ScheduleOnMainThread(std::function<void()> task) = 0;
+	virtual ScriptEngineConfig GetScriptEngineConfig() const = 0;
+
+	static ScriptApplication& Get();
+	// Null puts the Application back.
+	static void Set(ScriptApplication* application);
+};
 
 // Drops the scene context saved by the last full runtime start.
 void ReleaseSavedSceneContext();

@@ -58,7 +58,7 @@ ScriptInstance::~ScriptInstance()
 
 void ScriptInstance::InvokeIfPresent(const Coral::MethodName& method)
 {
-	if (m_ScriptClass->HasMethod(method.Text()))
+	if (m_ScriptClass->HasMethod(method))
 		m_Instance.InvokeMethod(method);
 }
 

@@ -1,4 +1,4 @@
-#include "Core/Log.h"
+#include "Application/Application.h"
 #include "Scripting/ScriptEngineData.h"
 
 #include <chrono>
@@ -6,9 +6,23 @@
 
 namespace Zelvane {
 
-bool IsRuntimeApplication() { return true; }
-void ScheduleOnMainThread(std::function<void()> task) {}
-ScriptEngineConfig ApplicationScriptEngineConfig() { return ScriptEngine::GetData() ? ScriptEngine::GetData()->Config : ScriptEngineConfig(); }
+namespace {
+
+	class ProcessApplication final : public ScriptApplication
+	{
+	public:
+		bool IsRuntime() const override { return Application::Get().IsRuntime(); }
+		void ScheduleOnMainThread(std::function<void()> task) override { Application::Get().ScheduleOnMainThread(task); }
+		ScriptEngineConfig GetScriptEngineConfig() const override { return Application::Get().GetScriptEngineConfig(); }
+	};
+
+	ProcessApplication s_ProcessApplication;
+	ScriptApplication* s_Application = &s_ProcessApplication;
+
+}
+
+ScriptApplication& ScriptApplication::Get() { return *s_Application; }
+void ScriptApplication::Set(ScriptApplication* application) { s_Application = application ? application : &s_ProcessApplication; }
 
 void OnAppAssemblyFileChanged(const std::string& path, FileWatchEvent event)
 {
@@ -19,7 +33,7 @@ void OnAppAssemblyFileChanged(const std::string& path, FileWatchEvent event)
 		return;
 	// Let the build that writes the file finish.
 	std::this_thread::sleep_for(std::chrono::milliseconds(50));
-	ScheduleOnMainThread(&AppAssemblyReloadTask);
+	ScriptApplication::Get().ScheduleOnMainThread(&AppAssemblyReloadTask);
 }
 
 void AppAssemblyReloadTask()

@@ -3,7 +3,6 @@ using System.Collections.Generic;
 using System.IO;
 using System.Linq;
 using System.Reflection;
-using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
 namespace Coral.Managed;
@@ -24,6 +23,8 @@ public static unsafe class ManagedHost
 
 	private sealed record AssemblyEntry(Assembly Assembly, ScriptLoadContext Context);
 	private static readonly List<AssemblyEntry> s_Assemblies = new();
+	// Object handles native code holds; one released by an unload may still be destroyed later.
+	private static readonly HashSet<IntPtr> s_LiveObjects = new();
 
 	// The order of these pointers is the layout of the native ManagedFunctions record.
 	[UnmanagedCallersOnly]
@@ -56,7 +57,6 @@ public static unsafe class ManagedHost
 			(IntPtr)(delegate* unmanaged<int, void**, byte*, int, IntPtr>)&CreateObject,
 			(IntPtr)(delegate* unmanaged<IntPtr, void>)&DestroyObject,
 			(IntPtr)(delegate* unmanaged<IntPtr, int, int, NativeString, void**, byte*, int, void>)&InvokeMethod,
-			(IntPtr)(delegate* unmanaged<IntPtr, int, int, NativeString, void**, byte*, int, void*, byte, void>)&InvokeMethodRet,
 			(IntPtr)(delegate* unmanaged<int, int, NativeString, void**, byte*, int, void*, byte, void>)&InvokeStaticMethodRet,
 			(IntPtr)(delegate* unmanaged<IntPtr, int, NativeString, void*, void>)&SetFieldValue,
 			(IntPtr)(delegate* unmanaged<IntPtr, int, NativeString, void*, void>)&GetFieldValue,
@@ -84,7 +84,10 @@ public static unsafe class ManagedHost
 			var handle = GCHandle.FromIntPtr(contextHandle);
 			var context = (ScriptLoadContext)handle.Target;
 			foreach (var objectHandle in context.Objects)
+			{
+				s_LiveObjects.Remove(objectHandle);
 				GCHandle.FromIntPtr(objectHandle).Free();
+			}
 			context.Objects.Clear();
 			for (int i = 0; i < s_Assemblies.Count; i++)
 				if (s_Assemblies[i]?.Context == context)
@@ -295,6 +298,7 @@ public static unsafe class ManagedHost
 				: Activator.CreateInstance(entry.Type, TypeRegistry.InstanceMembers, null, arguments, null);
 			var handle = GCHandle.ToIntPtr(GCHandle.Alloc(created));
 			entry.Owner?.Objects.Add(handle);
+			s_LiveObjects.Add(handle);
 			return handle;
 		}
 		catch (Exception e) { Host.Report(e); return IntPtr.Zero; }
@@ -305,10 +309,11 @@ public static unsafe class ManagedHost
 	{
 		try
 		{
-			var gcHandle = GCHandle.FromIntPtr(handle);
-			var target = gcHandle.Target;
-			if (target != null && TypeRegistry.Get(TypeRegistry.GetId(target.GetType())).Owner is { } owner && !owner.Objects.Remove(handle))
+			if (!s_LiveObjects.Remove(handle))
 				return; // already freed when its context was unloaded
+			var gcHandle = GCHandle.FromIntPtr(handle);
+			if (gcHandle.Target is { } target && TypeRegistry.Get(TypeRegistry.GetId(target.GetType())).Owner is { } owner)
+				owner.Objects.Remove(handle);
 			gcHandle.Free();
 		}
 		catch (Exception e) { Host.Report(e); }
@@ -334,13 +339,6 @@ public static unsafe class ManagedHost
 	private static void InvokeMethod(IntPtr handle, int type, int nameId, NativeString name, void** args, byte* codes, int count)
 	{
 		try { Invoke(GCHandle.FromIntPtr(handle).Target, type, nameId, name, args, codes, count); }
-		catch (Exception e) { Host.Report(e); }
-	}
-
-	[UnmanagedCallersOnly]
-	private static void InvokeMethodRet(IntPtr handle, int type, int nameId, NativeString name, void** args, byte* codes, int count, void* result, byte resultCode)
-	{
-		try { Values.WriteResult(Invoke(GCHandle.FromIntPtr(handle).Target, type, nameId, name, args, codes, count), result, resultCode); }
 		catch (Exception e) { Host.Report(e); }
 	}
 

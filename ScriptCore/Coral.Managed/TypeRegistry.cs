@@ -1,6 +1,7 @@
 using System;
 using System.Collections.Generic;
 using System.Linq;
+using System.Linq.Expressions;
 using System.Reflection;
 using System.Runtime.InteropServices;
 using System.Runtime.Loader;
@@ -115,14 +116,9 @@ internal static class TypeRegistry
 		var declaring = method.DeclaringType;
 		if (method.IsStatic || method.ReturnType != typeof(void) || declaring == null || declaring.IsValueType || declaring.ContainsGenericParameters)
 			return target => method.Invoke(method.IsStatic ? null : target, null);
-		var make = typeof(TypeRegistry).GetMethod(nameof(MakeTypedInvoker), BindingFlags.NonPublic | BindingFlags.Static)!.MakeGenericMethod(declaring);
-		return (Action<object>)make.Invoke(null, new object[] { method });
-	}
-
-	private static Action<object> MakeTypedInvoker<T>(MethodInfo method) where T : class
-	{
-		var call = method.CreateDelegate<Action<T>>();
-		return target => call((T)target);
+		// One compiled call with the cast inside: the per-frame path pays for a single delegate.
+		var target = Expression.Parameter(typeof(object), "target");
+		return Expression.Lambda<Action<object>>(Expression.Call(Expression.Convert(target, declaring), method), target).Compile();
 	}
 
 	private static bool Accepts(ParameterInfo[] parameters, object[] args)

@@ -7,7 +7,7 @@ namespace Coral.Managed;
 // Raw native values to and from managed ones, by the argument codes and by field type.
 internal static unsafe class Values
 {
-	internal const byte Object = 0, Int32 = 5, Int64 = 7, UInt64 = 8, Single = 9, Double = 10, Bool = 11, String = 12, Pointer = 13;
+	internal const byte Object = 0, Int32 = 5, Int64 = 7, UInt64 = 8, Single = 9, Bool = 11, String = 12, Pointer = 13;
 
 	internal static object ReadArgument(void* value, byte code) => code switch
 	{
@@ -16,7 +16,6 @@ internal static unsafe class Values
 		Int64 => *(long*)value,
 		UInt64 => *(ulong*)value,
 		Single => *(float*)value,
-		Double => *(double*)value,
 		Bool => *(byte*)value != 0,
 		String => (*(NativeString*)value).ToString(),
 		Pointer => *(IntPtr*)value,

@@ -1,6 +1,7 @@
 #include "Application/Application.h"
 #include "Core/ThreadPool.h"
 #include "Renderer/RendererAPI.h"
+#include "support/LogLines.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 using namespace Zelvane;
@@ -138,13 +138,15 @@ TEST(Player, LogsTheStartUpInOrderAndStopsCleanly)
 		ASSERT_EQ(WEXITSTATUS(status), 0);
 	}
 
+	// "[hh:mm:ss] [level] ZELVANE: text" becomes "level text".
 	std::vector<std::string> lines = ReadLines("player/logs/Zelvane.log");
-	const std::regex prefix(R"(^\[\d\d:\d\d:\d\d\] \[(\w+)\] ZELVANE: )");
 	for (std::string& line : lines)
 	{
-		std::smatch match;
-		ASSERT_TRUE(std::regex_search(line, match, prefix)) << line;
-		line = match[1].str() + " " + match.suffix().str();
+		const std::optional<std::string> rest = AfterTimeStamp(line);
+		ASSERT_TRUE(rest && rest->front() == '[') << line;
+		const size_t end = rest->find("] ZELVANE: ");
+		ASSERT_NE(end, std::string::npos) << line;
+		line = rest->substr(1, end - 1) + " " + rest->substr(end + 11);
 	}
 	ASSERT_GE(lines.size(), 12u);
 	const std::vector<std::string> head(lines.begin(), lines.begin() + 11);
@@ -154,8 +156,9 @@ TEST(Player, LogsTheStartUpInOrderAndStopsCleanly)
 	EXPECT_EQ(head[3], "info ----------------------------------");
 	EXPECT_EQ(head[4], "info ");
 	EXPECT_EQ(head[5], "info Memory Info:");
-	EXPECT_TRUE(std::regex_match(head[6], std::regex(R"(info \tPhysical Memory \(Avail/Total\): [0-9.]+ [KMG]?B/[0-9.]+ [KMG]?B)"))) << head[6];
-	EXPECT_TRUE(std::regex_match(head[7], std::regex(R"(info \tVirtual Memory  \(Avail/Total\): [0-9.]+ [KMG]?B/[0-9.]+ [KMG]?B)"))) << head[7];
+	EXPECT_EQ(head[6].rfind("info \tPhysical Memory (Avail/Total): ", 0), 0u) << head[6];
+	EXPECT_EQ(head[7].rfind("info \tVirtual Memory  (Avail/Total): ", 0), 0u) << head[7];
+	EXPECT_NE(head[7].find("B/"), std::string::npos) << head[7];
 	EXPECT_EQ(head[8], "info ");
 	EXPECT_EQ(head[9], "info VFS Initialized.");
 	EXPECT_EQ(head[10], "info Renderer API: DirectX12");

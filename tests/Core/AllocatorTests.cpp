@@ -178,6 +178,21 @@ TEST(Allocator, StatisticsAreExactAcrossThreads)
 	EXPECT_EQ(Allocator::GetCategoryStats(MemoryCategoryAudio).CurrentBytes, before.CurrentBytes);
 }
 
+// A peak that came and went on another thread, with no read in between, still shows.
+TEST(Allocator, PeaksReachedBetweenReadsAreKept)
+{
+	constexpr size_t Big = size_t(1) << 20;
+	const AllocationStats before = Allocator::GetCategoryStats(MemoryCategoryAssetLoading);
+	std::thread([] {
+		MemoryCategoryScope scope(MemoryCategoryAssetLoading);
+		Allocator::Free(Allocator::Allocate(Big));
+	}).join();
+	const AllocationStats after = Allocator::GetCategoryStats(MemoryCategoryAssetLoading);
+	EXPECT_EQ(after.CurrentBytes, before.CurrentBytes);
+	EXPECT_GE(after.PeakBytes, before.CurrentBytes + Big - Big / 8);
+	EXPECT_GE(Allocator::GetStats().PeakBytes, Big - Big / 8);
+}
+
 TEST(MemoryCategoryScope, RestoresThePreviousCategoryAlsoOnException)
 {
 	EXPECT_EQ(Allocator::GetCurrentCategory(), MemoryCategoryGeneral);

@@ -1,12 +1,12 @@
 #include "Core/ConsoleSink.h"
 #include "Core/Log.h"
+#include "support/LogLines.h"
 
 #include <gtest/gtest.h>
 #include <spdlog/sinks/basic_file_sink.h>
 
 #include <chrono>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 using namespace Zelvane;
@@ -58,10 +58,8 @@ TEST(Log, FilesUseTheirPatternsAndStartAfreshOnEachInit)
 	ZV_TRACE("client message");
 	ZV_CONSOLE_ERROR("console message");
 
-	const std::string core = ReadFile("logs/Zelvane.log");
-	EXPECT_TRUE(std::regex_match(core, std::regex(R"(\[\d\d:\d\d:\d\d\] \[warning\] ZELVANE: core message 7\n)"))) << core;
-	const std::string client = ReadFile("logs/App.log");
-	EXPECT_TRUE(std::regex_match(client, std::regex(R"(\[\d\d:\d\d:\d\d\] \[trace\] APP: client message\n)"))) << client;
+	EXPECT_EQ(AfterTimeStamp(ReadFile("logs/Zelvane.log")), "[warning] ZELVANE: core message 7\n");
+	EXPECT_EQ(AfterTimeStamp(ReadFile("logs/App.log")), "[trace] APP: client message\n");
 	EXPECT_EQ(ReadFile("logs/Application.log"), "console message\n");
 }
 

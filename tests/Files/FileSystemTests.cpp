@@ -98,6 +98,21 @@ TEST_F(FileSystemTest, ReadFullyNeedsEveryByte)
 	::close(fd);
 }
 
+// A sysfs attribute claims 4096 bytes and delivers a few: the same as a file that shrank
+// between the size query and the read.
+TEST(FileSystemShortFile, ReadsThatEndEarlyGiveNothing)
+{
+	const char* path = "/sys/devices/system/cpu/online";
+	std::error_code error;
+	if (std::filesystem::file_size(path, error) != 4096 || error)
+		GTEST_SKIP() << path << " does not report 4096 bytes here";
+
+	uint64_t size = 99;
+	EXPECT_EQ(FileSystem::ReadBytes(path, size), nullptr);
+	EXPECT_EQ(size, 0u);
+	EXPECT_EQ(FileSystem::ReadText(path), "");
+}
+
 TEST(FileSystemChangeListeners, ClearDestroysTheStoredCallbacks)
 {
 	auto state = std::make_shared<int>(0);

@@ -165,7 +165,7 @@ TEST_F(FramebufferTest, ResizeAcceptsOneTo8192AndWarnsOtherwise)
 	for (const auto& [w, h] : refused)
 	{
 		framebuffer->Resize(w, h);
-		EXPECT_TRUE(log.Contains(fmt::format("Attempted to rezize framebuffer to {0}, {1}", w, h)));
+		EXPECT_TRUE(log.ContainsText(fmt::format("Attempted to rezize framebuffer to {0}, {1}", w, h)));
 	}
 	EXPECT_EQ(framebuffer->GetSpecification().Width, 20u);
 	EXPECT_EQ(framebuffer->GetSpecification().Height, 10u);
@@ -184,7 +184,7 @@ TEST_F(FramebufferTest, AttachmentIndicesAreChecked)
 	std::vector<uint8_t> untouched = { 1, 2, 3 };
 	EXPECT_FALSE(framebuffer->ReadColorAttachment(1, untouched));
 	EXPECT_EQ(untouched.size(), 3u);
-	EXPECT_TRUE(log.Contains("framebuffer has no colour attachment 1"));
+	EXPECT_TRUE(log.ContainsText("framebuffer has no colour attachment 1"));
 	EXPECT_EQ(framebuffer->ReadPixel(0, 2, 2), 5);
 
 	auto depthOnly = Framebuffer::Create({ 4, 4, { F::DEPTH32F } });

@@ -49,7 +49,7 @@ TEST_F(GLContextTest, InitLogsTheDriverAndReadsTheFramebufferSize)
 	ASSERT_TRUE(context->Init());
 	EXPECT_EQ(glfwGetCurrentContext(), window);
 
-	const auto messages = log.Messages();
+	const auto messages = log.Lines();
 	ASSERT_GE(messages.size(), 6u);
 	EXPECT_EQ(messages[0], "----------------------------------");
 	EXPECT_EQ(messages[1], " OpenGL:");
@@ -78,7 +78,7 @@ TEST_F(GLContextTest, InitFailsWithOneErrorWhenTheWindowHasNoContext)
 	GLGraphicsContext context(window);
 	LogCapture log;
 	EXPECT_FALSE(context.Init());
-	EXPECT_TRUE(log.Contains("[OpenGL] The window has no OpenGL context"));
+	EXPECT_TRUE(log.ContainsText("[OpenGL] The window has no OpenGL context"));
 
 	GLGraphicsContext noWindow(nullptr);
 	EXPECT_FALSE(noWindow.Init());

@@ -1,51 +1,11 @@
 #pragma once
 
-#include "Renderer/RendererAPI.h"
-
-#include <gtest/gtest.h>
-#include <spdlog/sinks/ringbuffer_sink.h>
-
-#include <memory>
-#include <string>
-#include <vector>
-
-struct GLFWwindow;
-
-namespace Zelvane::Testing {
-
-// VFS::Initialize once per test program.
-void EnsureVFS();
-
-// One hidden GLFW window with a current OpenGL context, shared by every GL test of the program.
-GLFWwindow* SharedGLWindow();
-
-// GL tests: the shared context is current, the API is OpenGL and the VFS exists.
-class GLTest : public testing::Test
-{
-protected:
-	void SetUp() override;
-	void TearDown() override;
-
-private:
-	RendererAPIType m_PreviousAPI = RendererAPIType::DirectX12;
-};
-
-// Collects the messages of the core, client and console loggers while it lives.
-class LogCapture
-{
-public:
-	LogCapture();
-	~LogCapture();
-	std::vector<std::string> Messages() const;
-	bool Contains(const std::string& text) const;
-
-private:
-	std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> m_Sink;
-};
-
-}
+#include "support/GLTestContext.h"
+#include "support/LogCapture.h"
 
 #include "Renderer/Shader.h"
+
+#include <string>
 
 namespace Zelvane::Testing {
 

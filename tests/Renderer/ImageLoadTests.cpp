@@ -104,16 +104,16 @@ TEST_F(ImageLoadTest, MissingFilesAreSilentAndUndecodableOnesLogged)
 	LogCapture log;
 	EXPECT_EQ(ImageLoad::LoadImage("nowhere.png", nullptr, nullptr, nullptr, false), nullptr);
 	EXPECT_EQ(ImageLoad::LoadImageHDR("nowhere.hdr", nullptr, nullptr, false), nullptr);
-	EXPECT_TRUE(log.Messages().empty());
+	EXPECT_TRUE(log.Lines().empty());
 
 	std::ofstream("broken.png", std::ios::binary) << "not an image at all";
 	std::ofstream("broken.xyz", std::ios::binary) << "not an image at all";
 	EXPECT_EQ(ImageLoad::LoadImage("broken.png", nullptr, nullptr, nullptr, false), nullptr);
 	EXPECT_EQ(ImageLoad::LoadImage("broken.xyz", nullptr, nullptr, nullptr, false), nullptr);
 	EXPECT_EQ(ImageLoad::LoadImageHDR("broken.png", nullptr, nullptr, false), nullptr);
-	EXPECT_TRUE(log.Contains("Could not decode image 'broken.png'"));
-	EXPECT_TRUE(log.Contains("Could not decode image 'broken.xyz'"));
-	EXPECT_TRUE(log.Contains("Could not decode HDR image 'broken.png'"));
+	EXPECT_TRUE(log.ContainsText("Could not decode image 'broken.png'"));
+	EXPECT_TRUE(log.ContainsText("Could not decode image 'broken.xyz'"));
+	EXPECT_TRUE(log.ContainsText("Could not decode HDR image 'broken.png'"));
 }
 
 // FreeImage's own float conversion clamps to 1, which would flatten an environment map.

@@ -8,6 +8,7 @@
 #include "Renderer/RendererAPI.h"
 #include "Renderer/Shader.h"
 #include "Renderer/Texture.h"
+#include "support/ScopedRendererAPI.h"
 
 #include <gtest/gtest.h>
 
@@ -22,16 +23,6 @@ namespace {
 		while (Renderer::GetCurrentFrameIndex() != frameIndex)
 			Renderer::BeginFrame();
 	}
-
-	class ScopedAPI
-	{
-	public:
-		explicit ScopedAPI(RendererAPIType api) : m_Previous(CurrentRendererAPI) { CurrentRendererAPI = api; }
-		~ScopedAPI() { CurrentRendererAPI = m_Previous; }
-
-	private:
-		RendererAPIType m_Previous;
-	};
 }
 
 TEST(RendererFrontEnd, TaskRunsAtTheThirdBeginFrameAfterItsSubmission)
@@ -83,7 +74,7 @@ TEST(RendererFrontEnd, TaskThatSubmitsAnotherDoesNotDeadlock)
 
 TEST(RendererFrontEnd, ShutdownFlushesEverySlot)
 {
-	ScopedAPI api(RendererAPIType::None);
+	Testing::ScopedRendererAPI api(RendererAPIType::None);
 	int runs = 0;
 	for (int i = 0; i < 3; i++)
 	{
@@ -105,7 +96,7 @@ TEST(RendererFrontEnd, APINames)
 	};
 	for (const auto& [value, name] : cases)
 	{
-		ScopedAPI api(value);
+		Testing::ScopedRendererAPI api(value);
 		EXPECT_EQ(Renderer::GetAPIName(), name);
 	}
 }
@@ -115,7 +106,7 @@ TEST(RendererFrontEnd, FactoriesGiveNullForAPIsWithoutABackEnd)
 {
 	for (auto value : { 0, 2, 3, 4, -1 })
 	{
-		ScopedAPI api(static_cast<RendererAPIType>(value));
+		Testing::ScopedRendererAPI api(static_cast<RendererAPIType>(value));
 		SCOPED_TRACE(value);
 		const uint32_t indices[3] = { 0, 1, 2 };
 		const float pixels[4] = {};

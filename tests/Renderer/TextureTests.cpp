@@ -84,7 +84,7 @@ TEST_F(TextureTest, SetDataReplacesTheImageAndRefusesShortBuffers)
 	const uint8_t shortData[4] = { 9, 9, 9, 9 };
 	texture->SetData(shortData, sizeof(shortData));
 	EXPECT_EQ(Bytes(texture), std::vector<uint8_t>(pixels, pixels + 8)) << "a short buffer is not read past its end";
-	EXPECT_TRUE(log.Contains("SetData got 4 bytes"));
+	EXPECT_TRUE(log.ContainsText("SetData got 4 bytes"));
 
 	const uint8_t other[8] = { 8, 7, 6, 5, 4, 3, 2, 1 };
 	texture->SetData(other);
@@ -137,7 +137,7 @@ TEST_F(TextureTest, UnloadableFilesGiveTheMagentaPlaceholder)
 		EXPECT_EQ(texture->GetWidth(), 1u);
 		EXPECT_EQ(texture->GetHeight(), 1u);
 		EXPECT_EQ(Bytes(texture), (std::vector<uint8_t>{ 255, 0, 255, 255 }));
-		EXPECT_TRUE(log.Contains("using the placeholder texture"));
+		EXPECT_TRUE(log.ContainsText("using the placeholder texture"));
 	}
 }
 
@@ -163,7 +163,7 @@ TEST_F(TextureTest, FloatTexturesAndHDREnvironments)
 
 	LogCapture log;
 	EXPECT_FALSE(Texture2D::CreateFromHDR("Assets/nowhere.hdr"));
-	EXPECT_TRUE(log.Contains("Failed to load HDR environment: Assets/nowhere.hdr"));
+	EXPECT_TRUE(log.ContainsText("Failed to load HDR environment: Assets/nowhere.hdr"));
 }
 
 TEST_F(TextureTest, AttachmentViewFollowsTheResizedFramebuffer)

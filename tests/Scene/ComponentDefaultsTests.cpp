@@ -267,3 +267,27 @@ TEST_F(ComponentDefaults, AnimationAndEffects)
 	EXPECT_FALSE(director.Loop || director.Playing || director.Started);
 	EXPECT_EQ(director.PreviousTime, -1.0f);
 }
+
+TEST(MaterialSlot, OverridesPickTheSlotValueOtherwiseTheMaterial)
+{
+	MaterialSlot slot;
+	slot.Albedo = { 1, 0, 0, 0.5f };
+	slot.Roughness = 0.2f;
+	EXPECT_TRUE(ResolveMaterial(slot).IsTransparent()); // no material: the slot's own values
+
+	slot.Material = Ref<Material>::Create();
+	slot.Material->Albedo = { 0, 1, 0, 1 };
+	slot.Material->Roughness = 0.9f;
+	slot.Material->TwoSided = true;
+	slot.OverrideMask = MaterialOverrideRoughness;
+	const EffectiveMaterial effective = ResolveMaterial(slot);
+	EXPECT_EQ(effective.Albedo, glm::vec4(0, 1, 0, 1));
+	EXPECT_FALSE(effective.IsTransparent());
+	EXPECT_EQ(effective.Roughness, 0.2f);
+	EXPECT_TRUE(effective.TwoSided);
+
+	slot.OverrideMask = MaterialOverrideAlbedo;
+	EXPECT_TRUE(ResolveMaterial(slot).IsTransparent());
+	slot.Albedo.a = 0.9995f;
+	EXPECT_FALSE(ResolveMaterial(slot).IsTransparent());
+}

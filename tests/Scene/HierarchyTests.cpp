@@ -123,7 +123,7 @@ TEST(Hierarchy, CyclesAreRefused)
 	f.Parent.SetParent(grandchild);
 	f.Parent.SetParentRaw(f.Child);
 	f.Parent.SetParentRaw(f.Parent);
-	EXPECT_EQ(CountLines(log, "[Scene] 'Parent' cannot become a child of"), 3u);
+	EXPECT_EQ(log.CountStartingWith("[Scene] 'Parent' cannot become a child of"), 3u);
 	EXPECT_EQ(f.Parent.GetComponent<TransformComponent>().Parent, NullEntity);
 	EXPECT_TRUE(f.Parent.GetComponent<TransformComponent>().Children == std::vector<EntityId>{ f.Child.GetHandle() });
 	ExpectNear(Origin(grandchild), { 0, 0, 0 }); // the parent walk still ends
@@ -138,6 +138,18 @@ TEST(Hierarchy, DeadParentIsSkippedButLinked)
 	EXPECT_EQ(f.Child.GetComponent<TransformComponent>().Parent, dead);
 	EXPECT_EQ(f.Child.TryGetTransformOf(dead), nullptr);
 	ExpectNear(Origin(f.Child), { 0, 0, 0 });
+}
+
+TEST(Hierarchy, ParentWithoutTransformIsLinkedWithoutMatrixWork)
+{
+	Family f;
+	Entity bare(f.Owner->Registry.Create(), f.Owner);
+	f.Child.GetComponent<TransformComponent>().Translation = { 1, 2, 3 };
+	f.Child.SetParent(bare);
+	EXPECT_EQ(f.Child.GetComponent<TransformComponent>().Parent, bare.GetHandle());
+	EXPECT_EQ(f.Child.GetComponent<TransformComponent>().Translation, glm::vec3(1, 2, 3));
+	EXPECT_EQ(Entity().TryGetTransformOf(f.Child.GetHandle()), nullptr);
+	EXPECT_EQ(f.Child.TryGetTransformOf(NullEntity), nullptr);
 }
 
 TEST(Hierarchy, SetFromMatrixHandlesMirroring)

@@ -70,6 +70,19 @@ TEST(Registry, FreedIdsComeBackLastInFirstOutWithTheVersionRaised)
 	EXPECT_EQ(EntityVersion(id), 0u);
 }
 
+// The all-ones index is the null id, so the registry stops one short of it.
+TEST(Registry, RunsOutBeforeTheNullIndex)
+{
+	EntityRegistry registry;
+	EntityId last = NullEntity;
+	for (uint32_t i = 0; i < EntityIndexMask; ++i)
+		last = registry.Create();
+	EXPECT_EQ(EntityIndex(last), EntityIndexMask - 1);
+	EXPECT_EQ(registry.Create(), NullEntity);
+	registry.Destroy(last);
+	EXPECT_EQ(registry.Create(), MakeEntityId(EntityIndexMask - 1, 1));
+}
+
 TEST(Registry, ViewsWalkTheSmallestPoolFromLastToFirst)
 {
 	EntityRegistry registry;

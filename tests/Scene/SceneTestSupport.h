@@ -12,13 +12,6 @@
 
 namespace Zelvane::Testing {
 
-// Lines of a capture that begin with the given text.
-inline size_t CountLines(const LogCapture& capture, const std::string& prefix)
-{
-	const std::vector<std::string> lines = capture.Lines();
-	return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
-}
-
 // Records what the scene asks of the 2D worlds; the bodies listed in Valid exist.
 class RecordingPhysics2D : public Physics2DBackend
 {

@@ -90,7 +90,7 @@ TEST(Scene, DuplicateUUIDIsReportedOnceAndTheNewerEntityWins)
 	LogCapture console(Log::GetConsoleLogger());
 	Entity first = scene->CreateEntityWithId(UUID(7), "First");
 	Entity second = scene->CreateEntityWithId(UUID(7), "");
-	EXPECT_EQ(CountLines(console, "[Scene] Entity id 7 is used more than once (by 'First' and 'Entity'). They will be merged and one will lose its components; give each entity its own id."), 1u);
+	EXPECT_EQ(console.CountStartingWith("[Scene] Entity id 7 is used more than once (by 'First' and 'Entity'). They will be merged and one will lose its components; give each entity its own id."), 1u);
 	EXPECT_EQ(scene->Registry.AliveCount(), 2u);
 	EXPECT_EQ(scene->GetEntityByUUID(UUID(7)).GetHandle(), second.GetHandle());
 

@@ -186,7 +186,7 @@ TEST(ScriptInstanceFields, StoredValuesReachTheManagedObject)
 
 	LogCapture log;
 	instance->SetFieldOverrides(values);
-	EXPECT_TRUE(log.Contains("An override was encountered for a field that does not exist: Nope"));
+	EXPECT_TRUE(log.ContainsText("An override was encountered for a field that does not exist: Nope"));
 
 	int32_t mood = 0;
 	instance->GetManagedObject().GetFieldValueRaw("CurrentMood", &mood);

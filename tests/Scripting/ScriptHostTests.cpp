@@ -36,7 +36,7 @@ namespace {
 
 	bool Failed(const LogCapture& log, int status)
 	{
-		return log.Contains("Failed to initialize the .NET host for scripting (status " + std::to_string(status) + ").");
+		return log.ContainsText("Failed to initialize the .NET host for scripting (status " + std::to_string(status) + ").");
 	}
 
 }
@@ -130,8 +130,8 @@ TEST(ScriptHost, GameLibrariesBesideTheAppAssemblyFollowTheSkipTable)
 	EXPECT_EQ(log.Count("[Scripting] Loaded game library 'Inventory.dll'"), 1u);
 	EXPECT_EQ(log.Count("[Scripting] Could not load 'Broken.dll' beside the game assembly"), 1u);
 	EXPECT_EQ(log.Count("[Scripting]"), 3u) << "only the two libraries and the broken file are looked at";
-	EXPECT_TRUE(log.Contains("[Packages] Loaded package assembly 'Inventory.dll'"));
-	EXPECT_TRUE(log.Contains("Package assembly not found (is the package deployed?): " + (GameDir / "Missing.dll").string()));
+	EXPECT_TRUE(log.ContainsText("[Packages] Loaded package assembly 'Inventory.dll'"));
+	EXPECT_TRUE(log.ContainsText("Package assembly not found (is the package deployed?): " + (GameDir / "Missing.dll").string()));
 	ASSERT_EQ(Data().PackageAssemblies.size(), 1u);
 
 	const auto& classes = Data().EntityClasses;
@@ -147,12 +147,12 @@ TEST(ScriptHost, FailedLoadsAreReportedAndLeaveNoClasses)
 	PrepareGameFolder();
 	LogCapture log;
 	ScriptEngine::Init({ "NoSuchCore.dll" });
-	EXPECT_TRUE(log.Contains("Failed to load the core script assembly: NoSuchCore.dll"));
+	EXPECT_TRUE(log.ContainsText("Failed to load the core script assembly: NoSuchCore.dll"));
 	EXPECT_NE(Data().CoreAssembly, nullptr) << "the failed record is kept";
 	EXPECT_FALSE(Data().CoreAssembly->GetType("ZelvaneEngine.Entity").IsValid());
 
 	ScriptEngine::LoadAppAssembly(GameDir / "Absent.dll");
-	EXPECT_TRUE(log.Contains("Failed to load the app script assembly: " + (GameDir / "Absent.dll").string()));
+	EXPECT_TRUE(log.ContainsText("Failed to load the app script assembly: " + (GameDir / "Absent.dll").string()));
 	EXPECT_EQ(Data().AppAssembly, nullptr);
 	ScriptEngine::RegisterEntityTypes();
 	EXPECT_TRUE(Data().EntityClasses.empty());
@@ -167,8 +167,11 @@ TEST(ScriptHost, SecondInitDropsEverythingAndLoadsANewContext)
 	Data().EntityOverrides[UUID(7)]["Fixture.Lifecycle"]["Speed"] = FieldValue();
 	instance = nullptr;
 	TakeCalls();
+	// An instance held past the unload releases its object safely later.
+	Ref<ScriptInstance> survivor = Ref<ScriptInstance>::Create(oldClass, UUID(8));
 
 	ScriptEngine::Init({ "ZelvaneScriptBridge.dll" });
+	survivor = nullptr;
 	EXPECT_TRUE(Data().EntityInstances.empty());
 	EXPECT_EQ(oldClass->GetRefCount(), 1u) << "the engine let go of the old class";
 	EXPECT_TRUE(Data().LoadContextCreated);
@@ -185,7 +188,7 @@ TEST(ScriptHost, SecondInitDropsEverythingAndLoadsANewContext)
 
 	LogCapture log;
 	ScriptEngine::Reload();
-	EXPECT_TRUE(log.Contains("Reloading the app assembly."));
+	EXPECT_TRUE(log.ContainsText("Reloading the app assembly."));
 	EXPECT_TRUE(Data().LoadContextCreated);
 }
 
@@ -232,7 +235,7 @@ TEST(ScriptHost, InternalCallsReachNativeFunctions)
 	LogCapture log;
 	Data().AppAssembly->AddInternalCall("Fixture.TestHooks", "Undeclared_Native", nullptr);
 	Data().AppAssembly->UploadInternalCalls();
-	EXPECT_TRUE(log.Contains("[Coral] No internal-call field Fixture.TestHooks.Undeclared_Native"));
+	EXPECT_TRUE(log.ContainsText("[Coral] No internal-call field Fixture.TestHooks.Undeclared_Native"));
 
 	FixtureType("Fixture.TestHooks").InvokeStaticMethod(Coral::MethodName("PublishEmptyCall"));
 	ASSERT_NE(published, nullptr);

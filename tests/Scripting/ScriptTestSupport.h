@@ -2,14 +2,13 @@
 
 #include "Core/Log.h"
 #include "Scripting/ScriptEngineData.h"
-
-#include <spdlog/sinks/ringbuffer_sink.h>
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <memory>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -43,34 +42,52 @@ inline void PrepareGameFolder()
 	CopyInto(FixtureDir / "Inventory.dll", GameDir);
 }
 
-// Messages of the core and "Console" loggers while it lives.
-class LogCapture
+using Zelvane::Testing::LogCapture;
+
+// Stands in for the Application: the runtime flag, a main-thread queue the test drains, the configuration.
+class TestApplication final : public Zelvane::ScriptApplication
 {
 public:
-	LogCapture() : m_Sink(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(4096))
+	bool Runtime = true;
+	std::vector<std::function<void()>> Tasks;
+	Zelvane::ScriptEngineConfig Config{ "ZelvaneScriptBridge.dll" };
+
+	bool IsRuntime() const override { return Runtime; }
+	void ScheduleOnMainThread(std::function<void()> task) override
 	{
-		m_Sink->set_pattern("%v");
-		for (auto* logger : Loggers())
-			logger->sinks().push_back(m_Sink);
+		std::lock_guard lock(m_Mutex);
+		Tasks.push_back(std::move(task));
 	}
-	~LogCapture()
+	Zelvane::ScriptEngineConfig GetScriptEngineConfig() const override { return Config; }
+
+	size_t PendingTasks()
 	{
-		for (auto* logger : Loggers())
-			std::erase(logger->sinks(), m_Sink);
+		std::lock_guard lock(m_Mutex);
+		return Tasks.size();
+	}
+	void RunTasks()
+	{
+		std::vector<std::function<void()>> tasks;
+		{
+			std::lock_guard lock(m_Mutex);
+			tasks.swap(Tasks);
+		}
+		for (auto& task : tasks)
+			task();
 	}
 
-	std::vector<std::string> Lines() const { return m_Sink->last_formatted(); }
-	size_t Count(const std::string& text) const
+	static TestApplication& Instance()
 	{
-		auto lines = Lines();
-		return size_t(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+		static TestApplication application;
+		return application;
 	}
-	bool Contains(const std::string& text) const { return Count(text) > 0; }
 
 private:
-	static std::vector<spdlog::logger*> Loggers() { return { Zelvane::Log::GetCoreLogger().get(), Zelvane::Log::GetConsoleLogger().get() }; }
-	std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> m_Sink;
+	std::mutex m_Mutex;
 };
+
+// Every test of this program talks to the test application, never to a real one.
+inline const bool s_TestApplicationSet = (Zelvane::ScriptApplication::Set(&TestApplication::Instance()), true);
 
 inline Zelvane::ScriptEngineData& Data() { return *Zelvane::ScriptEngine::GetData(); }
 

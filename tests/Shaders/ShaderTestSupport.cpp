@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -22,12 +21,6 @@ void ShaderTest::SetUp()
 {
 	ScratchFolderTest::SetUp();
 	VFS::Initialize();
-}
-
-size_t CountLines(const LogCapture& capture, const std::string& text)
-{
-	const auto lines = capture.Lines();
-	return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
 }
 
 void CopyFixture(const std::string& fixture, const std::filesystem::path& to)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/GLTestContext.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
 
@@ -15,8 +16,8 @@ protected:
 	void SetUp() override;
 };
 
-// Lines of the capture that contain text.
-size_t CountLines(const LogCapture& capture, const std::string& text);
+// ShaderTest with the shared OpenGL context current and the OpenGL renderer API selected.
+class GLShaderTestBase : public WithGLContext<ShaderTest> {};
 
 // Copies a file of tests/Shaders/fixtures to a path under the working folder.
 void CopyFixture(const std::string& fixture, const std::filesystem::path& to);

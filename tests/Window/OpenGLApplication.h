@@ -1,13 +1,14 @@
 #pragma once
 
 #include "Application/Application.h"
-#include "Renderer/RendererAPI.h"
+#include "support/ScopedRendererAPI.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 // An Application on the OpenGL back end, started in the test's folder beside the icon and the
 // interface fonts that the build ships.
@@ -21,13 +22,13 @@ protected:
 		const fs::path output = ZELVANE_TEST_OUTPUT_DIR;
 		fs::copy_file(output / "Zelvane.ico", "Zelvane.ico");
 		fs::create_directory_symlink(output / "Assets", "Assets");
-		m_SavedAPI = Zelvane::CurrentRendererAPI;
+		m_API.emplace();
 	}
 
 	void TearDown() override
 	{
 		m_Application.reset();
-		Zelvane::CurrentRendererAPI = m_SavedAPI;
+		m_API.reset();
 		ScratchFolderTest::TearDown();
 	}
 
@@ -46,5 +47,5 @@ protected:
 	std::unique_ptr<Zelvane::Application> m_Application;
 
 private:
-	Zelvane::RendererAPIType m_SavedAPI = Zelvane::RendererAPIType::None;
+	std::optional<Zelvane::Testing::ScopedRendererAPI> m_API;
 };

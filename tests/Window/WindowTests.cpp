@@ -1,5 +1,6 @@
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
+#include "support/ScopedRendererAPI.h"
 
 #include "Application/Events/ApplicationEvent.h"
 #include "Application/Events/KeyEvent.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,14 +34,13 @@ protected:
 	void SetUp() override
 	{
 		ScratchFolderTest::SetUp();
-		m_SavedAPI = CurrentRendererAPI;
-		CurrentRendererAPI = RendererAPIType::OpenGL;
+		m_API.emplace(RendererAPIType::OpenGL);
 		std::filesystem::copy_file(std::filesystem::path(ZELVANE_TEST_OUTPUT_DIR) / "Zelvane.ico", "Zelvane.ico");
 	}
 
 	void TearDown() override
 	{
-		CurrentRendererAPI = m_SavedAPI;
+		m_API.reset();
 		ScratchFolderTest::TearDown();
 	}
 
@@ -54,7 +55,7 @@ protected:
 	std::vector<std::string> Events;
 
 private:
-	RendererAPIType m_SavedAPI = RendererAPIType::None;
+	std::optional<Testing::ScopedRendererAPI> m_API;
 };
 
 }

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "Asset/Asset.h"
-#include "Content/Material.h"
 #include "Asset/TilemapAsset.h"
+#include "Content/Material.h"
 #include "Content/Mesh.h"
 #include "Core/Ref.h"
 #include "ECS/SceneCamera.h"
 #include "Renderer/Font.h"
+#include "Renderer/Texture.h"
 
 #include <glm/glm.hpp>
 
@@ -14,8 +15,6 @@
 #include <vector>
 
 namespace Zelvane {
-
-class Texture2D;
 
 struct CameraComponent
 {
@@ -52,6 +51,23 @@ struct MaterialSlot
 	float AlphaCutoff = 0.0f;
 };
 
+// The values a slot draws with: each overridden value is the slot's own, the others come from
+// the slot's material when it has one.
+struct EffectiveMaterial
+{
+	glm::vec4 Albedo;
+	float Metallic;
+	float Roughness;
+	glm::vec3 Emissive;
+	float EmissiveStrength;
+	bool TwoSided;
+	float AlphaCutoff;
+
+	// Drawn by the transparent pass instead of the opaque one.
+	bool IsTransparent() const { return Albedo.a < 0.999f; }
+};
+EffectiveMaterial ResolveMaterial(const MaterialSlot& slot);
+
 struct MeshComponent
 {
 	bool Enabled = true;
@@ -85,13 +101,13 @@ struct SpriteComponent
 	bool Enabled = true;
 	glm::vec4 Color = glm::vec4(1.0f);
 	AssetHandle TextureHandle = 0;
-	// TEXTURE2D-PENDING Ref<Texture2D> TextureRef; // runtime
+	Ref<Texture2D> TextureRef; // runtime
 	float TilingFactor = 1.0f;
 	int32_t SortingOrder = 0;
 	glm::vec4 UVRect = glm::vec4(0.0f, 0.0f, 1.0f, 1.0f);
 	bool CastShadows = false;
 	AssetHandle NormalHandle = 0;
-	// TEXTURE2D-PENDING Ref<Texture2D> NormalRef; // runtime
+	Ref<Texture2D> NormalRef; // runtime
 	AssetHandle MaterialHandle = 0;
 	Ref<Material> MaterialRef; // runtime
 };

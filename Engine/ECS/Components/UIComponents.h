@@ -4,6 +4,7 @@
 #include "Core/Ref.h"
 #include "Core/UUID.h"
 #include "Renderer/Font.h"
+#include "Renderer/Texture.h"
 
 #include <glm/glm.hpp>
 
@@ -12,8 +13,6 @@
 #include <vector>
 
 namespace Zelvane {
-
-class Texture2D;
 
 // UI coordinates are canvas units, origin top-left, y down. Entity references are UUIDs (0 = none).
 
@@ -48,7 +47,7 @@ struct UIImageComponent
 	bool RaycastTarget = true;
 	glm::vec4 Color = glm::vec4(1.0f);
 	AssetHandle Texture = 0;
-	// TEXTURE2D-PENDING Ref<Texture2D> TextureRef; // runtime
+	Ref<Texture2D> TextureRef; // runtime
 	int32_t Type = 0;          // 0 simple, 1 sliced, 2 filled
 	glm::vec4 Border = glm::vec4(0.0f); // left, bottom, right, top
 	float FillAmount = 1.0f;

@@ -62,7 +62,7 @@ public:
 	template<typename T>
 	T& Get(EntityId entity) { return GetPool<T>()->Get(entity); }
 	template<typename T>
-	T* TryGet(EntityId entity)
+	T* TryGet(EntityId entity) const
 	{
 		ComponentPool<T>* pool = GetPool<T>();
 		return pool ? pool->TryGet(entity) : nullptr;

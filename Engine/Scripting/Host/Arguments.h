@@ -16,7 +16,6 @@ enum class ArgumentCode : uint8_t
 	Int64 = 7,
 	UInt64 = 8,
 	Float = 9,
-	Double = 10,
 	Bool = 11,
 	String = 12,
 	Pointer = 13,
@@ -37,7 +36,6 @@ constexpr ArgumentCode ArgumentCodeOf()
 	else if constexpr (std::is_same_v<U, int64_t>) return ArgumentCode::Int64;
 	else if constexpr (std::is_same_v<U, uint64_t>) return ArgumentCode::UInt64;
 	else if constexpr (std::is_same_v<U, float>) return ArgumentCode::Float;
-	else if constexpr (std::is_same_v<U, double>) return ArgumentCode::Double;
 	else if constexpr (std::is_same_v<U, String>) return ArgumentCode::String;
 	else if constexpr (std::is_same_v<U, ObjectArgument>) return ArgumentCode::Object;
 	else if constexpr (std::is_pointer_v<U>) return ArgumentCode::Pointer;

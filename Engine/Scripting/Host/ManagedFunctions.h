@@ -37,7 +37,6 @@ struct ManagedFunctions
 	void* (*CreateObject)(int32_t type, void** args, const uint8_t* codes, int32_t count);
 	void (*DestroyObject)(void* handle);
 	void (*InvokeMethod)(void* handle, int32_t type, int32_t nameId, String name, void** args, const uint8_t* codes, int32_t count);
-	void (*InvokeMethodRet)(void* handle, int32_t type, int32_t nameId, String name, void** args, const uint8_t* codes, int32_t count, void* result, uint8_t resultCode);
 	void (*InvokeStaticMethodRet)(int32_t type, int32_t nameId, String name, void** args, const uint8_t* codes, int32_t count, void* result, uint8_t resultCode);
 	void (*SetFieldValue)(void* handle, int32_t type, String name, const void* value);
 	void (*GetFieldValue)(void* handle, int32_t type, String name, void* value);

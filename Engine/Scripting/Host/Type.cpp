@@ -8,8 +8,8 @@ namespace Coral {
 namespace {
 
 	// The managed side answers lists in two calls: the count, then the items.
-	template<typename Item>
-	std::vector<Item> ListOf(void (*list)(int32_t, void**, int32_t*), int32_t owner)
+	template<typename Item, typename Owner>
+	std::vector<Item> ListOf(void (*list)(Owner, void**, int32_t*), Owner owner)
 	{
 		int32_t count = 0;
 		list(owner, nullptr, &count);
@@ -31,11 +31,7 @@ TypeAccessibility FieldInfo::GetAccessibility() const { return TypeAccessibility
 
 std::vector<Attribute> FieldInfo::GetAttributes() const
 {
-	int32_t count = 0;
-	s_ManagedFunctions.GetFieldInfoAttributes(m_Handle, nullptr, &count);
-	std::vector<void*> handles(size_t(count > 0 ? count : 0));
-	s_ManagedFunctions.GetFieldInfoAttributes(m_Handle, handles.data(), &count);
-	return std::vector<Attribute>(handles.begin(), handles.end());
+	return ListOf<Attribute>(s_ManagedFunctions.GetFieldInfoAttributes, m_Handle);
 }
 
 std::string Type::GetFullName() const { return IsValid() ? TakeString(s_ManagedFunctions.GetFullTypeName(m_Id)) : std::string(); }

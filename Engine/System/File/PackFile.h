@@ -40,8 +40,6 @@ public:
 	uint8_t* ReadBinary(const std::string& name, uint32_t& outSize) const;
 	std::string ReadText(const std::string& name) const;
 
-	const std::string& GetPath() const { return m_Path; }
-	const PackFileHeader& GetHeader() const { return m_Header; }
 	const std::vector<PackFileEntry>& GetEntries() const { return m_Entries; }
 	bool IsOpen() const { return m_Open; }
 

@@ -1,0 +1,340 @@
+#include "ScriptTestSupport.h"
+
+#include "Application/Application.h"
+#include "ECS/Components.h"
+#include "ECS/Entity.h"
+#include "ECS/Scene.h"
+#include "Project/Project.h"
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+using namespace Zelvane;
+using namespace ScriptTest;
+
+namespace {
+
+	void SpawnLifecycle() { ScriptEngine::AddAndCreateEntityOfType("Fixture.Lifecycle"); }
+
+	// A running scene with the fixture game loaded; frames are driven the way the scene update drives them.
+	class ScriptScene : public testing::Test
+	{
+	protected:
+		void SetUp() override
+		{
+			StartEngine();
+			Data().AppAssembly->AddInternalCall("Fixture.TestHooks", "Spawn_Native", reinterpret_cast<void*>(&SpawnLifecycle));
+			Data().AppAssembly->UploadInternalCalls();
+			m_Scene = Ref<Scene>::Create();
+			m_Scene->IsRunning = true;
+			TakeCalls();
+		}
+
+		void TearDown() override
+		{
+			ScriptEngine::OnRuntimeStop(nullptr);
+			m_Scene->IsRunning = false;
+		}
+
+		Entity Add(uint64_t id, std::vector<AttachedEntityScript> scripts, const std::string& name = "Entity")
+		{
+			Entity entity = m_Scene->CreateEntityWithId(UUID(id), name);
+			entity.AddComponent<ScriptComponent>().AttachedEntityScripts = std::move(scripts);
+			m_Entities.push_back(entity);
+			return entity;
+		}
+
+		void Start()
+		{
+			ScriptEngine::OnRuntimeStart(m_Scene, false);
+			for (Entity& entity : m_Entities)
+				ScriptEngine::OnCreateEntity(entity);
+		}
+
+		// Fixed steps, then the frame update, each over a list taken before its calls; then the destroy queue.
+		void Frame(int fixedSteps = 0, float delta = 0.02f)
+		{
+			for (int step = 0; step < fixedSteps; ++step)
+				for (Entity entity : Live())
+					ScriptEngine::OnFixedUpdateEntity(entity, 0.016666668f);
+			for (Entity entity : Live())
+				ScriptEngine::OnUpdateEntity(entity, Timestep{ delta, 0.0f });
+			ScriptEngine::CleanupDestroyedEntities();
+		}
+
+		std::vector<Entity> Live() const
+		{
+			std::vector<Entity> live;
+			for (const Entity& entity : m_Entities)
+				if (m_Scene->Registry.Valid(entity.GetHandle()))
+					live.push_back(entity);
+			return live;
+		}
+
+		bool Exists(uint64_t id) { return bool(m_Scene->GetEntityByUUID(UUID(id))); }
+
+		Ref<Scene> m_Scene;
+		std::vector<Entity> m_Entities;
+	};
+
+	// A headless Application, which a project needs to become active; the project stands in for a loaded one.
+	class ActiveProject
+	{
+	public:
+		explicit ActiveProject(std::vector<std::string> packages = {})
+		{
+			Window::SetFactory([](const WindowProps&) { return std::unique_ptr<Window>(); });
+			ApplicationSpecification specification;
+			specification.IsRuntime = true;
+			m_Application = std::make_unique<Application>(specification);
+			Ref<Project> project = Ref<Project>::Create();
+			project->GetConfig().ProjectDirectory = GameDir;
+			project->GetConfig().AssetDirectory = "Assets";
+			project->GetConfig().ScriptModulePath = "Fixture.dll";
+			project->GetConfig().Packages = std::move(packages);
+			Project::SetActive(project);
+		}
+		~ActiveProject()
+		{
+			m_Application.reset(); // shuts the script engine down and lets the project go
+			Window::SetFactory(nullptr);
+		}
+
+	private:
+		std::unique_ptr<Application> m_Application;
+	};
+
+}
+
+TEST_F(ScriptScene, FirstFramesFollowTheLifecycleOrder)
+{
+	Entity entity = Add(100, { { "Fixture.Lifecycle", true }, { "Fixture.Other", false } });
+	Start();
+	EXPECT_EQ(TakeCalls(), "PlayStart;Lifecycle:100:OnCreate;Other:100:OnCreate");
+
+	Frame(2); // fixed steps before the first frame update reach nobody
+	EXPECT_EQ(TakeCalls(), "Lifecycle:100:OnEnable;Lifecycle:100:OnStart;Lifecycle:100:OnUpdate:0.02;Lifecycle:100:Tick:0.02");
+
+	Frame(1);
+	EXPECT_EQ(TakeCalls(), "Lifecycle:100:OnFixedUpdate:0.016666668;Lifecycle:100:OnUpdate:0.02;Lifecycle:100:Tick:0.02");
+
+	entity.GetComponent<ScriptComponent>().AttachedEntityScripts[1].Enabled = true;
+	Frame();
+	EXPECT_EQ(TakeCalls(), "Lifecycle:100:OnUpdate:0.02;Lifecycle:100:Tick:0.02;"
+		"Other:100:OnEnable;Other:100:OnStart;Other:100:OnUpdate:0.02;Other:100:Tick:0.02");
+}
+
+TEST_F(ScriptScene, DisabledComponentOrInactiveParentStopsScripts)
+{
+	Entity parent = m_Scene->CreateEntityWithId(UUID(1), "Parent");
+	Entity child = Add(2, { { "Fixture.Lifecycle", true } });
+	child.SetParent(parent);
+	Start();
+	Frame();
+	TakeCalls();
+
+	child.GetComponent<ScriptComponent>().Enabled = false;
+	Frame(1);
+	Frame(1);
+	EXPECT_EQ(TakeCalls(), "Lifecycle:2:OnDisable") << "no update, fixed update or coroutine tick";
+
+	child.GetComponent<ScriptComponent>().Enabled = true;
+	Frame();
+	EXPECT_EQ(TakeCalls(), "Lifecycle:2:OnEnable;Lifecycle:2:OnUpdate:0.02;Lifecycle:2:Tick:0.02") << "OnStart runs once";
+
+	m_Scene->SetEntityActive(parent.GetHandle(), false);
+	Frame(1);
+	EXPECT_EQ(TakeCalls(), "Lifecycle:2:OnDisable");
+}
+
+TEST_F(ScriptScene, ScriptThatDestroysItsEntityFinishesItsCall)
+{
+	Add(7, { { "Fixture.SelfDestroyer", true } });
+	Start();
+	TakeCalls();
+	ScriptEngine::OnUpdateEntity(m_Entities[0], Timestep{ 0.02f, 0.0f });
+	EXPECT_EQ(TakeCalls(), "SelfDestroyer:7:AfterDestroy");
+	EXPECT_TRUE(Exists(7)) << "destroyed at the end of the frame";
+
+	ScriptEngine::CleanupDestroyedEntities();
+	EXPECT_FALSE(Exists(7));
+	EXPECT_EQ(TakeCalls(), "SelfDestroyer:7:OnDisable;SelfDestroyer:7:OnDestroy");
+	EXPECT_FALSE(ScriptEngine::HasEntityScriptInstances(UUID(7)));
+}
+
+TEST_F(ScriptScene, DestroyQueueWalkSurvivesDestroysQueuedDuringIt)
+{
+	// A chain: each link destroys the next from its OnDestroy, so the queue grows while it is walked.
+	for (uint64_t id = 11; id <= 14; ++id)
+	{
+		Add(id, { { "Fixture.Chain", true } });
+		if (id < 14)
+			ScriptEngine::GetEntityOverrides(UUID(id))["Fixture.Chain"]["Next"].Set(uint64_t(id + 1));
+	}
+	Start();
+	TakeCalls();
+	ScriptEngine::AddEntityToDestroyQueue(UUID(11));
+	ScriptEngine::AddEntityToDestroyQueue(UUID(999)); // not in the scene: skipped
+	ScriptEngine::CleanupDestroyedEntities();
+	EXPECT_EQ(TakeCalls(), "Chain:11:OnDestroy;Chain:12:OnDestroy;Chain:13:OnDestroy;Chain:14:OnDestroy");
+	for (uint64_t id = 11; id <= 14; ++id)
+		EXPECT_FALSE(Exists(id)) << id;
+}
+
+TEST_F(ScriptScene, RuntimeStopKeepsTheKeptSetAndStopsEntitiesMadeDuringIt)
+{
+	Add(21, { { "Fixture.Lifecycle", true } });
+	Add(22, { { "Fixture.SpawnOnDestroy", true } });
+	Add(23, { { "Fixture.Lifecycle", true } });
+	Start();
+	Frame();
+	ScriptEngine::AddEntityToDestroyQueue(UUID(21));
+	TakeCalls();
+
+	const std::unordered_set<uint64_t> kept = { 23 };
+	ScriptEngine::OnRuntimeStop(&kept);
+	const std::string calls = TakeCalls();
+	EXPECT_NE(calls.find("Lifecycle:21:OnDisable;Lifecycle:21:OnDestroy"), std::string::npos) << calls;
+	EXPECT_NE(calls.find("SpawnOnDestroy:22:OnDestroy"), std::string::npos) << calls;
+	EXPECT_EQ(calls.find(":23:"), std::string::npos) << "kept instances are untouched";
+	// The entity made by OnDestroy was created and then stopped as well: five calls in all.
+	EXPECT_EQ(std::count(calls.begin(), calls.end(), ';'), 4) << calls;
+	EXPECT_TRUE(ScriptEngine::HasEntityScriptInstances(UUID(23)));
+	EXPECT_EQ(Data().EntityInstances.size(), 1u);
+	EXPECT_EQ(ScriptEngine::GetSceneContext(), nullptr) << "the context before the start comes back";
+
+	ScriptEngine::CleanupDestroyedEntities();
+	EXPECT_TRUE(Exists(21)) << "the stop emptied the destroy queue";
+}
+
+TEST_F(ScriptScene, MissingClassIsReportedOncePerName)
+{
+	LogCapture log;
+	Add(31, { { "Fixture.Missing", true }, { "Fixture.Lifecycle", true } }, "First");
+	Add(32, { { "Fixture.Missing", true } }, "Second");
+	Start();
+	EXPECT_EQ(log.Count("[Script] 'Fixture.Missing' is not a script class in any loaded assembly, so it will not run "
+		"(first seen on entity 'First'). Check the class name and that the assembly built."), 1u);
+	EXPECT_EQ(log.Count("Fixture.Missing"), 1u);
+	Frame();
+	EXPECT_NE(TakeCalls().find("Lifecycle:31:OnUpdate"), std::string::npos) << "the entity's other scripts run";
+}
+
+TEST_F(ScriptScene, StoredValuesApplyBeforeOnCreate)
+{
+	Add(41, { { "Fixture.Fields", true } });
+	ScriptEngine::GetEntityOverrides(UUID(41))["Fixture.Fields"]["CurrentMood"].Data = { 0xFF, 0xFF, 0xFF, 0xFF };
+	Start();
+	Ref<ScriptInstance> instance = ScriptEngine::GetEntityScriptInstance(UUID(41), "Fixture.Fields");
+	ASSERT_TRUE(instance);
+	int32_t mood = 0;
+	instance->GetManagedObject().GetFieldValueRaw("CurrentMood", &mood);
+	EXPECT_EQ(mood, -1);
+}
+
+TEST_F(ScriptScene, ThrowingScriptDoesNotStopTheFrame)
+{
+	Add(51, { { "Fixture.Thrower", true } });
+	Add(52, { { "Fixture.Lifecycle", true } });
+	Start();
+	TakeCalls();
+	LogCapture log;
+	Frame();
+	EXPECT_EQ(log.Count("[Coral] Unhandled managed exception: System.InvalidOperationException: thrown by a script"), 1u);
+	EXPECT_NE(TakeCalls().find("Lifecycle:52:OnUpdate"), std::string::npos);
+}
+
+TEST_F(ScriptScene, StartHooksRunOnAFullStartOnly)
+{
+	LogCapture log;
+	ScriptEngine::OnRuntimeStart(m_Scene, true);
+	EXPECT_EQ(TakeCalls(), "");
+	ScriptEngine::OnRuntimeStart(m_Scene, false);
+	EXPECT_EQ(TakeCalls(), "PlayStart");
+	EXPECT_TRUE(log.ContainsText("[OnPlayStart] ran 1 hook(s)."));
+	EXPECT_EQ(ScriptEngine::GetSceneContext(), m_Scene);
+}
+
+TEST_F(ScriptScene, EntitiesMadeByScriptsAndPlainEntityObjects)
+{
+	Start();
+	EXPECT_EQ(ScriptEngine::AddAndCreateEntityOfType("Fixture.Nope"), nullptr);
+	void* handle = ScriptEngine::AddAndCreateEntityOfType("Fixture.Lifecycle");
+	ASSERT_NE(handle, nullptr);
+	Entity made = m_Scene->GetEntityByName("NewRuntimeEntity");
+	ASSERT_TRUE(made);
+	EXPECT_EQ(ScriptEngine::GetEntityScriptInstance(made.GetUUID(), "Fixture.Lifecycle")->GetManagedObject().GetHandle(), handle);
+	EXPECT_NE(TakeCalls().find(":OnCreate"), std::string::npos);
+
+	Coral::ManagedObject object = ScriptEngine::CreateEntityObject(made);
+	uint64_t id = 0;
+	object.GetFieldValueRaw("<ID>k__BackingField", &id);
+	EXPECT_EQ(id, uint64_t(made.GetUUID()));
+	object.Destroy();
+}
+
+TEST(ScriptProject, InitLoadsTheGameNamedByTheActiveProject)
+{
+	PrepareHostFolder();
+	PrepareGameFolder();
+	ActiveProject project({ "Inventory", "Missing" });
+
+	LogCapture log;
+	ScriptEngine::Init({ "ZelvaneScriptBridge.dll" });
+	EXPECT_NE(Data().AppAssembly, nullptr);
+	EXPECT_EQ(Data().AppAssemblyFilepath, GameDir / "Fixture.dll");
+	EXPECT_EQ(Data().PackageAssemblies.size(), 1u);
+	EXPECT_TRUE(log.ContainsText("Package assembly not found (is the package deployed?): " + (GameDir / "Missing.dll").string()));
+	EXPECT_TRUE(Data().EntityClasses.contains("Fixture.Lifecycle"));
+	EXPECT_TRUE(Data().EntityClasses.contains("Inventory.Bag"));
+}
+
+TEST(ScriptHotReload, ModifiedAppAssemblyReloadsOnTheMainThread)
+{
+	PrepareHostFolder();
+	PrepareGameFolder();
+	ActiveProject project;
+	TestApplication& application = TestApplication::Instance();
+	application.Runtime = false;
+	application.Tasks.clear();
+
+	ScriptEngine::Init({ "ZelvaneScriptBridge.dll" });
+	ASSERT_NE(Data().AppAssemblyWatcher, nullptr);
+	const auto waitForTask = [&] {
+		for (int i = 0; i < 200 && application.PendingTasks() == 0; ++i)
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		return application.PendingTasks();
+	};
+
+	// While a scene runs, changes are ignored; other kinds of events are ignored always.
+	Ref<Scene> scene = Ref<Scene>::Create();
+	scene->IsRunning = true;
+	ScriptEngine::SetSceneContext(scene);
+	OnAppAssemblyFileChanged(AppAssembly.string(), FileWatchEvent::Modified);
+	ScriptEngine::SetSceneContext(nullptr);
+	OnAppAssemblyFileChanged(AppAssembly.string(), FileWatchEvent::RenamedNew);
+	EXPECT_FALSE(Data().AssemblyReloadPending);
+
+	std::ofstream(AppAssembly, std::ios::app | std::ios::binary).put('\0'); // the build writes the file
+	EXPECT_EQ(waitForTask(), 1u);
+	EXPECT_TRUE(Data().AssemblyReloadPending);
+	OnAppAssemblyFileChanged(AppAssembly.string(), FileWatchEvent::Modified); // pending: no second task
+	EXPECT_EQ(application.PendingTasks(), 1u);
+
+	LogCapture log;
+	application.RunTasks();
+	EXPECT_TRUE(log.ContainsText("Reloading the app assembly."));
+	EXPECT_FALSE(Data().AssemblyReloadPending);
+	ASSERT_NE(Data().AppAssemblyWatcher, nullptr) << "the reloaded assembly is watched again";
+	EXPECT_TRUE(Data().EntityClasses.contains("Fixture.Lifecycle"));
+
+	// A reload whose app assembly fails leaves no watcher behind.
+	std::ofstream(AppAssembly, std::ios::trunc | std::ios::binary) << "broken";
+	EXPECT_EQ(waitForTask(), 1u);
+	application.RunTasks();
+	EXPECT_EQ(Data().AppAssemblyWatcher, nullptr);
+	EXPECT_TRUE(Data().EntityClasses.empty());
+
+	application.Runtime = true;
+}
