@@ -12,5 +12,5 @@ cd "$game"
 if [ -n "${DISPLAY:-}" ]; then
   exec "$player" -OpenGL "$@"
 else
-  exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "$player" -OpenGL "$@"
+  exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset" "$player" -OpenGL "$@"
 fi

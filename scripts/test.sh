@@ -6,5 +6,5 @@ preset="${1:-release}"
 bash scripts/install-deps.sh
 bash scripts/build.sh "$preset"
 # xvfb-run starts a private Xvfb for the window, OpenGL and Vulkan tests and stops it afterwards.
-xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
+xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset" \
   ctest --preset "$preset" -j "$(nproc)" --timeout 600
