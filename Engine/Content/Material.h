@@ -7,11 +7,8 @@
 namespace Zelvane {
 
 // Surface values of the physically based shading; material slots may override each of them.
-class Material : public Asset
+struct MaterialValues
 {
-public:
-	AssetType GetAssetType() const override { return AssetType::Material; }
-
 	glm::vec4 Albedo = glm::vec4(1.0f);
 	float Metallic = 0.0f;
 	float Roughness = 0.5f;
@@ -19,6 +16,12 @@ public:
 	float EmissiveStrength = 1.0f;
 	bool TwoSided = false;
 	float AlphaCutoff = 0.0f;
+};
+
+class Material : public Asset, public MaterialValues
+{
+public:
+	AssetType GetAssetType() const override { return AssetType::Material; }
 };
 
 }

@@ -4,7 +4,7 @@ namespace Zelvane {
 
 EffectiveMaterial ResolveMaterial(const MaterialSlot& slot)
 {
-	EffectiveMaterial result{ slot.Albedo, slot.Metallic, slot.Roughness, slot.Emissive, slot.EmissiveStrength, slot.TwoSided, slot.AlphaCutoff };
+	EffectiveMaterial result{ static_cast<const MaterialValues&>(slot) };
 	const Material* material = slot.Material.Raw();
 	if (!material)
 		return result;

@@ -38,31 +38,17 @@ enum MaterialOverride : uint32_t
 	MaterialOverrideAlphaCutoff = 0x40,
 };
 
-struct MaterialSlot
+// The inherited values are the slot's overrides, used where OverrideMask has their bit.
+struct MaterialSlot : MaterialValues
 {
 	Ref<Zelvane::Material> Material;
 	uint32_t OverrideMask = 0;
-	glm::vec4 Albedo = glm::vec4(1.0f);
-	float Metallic = 0.0f;
-	float Roughness = 0.5f;
-	glm::vec3 Emissive = glm::vec3(0.0f);
-	float EmissiveStrength = 1.0f;
-	bool TwoSided = false;
-	float AlphaCutoff = 0.0f;
 };
 
 // The values a slot draws with: each overridden value is the slot's own, the others come from
 // the slot's material when it has one.
-struct EffectiveMaterial
+struct EffectiveMaterial : MaterialValues
 {
-	glm::vec4 Albedo;
-	float Metallic;
-	float Roughness;
-	glm::vec3 Emissive;
-	float EmissiveStrength;
-	bool TwoSided;
-	float AlphaCutoff;
-
 	// Drawn by the transparent pass instead of the opaque one.
 	bool IsTransparent() const { return Albedo.a < 0.999f; }
 };
