@@ -49,8 +49,13 @@ TEST_F(ComponentDefaults, Rendering)
 	EXPECT_EQ(mesh.LightmapIndex, -1);
 	EXPECT_EQ(mesh.LightmapScaleOffset, glm::vec4(1, 1, 0, 0));
 	EXPECT_EQ(mesh.BaseMaterial.OverrideMask, 0u);
+	EXPECT_EQ(mesh.BaseMaterial.Albedo, glm::vec4(1.0f));
+	EXPECT_EQ(mesh.BaseMaterial.Metallic, 0.0f);
 	EXPECT_EQ(mesh.BaseMaterial.Roughness, 0.5f);
+	EXPECT_EQ(mesh.BaseMaterial.Emissive, glm::vec3(0.0f));
 	EXPECT_EQ(mesh.BaseMaterial.EmissiveStrength, 1.0f);
+	EXPECT_FALSE(mesh.BaseMaterial.TwoSided);
+	EXPECT_EQ(mesh.BaseMaterial.AlphaCutoff, 0.0f);
 	EXPECT_FALSE(mesh.BaseMaterial.Material);
 
 	EXPECT_EQ(Add<LODGroupComponent>().CurrentLevel, -1);

@@ -38,11 +38,19 @@ enum MaterialOverride : uint32_t
 	MaterialOverrideAlphaCutoff = 0x40,
 };
 
-// The inherited values are the slot's overrides, used where OverrideMask has their bit.
-struct MaterialSlot : MaterialValues
+// The material and mask come first in a slot, so the values are spelled out here rather than
+// inherited; they start at a material's defaults and are used where OverrideMask has their bit.
+struct MaterialSlot
 {
 	Ref<Zelvane::Material> Material;
 	uint32_t OverrideMask = 0;
+	glm::vec4 Albedo = glm::vec4(1.0f);
+	float Metallic = 0.0f;
+	float Roughness = 0.5f;
+	glm::vec3 Emissive = glm::vec3(0.0f);
+	float EmissiveStrength = 1.0f;
+	bool TwoSided = false;
+	float AlphaCutoff = 0.0f;
 };
 
 // The values a slot draws with: each overridden value is the slot's own, the others come from
