@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the pack reader's libFuzzer target with clang (the main build uses GCC) and runs it.
-#   scripts/fuzz-packfile.sh [seconds=60] [build folder=build/fuzz]
+#   scripts/fuzz-packfile.sh [seconds=60] [build folder=build/fuzz] [seed=0, a random one]
 # A single allocation above 256 MiB counts as a crash: pack counts must never size buffers.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
+seed="${3:-0}"
 out="$(mkdir -p "${2:-$root/build/fuzz}" && cd "${2:-$root/build/fuzz}" && pwd)"
 
 cxx="$(command -v clang++-14 || command -v clang++ || true)"
@@ -35,4 +36,4 @@ fi
 corpus="$out/corpus"
 mkdir -p "$corpus"
 cd "$out"
-exec "$fuzzer" -max_total_time="$seconds" -malloc_limit_mb=256 -rss_limit_mb=1024 -print_final_stats=1 "$corpus"
+exec "$fuzzer" -seed="$seed" -max_total_time="$seconds" -malloc_limit_mb=256 -rss_limit_mb=1024 -print_final_stats=1 "$corpus"
