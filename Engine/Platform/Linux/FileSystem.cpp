@@ -47,14 +47,16 @@ namespace {
 		int m_Fd;
 	};
 
-	// Reads exactly `length` bytes at `offset` in chunks; false on an error or an early end.
-	bool ReadAt(int fd, uint8_t* buffer, uint64_t length, uint64_t offset)
+	// Fills `length` bytes in chunks through readChunk(destination, chunk, bytes done so far);
+	// false on an error or an early end.
+	template<typename ReadChunk>
+	bool ReadChunked(uint8_t* buffer, uint64_t length, ReadChunk readChunk)
 	{
 		uint64_t done = 0;
 		while (done < length)
 		{
 			const size_t chunk = size_t(std::min(length - done, MaxChunk));
-			const ssize_t got = ::pread(fd, buffer + done, chunk, off_t(offset + done));
+			const ssize_t got = readChunk(buffer + done, chunk, done);
 			if (got < 0 && errno == EINTR)
 				continue;
 			if (got <= 0)
@@ -62,6 +64,13 @@ namespace {
 			done += uint64_t(got);
 		}
 		return true;
+	}
+
+	bool ReadAt(int fd, uint8_t* buffer, uint64_t length, uint64_t offset)
+	{
+		return ReadChunked(buffer, length, [&](uint8_t* destination, size_t chunk, uint64_t done) {
+			return ::pread(fd, destination, chunk, off_t(offset + done));
+		});
 	}
 
 }
@@ -129,19 +138,9 @@ bool FileSystem::ReadFully(int fd, void* buffer, int64_t length)
 	if (fd < 0 || !buffer || length < 0)
 		return false;
 
-	auto* bytes = static_cast<uint8_t*>(buffer);
-	uint64_t done = 0;
-	while (done < uint64_t(length))
-	{
-		const size_t chunk = size_t(std::min(uint64_t(length) - done, MaxChunk));
-		const ssize_t got = ::read(fd, bytes + done, chunk);
-		if (got < 0 && errno == EINTR)
-			continue;
-		if (got <= 0)
-			return false;
-		done += uint64_t(got);
-	}
-	return true;
+	return ReadChunked(static_cast<uint8_t*>(buffer), uint64_t(length), [&](uint8_t* destination, size_t chunk, uint64_t) {
+		return ::read(fd, destination, chunk);
+	});
 }
 
 void FileSystem::AddChangeListener(const ChangeListener& listener)
