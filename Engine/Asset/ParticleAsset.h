@@ -8,7 +8,8 @@ namespace Zelvane {
 class ParticleAsset : public Asset
 {
 public:
-	AssetType GetAssetType() const override { return AssetType::Particle; }
+	static AssetType GetStaticType() { return AssetType::Particle; }
+	AssetType GetAssetType() const override { return GetStaticType(); }
 };
 
 }

@@ -8,7 +8,8 @@ namespace Zelvane {
 class TilemapAsset : public Asset
 {
 public:
-	AssetType GetAssetType() const override { return AssetType::Tilemap; }
+	static AssetType GetStaticType() { return AssetType::Tilemap; }
+	AssetType GetAssetType() const override { return GetStaticType(); }
 };
 
 }

@@ -21,7 +21,8 @@ struct MaterialValues
 class Material : public Asset, public MaterialValues
 {
 public:
-	AssetType GetAssetType() const override { return AssetType::Material; }
+	static AssetType GetStaticType() { return AssetType::Material; }
+	AssetType GetAssetType() const override { return GetStaticType(); }
 };
 
 }

@@ -8,7 +8,8 @@ namespace Zelvane {
 class Mesh : public Asset
 {
 public:
-	AssetType GetAssetType() const override { return AssetType::Mesh; }
+	static AssetType GetStaticType() { return AssetType::Mesh; }
+	AssetType GetAssetType() const override { return GetStaticType(); }
 };
 
 }

@@ -8,7 +8,8 @@ namespace Zelvane {
 class TerrainAsset : public Asset
 {
 public:
-	AssetType GetAssetType() const override { return AssetType::Terrain; }
+	static AssetType GetStaticType() { return AssetType::Terrain; }
+	AssetType GetAssetType() const override { return GetStaticType(); }
 };
 
 }

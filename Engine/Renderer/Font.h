@@ -8,7 +8,8 @@ namespace Zelvane {
 class Font : public Asset
 {
 public:
-	AssetType GetAssetType() const override { return AssetType::Font; }
+	static AssetType GetStaticType() { return AssetType::Font; }
+	AssetType GetAssetType() const override { return GetStaticType(); }
 };
 
 }

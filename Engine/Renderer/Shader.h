@@ -10,7 +10,8 @@ namespace Zelvane {
 class Shader : public Asset
 {
 public:
-	AssetType GetAssetType() const override { return AssetType::Shader; }
+	static AssetType GetStaticType() { return AssetType::Shader; }
+	AssetType GetAssetType() const override { return GetStaticType(); }
 
 	virtual void Bind() const = 0;
 	virtual void Unbind() const = 0;

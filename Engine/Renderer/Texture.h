@@ -27,6 +27,9 @@ struct TextureOptions
 
 class Texture : public Asset
 {
+public:
+	static AssetType GetStaticType() { return AssetType::Texture; }
+	AssetType GetAssetType() const override { return GetStaticType(); }
 };
 
 class Texture2D : public Texture
