@@ -81,6 +81,11 @@ bool AssetImporter::Load(const AssetMetadata& metadata, Ref<Asset>& asset)
 	return serializer->Load(metadata, asset);
 }
 
+void AssetImporter::SetSerializer(AssetType type, std::unique_ptr<AssetSerializer> serializer)
+{
+	s_Serializers[type] = std::move(serializer);
+}
+
 const AssetSerializer* AssetImporter::GetSerializer(AssetType type)
 {
 	auto entry = s_Serializers.find(type);

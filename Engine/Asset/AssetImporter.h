@@ -4,6 +4,7 @@
 #include "Core/Ref.h"
 
 #include <cstddef>
+#include <memory>
 
 namespace Zelvane {
 
@@ -18,6 +19,8 @@ public:
 	// Loads through the serializer of the record's kind; false, with a warning, when there is none.
 	static bool Load(const AssetMetadata& metadata, Ref<Asset>& asset);
 
+	// Replaces the serializer of a kind until the next Init.
+	static void SetSerializer(AssetType type, std::unique_ptr<AssetSerializer> serializer);
 	static const AssetSerializer* GetSerializer(AssetType type);
 	static size_t GetSerializerCount();
 };
