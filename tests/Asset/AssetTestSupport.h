@@ -11,6 +11,7 @@
 #include "Project/Project.h"
 #include "System/File/VFS.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -54,7 +55,7 @@ inline std::string RegistryText(const std::vector<RegistryRecord>& records)
 {
 	std::string text = "Assets:\n";
 	for (const RegistryRecord& record : records)
-		text += "  - Handle: " + std::to_string(record.Handle) + "\n    FilePath: " + record.FilePath + "\n    Type: " + record.Type + "\n";
+		text += fmt::format("  - Handle: {}\n    FilePath: {}\n    Type: {}\n", record.Handle, record.FilePath, record.Type);
 	return text;
 }
 
