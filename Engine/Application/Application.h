@@ -48,6 +48,8 @@ public:
 	Application& operator=(const Application&) = delete;
 
 	static Application& Get() { return *s_Instance; }
+	// Null while no application exists (tools and tests that run scripts without one).
+	static Application* TryGet() { return s_Instance; }
 
 	void Run();
 	void Close() { m_Running = false; }
