@@ -1,5 +1,6 @@
 #include "SceneFileSupport.h"
 #include "support/LogCapture.h"
+#include "System/File/VFS.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +163,7 @@ TEST(SceneDependencies, CollectedOncePerHandleWhateverTheComponentState)
 
 TEST(SceneDocument, ParseErrorIsLoggedOnceWithTheFileName)
 {
+	VFS::Get(); // its first use logs
 	LogCapture capture(Log::GetCoreLogger());
 	auto scene = Ref<Scene>::Create();
 	const std::string path = WriteSceneFile("Scene: [unclosed\n", "Broken.zelvane");
@@ -172,6 +174,7 @@ TEST(SceneDocument, ParseErrorIsLoggedOnceWithTheFileName)
 
 TEST(SceneDocument, NotASceneFileIsRefusedSilently)
 {
+	VFS::Get();
 	LogCapture capture;
 	for (const char* text : { "", "Entities: []\n", "plain words", "- a\n- b\n" })
 		EXPECT_FALSE(LoadScene(text).Loaded) << text;
