@@ -263,6 +263,8 @@ TEST(ComponentRecords, PhysicsPointsAndShapes)
 		EXPECT_TRUE(LoadScene(text).Scene->GetEntityByUUID(7).GetComponent<PolygonCollider2DComponent>().Points.empty());
 	}
 	EXPECT_EQ(LoadOne("    Rigidbody2DComponent:\n      Type: 7\n", s).GetComponent<Rigidbody2DComponent>().Type, 7);
+	// A block given as a sequence reads like an empty one.
+	EXPECT_EQ(LoadOne("    BoxCollider2DComponent: [1, 2]\n", s).GetComponent<BoxCollider2DComponent>().Size, glm::vec2(0.5f));
 	{
 		auto& compound = LoadOne("    CompoundCollider3DComponent:\n      Shapes:\n        - {}\n        - {ShapeType: 9, Offset: [1, 2]}\n", s).GetComponent<CompoundCollider3DComponent>();
 		ASSERT_EQ(compound.Shapes.size(), 2u);

@@ -108,6 +108,10 @@ TEST(SceneDocument, SettingsRoundTrip)
 	EXPECT_EQ(back.PostProcess.SSAOBias, 0.1f);
 	EXPECT_FALSE(back.Gizmos.Grid);
 	EXPECT_EQ(SceneSerializer(loaded.Scene).SerializeToYaml(), text);
+
+	SceneSerializer(loaded.Scene).Serialize("Saved.zelvane");
+	std::ifstream saved("Saved.zelvane", std::ios::binary);
+	EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), text);
 }
 
 TEST(SceneDocument, ReadingAnEnvironmentForgetsTheLoadedMap)
