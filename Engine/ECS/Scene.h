@@ -128,7 +128,7 @@ public:
 	bool IsActiveInHierarchy(EntityId entity) const;
 	void SetEntityActive(EntityId entity, bool active);
 
-	// Every distinct non-zero asset handle that the scene's components name, in no set order.
+	// Every distinct non-zero asset handle that the scene's components name, in ascending order.
 	std::vector<AssetHandle> CollectDependencies() const;
 	// Forgets the loaded environment map, so that its next use loads the one Map names.
 	void InvalidateEnvironmentMap();
