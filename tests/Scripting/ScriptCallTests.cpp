@@ -1,6 +1,7 @@
 // The native script calls, called from C++ the way the managed side calls them.
 #include "Application/Application.h"
 #include "Application/InputManager.h"
+#include "Application/FakeWindow.h"
 #include "Application/Window.h"
 #include "ECS/Components.h"
 #include "ECS/Entity.h"
@@ -517,4 +518,31 @@ TEST_F(ScriptCallTest, SceneNameAndDestroyQueue)
 	Entity_Destroy(id);
 	ScriptEngine::CleanupDestroyedEntities();
 	EXPECT_FALSE(Entity_Exists(id));
+}
+
+TEST_F(ScriptCallTest, ExitAndSceneLoadGoThroughTheApplication)
+{
+	Application_Exit(); // no application: nothing to end
+	SceneManager_LoadSceneAsync(Coral::ScopedString("Scenes/Two.zscene"));
+
+	EXPECT_EQ(Screen_GetWidth(), 0);
+	Window::SetFactory([](const WindowProps&) { return std::make_unique<FakeWindow>(nullptr, nullptr); });
+	Application application{ ApplicationSpecification() };
+	EXPECT_EQ(Screen_GetWidth(), 1600);
+	EXPECT_EQ(Screen_GetHeight(), 900);
+	SceneManager_LoadSceneAsync(Coral::ScopedString("Scenes/Two.zscene")); // no handler: nothing
+	std::vector<std::string> requested;
+	application.SetSceneLoadHandler([&](const std::string& path) { requested.push_back(path); });
+	SceneManager_LoadSceneAsync(Coral::ScopedString("Scenes\\Two.zscene"));
+	EXPECT_EQ(requested, std::vector<std::string>{ "Scenes\\Two.zscene" });
+
+	int exits = 0;
+	application.SetExitHandler([&] { ++exits; });
+	Application_Exit();
+	EXPECT_EQ(exits, 1);
+	EXPECT_TRUE(application.IsRunning());
+	application.SetExitHandler(nullptr);
+	Application_Exit();
+	EXPECT_FALSE(application.IsRunning());
+	Window::SetFactory(nullptr);
 }
