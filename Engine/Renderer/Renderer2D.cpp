@@ -118,9 +118,15 @@ namespace {
 		return Pipeline::Create(spec);
 	}
 
-	// Slot of texture among 1..TextureSlotIndex-1, or 0 when it is not in the batch.
+	// Slot of texture among 1..TextureSlotIndex-1, or 0 when it is not in the batch. The same
+	// object is found first without the (virtual) equality operation, which then decides the rest.
 	uint32_t FindTextureSlot(const Texture2D& texture)
 	{
+		for (uint32_t i = 1; i < s_Data.TextureSlotIndex; i++)
+		{
+			if (s_Data.TextureSlots[i].Raw() == &texture)
+				return i;
+		}
 		for (uint32_t i = 1; i < s_Data.TextureSlotIndex; i++)
 		{
 			if (*s_Data.TextureSlots[i] == texture)
@@ -136,21 +142,20 @@ namespace {
 		return slot;
 	}
 
+	// transform x corner for a corner in the quad's plane (z 0, w 1): the columns that multiply
+	// 0 and 1 are left out, which is most of the work of a quad.
+	glm::vec3 CornerPosition(const glm::mat4& transform, const glm::vec4& corner)
+	{
+		return glm::vec3(transform[0]) * corner.x + glm::vec3(transform[1]) * corner.y + glm::vec3(transform[3]);
+	}
+
 	// Four corners of the unit quad; the caller counts the quad.
 	void WriteQuad(const glm::mat4& transform, const glm::vec4& color, const glm::vec2* texCoords, float texIndex,
 		float tilingFactor, int entityID, float normalIndex)
 	{
 		QuadVertex* vertex = s_Data.QuadVertexBufferPtr;
 		for (int i = 0; i < 4; i++, vertex++)
-		{
-			vertex->Position = glm::vec3(transform * s_Data.QuadVertexPositions[i]);
-			vertex->Color = color;
-			vertex->TexCoord = texCoords[i];
-			vertex->TexIndex = texIndex;
-			vertex->TilingFactor = tilingFactor;
-			vertex->EntityID = entityID;
-			vertex->NormalIndex = normalIndex;
-		}
+			*vertex = { CornerPosition(transform, s_Data.QuadVertexPositions[i]), color, texCoords[i], texIndex, tilingFactor, entityID, normalIndex };
 		s_Data.QuadVertexBufferPtr = vertex;
 		s_Data.QuadIndexCount += 6;
 	}
@@ -650,7 +655,7 @@ void Renderer2D::DrawCircle(const glm::mat4& transform, const glm::vec4& color, 
 	CircleVertex* vertex = s_Data.CircleVertexBufferPtr;
 	for (int i = 0; i < 4; i++, vertex++)
 	{
-		vertex->WorldPosition = glm::vec3(transform * s_Data.QuadVertexPositions[i]);
+		vertex->WorldPosition = CornerPosition(transform, s_Data.QuadVertexPositions[i]);
 		vertex->LocalPosition = glm::vec3(s_Data.QuadVertexPositions[i]) * 2.0f;
 		vertex->Color = color;
 		vertex->Thickness = thickness;
