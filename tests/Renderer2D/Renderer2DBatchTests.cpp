@@ -4,6 +4,7 @@
 #include "support/ScopedRendererAPI.h"
 
 #include "Core/Allocator.h"
+#include "ECS/DebugDraw.h"
 #include "ECS/Components/RenderComponents.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/Renderer2D.h"
@@ -11,6 +12,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
+#include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
 
 #include <cstring>
 #include <filesystem>
@@ -80,13 +83,18 @@ TEST(Renderer2DInitTest, LogsTheWorkingFolderAndCountsItsArraysUnderItsOwnCatego
 	Testing::ScopedRendererAPI api(RendererAPIType::None);
 	const uint64_t before = Allocator::GetCategoryStats(MemoryCategoryRenderer2D).CurrentBytes;
 	const uint16_t category = Allocator::GetCurrentCategory();
-	Testing::LogCapture core(Log::GetCoreLogger());
+	// The level is part of what is checked, so this capture formats it too.
+	auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64);
+	sink->set_formatter(std::make_unique<spdlog::pattern_formatter>("%l %v", spdlog::pattern_time_type::local, ""));
+	Log::GetCoreLogger()->sinks().push_back(sink);
 	Renderer2D::Init();
+	std::erase(Log::GetCoreLogger()->sinks(), sink);
+
 	// The four vertex arrays at least: 80,000 quad, circle, line and text vertices.
 	EXPECT_GE(Allocator::GetCategoryStats(MemoryCategoryRenderer2D).CurrentBytes - before, 4160000u * 2 + 2560000u + 3520000u);
 	EXPECT_EQ(Allocator::GetCurrentCategory(), category);
-	const auto lines = core.Lines();
-	EXPECT_TRUE(core.Contains("Current path: " + std::filesystem::current_path().string()));
+	const auto lines = sink->last_formatted();
+	EXPECT_NE(std::find(lines.begin(), lines.end(), "info Current path: " + std::filesystem::current_path().string()), lines.end());
 	EXPECT_EQ(Renderer2D::GetData().QuadPipelineSpec.DebugName, "Renderer2D-Quad");
 	Renderer2D::Shutdown();
 	EXPECT_EQ(Renderer2D::GetData().QuadVertexBufferBase, nullptr);
@@ -420,4 +428,21 @@ TEST_F(Renderer2DBatchTest, LightsAreUploadedAtMostThirtyTwo)
 	Renderer2D::BeginScene(glm::mat4(1.0f));
 	EXPECT_EQ(Renderer2D::GetData().CurrentLightBuffer, Ref<UniformBuffer>(LightBuffers[1]));
 	EXPECT_EQ(reinterpret_cast<const Light2DBufferData*>(LightBuffers[1]->Bytes.data())->LightCount, 0u);
+}
+
+TEST_F(Renderer2DBatchTest, DebugLinesDrawIntoTheLineBatchWithoutAnEntity)
+{
+	DebugDraw::Clear();
+	DebugDraw::DrawLine({ 1, 2, 3 }, { 4, 5, 6 }, { 0, 1, 0, 1 }, 1.0f);
+	Renderer2D::BeginScene(glm::mat4(1.0f));
+	DebugDraw::Render();
+	Renderer2D::EndScene();
+	DebugDraw::Clear();
+	ASSERT_EQ(Lines->LastSize, 2u * sizeof(LineVertex));
+	const LineVertex* line = reinterpret_cast<const LineVertex*>(Lines->Bytes.data());
+	EXPECT_EQ(line[0].Position, glm::vec3(1, 2, 3));
+	EXPECT_EQ(line[1].Position, glm::vec3(4, 5, 6));
+	EXPECT_EQ(line[1].Color, glm::vec4(0, 1, 0, 1));
+	EXPECT_EQ(line[0].EntityID, -1);
+	EXPECT_EQ(line[1].EntityID, -1);
 }
