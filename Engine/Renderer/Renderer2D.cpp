@@ -599,8 +599,8 @@ Ref<Pipeline> Renderer2D::GetCustomPipeline(const Ref<Shader>& shader)
 
 void Renderer2D::DrawSpriteCustomMaterial(const glm::mat4& transform, const SpriteComponent& sprite, int entityID)
 {
-	Material& material = *sprite.MaterialRef;
-	const Ref<Pipeline> pipeline = GetCustomPipeline(material.Shader);
+	Material* material = sprite.MaterialRef.Raw();
+	const Ref<Pipeline> pipeline = material ? GetCustomPipeline(material->Shader) : nullptr;
 	if (!pipeline)
 	{
 		if (sprite.TextureRef)
@@ -623,19 +623,19 @@ void Renderer2D::DrawSpriteCustomMaterial(const glm::mat4& transform, const Spri
 		commands->BindUniformBuffer(s_Data.CurrentCameraBuffer, 0);
 		commands->BindTexture(texture, 1, 0);
 
-		if (material.UniformBuffer)
+		if (material->UniformBuffer)
 		{
-			if (!material.UniformData.empty())
-				material.UniformBuffer->SetData(material.UniformData.data(), static_cast<uint32_t>(material.UniformData.size()), 0);
-			commands->BindUniformBuffer(material.UniformBuffer, MaterialUniformBinding);
+			if (!material->UniformData.empty())
+				material->UniformBuffer->SetData(material->UniformData.data(), static_cast<uint32_t>(material->UniformData.size()), 0);
+			commands->BindUniformBuffer(material->UniformBuffer, MaterialUniformBinding);
 		}
 
-		for (const ShaderSampledImage& sampler : material.Shader->GetReflection().SampledImages)
+		for (const ShaderSampledImage& sampler : material->Shader->GetReflection().SampledImages)
 		{
 			if (sampler.Binding <= MaterialUniformBinding)
 				continue;
-			const auto named = material.Textures.find(sampler.Name);
-			const bool has = named != material.Textures.end() && named->second;
+			const auto named = material->Textures.find(sampler.Name);
+			const bool has = named != material->Textures.end() && named->second;
 			commands->BindTexture(has ? named->second : s_Data.WhiteTexture, sampler.Binding, 0);
 		}
 

@@ -291,8 +291,21 @@ TEST_F(Renderer2DBatchTest, SpritesChooseTheirPath)
 	EXPECT_EQ(PendingQuadVertex(6).TexCoord, glm::vec2(1.0f, 0.5f));
 	EXPECT_EQ(PendingQuadVertex(4).TilingFactor, 3.0f);
 	EXPECT_EQ(PendingQuadVertex(4).EntityID, 5);
+
+	// Without a pipeline for the material the custom path falls back to the plain texture quad:
+	// whole texture, no normal map; without a material at all, to the colour quad.
+	Renderer2D::DrawSpriteCustomMaterial(glm::mat4(1.0f), textured, 6);
+	EXPECT_EQ(PendingQuadVertex(8).TexIndex, 1.0f);
+	EXPECT_EQ(PendingQuadVertex(8).TexCoord, glm::vec2(0.0f, 0.0f));
+	EXPECT_EQ(PendingQuadVertex(10).TexCoord, glm::vec2(1.0f, 1.0f));
+	EXPECT_EQ(PendingQuadVertex(8).NormalIndex, -1.0f);
+	EXPECT_EQ(PendingQuadVertex(8).TilingFactor, 3.0f);
+	Renderer2D::DrawSpriteCustomMaterial(glm::mat4(1.0f), plain, 7);
+	EXPECT_EQ(PendingQuadVertex(12).TexIndex, 0.0f);
+	EXPECT_EQ(PendingQuadVertex(12).EntityID, 7);
 	Renderer2D::EndScene();
-	EXPECT_EQ(Renderer2D::GetStats().QuadCount, 2u);
+	EXPECT_TRUE(Renderer2D::GetData().CustomPipelines.empty());
+	EXPECT_EQ(Renderer2D::GetStats().QuadCount, 4u);
 }
 
 TEST_F(Renderer2DBatchTest, CameraBuffersRingPerFrame)
