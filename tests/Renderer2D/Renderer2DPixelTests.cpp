@@ -370,6 +370,31 @@ TEST_F(Renderer2DPixelTest, GlobalLightTintsSpritesButNotScreenSpace)
 	})), 0);
 }
 
+// The depth-tested group is hidden where the depth buffer already holds something nearer; the
+// rest ignores it. Depth is cleared to 0.25 here; z 0 maps to 0.5 and z 0.9 to 0.05.
+TEST_F(Renderer2DPixelTest, DepthTestedDrawsRespectTheDepthBuffer)
+{
+	const float depth = 0.25f;
+	glClearBufferfv(GL_DEPTH, 0, &depth);
+	Renderer2D::DrawQuad(Place({ 16, 48 }, { 16, 16 }), { 1, 0, 0, 1 }, 70);
+	Renderer2D::BreakBatch();
+	Renderer2D::SetDepthTest(true);
+	Renderer2D::DrawQuad(Place({ 48, 48 }, { 16, 16 }), { 0, 1, 0, 1 }, 71);                                      // behind
+	Renderer2D::DrawQuad(glm::translate(glm::mat4(1.0f), { 0, 0, 0.9f }) * Place({ 48, 16 }, { 16, 16 }), { 0, 0, 1, 1 }, 72); // in front
+	Renderer2D::DrawLine({ 4, 8, 0 }, { 28, 8, 0 }, { 1, 1, 1, 1 }, 73);                                        // behind
+	Renderer2D::BreakBatch();
+	Renderer2D::SetDepthTest(false);
+	const auto box = [](glm::vec2 c) {
+		return [=](glm::vec2 p) { return std::min({ p.x - c.x + 8, c.x + 8 - p.x, p.y - c.y + 8, c.y + 8 - p.y }); };
+	};
+	const auto color = [](glm::vec4 c) { return [c](glm::vec2) { return c; }; };
+	EXPECT_EQ(EndAndCompare(Shapes({
+		{ box({ 16, 48 }), color({ 1, 0, 0, 1 }), 70 },
+		{ box({ 48, 16 }), color({ 0, 0, 1, 1 }), 72 },
+	})), 0);
+	EXPECT_EQ(Renderer2D::GetStats().DrawCalls, 3u);
+}
+
 // Five batches in one frame: if a later batch overwrote vertices an earlier draw still reads,
 // that batch's strip would show the later geometry instead.
 TEST_F(Renderer2DPixelTest, AFrameWithMoreQuadsThanOneVertexBufferHolds)
