@@ -1,12 +1,15 @@
 #include "VulkanTestSupport.h"
 
 #include "Renderer/Renderer.h"
+#include "Renderer/Shader.h"
 #include "System/File/VFS.h"
 #include "support/LogCapture.h"
 
 #include <GLFW/glfw3.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 namespace Zelvane::Testing {
@@ -65,6 +68,41 @@ GLFWwindow* SharedVulkanWindow()
 const std::vector<std::string>& SharedContextStartLog()
 {
 	return GetShared().StartLog;
+}
+
+const char* const SolidColourShader = R"(
+#type vertex
+#version 450
+void main()
+{
+	const vec2 corner = vec2((gl_VertexIndex << 1) & 2, gl_VertexIndex & 2);
+	gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+#type fragment
+#version 450
+layout(std140, binding = 0) uniform Colour { vec4 Value; } u_Colour;
+layout(location = 0) out vec4 o_Colour;
+void main() { o_Colour = u_Colour.Value; }
+)";
+
+Ref<Shader> WriteAndCreateShader(const std::string& fileName, const std::string& source)
+{
+	const std::filesystem::path path = std::filesystem::path("Shaders") / fileName;
+	std::filesystem::create_directories(path.parent_path());
+	std::ofstream(path, std::ios::binary | std::ios::trunc) << source;
+	return Shader::Create(path.string());
+}
+
+PipelineSpecification PlainPipeline(const Ref<Shader>& shader, std::vector<FramebufferTextureFormat> colorFormats)
+{
+	PipelineSpecification specification;
+	specification.Shader = shader;
+	specification.DepthTest = false;
+	specification.DepthWrite = false;
+	specification.Cull = CullMode::None;
+	specification.Blend = BlendMode::None;
+	specification.ColorFormats = std::move(colorFormats);
+	return specification;
 }
 
 bool RunFrame(const std::function<void()>& record)

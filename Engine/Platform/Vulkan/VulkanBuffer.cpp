@@ -131,9 +131,9 @@ void VulkanVertexBuffer::SetData(const void* data, uint32_t size)
 		return;
 	}
 
-	if (static_cast<int32_t>(frame) != m_RingFrame)
+	if (Renderer::GetFrameNumber() != m_RingFrame)
 	{
-		m_RingFrame = static_cast<int32_t>(frame);
+		m_RingFrame = Renderer::GetFrameNumber();
 		m_RingBlock = 0;
 		m_RingCursor = 0;
 	}

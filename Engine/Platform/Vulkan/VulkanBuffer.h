@@ -59,7 +59,9 @@ private:
 	bool m_Dynamic = false;
 	uint32_t m_RingBlock = 0;
 	uint32_t m_RingCursor = 0;
-	int32_t m_RingFrame = -1;
+	// The frame pass the cursor belongs to; a slot's index alone would carry a cursor over from
+	// three frames ago when the buffer skipped the frames in between.
+	uint64_t m_RingFrame = UINT64_MAX;
 	VkBuffer m_BindBuffer = VK_NULL_HANDLE;
 	VkDeviceSize m_BindOffset = 0;
 	VertexLayout m_Layout;

@@ -94,13 +94,13 @@ VkDescriptorSet VulkanCommandBuffer::AllocateSet(VkDescriptorSetLayout layout)
 	const VkDevice device = VulkanContext::Get()->GetDevice();
 	const uint32_t frame = Renderer::GetCurrentFrameIndex();
 	std::vector<VkDescriptorPool>& pools = m_DescriptorPools[frame];
-	if (static_cast<int32_t>(frame) != m_PoolFrame)
+	if (Renderer::GetFrameNumber() != m_PoolFrame)
 	{
 		// The sets of this slot were last used three frames ago, which have finished.
 		for (VkDescriptorPool pool : pools)
 			vkResetDescriptorPool(device, pool, 0);
 		m_PoolCursor = 0;
-		m_PoolFrame = static_cast<int32_t>(frame);
+		m_PoolFrame = Renderer::GetFrameNumber();
 	}
 	while (true)
 	{

@@ -82,7 +82,9 @@ private:
 	uint32_t m_IndexCount = 0;
 	std::array<std::vector<VkDescriptorPool>, 3> m_DescriptorPools;
 	uint32_t m_PoolCursor = 0;
-	int32_t m_PoolFrame = -1;
+	// The frame pass of the last allocation (not only its slot), so that a command buffer used
+	// every third frame still resets its pools.
+	uint64_t m_PoolFrame = UINT64_MAX;
 	std::unordered_map<uint32_t, VulkanUniformBuffer*> m_BoundUniformBuffers;
 	std::unordered_map<uint32_t, std::vector<VulkanTexture2D*>> m_BoundTextures;
 	std::unordered_map<uint32_t, VkDescriptorImageInfo> m_BoundImages;
