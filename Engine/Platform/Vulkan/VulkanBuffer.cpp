@@ -158,8 +158,11 @@ void VulkanVertexBuffer::SetData(const void* data, uint32_t size)
 
 VulkanUniformBuffer::VulkanUniformBuffer(uint32_t size, uint32_t binding) : m_Copies(3), m_Size(size), m_Binding(binding)
 {
+	// Zeros until written, so that a block read before its first SetData (or the command
+	// buffer's stand-in for unbound blocks) holds no leftover memory.
 	for (VulkanHostBuffer& copy : m_Copies)
-		copy.Create(size, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT);
+		if (copy.Create(size, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT))
+			std::memset(copy.Mapped, 0, size);
 }
 
 VulkanUniformBuffer::~VulkanUniformBuffer()

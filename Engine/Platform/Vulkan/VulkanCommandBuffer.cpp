@@ -16,6 +16,7 @@ namespace Zelvane {
 
 namespace {
 	constexpr uint32_t DummyUniformBufferSize = 16384;
+	constexpr uint32_t SetsPerPool = 512;
 
 	// Written by every BeginRenderPass; read by SetScissor and ResetScissor.
 	VkExtent2D s_CurrentRenderExtent{ 0, 0 };
@@ -80,7 +81,7 @@ VkDescriptorPool VulkanCommandBuffer::CreateDescriptorPool()
 		{ VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 2048 },
 	};
 	VkDescriptorPoolCreateInfo info{ VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO };
-	info.maxSets = 512;
+	info.maxSets = SetsPerPool;
 	info.poolSizeCount = static_cast<uint32_t>(std::size(sizes));
 	info.pPoolSizes = sizes;
 	VkDescriptorPool pool = VK_NULL_HANDLE;
@@ -100,10 +101,16 @@ VkDescriptorSet VulkanCommandBuffer::AllocateSet(VkDescriptorSetLayout layout)
 		for (VkDescriptorPool pool : pools)
 			vkResetDescriptorPool(device, pool, 0);
 		m_PoolCursor = 0;
+		m_SetsFromPool = 0;
 		m_PoolFrame = Renderer::GetFrameNumber();
 	}
 	while (true)
 	{
+		if (m_SetsFromPool == SetsPerPool)
+		{
+			m_PoolCursor++;
+			m_SetsFromPool = 0;
+		}
 		if (m_PoolCursor == pools.size())
 		{
 			const VkDescriptorPool pool = CreateDescriptorPool();
@@ -118,10 +125,14 @@ VkDescriptorSet VulkanCommandBuffer::AllocateSet(VkDescriptorSetLayout layout)
 		VkDescriptorSet set = VK_NULL_HANDLE;
 		const VkResult result = vkAllocateDescriptorSets(device, &info, &set);
 		if (result == VK_SUCCESS)
+		{
+			m_SetsFromPool++;
 			return set;
+		}
 		if (result != VK_ERROR_OUT_OF_POOL_MEMORY && result != VK_ERROR_FRAGMENTED_POOL)
 			return VK_NULL_HANDLE;
 		m_PoolCursor++;
+		m_SetsFromPool = 0;
 	}
 }
 

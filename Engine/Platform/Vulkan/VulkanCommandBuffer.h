@@ -82,6 +82,8 @@ private:
 	uint32_t m_IndexCount = 0;
 	std::array<std::vector<VkDescriptorPool>, 3> m_DescriptorPools;
 	uint32_t m_PoolCursor = 0;
+	// Sets taken from the pool at the cursor: drivers need not refuse a set past the pool's limit.
+	uint32_t m_SetsFromPool = 0;
 	// The frame pass of the last allocation (not only its slot), so that a command buffer used
 	// every third frame still resets its pools.
 	uint64_t m_PoolFrame = UINT64_MAX;
