@@ -39,12 +39,13 @@ namespace {
 			StartLog = log.Lines();
 		}
 
+		// The window library stays up: the OpenGL test context of the same program may still
+		// need it, and it ends that library itself.
 		~SharedContext()
 		{
 			Context.reset();
 			if (Window)
 				glfwDestroyWindow(Window);
-			glfwTerminate();
 		}
 	};
 
