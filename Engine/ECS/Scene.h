@@ -2,6 +2,7 @@
 
 #include "Asset/Asset.h"
 #include "Core/Ref.h"
+#include "Core/Timestep.h"
 #include "Core/UUID.h"
 #include "ECS/Registry/Registry.h"
 
@@ -100,6 +101,20 @@ struct PreviousViewProjection
 	bool Valid = false;
 };
 
+// Groups of passes that Scene::UpdateScene runs; the player runs them all.
+namespace SceneUpdateFlags {
+	enum : uint32_t
+	{
+		VisualClocks = 0x01, // scene clock, CPU particles, sprite animation
+		Scripts = 0x02,      // script fixed and frame updates, sequences, visual scripts, destroy queue
+		UI = 0x04,
+		Physics = 0x08,      // new bodies and the 2D and 3D steps, navigation agents
+		Animations = 0x10,
+		Audio = 0x20,
+		All = 0x3F,
+	};
+}
+
 struct UIHitRect
 {
 	EntityId Entity = NullEntity;
@@ -131,6 +146,34 @@ public:
 	void OnViewportResize(uint32_t width, uint32_t height);
 	// The first primary camera, whether enabled and active or not.
 	bool GetPrimaryCameraViewProjection(glm::mat4& viewProjection);
+
+	// Brings a loaded scene to life; sceneSwitch is set for every scene reached by a switch.
+	void OnRuntimeStart(bool sceneSwitch);
+	// A second stop in a row finds nothing left to destroy.
+	void OnRuntimeStop();
+	// One frame of a running scene; flags select the SceneUpdateFlags groups.
+	void UpdateScene(Timestep ts, uint32_t flags);
+
+	// Steps of the physics, audio, navigation, UI, animation and effect subsystems.
+	void OnPhysics2DStart();
+	void AddNewRigidBodies();
+	void DoPhysics(float fixedStep);
+	void OnPhysicsStart();
+	void Do3DPhysics(float fixedStep);
+	void OnAudioStart();
+	void OnUpdateAudio(Timestep ts);
+	// Every sound source, or with CarriedOutEntities set every one but theirs.
+	void DestroyAudioSources();
+	// Frees the navigation crowd of an earlier run.
+	void DestroyNavigationCrowd();
+	void UpdateLocalizedText();
+	void UpdateParticles(float deltaTime);
+	void UpdateSpriteAnimations(float deltaTime);
+	void UpdateUI();
+	void UpdateNavAgents(Timestep ts);
+	void UpdateAnimations(Timestep ts);
+	void UpdateSequenceDirectors(float deltaTime);
+	void UpdateVisualScripts(float deltaTime);
 
 	// Keeps companions present and ties new components to the scene's runtime state.
 	template<typename T>
@@ -177,6 +220,11 @@ public:
 
 private:
 	void DestroyPhysicsBodies(Entity& entity);
+	void ResetParticleSystems();
+	// The ScriptComponent pool's ids, last element first, in a buffer reused from frame to frame.
+	const std::vector<EntityId>& SnapshotScriptEntities();
+
+	std::vector<EntityId> m_ScriptSnapshot;
 };
 
 // False as soon as the entity or an ancestor has IDComponent Active false.
