@@ -17,8 +17,10 @@
 
 namespace Zelvane {
 
+class CommandBuffer;
 class Entity;
 class PhysicsWorld;
+class SceneCamera;
 class Texture2D;
 
 struct CameraComponent;
@@ -154,6 +156,28 @@ public:
 	// One frame of a running scene; flags select the SceneUpdateFlags groups.
 	void UpdateScene(Timestep ts, uint32_t flags);
 
+	// Draws the scene from its first primary, enabled and active camera; nothing without one.
+	void OnRenderRuntime();
+	// The screen-space UI over the finished picture; refills UIHitRects.
+	void RenderOverlayUI(uint32_t width, uint32_t height);
+	// The 2D content seen through viewProjection, inside the render pass that is open.
+	void RenderScene2D(const glm::mat4& viewProjection, const glm::mat4& view, const glm::vec3& cameraPosition);
+	void RenderParticleSystems(const glm::vec3& cameraRight, const glm::vec3& cameraUp);
+	void RenderGpuParticles(const glm::vec3& cameraRight, const glm::vec3& cameraUp, const glm::mat4& viewProjection);
+	void RenderLineRenderers(const glm::vec3& cameraPosition);
+	// Every cell of the entity's tilemap that the camera's visible rectangle lets through.
+	void DrawTilemap(EntityId entity);
+
+	// Steps of the scene renderer.
+	void RenderSceneContent(const glm::mat4& viewProjection, const glm::vec3& cameraPosition, const glm::mat4& view,
+		const glm::mat4& projection, bool drawUI, uint32_t layerMask, const void* cameraKey, uint32_t viewportWidth, uint32_t viewportHeight);
+	void RenderShadowMaps(const glm::mat4& cameraViewProjection);
+	void RenderToRenderTextures(const Ref<CommandBuffer>& commandBuffer, uint32_t viewportWidth, uint32_t viewportHeight);
+	void RenderTransparent();
+	void RenderUI(uint32_t width, uint32_t height, const glm::mat4& viewProjection, const glm::mat4& projection, bool overlay, uint32_t layerMask);
+	// Moves the entities flagged DontDestroyOnLoad, with their subtrees, into the scene being entered.
+	static void CarryPersistentEntities(Scene& from, Scene& to);
+
 	// Steps of the physics, audio, navigation, UI, animation and effect subsystems.
 	void OnPhysics2DStart();
 	void AddNewRigidBodies();
@@ -226,6 +250,10 @@ private:
 
 	std::vector<EntityId> m_ScriptSnapshot;
 };
+
+// Draws the scene as the camera at cameraWorld sees it; a size of 0 means the scene's viewport.
+void RenderFromCamera(Scene& scene, const SceneCamera& camera, const glm::mat4& cameraWorld, bool drawUI, uint32_t layerMask,
+	uint32_t viewportWidth, uint32_t viewportHeight);
 
 // False as soon as the entity or an ancestor has IDComponent Active false.
 bool ActiveInHierarchy(const EntityRegistry& registry, EntityId entity);

@@ -8,7 +8,7 @@ namespace {
 	Renderer3DData s_Data;
 
 	// MeshVertex as the static vertex layout lays it out.
-	struct QuadVertex
+	struct ScreenQuadVertex
 	{
 		glm::vec3 Position;
 		glm::vec3 Normal;
@@ -16,7 +16,7 @@ namespace {
 		glm::vec2 TexCoord;
 		glm::vec2 TexCoord1;
 	};
-	static_assert(sizeof(QuadVertex) == 52);
+	static_assert(sizeof(ScreenQuadVertex) == 52);
 
 	VertexLayout StaticVertexLayout()
 	{
@@ -58,7 +58,7 @@ namespace {
 
 	void CreateFullscreenQuad()
 	{
-		const QuadVertex vertices[4] = {
+		const ScreenQuadVertex vertices[4] = {
 			{ { -1.0f, -1.0f, 0.0f }, {}, {}, { 0.0f, 0.0f }, {} },
 			{ { 1.0f, -1.0f, 0.0f }, {}, {}, { 1.0f, 0.0f }, {} },
 			{ { 1.0f, 1.0f, 0.0f }, {}, {}, { 1.0f, 1.0f }, {} },
