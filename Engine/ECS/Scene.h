@@ -23,6 +23,7 @@ class Texture2D;
 struct CameraComponent;
 struct FoliageComponent;
 struct ParticleSystemComponent;
+struct RaycastHit2D;
 struct Rigidbody2DComponent;
 struct Rigidbody3DComponent;
 struct SpriteAnimationComponent;
@@ -131,6 +132,18 @@ public:
 	void OnViewportResize(uint32_t width, uint32_t height);
 	// The first primary camera, whether enabled and active or not.
 	bool GetPrimaryCameraViewProjection(glm::mat4& viewProjection);
+
+	// 2D physics of a running scene (Physics/ScenePhysics2D.cpp). Each does nothing without a
+	// 2D world, except SetPosition2D, which still moves the entity.
+	void OnPhysics2DStart();
+	void AddNewRigidBodies();
+	void DoPhysics(float fixedStep);
+	void RecreateBody2D(const Entity& entity);
+	void SetPosition2D(const Entity& entity, const glm::vec2& position);
+	// Calls the method on both entities' scripts, each with the other's managed entity.
+	void DispatchCollisionEvent(const Entity& a, const Entity& b, const std::string& method);
+	bool CastRay2D(const glm::vec2& origin, const glm::vec2& direction, float maxDistance, int32_t layerMask, RaycastHit2D& hit, bool includeSensors);
+	int32_t OverlapCircle2D(const glm::vec2& center, float radius, int32_t layerMask, std::vector<uint64_t>& entities, bool includeSensors);
 
 	// Keeps companions present and ties new components to the scene's runtime state.
 	template<typename T>
