@@ -26,6 +26,7 @@ class Texture2D;
 struct CameraComponent;
 struct FoliageComponent;
 struct ParticleSystemComponent;
+struct RaycastHit2D;
 struct Rigidbody2DComponent;
 struct Rigidbody3DComponent;
 struct SpriteAnimationComponent;
@@ -183,10 +184,19 @@ public:
 	// Moves the entities flagged DontDestroyOnLoad, with their subtrees, into the scene being entered.
 	static void CarryPersistentEntities(Scene& from, Scene& to);
 
-	// Steps of the physics, audio, navigation, UI, animation and effect subsystems.
+	// 2D physics of a running scene (Physics/ScenePhysics2D.cpp). Each does nothing without a
+	// 2D world, except SetPosition2D, which still moves the entity.
 	void OnPhysics2DStart();
 	void AddNewRigidBodies();
 	void DoPhysics(float fixedStep);
+	void RecreateBody2D(const Entity& entity);
+	void SetPosition2D(const Entity& entity, const glm::vec2& position);
+	// Calls the method on both entities' scripts, each with the other's managed entity.
+	void DispatchCollisionEvent(const Entity& a, const Entity& b, const std::string& method);
+	bool CastRay2D(const glm::vec2& origin, const glm::vec2& direction, float maxDistance, int32_t layerMask, RaycastHit2D& hit, bool includeSensors);
+	int32_t OverlapCircle2D(const glm::vec2& center, float radius, int32_t layerMask, std::vector<uint64_t>& entities, bool includeSensors);
+
+	// Steps of the 3D physics, audio, navigation, UI, animation and effect subsystems.
 	void OnPhysicsStart();
 	void Do3DPhysics(float fixedStep);
 	void OnAudioStart();

@@ -4,9 +4,6 @@
 // Until the 3D scene renderer lands, a scene draw is its 2D passes alone.
 namespace Zelvane {
 
-void Scene::OnPhysics2DStart() {}
-void Scene::AddNewRigidBodies() {}
-void Scene::DoPhysics(float) {}
 void Scene::OnPhysicsStart() {}
 void Scene::Do3DPhysics(float) {}
 void Scene::OnAudioStart() {}
