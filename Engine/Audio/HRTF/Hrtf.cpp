@@ -97,16 +97,25 @@ HrtfResult HrtfCreate(HrtfContext* context, int32_t sampleRate, int32_t frameSiz
 	const char* path = FindDefaultSofaFile();
 	if (!path)
 		return HrtfFailure;
-	int filterLength = 0;
-	int error = 0;
-	MYSOFA_EASY* data = mysofa_open(path, static_cast<float>(sampleRate), &filterLength, &error);
-	if (!data || error != MYSOFA_OK || filterLength <= 0)
+	// Loading and resampling the set takes a while; sets of one rate are shared through the cache.
+	const float rate = static_cast<float>(sampleRate);
+	MYSOFA_EASY* data = mysofa_cache_lookup(path, rate);
+	if (!data)
 	{
-		if (data)
-			mysofa_close(data);
-		return HrtfFailure;
+		int filterLength = 0;
+		int error = 0;
+		MYSOFA_EASY* opened = mysofa_open(path, rate, &filterLength, &error);
+		if (!opened || error != MYSOFA_OK || filterLength <= 0)
+		{
+			if (opened)
+				mysofa_close(opened);
+			return HrtfFailure;
+		}
+		data = mysofa_cache_store(opened, path, rate);
+		if (!data)
+			return HrtfFailure;
 	}
-	*hrtf = new HrtfSet{ data, filterLength, sampleRate };
+	*hrtf = new HrtfSet{ data, static_cast<int32_t>(data->hrtf->N), sampleRate };
 	return HrtfSuccess;
 }
 
@@ -114,7 +123,7 @@ void HrtfRelease(HrtfSet** hrtf)
 {
 	if (!hrtf || !*hrtf)
 		return;
-	mysofa_close((*hrtf)->Data);
+	mysofa_close_cached((*hrtf)->Data);
 	delete *hrtf;
 	*hrtf = nullptr;
 }
