@@ -128,6 +128,11 @@ public:
 	bool IsActiveInHierarchy(EntityId entity) const;
 	void SetEntityActive(EntityId entity, bool active);
 
+	// Every distinct non-zero asset handle that the scene's components name, in no set order.
+	std::vector<AssetHandle> CollectDependencies() const;
+	// Forgets the loaded environment map, so that its next use loads the one Map names.
+	void InvalidateEnvironmentMap();
+
 	void OnViewportResize(uint32_t width, uint32_t height);
 	// The first primary camera, whether enabled and active or not.
 	bool GetPrimaryCameraViewProjection(glm::mat4& viewProjection);

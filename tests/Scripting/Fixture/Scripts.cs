@@ -46,11 +46,11 @@ public abstract class AbstractScript : Entity
 
 public class Lifecycle : Entity
 {
-	protected string Tag => $"{GetType().Name}:{ID}";
+	protected string Label => $"{GetType().Name}:{ID}";
 
 	private void OnCreate()
 	{
-		Recorder.Add($"{Tag}:OnCreate");
+		Recorder.Add($"{Label}:OnCreate");
 		StartCoroutine(Ticks());
 	}
 
@@ -58,17 +58,17 @@ public class Lifecycle : Entity
 	{
 		while (true)
 		{
-			Recorder.Add($"{Tag}:Tick:{Time.DeltaTime}");
+			Recorder.Add($"{Label}:Tick:{Time.DeltaTime}");
 			yield return null;
 		}
 	}
 
-	private void OnEnable() => Recorder.Add($"{Tag}:OnEnable");
-	private void OnDisable() => Recorder.Add($"{Tag}:OnDisable");
-	private void OnStart() => Recorder.Add($"{Tag}:OnStart");
-	private void OnUpdate() => Recorder.Add($"{Tag}:OnUpdate:{Time.DeltaTime}");
-	private void OnFixedUpdate() => Recorder.Add($"{Tag}:OnFixedUpdate:{Time.DeltaTime}");
-	private void OnDestroy() => Recorder.Add($"{Tag}:OnDestroy");
+	private void OnEnable() => Recorder.Add($"{Label}:OnEnable");
+	private void OnDisable() => Recorder.Add($"{Label}:OnDisable");
+	private void OnStart() => Recorder.Add($"{Label}:OnStart");
+	private void OnUpdate() => Recorder.Add($"{Label}:OnUpdate:{Time.DeltaTime}");
+	private void OnFixedUpdate() => Recorder.Add($"{Label}:OnFixedUpdate:{Time.DeltaTime}");
+	private void OnDestroy() => Recorder.Add($"{Label}:OnDestroy");
 }
 
 public class Other : Lifecycle { }
