@@ -66,6 +66,22 @@ Ref<Sound> AudioManager::LoadSound(const std::string& path, uint8_t loadMode, Au
 	return Ref<Sound>::Create(&m_Engine, path, loadMode == 1 ? SoundLoadStream : SoundLoadDecode, output);
 }
 
+Ref<Sound> AudioManager::LoadSound(const Ref<AudioClip>& clip, AudioNode* output)
+{
+	return clip ? LoadSound(clip->FilePath, clip->LoadMode, output) : nullptr;
+}
+
+Ref<Sound> AudioManager::CreateSource(uint64_t entityID, const Ref<AudioClip>& clip, AudioNode* output)
+{
+	return clip ? CreateSource(entityID, clip->FilePath, clip->LoadMode, output) : nullptr;
+}
+
+void AudioManager::PlayOneShot(const Ref<AudioClip>& clip, float volume, float pitch, float pan)
+{
+	if (clip)
+		PlayOneShot(clip->FilePath, clip->LoadMode, volume, pitch, pan);
+}
+
 Ref<Sound> AudioManager::CreateSource(uint64_t entityID, const std::string& path, uint8_t loadMode, AudioNode* output)
 {
 	if (!IsReady())

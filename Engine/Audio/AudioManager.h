@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Asset/Asset.h"
+#include "Audio/AudioClip.h"
 #include "Audio/AudioEffects.h"
 #include "Audio/AudioMixer.h"
 #include "Audio/AudioEngine.h"
@@ -69,6 +70,9 @@ public:
 
 	// loadMode 1 streams the file, anything else decodes it whole; the sound may be unloaded.
 	Ref<Sound> LoadSound(const std::string& path, uint8_t loadMode, AudioNode* output);
+	// Null only for a null clip.
+	Ref<Sound> LoadSound(const Ref<AudioClip>& clip, AudioNode* output);
+	Ref<Sound> CreateSource(uint64_t entityID, const Ref<AudioClip>& clip, AudioNode* output);
 	// Null when the file does not load; replaces the entity's previous source.
 	virtual Ref<Sound> CreateSource(uint64_t entityID, const std::string& path, uint8_t loadMode, AudioNode* output);
 	Ref<Sound> GetSource(uint64_t entityID) const;
@@ -78,6 +82,7 @@ public:
 	virtual void DestroySources();
 	virtual void DestroySourcesExcept(const std::unordered_set<uint64_t>& keep);
 	void PlayOneShot(const std::string& path, uint8_t loadMode, float volume, float pitch, float pan);
+	void PlayOneShot(const Ref<AudioClip>& clip, float volume, float pitch, float pan);
 	void Update(); // drops one-shots that have stopped
 	const std::vector<Ref<Sound>>& GetOneShots() const { return m_OneShots; }
 	size_t GetSourceCount() const { return m_Sources.size(); }

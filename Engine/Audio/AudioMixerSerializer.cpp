@@ -1,10 +1,12 @@
 #include "Audio/AudioMixerSerializer.h"
 
 #include "Core/Log.h"
+#include "Project/Project.h"
+#include "System/File/VFS.h"
 
 #include <yaml-cpp/yaml.h>
 
-#include <cmath>
+#include <fstream>
 
 namespace Zelvane {
 
@@ -213,6 +215,25 @@ Ref<AudioMixer> DeserializeAudioMixer(const std::string& text, AssetHandle handl
 		mixer->Groups.push_back(master);
 	}
 	return mixer;
+}
+
+void AudioMixerAssetSerializer::Serialize(const AssetMetadata& metadata, const Ref<Asset>& asset) const
+{
+	if (!asset || asset->GetAssetType() != AssetType::AudioMixer)
+		return;
+	const Ref<AudioMixer> mixer = asset.As<AudioMixer>();
+	std::ofstream file(Project::GetAssetDirectory() / metadata.FilePath, std::ios::binary | std::ios::trunc);
+	if (file)
+		file << SerializeAudioMixer(*mixer);
+}
+
+bool AudioMixerAssetSerializer::Load(const AssetMetadata& metadata, Ref<Asset>& asset) const
+{
+	Ref<AudioMixer> mixer = DeserializeAudioMixer(VFS::Get().ReadText(ResolveAssetPath(metadata).string()), metadata.Handle);
+	if (!mixer)
+		return false;
+	asset = mixer;
+	return true;
 }
 
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Asset/AssetSerializer.h"
 #include "Audio/AudioMixer.h"
 #include "Core/Ref.h"
 
@@ -12,5 +13,13 @@ std::string SerializeAudioMixer(const AudioMixer& mixer);
 // Null when the text has no "AudioMixer" key or is not a YAML map at all; a mixer without
 // groups gets one "Master" group with a new ID.
 Ref<AudioMixer> DeserializeAudioMixer(const std::string& text, AssetHandle handle);
+
+class AudioMixerAssetSerializer : public AssetSerializer
+{
+public:
+	// Writes under the project's asset folder; a file that cannot be opened is left alone.
+	void Serialize(const AssetMetadata& metadata, const Ref<Asset>& asset) const override;
+	bool Load(const AssetMetadata& metadata, Ref<Asset>& asset) const override;
+};
 
 }
