@@ -137,16 +137,18 @@ bool AudioManager::BuildMixerGroup(LoadedMixer& loaded, const AudioMixerGroup& g
 			nodes.Effects.push_back(MixerEffectKind::HighPass);
 	}
 
-	// Echo and reverb run on the group's voice; one the voice refuses is left out.
+	// Echo and reverb run on the group's voice; one the voice refuses is left out. Each setting
+	// of the chain releases the previous one, so our references keep the effects alive until the
+	// chain is final.
 	std::vector<FAudioEffectDescriptor> chain;
+	std::vector<FAPO*> created;
 	auto tryAdd = [&](FAPO* effect, MixerEffectKind kind) {
 		if (!effect)
 			return false;
+		created.push_back(effect);
 		chain.push_back({ effect, 1, channels });
 		FAudioEffectChain effects{ static_cast<uint32_t>(chain.size()), chain.data() };
-		const bool added = FAudioVoice_SetEffectChain(nodes.Group, &effects) == 0;
-		effect->Release(effect); // the voice holds its own reference
-		if (added)
+		if (FAudioVoice_SetEffectChain(nodes.Group, &effects) == 0)
 		{
 			nodes.Effects.push_back(kind);
 			return true;
@@ -164,6 +166,8 @@ bool AudioManager::BuildMixerGroup(LoadedMixer& loaded, const AudioMixerGroup& g
 	}
 	if (group.ReverbEnabled && tryAdd(CreateReverbEffect(channels, sampleRate), MixerEffectKind::Reverb))
 		SetReverbParameters(nodes.Group, static_cast<uint32_t>(chain.size() - 1), group.ReverbRoomSize, group.ReverbWet);
+	for (FAPO* effect : created)
+		effect->Release(effect); // the voice holds its own references
 
 	loaded.Groups.emplace(group.ID, std::move(nodes));
 	loaded.CreationOrder.push_back(group.ID);
