@@ -103,6 +103,7 @@ public:
 	void BuildMixer(const Ref<AudioMixer>& mixer);
 	void DestroyMixer(AssetHandle handle);
 	virtual AudioNode* GetMixerGroupNode(AssetHandle handle, uint64_t groupID) const;
+	bool IsMixerLoaded(AssetHandle handle) const { return m_LoadedMixers.contains(handle); }
 	const MixerGroupNodes* GetMixerGroup(AssetHandle handle, uint64_t groupID) const;
 	void SetMixerGroupVolumeDb(AssetHandle handle, uint64_t groupID, float db);
 	void SetMixerParameter(const std::string& name, float db);

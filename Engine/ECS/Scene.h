@@ -14,9 +14,14 @@
 #include <unordered_set>
 #include <vector>
 
+struct FAudioVoice;
+
 namespace Zelvane {
 
 class Entity;
+class Sound;
+struct AudioSourceComponent;
+struct Timestep;
 class PhysicsWorld;
 class Texture2D;
 
@@ -136,6 +141,15 @@ public:
 	void OnViewportResize(uint32_t width, uint32_t height);
 	// The first primary camera, whether enabled and active or not.
 	bool GetPrimaryCameraViewProjection(glm::mat4& viewProjection);
+
+	// Scene audio (Audio/SceneAudio.cpp): the sources that play on start at the runtime start,
+	// and each frame the listener, the 3D sources and the settings of every playing source.
+	void OnAudioStart();
+	void OnUpdateAudio(Timestep ts);
+	// Pushes the component's settings onto a loaded sound; nothing for a null or unloaded one.
+	void ApplyAudioSourceSettings(const AudioSourceComponent& source, Sound* sound);
+	// The mixer group the source plays into; null for the engine's main output.
+	FAudioVoice* ResolveMixerGroup(const AudioSourceComponent& source);
 
 	// Keeps companions present and ties new components to the scene's runtime state.
 	template<typename T>
