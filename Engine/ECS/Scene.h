@@ -15,10 +15,15 @@
 #include <unordered_set>
 #include <vector>
 
+struct FAudioVoice;
+
 namespace Zelvane {
 
 class CommandBuffer;
 class Entity;
+class Sound;
+struct AudioSourceComponent;
+struct Timestep;
 class PhysicsWorld;
 class SceneCamera;
 class Texture2D;
@@ -196,13 +201,20 @@ public:
 	bool CastRay2D(const glm::vec2& origin, const glm::vec2& direction, float maxDistance, int32_t layerMask, RaycastHit2D& hit, bool includeSensors);
 	int32_t OverlapCircle2D(const glm::vec2& center, float radius, int32_t layerMask, std::vector<uint64_t>& entities, bool includeSensors);
 
-	// Steps of the 3D physics, audio, navigation, UI, animation and effect subsystems.
-	void OnPhysicsStart();
-	void Do3DPhysics(float fixedStep);
+	// Scene audio (Audio/SceneAudio.cpp): the sources that play on start at the runtime start,
+	// and each frame the listener, the 3D sources and the settings of every playing source.
 	void OnAudioStart();
 	void OnUpdateAudio(Timestep ts);
+	// Pushes the component's settings onto a loaded sound; nothing for a null or unloaded one.
+	void ApplyAudioSourceSettings(const AudioSourceComponent& source, Sound* sound);
+	// The mixer group the source plays into; null for the engine's main output.
+	FAudioVoice* ResolveMixerGroup(const AudioSourceComponent& source);
 	// Every sound source, or with CarriedOutEntities set every one but theirs.
 	void DestroyAudioSources();
+
+	// Steps of the 3D physics, navigation, UI, animation and effect subsystems.
+	void OnPhysicsStart();
+	void Do3DPhysics(float fixedStep);
 	// Frees the navigation crowd of an earlier run.
 	void DestroyNavigationCrowd();
 	void UpdateLocalizedText();

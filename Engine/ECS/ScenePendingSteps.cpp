@@ -6,9 +6,6 @@ namespace Zelvane {
 
 void Scene::OnPhysicsStart() {}
 void Scene::Do3DPhysics(float) {}
-void Scene::OnAudioStart() {}
-void Scene::OnUpdateAudio(Timestep) {}
-void Scene::DestroyAudioSources() {}
 void Scene::DestroyNavigationCrowd() {}
 void Scene::UpdateLocalizedText() {}
 void Scene::UpdateParticles(float) {}
