@@ -62,6 +62,7 @@ struct Row
 	std::string Result;
 	std::vector<std::string> Arguments;
 	bool Registered = false;
+	bool Leaf = false; // short, never blocks, never calls back into managed code
 
 	std::string Name() const { return Family + "_" + Operation; }
 
@@ -83,7 +84,8 @@ struct Row
 
 	std::string ManagedPointerType() const
 	{
-		std::string type = "delegate* unmanaged<";
+		// A leaf call skips the runtime's thread-state switch, which costs more than the call's work.
+		std::string type = Leaf ? "delegate* unmanaged[SuppressGCTransition]<" : "delegate* unmanaged<";
 		for (const std::string& argument : Arguments)
 			type += std::string(ArgumentForms.at(argument).Managed) + ", ";
 		return type + ResultForms.at(Result).Managed + ">";
@@ -129,6 +131,11 @@ bool ReadTable(const std::string& path, std::vector<Row>& rows, std::vector<std:
 		if (fields[0] != family)
 			return Fail(path, line, "row of family " + fields[0] + " under the heading of " + family);
 		Row row{ fields[0], fields[1], fields[2], { fields.begin() + 3, fields.end() }, registered };
+		if (!row.Arguments.empty() && row.Arguments.back() == "@leaf")
+		{
+			row.Leaf = true;
+			row.Arguments.pop_back();
+		}
 		if (!ResultForms.count(row.Result))
 			return Fail(path, line, "unknown result form " + row.Result);
 		for (const std::string& argument : row.Arguments)
@@ -216,7 +223,12 @@ std::string ManagedDeclarations(const std::vector<Row>& rows)
 		if (!row.Registered)
 			continue;
 		if (row.Family != family)
-			text += (family.empty() ? "" : "\n") + ("\t// " + (family = row.Family) + "\n");
+		{
+			if (!family.empty())
+				text += "\n";
+			family = row.Family;
+			text += "\t// " + family + "\n";
+		}
 		text += "\tinternal static " + row.ManagedPointerType() + " " + row.Name() + "_Native;\n";
 	}
 	text += "}\n#pragma warning restore CS0649\n";
