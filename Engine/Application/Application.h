@@ -75,8 +75,11 @@ public:
 	void SetExitHandler(std::function<void()> handler) { m_ExitHandler = std::move(handler); }
 	const std::function<void()>& GetExitHandler() const { return m_ExitHandler; }
 
-private:
+protected:
+	// Runs the queued tasks in order, outside the queue's lock; once per frame.
 	void ExecuteMainThreadQueue();
+
+private:
 
 	ApplicationSpecification m_Specification;
 	std::unique_ptr<Window> m_Window;

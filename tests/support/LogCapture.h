@@ -32,6 +32,26 @@ public:
 
 	std::vector<std::string> Lines() const { return m_Sink->last_formatted(); }
 
+	struct Message
+	{
+		spdlog::level::level_enum Level;
+		std::string Text;
+		bool operator==(const Message&) const = default;
+	};
+	// The messages with their levels, in the order written.
+	std::vector<Message> Messages() const
+	{
+		std::vector<Message> messages;
+		for (const auto& raw : m_Sink->last_raw())
+			messages.push_back({ raw.level, std::string(raw.payload.data(), raw.payload.size()) });
+		return messages;
+	}
+	bool Contains(spdlog::level::level_enum level, const std::string& text) const
+	{
+		const auto messages = Messages();
+		return std::find(messages.begin(), messages.end(), Message{ level, text }) != messages.end();
+	}
+
 	// A line that is exactly line.
 	bool Contains(const std::string& line) const
 	{
