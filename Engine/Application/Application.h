@@ -48,6 +48,8 @@ public:
 	Application& operator=(const Application&) = delete;
 
 	static Application& Get() { return *s_Instance; }
+	// Null while no application exists (tools and tests that run scripts without one).
+	static Application* TryGet() { return s_Instance; }
 
 	void Run();
 	void Close() { m_Running = false; }
@@ -73,8 +75,11 @@ public:
 	void SetExitHandler(std::function<void()> handler) { m_ExitHandler = std::move(handler); }
 	const std::function<void()>& GetExitHandler() const { return m_ExitHandler; }
 
-private:
+protected:
+	// Runs the queued tasks in order, outside the queue's lock; once per frame.
 	void ExecuteMainThreadQueue();
+
+private:
 
 	ApplicationSpecification m_Specification;
 	std::unique_ptr<Window> m_Window;

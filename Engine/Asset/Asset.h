@@ -4,6 +4,7 @@
 #include "Core/UUID.h"
 
 #include <cstdint>
+#include <string_view>
 
 namespace Zelvane {
 
@@ -46,7 +47,11 @@ public:
 	virtual bool operator!=(const Asset& other) const { return !(*this == other); }
 
 	AssetHandle Handle = 0;
-	uint16_t Flags = 0;
 };
+
+// The kind's name as the registry file stores it; "None" for any value outside the table.
+const char* AssetTypeToString(AssetType type);
+// Exact, case-sensitive match of a kind's name; None for any other text.
+AssetType AssetTypeFromString(std::string_view name);
 
 }

@@ -9,10 +9,4 @@ EditorAssetManager::~EditorAssetManager()
 	FileSystem::ClearChangeListeners();
 }
 
-Ref<Asset> EditorAssetManager::GetAsset(AssetHandle handle)
-{
-	// No registry is read yet, so no handle is known.
-	return nullptr;
-}
-
 }

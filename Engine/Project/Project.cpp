@@ -2,16 +2,32 @@
 
 #include "Application/Application.h"
 #include "Asset/EditorAssetManager.h"
+#include "Asset/ReadMostlyMutex.h"
 #include "Asset/RuntimeAssetManager.h"
 #include "Project/ProjectSerializer.h"
 #include "Renderer/RendererAPI.h"
+
+#include <mutex>
+#include <shared_mutex>
+#include <utility>
 
 namespace Zelvane {
 
 namespace {
 
 	Ref<Project> s_ActiveProject;
+	// Worker threads copy the manager while the main thread may replace it; copies, far more
+	// frequent than replacements, share the lock.
 	Ref<AssetManagerBase> s_AssetManager;
+	ReadMostlyMutex s_AssetManagerLock;
+
+	// Swaps the holder under its lock; the previous manager is released by the caller, outside it.
+	Ref<AssetManagerBase> ExchangeAssetManager(Ref<AssetManagerBase> manager)
+	{
+		std::scoped_lock lock(s_AssetManagerLock);
+		std::swap(s_AssetManager, manager);
+		return manager;
+	}
 
 	// Which asset manager a project gets: the packed game's or the project folder's.
 	bool IsRuntimeApplication()
@@ -37,15 +53,15 @@ void Project::SetActive(Ref<Project> project)
 {
 	// The old manager goes before the new one is built: both clear the shared change listeners.
 	if (s_ActiveProject)
-		s_AssetManager = nullptr;
+		ExchangeAssetManager(nullptr);
 
 	s_ActiveProject = project;
 	if (s_ActiveProject)
 	{
 		if (IsRuntimeApplication())
-			s_AssetManager = Ref<RuntimeAssetManager>::Create();
+			ExchangeAssetManager(Ref<RuntimeAssetManager>::Create());
 		else
-			s_AssetManager = Ref<EditorAssetManager>::Create();
+			ExchangeAssetManager(Ref<EditorAssetManager>::Create());
 	}
 }
 
@@ -56,6 +72,7 @@ Ref<Project> Project::GetActive()
 
 Ref<AssetManagerBase> Project::GetAssetManager()
 {
+	std::shared_lock lock(s_AssetManagerLock);
 	return s_AssetManager;
 }
 

@@ -208,6 +208,7 @@ void ScriptEngine::LoadAllAssemblies()
 	if (!s_Data->CoreAssembly)
 		return;
 	ScriptBridge::RegisterFunctions(*s_Data->CoreAssembly);
+	ScriptBridge::RegisterComponents();
 	RegisterEntityTypes();
 	RegisterCoreTypes();
 	s_Data->EntityClass = Ref<ScriptClass>::Create(s_Data->CoreAssembly->GetType("ZelvaneEngine.Entity"));

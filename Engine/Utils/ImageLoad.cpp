@@ -11,10 +11,8 @@
 namespace Zelvane {
 
 namespace {
-	// FreeImage keeps its plugin table and several decoders' state in globals, so every
-	// decode and conversion runs under this lock; reading and freeing a bitmap run outside it.
-	std::mutex s_FreeImageMutex;
-
+	// FreeImage builds its plugin table once, at start-up; after that decoders only read it and
+	// keep their state per bitmap, so files are read and decoded on many threads at once.
 	void EnsureFreeImage()
 	{
 		static std::once_flag once;
@@ -22,7 +20,6 @@ namespace {
 	}
 
 	// Reads the file through the VFS and decodes it; null when missing or undecodable.
-	// Call with the FreeImage lock held.
 	FIBITMAP* Decode(const char* path, bool& found)
 	{
 		uint64_t size = 0;
@@ -106,24 +103,20 @@ namespace {
 uint8_t* ImageLoad::LoadImage(const char* path, uint32_t* width, uint32_t* height, uint32_t* bitsPerPixel, bool flip)
 {
 	EnsureFreeImage();
-	FIBITMAP* bitmap = nullptr;
+	bool found = false;
+	FIBITMAP* bitmap = Decode(path, found);
+	if (!found)
+		return nullptr;
+	if (!bitmap)
 	{
-		std::scoped_lock lock(s_FreeImageMutex);
-		bool found = false;
-		bitmap = Decode(path, found);
-		if (!found)
-			return nullptr;
-		if (!bitmap)
-		{
-			ZV_CORE_ERROR("Could not decode image '{0}'", path);
-			return nullptr;
-		}
-		bitmap = ConvertTo32Bit(bitmap, path);
-		if (!bitmap)
-			return nullptr;
-		if (flip)
-			FreeImage_FlipVertical(bitmap);
+		ZV_CORE_ERROR("Could not decode image '{0}'", path);
+		return nullptr;
 	}
+	bitmap = ConvertTo32Bit(bitmap, path);
+	if (!bitmap)
+		return nullptr;
+	if (flip)
+		FreeImage_FlipVertical(bitmap);
 
 	const uint32_t w = FreeImage_GetWidth(bitmap);
 	const uint32_t h = FreeImage_GetHeight(bitmap);
@@ -165,36 +158,29 @@ uint8_t* ImageLoad::LoadImage(const std::string& path, uint32_t* width, uint32_t
 float* ImageLoad::LoadImageHDR(const char* path, uint32_t* width, uint32_t* height, bool flip)
 {
 	EnsureFreeImage();
-	FIBITMAP* bitmap = nullptr;
+	bool found = false;
+	FIBITMAP* decoded = Decode(path, found);
+	if (!found)
+		return nullptr;
+	if (!decoded)
 	{
-		std::scoped_lock lock(s_FreeImageMutex);
-		bool found = false;
-		FIBITMAP* decoded = Decode(path, found);
-		if (!found)
-			return nullptr;
-		if (!decoded)
-		{
-			ZV_CORE_ERROR("Could not decode HDR image '{0}'", path);
-			return nullptr;
-		}
-		const FREE_IMAGE_TYPE type = FreeImage_GetImageType(decoded);
-		if (type == FIT_RGBF || type == FIT_RGBAF)
-		{
-			bitmap = decoded;
-		}
-		else
-		{
-			bitmap = FreeImage_ConvertToRGBAF(decoded);
-			FreeImage_Unload(decoded);
-		}
-		if (!bitmap)
-		{
-			ZV_CORE_ERROR("Could not convert HDR image to RGBAF '{0}'", path);
-			return nullptr;
-		}
-		if (flip)
-			FreeImage_FlipVertical(bitmap);
+		ZV_CORE_ERROR("Could not decode HDR image '{0}'", path);
+		return nullptr;
 	}
+	FIBITMAP* bitmap = decoded;
+	const FREE_IMAGE_TYPE type = FreeImage_GetImageType(decoded);
+	if (type != FIT_RGBF && type != FIT_RGBAF)
+	{
+		bitmap = FreeImage_ConvertToRGBAF(decoded);
+		FreeImage_Unload(decoded);
+	}
+	if (!bitmap)
+	{
+		ZV_CORE_ERROR("Could not convert HDR image to RGBAF '{0}'", path);
+		return nullptr;
+	}
+	if (flip)
+		FreeImage_FlipVertical(bitmap);
 
 	const uint32_t w = FreeImage_GetWidth(bitmap);
 	const uint32_t h = FreeImage_GetHeight(bitmap);

@@ -35,7 +35,7 @@ public static class PlayStartHooks
 			if (method.GetCustomAttribute<OnPlayStartAttribute>() == null || method.GetParameters().Length != 0)
 				continue;
 			try { method.Invoke(null, null); ran++; }
-			catch (Exception e) { failed = true; Console.Error.WriteLine($"[OnPlayStart] {method.DeclaringType?.FullName}.{method.Name}: {e.InnerException ?? e}"); }
+			catch (Exception e) { failed = true; System.Console.Error.WriteLine($"[OnPlayStart] {method.DeclaringType?.FullName}.{method.Name}: {e.InnerException ?? e}"); }
 		}
 		return failed ? -1 : ran;
 	}

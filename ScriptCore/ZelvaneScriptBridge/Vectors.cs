@@ -131,3 +131,22 @@ public struct Color : IEquatable<Color>
 	public override int GetHashCode() => HashCode.Combine(R, G, B, A);
 	public override string ToString() => $"({R}, {G}, {B}, {A})";
 }
+
+// A rotation as x, y, z, w, the order in which it crosses to the engine.
+[StructLayout(LayoutKind.Sequential)]
+public struct Quaternion : IEquatable<Quaternion>
+{
+	public float X, Y, Z, W;
+
+	public Quaternion(float x, float y, float z, float w) { X = x; Y = y; Z = z; W = w; }
+
+	public static Quaternion Identity => new(0.0f, 0.0f, 0.0f, 1.0f);
+
+	public static bool operator ==(Quaternion a, Quaternion b) => a.Equals(b);
+	public static bool operator !=(Quaternion a, Quaternion b) => !a.Equals(b);
+
+	public bool Equals(Quaternion other) => X == other.X && Y == other.Y && Z == other.Z && W == other.W;
+	public override bool Equals(object other) => other is Quaternion q && Equals(q);
+	public override int GetHashCode() => HashCode.Combine(X, Y, Z, W);
+	public override string ToString() => $"({X}, {Y}, {Z}, {W})";
+}

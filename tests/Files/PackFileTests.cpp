@@ -9,6 +9,8 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 using namespace Zelvane;
 using namespace Zelvane::Testing;
@@ -147,9 +149,6 @@ TEST_F(PackFileTest, DamagedPacksAreReportedAndHoldNoEntries)
 		{ "huge name length", pack([](PackSpec& s) { s.Directory = U32(1) + U32(0xFFFFFFF0) + std::string(20, 'n'); }), noDirectory },
 		{ "name past the end", pack([](PackSpec& s) { s.Directory = U32(1) + U32(9) + "abcdefghi"; }), noDirectory },
 		{ "entry cut short", pack([&](PackSpec& s) { s.Directory = oneEntry.substr(0, oneEntry.size() - 1); }), noDirectory },
-		{ "data offset past the end", pack([](PackSpec& s) { s.Entries[0].Offset = 0x7FFFFFFF; }), noDirectory },
-		{ "data size past the end", pack([](PackSpec& s) { s.Entries[0].Size = 0xFFFFFFFF; }), noDirectory },
-		{ "offset plus size wraps 32 bits", pack([](PackSpec& s) { s.Entries[0].Offset = 0xFFFFFFF0; s.Entries[0].Size = 0x20; }), noDirectory },
 	};
 	for (const Case& c : cases)
 	{
@@ -170,6 +169,51 @@ TEST_F(PackFileTest, DamagedPacksAreReportedAndHoldNoEntries)
 	PackFile missing("missing.zpk");
 	EXPECT_FALSE(missing.IsOpen());
 	EXPECT_TRUE(client.Contains("The ZPK file missing.zpk is not valid!"));
+}
+
+TEST_F(PackFileTest, AnEntryWhoseDataLiesOutsideTheFileReadsNullAndTheOthersStillRead)
+{
+	PackSpec spec;
+	spec.Mode = 3;
+	spec.Key = 0x3C;
+	spec.Entries = { { "first", "one" }, { "damaged", "two" }, { "last", "three" } };
+	// Overwriting a directory word keeps the file's size; "damaged" starts after the header and "one".
+	const uint32_t fileSize = uint32_t(BuildPack(spec).size());
+	const uint32_t damagedOffset = 16 + 3;
+
+	struct Case { const char* What; std::optional<uint32_t> Offset; std::optional<uint32_t> Size; };
+	const Case cases[] = {
+		{ "offset overwritten past the end", 0x7FFFFFFF, {} },
+		{ "size overwritten past the end", {}, 0xFFFFFFFF },
+		{ "offset plus size wraps 32 bits", 0xFFFFFFF0, 0x20 },
+		{ "data runs one byte past the end", {}, fileSize - damagedOffset + 1 },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.What);
+		spec.Entries[1].Offset = c.Offset;
+		spec.Entries[1].Size = c.Size;
+		WritePack("damaged.zpk", spec);
+
+		LogCapture client(Log::GetClientLogger());
+		PackFile pack("damaged.zpk");
+		ASSERT_TRUE(pack.IsOpen());
+		ASSERT_EQ(pack.GetEntries().size(), 3u);
+		EXPECT_TRUE(pack.Contains("damaged"));
+		EXPECT_EQ(Read(pack, "damaged"), "<null>");
+		EXPECT_EQ(pack.ReadText("damaged"), "");
+		EXPECT_EQ(Read(pack, "first"), "one");
+		EXPECT_EQ(Read(pack, "last"), "three");
+		EXPECT_TRUE(client.Lines().empty());
+	}
+
+	// Data that ends exactly at the end of the file still reads.
+	spec.Entries[1].Offset = {};
+	spec.Entries[1].Size = {};
+	spec.Entries[2].Size = fileSize - (damagedOffset + 3);
+	WritePack("edge.zpk", spec);
+	PackFile edge("edge.zpk");
+	EXPECT_EQ(Read(edge, "last").size(), fileSize - (damagedOffset + 3));
 }
 
 TEST_F(PackFileTest, NameLookup)

@@ -18,7 +18,9 @@ namespace Zelvane::Testing {
 class LogCapture
 {
 public:
-	explicit LogCapture(std::shared_ptr<spdlog::logger> logger) : LogCapture(std::vector{ std::move(logger) }) {}
+	// pattern: what each line holds, "%v" the text alone ("%l %v" adds the level, "%n %v" the logger).
+	explicit LogCapture(std::shared_ptr<spdlog::logger> logger, const std::string& pattern = "%v")
+		: LogCapture(std::vector{ std::move(logger) }, pattern) {}
 	LogCapture() : LogCapture(std::vector{ Log::GetCoreLogger(), Log::GetClientLogger(), Log::GetConsoleLogger() }) {}
 	~LogCapture()
 	{
@@ -29,6 +31,26 @@ public:
 	LogCapture& operator=(const LogCapture&) = delete;
 
 	std::vector<std::string> Lines() const { return m_Sink->last_formatted(); }
+
+	struct Message
+	{
+		spdlog::level::level_enum Level;
+		std::string Text;
+		bool operator==(const Message&) const = default;
+	};
+	// The messages with their levels, in the order written.
+	std::vector<Message> Messages() const
+	{
+		std::vector<Message> messages;
+		for (const auto& raw : m_Sink->last_raw())
+			messages.push_back({ raw.level, std::string(raw.payload.data(), raw.payload.size()) });
+		return messages;
+	}
+	bool Contains(spdlog::level::level_enum level, const std::string& text) const
+	{
+		const auto messages = Messages();
+		return std::find(messages.begin(), messages.end(), Message{ level, text }) != messages.end();
+	}
 
 	// A line that is exactly line.
 	bool Contains(const std::string& line) const
@@ -51,10 +73,10 @@ public:
 	}
 
 private:
-	explicit LogCapture(std::vector<std::shared_ptr<spdlog::logger>> loggers)
+	explicit LogCapture(std::vector<std::shared_ptr<spdlog::logger>> loggers, const std::string& pattern = "%v")
 		: m_Sink(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(4096))
 	{
-		m_Sink->set_formatter(std::make_unique<spdlog::pattern_formatter>("%v", spdlog::pattern_time_type::local, ""));
+		m_Sink->set_formatter(std::make_unique<spdlog::pattern_formatter>(pattern, spdlog::pattern_time_type::local, ""));
 		// A logger that does not exist (before Log::Init) has nothing to capture.
 		for (auto& logger : loggers)
 			if (logger)

@@ -51,6 +51,10 @@ struct MaterialSlot
 	float EmissiveStrength = 1.0f;
 	bool TwoSided = false;
 	float AlphaCutoff = 0.0f;
+	// The handle the scene file names, kept so that a material that did not load is saved again.
+	AssetHandle MaterialHandle = 0;
+
+	AssetHandle GetMaterialHandle() const { return Material ? Material->Handle : MaterialHandle; }
 };
 
 // The values a slot draws with: each overridden value is the slot's own, the others come from

@@ -28,6 +28,8 @@ public:
 	// Alive: the index is in range and the version matches.
 	bool Valid(EntityId entity) const;
 	uint32_t CurrentVersion(uint32_t index) const;
+	// Indices handed out so far, freed ones included.
+	uint32_t SlotCount() const { return uint32_t(m_Slots.size()); }
 	size_t AliveCount() const { return m_AliveCount; }
 
 	template<typename T, typename... Args>

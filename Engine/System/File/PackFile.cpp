@@ -110,8 +110,7 @@ void PackFile::ReadDirectory()
 	if (run)
 	{
 		Unscramble(run.get(), length, m_Header.ScrambleMode, m_Header.Key);
-		// The directory runs to the end of the file, so this is the file's size.
-		parsed = ParseDirectory(run.get(), length, uint64_t(m_Header.DirectoryOffset) + length);
+		parsed = ParseDirectory(run.get(), length);
 	}
 	if (!parsed)
 	{
@@ -121,7 +120,9 @@ void PackFile::ReadDirectory()
 	}
 }
 
-bool PackFile::ParseDirectory(const uint8_t* data, uint64_t size, uint64_t fileSize)
+// An entry whose data lies outside the file stays listed: its read gives null, and the
+// other entries of the pack stay readable.
+bool PackFile::ParseDirectory(const uint8_t* data, uint64_t size)
 {
 	RunReader reader(data, size);
 	uint32_t count = 0;
@@ -136,8 +137,6 @@ bool PackFile::ParseDirectory(const uint8_t* data, uint64_t size, uint64_t fileS
 		uint32_t nameLength = 0;
 		if (!reader.ReadU32(nameLength) || !reader.ReadString(nameLength, entry.Name)
 			|| !reader.ReadU32(entry.DataOffset) || !reader.ReadU32(entry.DataSize))
-			return false;
-		if (entry.DataSize != 0 && uint64_t(entry.DataOffset) + entry.DataSize > fileSize)
 			return false;
 		entries.push_back(std::move(entry));
 	}
@@ -176,6 +175,7 @@ uint8_t* PackFile::ReadBinary(const std::string& name, uint32_t& outSize) const
 	if (!entry || entry->DataSize == 0)
 		return nullptr;
 
+	// Refused before allocating when the entry's data lies outside the file.
 	uint32_t length = entry->DataSize;
 	uint8_t* data = FileSystem::ReadRange(m_Path, entry->DataOffset, length);
 	if (!data)

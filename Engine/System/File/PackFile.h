@@ -49,7 +49,7 @@ public:
 private:
 	bool ReadHeader();
 	void ReadDirectory();
-	bool ParseDirectory(const uint8_t* data, uint64_t size, uint64_t fileSize);
+	bool ParseDirectory(const uint8_t* data, uint64_t size);
 	const PackFileEntry* Lookup(std::string_view name) const;
 	void ReportError(const std::string& text) const;
 

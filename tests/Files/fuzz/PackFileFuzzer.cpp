@@ -83,13 +83,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	{
 		if (++checked > 64)
 			break;
-		Check(entry.DataSize == 0 || uint64_t(entry.DataOffset) + entry.DataSize <= file.size(), "entry inside the file");
 		const PackFileEntry found = pack.FindEntry(entry.Name);
 		Check(pack.Contains(entry.Name) == (found.DataSize != 0), "Contains agrees with FindEntry");
 
 		uint32_t length = 0;
 		uint8_t* bytes = pack.ReadBinary(entry.Name, length);
 		Check(bytes ? length == found.DataSize : length == 0, "ReadBinary size");
+		const bool inside = uint64_t(found.DataOffset) + found.DataSize <= file.size();
+		Check(!bytes || inside, "only data inside the file is read");
 		delete[] bytes;
 		// ReadText drops one leading '/' before ReadBinary drops its own, so it reads the
 		// entry that ReadBinary finds for the name without its first '/'.

@@ -46,11 +46,11 @@ public abstract class AbstractScript : Entity
 
 public class Lifecycle : Entity
 {
-	protected string Tag => $"{GetType().Name}:{ID}";
+	protected string Label => $"{GetType().Name}:{ID}";
 
 	private void OnCreate()
 	{
-		Recorder.Add($"{Tag}:OnCreate");
+		Recorder.Add($"{Label}:OnCreate");
 		StartCoroutine(Ticks());
 	}
 
@@ -58,17 +58,17 @@ public class Lifecycle : Entity
 	{
 		while (true)
 		{
-			Recorder.Add($"{Tag}:Tick:{Time.DeltaTime}");
+			Recorder.Add($"{Label}:Tick:{Time.DeltaTime}");
 			yield return null;
 		}
 	}
 
-	private void OnEnable() => Recorder.Add($"{Tag}:OnEnable");
-	private void OnDisable() => Recorder.Add($"{Tag}:OnDisable");
-	private void OnStart() => Recorder.Add($"{Tag}:OnStart");
-	private void OnUpdate() => Recorder.Add($"{Tag}:OnUpdate:{Time.DeltaTime}");
-	private void OnFixedUpdate() => Recorder.Add($"{Tag}:OnFixedUpdate:{Time.DeltaTime}");
-	private void OnDestroy() => Recorder.Add($"{Tag}:OnDestroy");
+	private void OnEnable() => Recorder.Add($"{Label}:OnEnable");
+	private void OnDisable() => Recorder.Add($"{Label}:OnDisable");
+	private void OnStart() => Recorder.Add($"{Label}:OnStart");
+	private void OnUpdate() => Recorder.Add($"{Label}:OnUpdate:{Time.DeltaTime}");
+	private void OnFixedUpdate() => Recorder.Add($"{Label}:OnFixedUpdate:{Time.DeltaTime}");
+	private void OnDestroy() => Recorder.Add($"{Label}:OnDestroy");
 }
 
 public class Other : Lifecycle { }
@@ -157,4 +157,50 @@ public class Fields : Entity
 public class UsesLibrary : Entity
 {
 	private void OnCreate() => Recorder.Add(FixtureLib.LibScript.Greeting);
+}
+
+// Moves with the arrow keys; Space spawns a child, D destroys it, M messages every listener.
+public class Player : Entity
+{
+	public float Speed = 5.0f;
+
+	private void OnUpdate()
+	{
+		var transform = Transform;
+		Vector3 position = transform.Translation;
+		float step = Speed * Time.DeltaTime;
+		if (Input.IsKeyDown(KeyCode.Right)) position.X += step;
+		if (Input.IsKeyDown(KeyCode.Left)) position.X -= step;
+		if (Input.IsKeyDown(KeyCode.Up)) position.Y += step;
+		if (Input.IsKeyDown(KeyCode.Down)) position.Y -= step;
+		transform.Translation = position;
+
+		if (Input.IsKeyPressed(KeyCode.Space))
+		{
+			var bullet = Create("Bullet");
+			bullet.Parent = this;
+			bullet.Tag = "Projectile";
+			bullet.Layer = 3;
+			bullet.AddComponent<ScriptComponent>().Enabled = false;
+			Recorder.Add($"Spawned:{bullet.Name}:{bullet.Parent.ID}:{bullet.Tag}:{LayerMask.LayerToName(bullet.Layer)}:{bullet.HasComponent<ScriptComponent>()}:{bullet.GetComponent<ScriptComponent>().Enabled}");
+		}
+		if (Input.IsKeyPressed(KeyCode.D))
+			FindEntityByName("Bullet")?.Destroy();
+		if (Input.IsKeyPressed(KeyCode.M))
+		{
+			foreach (var listener in FindEntitiesWithScript<Listener>())
+			{
+				listener.SendMessage("Hear", (int)listener.ID);
+				listener.SendMessage("Say", "hello");
+				Recorder.Add($"Found:{listener.ID}:{listener.As<Listener>()?.ID}");
+			}
+			ZelvaneEngine.Console.Log("{0}"); // System.Console is in scope too
+		}
+	}
+}
+
+public class Listener : Entity
+{
+	public void Hear(int value) => Recorder.Add($"Heard:{ID}:{value}");
+	public void Say(string text) => Recorder.Add($"Said:{ID}:{text}");
 }

@@ -1,0 +1,101 @@
+#include "Asset/AssetImporter.h"
+
+#include "Asset/FileAssetSerializers.h"
+#include "Audio/AudioMixerSerializer.h"
+#include "Core/Log.h"
+
+#include <memory>
+#include <unordered_map>
+
+namespace Zelvane {
+
+namespace {
+	std::unordered_map<AssetType, std::unique_ptr<AssetSerializer>> s_Serializers;
+
+	void WarnNoImporter(AssetType type)
+	{
+		ZV_CORE_WARN("There's no importer for assets of type {0}", AssetTypeToString(type));
+	}
+
+	// Holds the place of a kind whose reader is not part of the engine yet; it answers as if
+	// the kind had no importer.
+	class UnavailableAssetSerializer : public AssetSerializer
+	{
+	public:
+		explicit UnavailableAssetSerializer(AssetType type) : m_Type(type) {}
+		void Serialize(const AssetMetadata& metadata, const Ref<Asset>& asset) const override {}
+		bool Load(const AssetMetadata& metadata, Ref<Asset>& asset) const override
+		{
+			WarnNoImporter(m_Type);
+			return false;
+		}
+
+	private:
+		AssetType m_Type;
+	};
+
+	template<typename T>
+	void Register(AssetType type)
+	{
+		s_Serializers[type] = std::make_unique<T>();
+	}
+
+	void RegisterUnavailable(AssetType type)
+	{
+		s_Serializers[type] = std::make_unique<UnavailableAssetSerializer>(type);
+	}
+}
+
+void AssetImporter::Init()
+{
+	s_Serializers.clear();
+	RegisterUnavailable(AssetType::Scene);
+	Register<Texture2DAssetSerializer>(AssetType::Texture);
+	Register<AudioFileAssetSerializer>(AssetType::Audio);
+	RegisterUnavailable(AssetType::Prefab);
+	Register<FontAssetSerializer>(AssetType::Font);
+	RegisterUnavailable(AssetType::Material);
+	RegisterUnavailable(AssetType::Mesh);
+	RegisterUnavailable(AssetType::Animation);
+	Register<ShaderAssetSerializer>(AssetType::Shader);
+	RegisterUnavailable(AssetType::Terrain);
+	RegisterUnavailable(AssetType::RenderTexture);
+	Register<AudioMixerAssetSerializer>(AssetType::AudioMixer);
+	RegisterUnavailable(AssetType::Tile);
+	RegisterUnavailable(AssetType::TilePalette);
+	RegisterUnavailable(AssetType::Tilemap);
+	RegisterUnavailable(AssetType::Particle);
+	RegisterUnavailable(AssetType::Animator);
+	RegisterUnavailable(AssetType::Sequence);
+	RegisterUnavailable(AssetType::StringTable);
+	RegisterUnavailable(AssetType::VisualScript);
+}
+
+bool AssetImporter::Load(const AssetMetadata& metadata, Ref<Asset>& asset)
+{
+	const AssetSerializer* serializer = GetSerializer(metadata.Type);
+	if (!serializer)
+	{
+		WarnNoImporter(metadata.Type);
+		return false;
+	}
+	return serializer->Load(metadata, asset);
+}
+
+void AssetImporter::SetSerializer(AssetType type, std::unique_ptr<AssetSerializer> serializer)
+{
+	s_Serializers[type] = std::move(serializer);
+}
+
+const AssetSerializer* AssetImporter::GetSerializer(AssetType type)
+{
+	auto entry = s_Serializers.find(type);
+	return entry != s_Serializers.end() ? entry->second.get() : nullptr;
+}
+
+size_t AssetImporter::GetSerializerCount()
+{
+	return s_Serializers.size();
+}
+
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Asset/AssetMetadata.h"
+#include "Core/Ref.h"
+
+#include <filesystem>
+
+namespace Zelvane {
+
+// Reader and writer of one asset kind; stateless, so one instance may serve any thread.
+class AssetSerializer
+{
+public:
+	virtual ~AssetSerializer() = default;
+
+	virtual void Serialize(const AssetMetadata& metadata, const Ref<Asset>& asset) const = 0;
+	// On success the new asset, carrying the record's handle, replaces what asset held.
+	virtual bool Load(const AssetMetadata& metadata, Ref<Asset>& asset) const = 0;
+};
+
+// Where a record's file is read from: its FilePath unchanged, as a VFS path, in a packed game;
+// under the active project's asset directory otherwise.
+std::filesystem::path ResolveAssetPath(const AssetMetadata& metadata);
+
+}

@@ -1,0 +1,208 @@
+#include "ECS/SceneSerializer.h"
+
+#include "Core/Log.h"
+#include "ECS/Serialization/ComponentRecord.h"
+#include "System/File/VFS.h"
+
+#include <yaml-cpp/yaml.h>
+
+#include <fstream>
+
+namespace Zelvane {
+
+using namespace Yaml;
+
+namespace {
+
+	const auto s_EditorCameraFields = std::make_tuple(
+		Required("FocalPoint", &SceneEditorCamera::FocalPoint),
+		Required("Distance", &SceneEditorCamera::Distance),
+		Required("Pitch", &SceneEditorCamera::Pitch),
+		Required("Yaw", &SceneEditorCamera::Yaw));
+
+	const auto s_EnvironmentFields = std::make_tuple(
+		Def("Map", &SceneEnvironment::Map, std::string()),
+		Def("Intensity", &SceneEnvironment::Intensity, 1.0f),
+		Def("Rotation", &SceneEnvironment::Rotation, 0.0f),
+		Def("Ambient", &SceneEnvironment::Ambient, glm::vec3(0.0f)));
+
+	const auto s_PostProcessFields = std::make_tuple(
+		Def("BloomThreshold", &PostProcessSettings::BloomThreshold, 1.0f),
+		Def("BloomKnee", &PostProcessSettings::BloomKnee, 0.5f),
+		Def("BloomIntensity", &PostProcessSettings::BloomIntensity, 0.6f),
+		Def("Exposure", &PostProcessSettings::Exposure, 1.0f),
+		Def("TonemapMode", &PostProcessSettings::TonemapMode, 0),
+		Def("VignetteIntensity", &PostProcessSettings::VignetteIntensity, 0.0f),
+		Def("VignetteRadius", &PostProcessSettings::VignetteRadius, 0.75f),
+		Def("VignetteSoftness", &PostProcessSettings::VignetteSoftness, 0.5f),
+		Def("Saturation", &PostProcessSettings::Saturation, 1.0f),
+		Def("Contrast", &PostProcessSettings::Contrast, 1.0f),
+		Def("Temperature", &PostProcessSettings::Temperature, 0.0f),
+		Def("Tint", &PostProcessSettings::Tint, 0.0f),
+		Def("ColorFilter", &PostProcessSettings::ColorFilter, glm::vec3(1.0f)),
+		Def("DoFFocusDistance", &PostProcessSettings::DoFFocusDistance, 10.0f),
+		Def("DoFFocusRange", &PostProcessSettings::DoFFocusRange, 5.0f),
+		Def("DoFMaxBlur", &PostProcessSettings::DoFMaxBlur, 0.0f),
+		Def("MotionBlurStrength", &PostProcessSettings::MotionBlurStrength, 0.0f),
+		Def("MotionBlurSamples", &PostProcessSettings::MotionBlurSamples, 8),
+		Def("SSAO", &PostProcessSettings::SSAO, false),
+		Def("SSAORadius", &PostProcessSettings::SSAORadius, 0.5f),
+		Def("SSAOBias", &PostProcessSettings::SSAOBias, 0.025f),
+		Def("SSAOIntensity", &PostProcessSettings::SSAOIntensity, 1.0f),
+		Def("SSAOPower", &PostProcessSettings::SSAOPower, 1.5f));
+
+	const auto s_GizmoFields = std::make_tuple(
+		Def("Grid", &SceneGizmos::Grid, true),
+		Def("LightGizmos", &SceneGizmos::LightGizmos, true),
+		Def("CameraGizmos", &SceneGizmos::CameraGizmos, true),
+		Def("AudioGizmos", &SceneGizmos::AudioGizmos, true));
+
+	// NaN counts as not zero, so a NaN ambient is written and kept.
+	bool HasEnvironment(const SceneEnvironment& environment)
+	{
+		const glm::vec3& a = environment.Ambient;
+		return !environment.Map.empty() || !(a.x == 0.0f && a.y == 0.0f && a.z == 0.0f);
+	}
+
+	void ReadSettings(const YAML::Node& root, Scene& scene)
+	{
+		if (const YAML::Node camera = root["EditorCamera"])
+		{
+			ReadFields(camera, scene.EditorCamera, s_EditorCameraFields);
+			scene.EditorCamera.Present = true;
+		}
+		if (const YAML::Node environment = root["Environment"])
+		{
+			ReadFields(environment, scene.Environment, s_EnvironmentFields);
+			scene.InvalidateEnvironmentMap();
+		}
+		if (const YAML::Node postProcess = root["PostProcess"])
+			ReadFields(postProcess, scene.PostProcess, s_PostProcessFields);
+		if (const YAML::Node gizmos = root["Gizmos"])
+		{
+			ReadFields(gizmos, scene.Gizmos, s_GizmoFields);
+			scene.Gizmos.Present = true;
+		}
+	}
+
+	void WriteSettings(YAML::Emitter& out, const Scene& scene)
+	{
+		if (scene.EditorCamera.Present)
+		{
+			out << YAML::Key << "EditorCamera" << YAML::Value;
+			WriteMap(out, scene.EditorCamera, s_EditorCameraFields);
+		}
+		if (HasEnvironment(scene.Environment))
+		{
+			out << YAML::Key << "Environment" << YAML::Value;
+			WriteMap(out, scene.Environment, s_EnvironmentFields);
+		}
+		out << YAML::Key << "PostProcess" << YAML::Value;
+		WriteMap(out, scene.PostProcess, s_PostProcessFields);
+		if (scene.Gizmos.Present)
+		{
+			out << YAML::Key << "Gizmos" << YAML::Value;
+			WriteMap(out, scene.Gizmos, s_GizmoFields);
+		}
+	}
+
+	// A scene whose read failed part way keeps nothing it read.
+	void RemoveAllEntities(Scene& scene)
+	{
+		for (uint32_t index = 0; index < scene.Registry.SlotCount(); ++index)
+		{
+			const EntityId entity = MakeEntityId(index, scene.Registry.CurrentVersion(index));
+			if (scene.Registry.Valid(entity))
+				scene.Registry.Destroy(entity);
+		}
+		scene.EntityMap.clear();
+	}
+
+}
+
+void SceneSerializer::Serialize(const std::string& path)
+{
+	const std::string text = SerializeToYaml();
+	std::ofstream file(path, std::ios::binary | std::ios::trunc);
+	file << text;
+}
+
+std::string SceneSerializer::SerializeToYaml()
+{
+	YAML::Emitter out;
+	out << YAML::BeginMap;
+	out << YAML::Key << "Scene" << YAML::Value << (m_Scene->Name.empty() ? std::string("Untitled") : m_Scene->Name);
+	out << YAML::Key << "Entities" << YAML::Value << YAML::BeginSeq;
+	SerializeEntities(out);
+	out << YAML::EndSeq;
+	out << YAML::Key << "Dependencies" << YAML::Value << YAML::BeginSeq;
+	for (const AssetHandle handle : m_Scene->CollectDependencies())
+		out << uint64_t(handle);
+	out << YAML::EndSeq;
+	WriteSettings(out, *m_Scene);
+	out << YAML::EndMap;
+	return out.c_str();
+}
+
+bool SceneSerializer::Deserialize(const std::string& path)
+{
+	const std::string text = VFS::Get().ReadText(path);
+	YAML::Node root;
+	try
+	{
+		root = YAML::Load(text);
+	}
+	catch (const YAML::ParserException& error)
+	{
+		ZV_CORE_ERROR("Failed to load .zelvane file {0}'\n\t{1}", path, error.msg.empty() ? std::string("Unknown exception") : error.msg);
+		return false;
+	}
+
+	// Any other error of a damaged file (a required key missing, a value of the wrong form)
+	// ends the read here: the scene is emptied again and the caller does not use it.
+	try
+	{
+		if (!root.IsMap() || !root["Scene"])
+			return false;
+		m_Scene->Name = GetSceneName(ReadText(root["Scene"]), path);
+		DeserializeEntities(root, false, true);
+		ReadSettings(root, *m_Scene);
+		return true;
+	}
+	catch (const std::exception& error)
+	{
+		ZV_CORE_ERROR("[Scene] Failed to read scene file '{0}': {1}", path, error.what());
+	}
+	RemoveAllEntities(*m_Scene);
+	return false;
+}
+
+std::vector<AssetHandle> SceneSerializer::ReadDependencies(const std::string& path)
+{
+	std::vector<AssetHandle> handles;
+	try
+	{
+		const YAML::Node root = YAML::Load(VFS::Get().ReadText(path));
+		if (const YAML::Node dependencies = root.IsMap() ? root["Dependencies"] : YAML::Node())
+			for (const YAML::Node& handle : dependencies)
+				handles.push_back(ReadOr<uint64_t>(handle, 0));
+	}
+	catch (const std::exception&)
+	{
+		// The list as far as it was read.
+	}
+	return handles;
+}
+
+std::string SceneSerializer::GetSceneName(const std::string& storedName, const std::string& path)
+{
+	if (!storedName.empty() && storedName != "Untitled" && storedName != "Unititled")
+		return storedName;
+	const size_t slash = path.find_last_of("/\\");
+	std::string fileName = slash == std::string::npos ? path : path.substr(slash + 1);
+	if (const size_t dot = fileName.find_last_of('.'); dot != std::string::npos)
+		fileName.resize(dot);
+	return fileName;
+}
+
+}

@@ -1,0 +1,143 @@
+#include "ECS/Serialization/ComponentRecord.h"
+#include "Physics/PhysicsComponents3D.h"
+
+namespace Zelvane {
+
+using namespace Yaml;
+
+namespace {
+
+	const auto s_RigidbodyFields = std::make_tuple(
+		Def("Enabled", &Rigidbody3DComponent::Enabled, true),
+		Def("Type", &Rigidbody3DComponent::Type, 0),
+		Def("FixedRotation", &Rigidbody3DComponent::FixedRotation, false),
+		Def("GravityScale", &Rigidbody3DComponent::GravityScale, 1.0f),
+		Def("IsTrigger", &Rigidbody3DComponent::IsTrigger, false));
+
+	const auto s_BoxFields = std::make_tuple(
+		Def("Enabled", &BoxCollider3DComponent::Enabled, true),
+		Def("Offset", &BoxCollider3DComponent::Offset, glm::vec3(0.0f)),
+		Def("HalfExtents", &BoxCollider3DComponent::HalfExtents, glm::vec3(0.5f)),
+		Def("Density", &BoxCollider3DComponent::Density, 1.0f),
+		Def("Friction", &BoxCollider3DComponent::Friction, 0.5f),
+		Def("Restitution", &BoxCollider3DComponent::Restitution, 0.0f));
+
+	const auto s_SphereFields = std::make_tuple(
+		Def("Enabled", &SphereCollider3DComponent::Enabled, true),
+		Def("Offset", &SphereCollider3DComponent::Offset, glm::vec3(0.0f)),
+		Def("Radius", &SphereCollider3DComponent::Radius, 0.5f),
+		Def("Density", &SphereCollider3DComponent::Density, 1.0f),
+		Def("Friction", &SphereCollider3DComponent::Friction, 0.5f),
+		Def("Restitution", &SphereCollider3DComponent::Restitution, 0.0f));
+
+	const auto s_MeshFields = std::make_tuple(
+		Def("Enabled", &MeshCollider3DComponent::Enabled, true),
+		Def("Friction", &MeshCollider3DComponent::Friction, 0.5f),
+		Def("Restitution", &MeshCollider3DComponent::Restitution, 0.0f));
+
+	// Capsules and cylinders share their keys, and so do their tapered forms.
+	template<typename C>
+	const auto s_RoundFields = std::make_tuple(
+		Def("Enabled", &C::Enabled, true),
+		Def("Offset", &C::Offset, glm::vec3(0.0f)),
+		Def("Radius", &C::Radius, 0.5f),
+		Def("HalfHeight", &C::HalfHeight, 0.5f),
+		Def("Density", &C::Density, 1.0f),
+		Def("Friction", &C::Friction, 0.5f),
+		Def("Restitution", &C::Restitution, 0.0f));
+
+	template<typename C>
+	const auto s_TaperedFields = std::make_tuple(
+		Def("Enabled", &C::Enabled, true),
+		Def("Offset", &C::Offset, glm::vec3(0.0f)),
+		Def("TopRadius", &C::TopRadius, 0.3f),
+		Def("BottomRadius", &C::BottomRadius, 0.5f),
+		Def("HalfHeight", &C::HalfHeight, 0.5f),
+		Def("Density", &C::Density, 1.0f),
+		Def("Friction", &C::Friction, 0.5f),
+		Def("Restitution", &C::Restitution, 0.0f));
+
+	const auto s_ConvexHullFields = std::make_tuple(
+		Def("Enabled", &ConvexHullCollider3DComponent::Enabled, true),
+		Def("Density", &ConvexHullCollider3DComponent::Density, 1.0f),
+		Def("Friction", &ConvexHullCollider3DComponent::Friction, 0.5f),
+		Def("Restitution", &ConvexHullCollider3DComponent::Restitution, 0.0f));
+
+	const auto s_PlaneFields = std::make_tuple(
+		Def("Enabled", &PlaneCollider3DComponent::Enabled, true),
+		Def("Normal", &PlaneCollider3DComponent::Normal, glm::vec3(0.0f, 1.0f, 0.0f)),
+		Def("Offset", &PlaneCollider3DComponent::Offset, glm::vec3(0.0f)),
+		Def("Friction", &PlaneCollider3DComponent::Friction, 0.5f),
+		Def("Restitution", &PlaneCollider3DComponent::Restitution, 0.0f));
+
+	const auto s_CompoundFields = std::make_tuple(
+		Def("Enabled", &CompoundCollider3DComponent::Enabled, true),
+		Def("Density", &CompoundCollider3DComponent::Density, 1.0f),
+		Def("Friction", &CompoundCollider3DComponent::Friction, 0.5f),
+		Def("Restitution", &CompoundCollider3DComponent::Restitution, 0.0f));
+
+	const auto s_ShapeFields = std::make_tuple(
+		Def("ShapeType", &CompoundShape::ShapeType, 0),
+		Def("Offset", &CompoundShape::Offset, glm::vec3(0.0f)),
+		Def("Rotation", &CompoundShape::Rotation, glm::vec3(0.0f)),
+		Def("HalfExtents", &CompoundShape::HalfExtents, glm::vec3(0.5f)),
+		Def("Radius", &CompoundShape::Radius, 0.5f),
+		Def("HalfHeight", &CompoundShape::HalfHeight, 0.5f));
+
+	void WriteCompound(YAML::Emitter& out, const Entity& entity)
+	{
+		const auto& compound = entity.GetComponent<CompoundCollider3DComponent>();
+		out << YAML::BeginMap;
+		WriteFields(out, compound, s_CompoundFields);
+		out << YAML::Key << "Shapes" << YAML::Value << YAML::BeginSeq;
+		for (const CompoundShape& shape : compound.Shapes)
+			WriteMap(out, shape, s_ShapeFields);
+		out << YAML::EndSeq << YAML::EndMap;
+	}
+
+	void ReadCompound(const YAML::Node& block, Entity& entity, RecordReadContext&)
+	{
+		auto& compound = entity.AddComponent<CompoundCollider3DComponent>();
+		ReadFields(block, compound, s_CompoundFields);
+		if (const YAML::Node shapes = block["Shapes"])
+			for (const YAML::Node& item : shapes)
+				ReadFields(item, compound.Shapes.emplace_back(), s_ShapeFields);
+	}
+
+	const auto s_JointFields = std::make_tuple(
+		Def("Enabled", &Joint3DComponent::Enabled, true),
+		Def("JointType", &Joint3DComponent::JointType, 1),
+		Def("ConnectedEntity", &Joint3DComponent::ConnectedEntity, 0),
+		Def("Anchor", &Joint3DComponent::Anchor, glm::vec3(0.0f)),
+		Def("Axis", &Joint3DComponent::Axis, glm::vec3(0.0f, 1.0f, 0.0f)),
+		Def("MinDistance", &Joint3DComponent::MinDistance, -1.0f),
+		Def("MaxDistance", &Joint3DComponent::MaxDistance, -1.0f),
+		Def("CollideConnected", &Joint3DComponent::CollideConnected, false));
+
+	const auto s_CharacterFields = std::make_tuple(
+		Def("Enabled", &CharacterController3DComponent::Enabled, true),
+		Def("Radius", &CharacterController3DComponent::Radius, 0.3f),
+		Def("HalfHeight", &CharacterController3DComponent::HalfHeight, 0.6f),
+		Def("Offset", &CharacterController3DComponent::Offset, glm::vec3(0.0f)),
+		Def("MaxSlopeAngle", &CharacterController3DComponent::MaxSlopeAngle, 45.0f));
+
+}
+
+void AddPhysics3DRecords(std::vector<ComponentRecord>& records)
+{
+	records.push_back(TableRecord<Rigidbody3DComponent, s_RigidbodyFields>("Rigidbody3DComponent"));
+	records.push_back(TableRecord<BoxCollider3DComponent, s_BoxFields>("BoxCollider3DComponent"));
+	records.push_back(TableRecord<SphereCollider3DComponent, s_SphereFields>("SphereCollider3DComponent"));
+	records.push_back(TableRecord<MeshCollider3DComponent, s_MeshFields>("MeshCollider3DComponent"));
+	records.push_back(TableRecord<CapsuleCollider3DComponent, s_RoundFields<CapsuleCollider3DComponent>>("CapsuleCollider3DComponent"));
+	records.push_back(TableRecord<CylinderCollider3DComponent, s_RoundFields<CylinderCollider3DComponent>>("CylinderCollider3DComponent"));
+	records.push_back(TableRecord<TaperedCapsuleCollider3DComponent, s_TaperedFields<TaperedCapsuleCollider3DComponent>>("TaperedCapsuleCollider3DComponent"));
+	records.push_back(TableRecord<TaperedCylinderCollider3DComponent, s_TaperedFields<TaperedCylinderCollider3DComponent>>("TaperedCylinderCollider3DComponent"));
+	records.push_back(TableRecord<ConvexHullCollider3DComponent, s_ConvexHullFields>("ConvexHullCollider3DComponent"));
+	records.push_back(TableRecord<PlaneCollider3DComponent, s_PlaneFields>("PlaneCollider3DComponent"));
+	records.push_back({ "CompoundCollider3DComponent", &HasComponentOf<CompoundCollider3DComponent>, &WriteCompound, &ReadCompound });
+	records.push_back(TableRecord<Joint3DComponent, s_JointFields>("Joint3DComponent"));
+	records.push_back(TableRecord<CharacterController3DComponent, s_CharacterFields>("CharacterController3DComponent"));
+}
+
+}

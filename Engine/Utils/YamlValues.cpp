@@ -1,0 +1,49 @@
+#include "Utils/YamlValues.h"
+
+namespace YAML {
+
+namespace {
+
+	template<int N>
+	Node EncodeVector(const glm::vec<N, float>& v)
+	{
+		Node node(NodeType::Sequence);
+		for (int i = 0; i < N; ++i)
+			node.push_back(v[i]);
+		node.SetStyle(EmitterStyle::Flow);
+		return node;
+	}
+
+	template<int N>
+	bool DecodeVector(const Node& node, glm::vec<N, float>& v)
+	{
+		if (!node.IsSequence() || node.size() != size_t(N))
+			return false;
+		for (int i = 0; i < N; ++i)
+			v[i] = node[i].as<float>();
+		return true;
+	}
+
+	template<int N>
+	Emitter& EmitVector(Emitter& out, const glm::vec<N, float>& v)
+	{
+		out << Flow << BeginSeq;
+		for (int i = 0; i < N; ++i)
+			out << v[i];
+		return out << EndSeq;
+	}
+
+}
+
+Node convert<glm::vec2>::encode(const glm::vec2& v) { return EncodeVector(v); }
+bool convert<glm::vec2>::decode(const Node& node, glm::vec2& v) { return DecodeVector(node, v); }
+Node convert<glm::vec3>::encode(const glm::vec3& v) { return EncodeVector(v); }
+bool convert<glm::vec3>::decode(const Node& node, glm::vec3& v) { return DecodeVector(node, v); }
+Node convert<glm::vec4>::encode(const glm::vec4& v) { return EncodeVector(v); }
+bool convert<glm::vec4>::decode(const Node& node, glm::vec4& v) { return DecodeVector(node, v); }
+
+Emitter& operator<<(Emitter& out, const glm::vec2& v) { return EmitVector(out, v); }
+Emitter& operator<<(Emitter& out, const glm::vec3& v) { return EmitVector(out, v); }
+Emitter& operator<<(Emitter& out, const glm::vec4& v) { return EmitVector(out, v); }
+
+}
