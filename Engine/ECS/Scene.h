@@ -15,10 +15,15 @@
 #include <unordered_set>
 #include <vector>
 
+struct FAudioVoice;
+
 namespace Zelvane {
 
 class CommandBuffer;
 class Entity;
+class Sound;
+struct AudioSourceComponent;
+struct Timestep;
 class PhysicsWorld;
 class SceneCamera;
 class Texture2D;
@@ -26,6 +31,7 @@ class Texture2D;
 struct CameraComponent;
 struct FoliageComponent;
 struct ParticleSystemComponent;
+struct RaycastHit2D;
 struct Rigidbody2DComponent;
 struct Rigidbody3DComponent;
 struct SpriteAnimationComponent;
@@ -145,7 +151,7 @@ public:
 	bool IsActiveInHierarchy(EntityId entity) const;
 	void SetEntityActive(EntityId entity, bool active);
 
-	// Every distinct non-zero asset handle that the scene's components name, in no set order.
+	// Every distinct non-zero asset handle that the scene's components name, in ascending order.
 	std::vector<AssetHandle> CollectDependencies() const;
 	// Forgets the loaded environment map, so that its next use loads the one Map names.
 	void InvalidateEnvironmentMap();
@@ -183,16 +189,32 @@ public:
 	// Moves the entities flagged DontDestroyOnLoad, with their subtrees, into the scene being entered.
 	static void CarryPersistentEntities(Scene& from, Scene& to);
 
-	// Steps of the physics, audio, navigation, UI, animation and effect subsystems.
+	// 2D physics of a running scene (Physics/ScenePhysics2D.cpp). Each does nothing without a
+	// 2D world, except SetPosition2D, which still moves the entity.
 	void OnPhysics2DStart();
 	void AddNewRigidBodies();
 	void DoPhysics(float fixedStep);
-	void OnPhysicsStart();
-	void Do3DPhysics(float fixedStep);
+	void RecreateBody2D(const Entity& entity);
+	void SetPosition2D(const Entity& entity, const glm::vec2& position);
+	// Calls the method on both entities' scripts, each with the other's managed entity.
+	void DispatchCollisionEvent(const Entity& a, const Entity& b, const std::string& method);
+	bool CastRay2D(const glm::vec2& origin, const glm::vec2& direction, float maxDistance, int32_t layerMask, RaycastHit2D& hit, bool includeSensors);
+	int32_t OverlapCircle2D(const glm::vec2& center, float radius, int32_t layerMask, std::vector<uint64_t>& entities, bool includeSensors);
+
+	// Scene audio (Audio/SceneAudio.cpp): the sources that play on start at the runtime start,
+	// and each frame the listener, the 3D sources and the settings of every playing source.
 	void OnAudioStart();
 	void OnUpdateAudio(Timestep ts);
+	// Pushes the component's settings onto a loaded sound; nothing for a null or unloaded one.
+	void ApplyAudioSourceSettings(const AudioSourceComponent& source, Sound* sound);
+	// The mixer group the source plays into; null for the engine's main output.
+	FAudioVoice* ResolveMixerGroup(const AudioSourceComponent& source);
 	// Every sound source, or with CarriedOutEntities set every one but theirs.
 	void DestroyAudioSources();
+
+	// Steps of the 3D physics, navigation, UI, animation and effect subsystems.
+	void OnPhysicsStart();
+	void Do3DPhysics(float fixedStep);
 	// Frees the navigation crowd of an earlier run.
 	void DestroyNavigationCrowd();
 	void UpdateLocalizedText();

@@ -4,14 +4,8 @@
 // Until the 3D scene renderer lands, a scene draw is its 2D passes alone.
 namespace Zelvane {
 
-void Scene::OnPhysics2DStart() {}
-void Scene::AddNewRigidBodies() {}
-void Scene::DoPhysics(float) {}
 void Scene::OnPhysicsStart() {}
 void Scene::Do3DPhysics(float) {}
-void Scene::OnAudioStart() {}
-void Scene::OnUpdateAudio(Timestep) {}
-void Scene::DestroyAudioSources() {}
 void Scene::DestroyNavigationCrowd() {}
 void Scene::UpdateLocalizedText() {}
 void Scene::UpdateParticles(float) {}
