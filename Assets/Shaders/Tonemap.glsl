@@ -1,5 +1,7 @@
 // Scene colour with transparency, bloom, depth of field, motion blur and grading, tone-mapped
 // to display values. Modes: 0 ACES filmic, 1 Reinhard, 2 Uncharted 2 filmic, 3 none (clamped).
+// Textures are sampled as stored, not decoded from sRGB, so the result is written without a
+// further gamma curve.
 #type vertex
 #version 450
 #include "FullscreenVertex.glsl"
@@ -124,6 +126,6 @@ void main()
 	color *= u_Post.Exposure;
 	color = Tonemap(color, int(u_Post.TonemapMode + 0.5));
 	color = Grade(color, v_UV);
-	o_Color = vec4(pow(clamp(color, 0.0, 1.0), vec3(1.0 / 2.2)), 1.0);
+	o_Color = vec4(clamp(color, 0.0, 1.0), 1.0);
 	o_EntityID = -1;
 }

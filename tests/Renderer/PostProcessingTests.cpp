@@ -11,7 +11,7 @@
 
 #include <epoxy/gl.h>
 
-#include <cmath>
+#include <algorithm>
 #include <filesystem>
 
 namespace Zelvane::Testing {
@@ -82,7 +82,7 @@ namespace {
 			case 3: y = x; break;
 			default: y = (x * (2.51f * x + 0.03f)) / (x * (2.43f * x + 0.59f) + 0.14f); break;
 		}
-		return std::pow(std::clamp(y, 0.0f, 1.0f), 1.0f / 2.2f);
+		return std::clamp(y, 0.0f, 1.0f);
 	}
 }
 

@@ -16,7 +16,6 @@
 
 #include <epoxy/gl.h>
 
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -116,9 +115,9 @@ TEST_F(RuntimeLayerTest, ProjectThatFailsToLoadLeavesThePlayerRunningWithAnEmpty
 	EXPECT_FALSE(m_Application->GetSceneLoadHandler()) << "no handler without a project";
 
 	Frame();
-	// The cleared view (0.1 grey) through the default tone map (ACES, then display gamma).
+	// The cleared view (0.1 grey) through the default tone map (ACES).
 	const float x = 0.1f;
-	const float expected = std::pow((x * (2.51f * x + 0.03f)) / (x * (2.43f * x + 0.59f) + 0.14f), 1.0f / 2.2f);
+	const float expected = (x * (2.51f * x + 0.03f)) / (x * (2.43f * x + 0.59f) + 0.14f);
 	const glm::vec4 pixel = layer.GetPostFramebuffer()->ReadPixelFloat(0, 640, 360);
 	EXPECT_NEAR(pixel.r, expected, 0.01f);
 	EXPECT_NEAR(pixel.b, expected, 0.01f);

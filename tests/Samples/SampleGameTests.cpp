@@ -16,6 +16,7 @@
 
 #include <GLFW/glfw3.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -82,6 +83,10 @@ TEST_F(SampleGame, PlaysFromItsPackAndTheArrowKeysMoveThePlayer)
 	Zelvane::Testing::WriteGamePack(ZELVANE_SAMPLE_DIR, "GamePack.zpk");
 	ASSERT_FALSE(fs::exists("gameproj")) << "the game comes from the pack alone";
 
+	// No sound card here: SDL's disk driver plays to the null device at the real-time pace.
+	setenv("SDL_AUDIODRIVER", "disk", 1);
+	setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+
 	LogCapture log;
 	const RendererAPIType previousAPI = CurrentRendererAPI;
 	char program[] = "ZelvaneRuntime";
@@ -104,6 +109,9 @@ TEST_F(SampleGame, PlaysFromItsPackAndTheArrowKeysMoveThePlayer)
 	std::optional<float> startColumn, movedColumn;
 	bool drewQuads = false;
 	auto player = [&] { return layer.GetActiveScene()->GetEntityByName("Player"); };
+	// Holds the right arrow until the player has walked one unit (frame times vary with the
+	// machine), then looks at the picture, then taps space.
+	int releasedAt = 0;
 	application->PushLayer(new FrameDriver([&](int frame) {
 		if (frame == 20)
 		{
@@ -112,30 +120,32 @@ TEST_F(SampleGame, PlaysFromItsPackAndTheArrowKeysMoveThePlayer)
 			drewQuads = Renderer2D::GetStats().QuadCount > 0;
 			input.HeldKey = GLFW_KEY_RIGHT;
 		}
-		if (frame == 120)
+		if (frame > 20 && releasedAt == 0 && (player().GetComponent<TransformComponent>().Translation.x >= start->x + 1.0f || frame == 150))
 		{
 			input.HeldKey = 0;
+			releasedAt = frame;
 			moved = player().GetComponent<TransformComponent>().Translation;
 		}
-		if (frame == 122)
+		if (releasedAt != 0 && frame == releasedAt + 2)
 			movedColumn = PlayerColumn(*layer.GetViewportFramebuffer());
-		if (frame == 130)
+		if (releasedAt != 0 && frame == releasedAt + 5)
 			input.HeldKey = GLFW_KEY_SPACE;
-		if (frame == 131)
+		if (releasedAt != 0 && frame == releasedAt + 6)
 			input.HeldKey = 0;
-		if (frame == 300)
+		if (frame == 200)
 			application->Close();
 	}));
 	application->Run();
 
 	ASSERT_TRUE(start && moved);
-	EXPECT_GT(moved->x, start->x + 0.5f) << "held right arrow moves the player right";
+	EXPECT_GE(moved->x, start->x + 1.0f) << "held right arrow moves the player right";
 	EXPECT_NEAR(moved->y, start->y, 1e-4f);
 	EXPECT_TRUE(layer.GetActiveScene()->GetEntityByName("Marker 1")) << "space spawns a marker";
 	if (drewQuads)
 	{
 		ASSERT_TRUE(startColumn && movedColumn) << "the player's sprite is in the picture";
-		EXPECT_GT(*movedColumn, *startColumn + 5.0f) << "and moves right on screen";
+		// One unit is 27 pixels of the 270-pixel-high view of a camera that shows 10 units.
+		EXPECT_GT(*movedColumn, *startColumn + 20.0f) << "and moves right on screen";
 	}
 
 	InputManager::SetInputSource(nullptr);
