@@ -1,5 +1,6 @@
 #include "Physics2DTestSupport.h"
 
+#include "Core/Allocator.h"
 #include "Core/Log.h"
 #include "support/LogCapture.h"
 
@@ -492,4 +493,27 @@ TEST_F(Physics2DScene, DestroyedEntityDropsItsEvents)
 	EXPECT_FALSE(physics.IsShapeValid(pair.ShapeA) && physics.IsShapeValid(pair.ShapeB));
 	scene->DoPhysics(FixedStep);
 	EXPECT_TRUE(physics.GetEvents(scene->PhysicsWorld2D).ContactEnd.empty());
+}
+
+TEST_F(Physics2DScene, StepsAllocateNothingOnceWarm)
+{
+	Entity ground = Make("Ground", {});
+	ground.AddComponent<BoxCollider2DComponent>().Size = { 5.0f, 0.5f };
+	Entity band = Make("Band", { 0.0f, 1.5f });
+	band.AddComponent<BoxCollider2DComponent>().IsTrigger = true;
+	Entity ball = Make("Ball", { 0.0f, 3.0f }, 1);
+	ball.AddComponent<CircleCollider2DComponent>().Restitution = 1.0f;
+	Start();
+	Steps(240);
+
+	size_t events = 0;
+	const uint64_t before = Allocator::GetStats().AllocationCount;
+	for (int i = 0; i < 240; ++i)
+	{
+		scene->DoPhysics(FixedStep);
+		const Physics2DEvents e = physics.GetEvents(scene->PhysicsWorld2D);
+		events += e.SensorBegin.size() + e.SensorEnd.size() + e.ContactBegin.size() + e.ContactEnd.size();
+	}
+	EXPECT_EQ(Allocator::GetStats().AllocationCount - before, 0u);
+	EXPECT_GE(events, 4u); // the ball kept bouncing through the band
 }
