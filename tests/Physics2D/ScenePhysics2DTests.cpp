@@ -396,13 +396,18 @@ TEST_F(Physics2DScene, InactiveEntityHasItsBodyDisabledAndEnabledAgainInSync)
 	Entity box = Make("Box", { 0.0f, 5.0f }, 1);
 	box.SetParentRaw(parent);
 	box.AddComponent<BoxCollider2DComponent>();
+	Entity sensor = Make("Sensor", { 0.0f, 5.0f });
+	sensor.AddComponent<BoxCollider2DComponent>().IsTrigger = true;
 	Start();
 	parent.GetComponent<IDComponent>().Active = false;
 	Steps(1);
 	EXPECT_FALSE(physics.IsEnabled(BodyOf(box)));
+	// Inside the sensor, but out of the simulation: no events.
+	EXPECT_TRUE(physics.GetEvents(scene->PhysicsWorld2D).SensorBegin.empty());
 	const glm::vec3 held = box.GetComponent<TransformComponent>().Translation;
 	Steps(5);
 	EXPECT_EQ(box.GetComponent<TransformComponent>().Translation, held);
+	EXPECT_TRUE(physics.GetEvents(scene->PhysicsWorld2D).SensorBegin.empty());
 
 	box.GetComponent<TransformComponent>().Translation = { 3.0f, 8.0f, 0.0f };
 	parent.GetComponent<IDComponent>().Active = true;
