@@ -1,6 +1,7 @@
 #include "Asset/AssetImporter.h"
 
 #include "Asset/FileAssetSerializers.h"
+#include "Audio/AudioMixerSerializer.h"
 #include "Core/Log.h"
 
 #include <memory>
@@ -59,7 +60,7 @@ void AssetImporter::Init()
 	Register<ShaderAssetSerializer>(AssetType::Shader);
 	RegisterUnavailable(AssetType::Terrain);
 	RegisterUnavailable(AssetType::RenderTexture);
-	RegisterUnavailable(AssetType::AudioMixer);
+	Register<AudioMixerAssetSerializer>(AssetType::AudioMixer);
 	RegisterUnavailable(AssetType::Tile);
 	RegisterUnavailable(AssetType::TilePalette);
 	RegisterUnavailable(AssetType::Tilemap);

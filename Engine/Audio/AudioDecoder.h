@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+typedef struct sf_private_tag SNDFILE;
+
+namespace Zelvane {
+
+// Reads an audio file as interleaved f32 frames through libsndfile (WAV, FLAC, Ogg Vorbis,
+// Opus, MP3). Decode mode reads the whole file into memory at open; stream mode reads from the
+// file as frames are asked for.
+class AudioDecoder
+{
+public:
+	static constexpr uint32_t MaxChannels = 8;
+	static constexpr uint32_t MinSampleRate = 1000;
+	static constexpr uint32_t MaxSampleRate = 384000;
+	// Decoding stops here rather than exhausting memory on a file that claims more.
+	static constexpr uint64_t MaxDecodedSamples = uint64_t(1) << 28;
+
+	AudioDecoder() = default;
+	~AudioDecoder();
+	AudioDecoder(const AudioDecoder&) = delete;
+	AudioDecoder& operator=(const AudioDecoder&) = delete;
+
+	bool Open(const std::string& path, bool stream);
+	void Close();
+
+	// Up to frameCount frames into out (channels x frameCount floats); fewer only at the end.
+	uint32_t Read(float* out, uint32_t frameCount);
+	void Rewind();
+
+	bool IsOpen() const { return m_Open; }
+	uint32_t GetChannels() const { return m_Channels; }
+	uint32_t GetSampleRate() const { return m_SampleRate; }
+
+private:
+	SNDFILE* m_File = nullptr; // stream mode only
+	std::vector<float> m_Samples; // decode mode only
+	uint64_t m_Cursor = 0;        // frame position in decode mode
+	uint32_t m_Channels = 0;
+	uint32_t m_SampleRate = 0;
+	bool m_Open = false;
+};
+
+}
