@@ -91,6 +91,7 @@ struct SoundVoice
 	float Volume = 1.0f;
 	SoundSpatialSettings Settings;
 	bool Dirty = true;
+	uint64_t PlacedForListener = 0; // the listener version the 3D placement was computed for
 	AudioNode* Output = nullptr; // null: the engine's output
 	bool Binaural = false;
 
@@ -114,6 +115,12 @@ struct SoundVoice
 		std::lock_guard lock(Mutex);
 		if (!Playing)
 			return;
+		// A decoded file is handed over where it lies, unless this pass wraps or ends it.
+		if (const float* frames = Decoder.ReadInPlace(wanted))
+		{
+			Submit(frames, wanted * frameBytes);
+			return;
+		}
 		std::vector<float>& buffer = Buffers[NextBuffer];
 		NextBuffer = (NextBuffer + 1) % Buffers.size();
 		uint32_t filled = 0;
@@ -135,11 +142,15 @@ struct SoundVoice
 			AtEnd = true;
 			break;
 		}
-		if (filled == 0)
-			return;
+		if (filled > 0)
+			Submit(buffer.data(), filled * frameBytes);
+	}
+
+	void Submit(const float* frames, uint32_t bytes)
+	{
 		FAudioBuffer submit{};
-		submit.AudioBytes = filled * frameBytes;
-		submit.pAudioData = reinterpret_cast<const uint8_t*>(buffer.data());
+		submit.AudioBytes = bytes;
+		submit.pAudioData = reinterpret_cast<const uint8_t*>(frames);
 		FAudioSourceVoice_SubmitSourceBuffer(Voice, &submit, nullptr);
 	}
 };
@@ -382,10 +393,12 @@ void Sound::UpdateMix(const AudioEngine& engine, const AudioListener& listener)
 	bool binaural;
 	{
 		std::lock_guard lock(m_Voice->Mutex);
+		// A matrix changes only with the sound's settings, or for a 3D sound when the listener moves.
 		const bool placed = m_Voice->Settings.Spatialization && !m_Voice->Binaural;
-		if (!m_Voice->Dirty && !placed)
-			return; // a 2D sound's matrix changes only with its settings
+		if (!m_Voice->Dirty && (!placed || m_Voice->PlacedForListener == listener.Version))
+			return;
 		m_Voice->Dirty = false;
+		m_Voice->PlacedForListener = listener.Version;
 		s = m_Voice->Settings;
 		output = m_Voice->Output;
 		binaural = m_Voice->Binaural;
