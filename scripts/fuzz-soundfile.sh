@@ -38,6 +38,4 @@ fi
 corpus="$out/sound-corpus"
 mkdir -p "$corpus"
 cd "$out"
-# SDL's disk driver keeps buffers it frees only at exit.
-ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}" \
-  exec "$fuzzer" -seed="$seed" -max_total_time="$seconds" -malloc_limit_mb=512 -rss_limit_mb=2048 -print_final_stats=1 "$corpus"
+exec "$fuzzer" -seed="$seed" -max_total_time="$seconds" -malloc_limit_mb=512 -rss_limit_mb=2048 -print_final_stats=1 "$corpus"
