@@ -9,7 +9,10 @@ Runtime::Runtime(const Zelvane::ApplicationSpecification& specification)
 {
 	// Without a window the application has already stopped; there is no game to start.
 	if (IsRunning())
-		PushLayer(new RuntimeLayer());
+	{
+		m_RuntimeLayer = new RuntimeLayer();
+		PushLayer(m_RuntimeLayer);
+	}
 }
 
 Zelvane::Application* Zelvane::CreateApplication(ApplicationCommandLineArgs args)

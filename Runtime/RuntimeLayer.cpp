@@ -1,11 +1,287 @@
 #include "RuntimeLayer.h"
+#include "GameWindowFrame.h"
 
 #include "Application/Application.h"
+#include "Asset/AsyncAssetLoader.h"
+#include "ECS/Scene.h"
+#include "ECS/SceneSerializer.h"
+#include "Project/Project.h"
+#include "Renderer/CommandBuffer.h"
+#include "Renderer/Framebuffer.h"
+#include "Renderer/RenderPass.h"
+#include "Renderer/Renderer2D.h"
+#include "Renderer/Renderer3D.h"
 #include "Scripting/ScriptEngine.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace Zelvane;
 
+namespace {
+	constexpr uint32_t StartWidth = 1280;
+	constexpr uint32_t StartHeight = 720;
+
+	Ref<Framebuffer> CreateTarget(std::vector<FramebufferTextureFormat> attachments)
+	{
+		FramebufferSpecification specification;
+		specification.Width = StartWidth;
+		specification.Height = StartHeight;
+		specification.Attachments = std::move(attachments);
+		return Framebuffer::Create(specification);
+	}
+
+	Ref<RenderPass> CreatePass(const Ref<Framebuffer>& target, const glm::vec4& clearColor, bool clearDepth,
+		std::vector<glm::vec4> attachmentClears, const char* name)
+	{
+		RenderPassSpecification specification;
+		specification.TargetFramebuffer = target;
+		specification.ClearColor = clearColor;
+		specification.ClearColorAttachments = true;
+		specification.ClearDepthAttachment = clearDepth;
+		specification.AttachmentClearColors = std::move(attachmentClears);
+		specification.DebugName = name;
+		return RenderPass::Create(specification);
+	}
+
+	bool ReadSceneFile(const Ref<Scene>& scene, const std::string& path)
+	{
+		SceneSerializer serializer(scene);
+		return serializer.Deserialize(path);
+	}
+
+	std::string WithForwardSlashes(std::string path)
+	{
+		std::replace(path.begin(), path.end(), '\\', '/');
+		return path;
+	}
+
+	// The id at a pixel when it names a live entity of the registry (same index and version).
+	EntityId LiveEntity(const EntityRegistry& registry, int value)
+	{
+		if (value < 0)
+			return NullEntity;
+		const EntityId id = EntityId(value);
+		return registry.Valid(id) ? id : NullEntity;
+	}
+}
+
+RuntimeLayer::RuntimeLayer() : Layer("Layer") {}
+RuntimeLayer::~RuntimeLayer() = default;
+
 void RuntimeLayer::OnAttach()
 {
+	using enum FramebufferTextureFormat;
+	m_ViewportFramebuffer = CreateTarget({ RGBA16F, RED_INTEGER, DEPTH32F });
+	m_PostFramebuffer = CreateTarget({ RGBA16F, RED_INTEGER });
+	m_OITFramebuffer = CreateTarget({ RGBA16F, RGBA16F, RED_INTEGER });
+	m_ViewportSize = { float(StartWidth), float(StartHeight) };
+	LoadProject("gameproj");
+}
+
+void RuntimeLayer::LoadProject(const std::filesystem::path& path)
+{
+	Ref<Project> project = Project::Load(path);
+	if (!project)
+		return;
+	// The game assembly is named after the game, whatever the project file's "ScriptModule" says.
+	project->GetConfig().ScriptModulePath = project->GetConfig().Name + ".dll";
 	ScriptEngine::Init(Application::Get().GetScriptEngineConfig());
+	Application::Get().SetSceneLoadHandler([this](const std::string& scenePath) { OnSceneLoadRequest(scenePath); });
+
+	const std::filesystem::path startScene = project->GetConfig().StartScene;
+	if (startScene.empty())
+		Application::Get().Close();
+	else
+		LoadScene(startScene);
+}
+
+void RuntimeLayer::LoadScene(const std::filesystem::path& path)
+{
+	Ref<Scene> scene = Ref<Scene>::Create();
+	scene->OnViewportResize(uint32_t(m_ViewportSize.x), uint32_t(m_ViewportSize.y));
+	if (!ReadSceneFile(scene, WithForwardSlashes(path.string())))
+		return;
+	m_ActiveScene = scene;
+	ScriptEngine::SetSceneContext(m_ActiveScene);
+	m_ActiveScene->OnRuntimeStart(false);
+}
+
+void RuntimeLayer::ChangeScene(const std::string& path)
+{
+	Ref<Scene> scene = Ref<Scene>::Create();
+	scene->OnViewportResize(uint32_t(m_ViewportSize.x), uint32_t(m_ViewportSize.y));
+	if (!ReadSceneFile(scene, path))
+		return;
+	if (m_ActiveScene)
+	{
+		Scene::CarryPersistentEntities(*m_ActiveScene, *scene);
+		m_ActiveScene->OnRuntimeStop();
+	}
+	m_ActiveScene = scene;
+	ScriptEngine::SetSceneContext(m_ActiveScene);
+	m_ActiveScene->OnRuntimeStart(true);
+}
+
+void RuntimeLayer::OnSceneLoadRequest(const std::string& path)
+{
+	m_PendingScenePath = WithForwardSlashes(path);
+	m_SceneSwitchDelay = SceneSwitchFrames;
+	AsyncAssetLoader::Reset();
+	AsyncAssetLoader::RequestAll(SceneSerializer::ReadDependencies(m_PendingScenePath));
+}
+
+void RuntimeLayer::SetViewportBounds(const glm::vec4& bounds)
+{
+	m_ViewportBounds = bounds;
+	m_ViewportSize = { bounds.z - bounds.x, bounds.w - bounds.y };
+}
+
+EntityId RuntimeLayer::PickEntity(Scene& scene, Framebuffer& oit, Framebuffer& viewport, const glm::vec2& mouseInView, const glm::vec2& viewSize)
+{
+	const int width = int(viewSize.x);
+	const int height = int(viewSize.y);
+	// Framebuffer rows grow upwards: the top row of the view is row height - 1.
+	const int x = int(std::floor(mouseInView.x));
+	const int y = height - 1 - int(std::floor(mouseInView.y));
+	if (x < 0 || y < 0 || x >= width || y >= height)
+		return NullEntity;
+	int value = oit.ReadPixel(2, x, y);
+	if (value < 0)
+		value = viewport.ReadPixel(1, x, y);
+	return LiveEntity(scene.Registry, value);
+}
+
+void RuntimeLayer::UpdatePicking()
+{
+	const glm::vec2 boundsMin(m_ViewportBounds.x, m_ViewportBounds.y);
+	const glm::vec2 boundsSize(m_ViewportBounds.z - m_ViewportBounds.x, m_ViewportBounds.w - m_ViewportBounds.y);
+	if (boundsSize.x <= 0.0f || boundsSize.y <= 0.0f || !ImGui::GetCurrentContext())
+		return;
+	const ImVec2 mouse = ImGui::GetMousePos();
+	const glm::vec2 inView = glm::vec2(mouse.x, mouse.y) - boundsMin;
+	m_ActiveScene->PointerPosition = inView;
+	m_ActiveScene->HoveredEntity = PickEntity(*m_ActiveScene, *m_OITFramebuffer, *m_ViewportFramebuffer, inView, boundsSize);
+}
+
+void RuntimeLayer::ResizeTargetsToView()
+{
+	// Compared as whole pixels: the GUI's fractional sizes would otherwise resize every frame.
+	const uint32_t width = uint32_t(std::max(m_ViewportSize.x, 0.0f));
+	const uint32_t height = uint32_t(std::max(m_ViewportSize.y, 0.0f));
+	const FramebufferSpecification& current = m_ViewportFramebuffer->GetSpecification();
+	if (width == 0 || height == 0 || (width == current.Width && height == current.Height))
+		return;
+	m_ViewportFramebuffer->Resize(width, height);
+	m_PostFramebuffer->Resize(width, height);
+	m_OITFramebuffer->Resize(width, height);
+	if (m_ActiveScene)
+		m_ActiveScene->OnViewportResize(width, height);
+}
+
+void RuntimeLayer::CreateRenderPasses()
+{
+	m_ViewportRenderPass = CreatePass(m_ViewportFramebuffer, { 0.1f, 0.1f, 0.1f, 1.0f }, true, {}, "RuntimeViewport");
+	m_PostRenderPass = CreatePass(m_PostFramebuffer, { 0.0f, 0.0f, 0.0f, 1.0f }, true, {}, "RuntimePost");
+	m_OITRenderPass = CreatePass(m_OITFramebuffer, { 0.0f, 0.0f, 0.0f, 1.0f }, false, { glm::vec4(0.0f), glm::vec4(1.0f) }, "RuntimeOIT");
+	m_CommandBuffer = CommandBuffer::Create();
+}
+
+void RuntimeLayer::OnUpdate(Timestep ts)
+{
+	if (!m_PendingScenePath.empty() && AsyncAssetLoader::GetPendingCount() == 0)
+	{
+		if (m_SceneSwitchDelay > 0)
+			--m_SceneSwitchDelay;
+		else
+		{
+			ChangeScene(m_PendingScenePath);
+			m_PendingScenePath.clear();
+		}
+	}
+
+	if (!m_ViewportFramebuffer)
+		return;
+	ResizeTargetsToView();
+	Renderer2D::ResetStats();
+
+	if (m_ActiveScene)
+	{
+		UpdatePicking();
+		m_ActiveScene->UpdateScene(ts, SceneUpdateFlags::All);
+		glm::mat4 viewProjection;
+		if (m_ActiveScene->GetPrimaryCameraViewProjection(viewProjection))
+			m_ActiveScene->RenderShadowMaps(viewProjection);
+	}
+
+	if (!m_CommandBuffer)
+		CreateRenderPasses();
+	if (m_CommandBuffer)
+		RenderFrame();
+}
+
+void RuntimeLayer::RenderFrame()
+{
+	CommandBuffer& commands = *m_CommandBuffer;
+	const FramebufferSpecification& size = m_ViewportFramebuffer->GetSpecification();
+	if (m_ActiveScene)
+		m_ActiveScene->RenderToRenderTextures(m_CommandBuffer, size.Width, size.Height);
+
+	commands.BeginRenderPass(m_ViewportRenderPass);
+	m_ViewportFramebuffer->ClearAttachment(1, -1);
+	if (m_ActiveScene)
+		m_ActiveScene->OnRenderRuntime();
+	commands.EndRenderPass();
+
+	Renderer3D::SetViewportTarget(m_ViewportFramebuffer);
+	commands.BeginRenderPass(m_OITRenderPass);
+	m_OITFramebuffer->ClearAttachment(2, -1);
+	if (m_ActiveScene)
+		m_ActiveScene->RenderTransparent();
+	commands.EndRenderPass();
+
+	Renderer3D::RenderBloom(m_ViewportFramebuffer);
+
+	commands.BeginRenderPass(m_PostRenderPass);
+	Renderer3D::DrawTonemap(m_ViewportFramebuffer, m_OITFramebuffer, false, true);
+	if (m_ActiveScene)
+		m_ActiveScene->RenderOverlayUI(uint32_t(m_ViewportSize.x), uint32_t(m_ViewportSize.y));
+	commands.EndRenderPass();
+}
+
+void RuntimeLayer::OnImGuiRender()
+{
+	const ImGuiViewport* viewport = ImGui::GetMainViewport();
+	ImGui::SetNextWindowPos(viewport->Pos);
+	ImGui::SetNextWindowSize(viewport->Size);
+	ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+	ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+	ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+
+	void* nativeWindow = Application::Get().GetWindow().GetNativeWindow();
+	const bool maximized = GameWindowFrame::IsMaximized(nativeWindow);
+	const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove
+		| ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNavFocus;
+	ImGui::Begin("GameWindow", nullptr, flags);
+
+	if (!maximized)
+		GameWindowFrame::DrawBorderAndResize(nativeWindow);
+
+	const ImVec2 position = ImGui::GetWindowPos();
+	const ImVec2 contentMin = ImGui::GetWindowContentRegionMin();
+	const ImVec2 contentMax = ImGui::GetWindowContentRegionMax();
+	m_ViewportBounds = { position.x + contentMin.x, position.y + contentMin.y, position.x + contentMax.x, position.y + contentMax.y };
+	const ImVec2 available = ImGui::GetContentRegionAvail();
+	m_ViewportSize = { available.x, available.y };
+
+	if (m_PostFramebuffer)
+	{
+		const auto texture = reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(m_PostFramebuffer->GetColorAttachmentRendererID(0)));
+		ImGui::Image(texture, available, ImVec2(0.0f, 1.0f), ImVec2(1.0f, 0.0f));
+	}
+
+	ImGui::End();
+	ImGui::PopStyleVar(3);
 }

@@ -1,12 +1,74 @@
 #pragma once
 
 #include "Application/Layer.h"
+#include "Core/Ref.h"
+#include "ECS/Registry/EntityId.h"
 
-// The player's game layer: starts the game on attach and runs one game frame per update.
+#include <glm/glm.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace Zelvane {
+class CommandBuffer;
+class Framebuffer;
+class RenderPass;
+class Scene;
+}
+
+// The player's game layer: loads the project and its start scene on attach, and runs one game
+// frame per update into three offscreen targets that the GUI step shows in a full-window view.
 class RuntimeLayer : public Zelvane::Layer
 {
 public:
-	RuntimeLayer() : Layer("Layer") {}
+	// Idle loader frames waited after a scene-load request before the switch.
+	static constexpr int32_t SceneSwitchFrames = 2;
+
+	RuntimeLayer();
+	~RuntimeLayer() override;
 
 	void OnAttach() override;
+	void OnUpdate(Zelvane::Timestep ts) override;
+	void OnImGuiRender() override;
+
+	void LoadProject(const std::filesystem::path& path);
+	// The first scene; a failed read leaves no scene.
+	void LoadScene(const std::filesystem::path& path);
+	// A switch while running; a failed read keeps the current scene.
+	void ChangeScene(const std::string& path);
+	void OnSceneLoadRequest(const std::string& path);
+
+	// The entity whose id the targets hold under a pixel of the view (y down from its top edge),
+	// the transparent layer first; 0xFFFFF outside the view or over no live entity.
+	static Zelvane::EntityId PickEntity(Zelvane::Scene& scene, Zelvane::Framebuffer& oit, Zelvane::Framebuffer& viewport,
+		const glm::vec2& mouseInView, const glm::vec2& viewSize);
+
+	const Zelvane::Ref<Zelvane::Scene>& GetActiveScene() const { return m_ActiveScene; }
+	const Zelvane::Ref<Zelvane::Framebuffer>& GetViewportFramebuffer() const { return m_ViewportFramebuffer; }
+	const Zelvane::Ref<Zelvane::Framebuffer>& GetPostFramebuffer() const { return m_PostFramebuffer; }
+	const Zelvane::Ref<Zelvane::Framebuffer>& GetOITFramebuffer() const { return m_OITFramebuffer; }
+	const std::string& GetPendingScenePath() const { return m_PendingScenePath; }
+	glm::vec2 GetViewportSize() const { return m_ViewportSize; }
+	// The content region of the view in screen pixels: min x, min y, max x, max y.
+	void SetViewportBounds(const glm::vec4& bounds);
+
+private:
+	void ResizeTargetsToView();
+	void CreateRenderPasses();
+	void RenderFrame();
+	void UpdatePicking();
+
+	Zelvane::Ref<Zelvane::Framebuffer> m_ViewportFramebuffer;
+	Zelvane::Ref<Zelvane::RenderPass> m_ViewportRenderPass;
+	Zelvane::Ref<Zelvane::CommandBuffer> m_CommandBuffer;
+	Zelvane::Ref<Zelvane::Framebuffer> m_PostFramebuffer;
+	Zelvane::Ref<Zelvane::RenderPass> m_PostRenderPass;
+	Zelvane::Ref<Zelvane::Framebuffer> m_OITFramebuffer;
+	Zelvane::Ref<Zelvane::RenderPass> m_OITRenderPass;
+	Zelvane::Ref<Zelvane::Scene> m_ActiveScene;
+	glm::vec2 m_ViewportSize = glm::vec2(0.0f);
+	glm::vec4 m_ViewportBounds = glm::vec4(0.0f);
+	std::string m_PendingScenePath;
+	int32_t m_SceneSwitchDelay = 0;
 };

@@ -4,8 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh release
-# The build stages a game folder: the player beside its assemblies and the engine's Assets.
-# The bundled sample game, once it exists, is played from there.
+# The build stages a game folder: the player beside its assemblies, the engine's Assets and the
+# bundled sample game (Samples/), which is played from there.
 game="$PWD/build/release/bin"
 player="$game/ZelvaneRuntime"
 cd "$game"

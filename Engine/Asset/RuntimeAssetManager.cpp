@@ -7,6 +7,7 @@
 
 #include <yaml-cpp/yaml.h>
 
+#include <shared_mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -119,7 +120,7 @@ AssetType RuntimeAssetManager::GetAssetType(AssetHandle handle)
 Ref<Asset> RuntimeAssetManager::GetAsset(AssetHandle handle)
 {
 	{
-		std::scoped_lock lock(m_Lock);
+		std::shared_lock lock(m_Lock);
 		if (auto memory = m_MemoryAssets.find(handle); memory != m_MemoryAssets.end())
 			return memory->second;
 		if (auto loaded = m_LoadedAssets.find(handle); loaded != m_LoadedAssets.end())
@@ -183,13 +184,13 @@ bool RuntimeAssetManager::IsValidAssetHandle(AssetHandle handle)
 
 bool RuntimeAssetManager::IsMemoryAsset(AssetHandle handle)
 {
-	std::scoped_lock lock(m_Lock);
+	std::shared_lock lock(m_Lock);
 	return m_MemoryAssets.contains(handle);
 }
 
 bool RuntimeAssetManager::IsAssetLoaded(AssetHandle handle)
 {
-	std::scoped_lock lock(m_Lock);
+	std::shared_lock lock(m_Lock);
 	return m_LoadedAssets.contains(handle);
 }
 

@@ -2,8 +2,8 @@
 
 #include "Asset/AssetManagerBase.h"
 #include "Asset/AssetRegistry.h"
+#include "Asset/ReadMostlyMutex.h"
 
-#include <mutex>
 
 namespace Zelvane {
 
@@ -37,7 +37,9 @@ private:
 
 	AssetMap m_LoadedAssets;
 	AssetMap m_MemoryAssets;
-	std::mutex m_Lock; // over both maps; taken before the registry lock, never while loading
+	// Over both maps: shared for look-ups, exclusive for changes. Taken before the registry
+	// lock, never while an asset loads.
+	ReadMostlyMutex m_Lock;
 	AssetRegistry m_Registry;
 };
 

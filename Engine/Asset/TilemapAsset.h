@@ -2,7 +2,15 @@
 
 #include "Asset/Asset.h"
 
+#include <cstdint>
+#include <unordered_map>
+
 namespace Zelvane {
+
+// Key of the cell at column x, row y: x in the upper 32 bits, the bits of y in the lower.
+constexpr uint64_t TilemapCellKey(int32_t x, int32_t y) { return (uint64_t(uint32_t(x)) << 32) | uint64_t(uint32_t(y)); }
+constexpr int32_t TilemapCellX(uint64_t key) { return int32_t(uint32_t(key >> 32)); }
+constexpr int32_t TilemapCellY(uint64_t key) { return int32_t(uint32_t(key)); }
 
 // The cells of a tilemap, each naming a tile asset.
 class TilemapAsset : public Asset
@@ -10,6 +18,9 @@ class TilemapAsset : public Asset
 public:
 	static AssetType GetStaticType() { return AssetType::Tilemap; }
 	AssetType GetAssetType() const override { return GetStaticType(); }
+
+	std::unordered_map<uint64_t, AssetHandle> Cells; // absent cells are empty
+	bool Modified = false;
 };
 
 }

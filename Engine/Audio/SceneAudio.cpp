@@ -32,6 +32,15 @@ glm::vec3 VelocityOf(const glm::vec3& position, const glm::vec3& previous, bool 
 
 }
 
+void Scene::DestroyAudioSources()
+{
+	AudioManager& audio = AudioManager::Get();
+	if (CarriedOutEntities.empty())
+		audio.DestroySources();
+	else
+		audio.DestroySourcesExcept(CarriedOutEntities);
+}
+
 FAudioVoice* Scene::ResolveMixerGroup(const AudioSourceComponent& source)
 {
 	if (source.OutputMixer == 0 || source.OutputGroup == 0)

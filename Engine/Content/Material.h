@@ -1,8 +1,16 @@
 #pragma once
 
 #include "Asset/Asset.h"
+#include "Renderer/Buffer.h"
+#include "Renderer/Shader.h"
+#include "Renderer/Texture.h"
 
 #include <glm/glm.hpp>
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace Zelvane {
 
@@ -23,6 +31,18 @@ class Material : public Asset, public MaterialValues
 public:
 	static AssetType GetStaticType() { return AssetType::Material; }
 	AssetType GetAssetType() const override { return GetStaticType(); }
+
+	// Builds the uniform buffer at binding 30 from UniformData (re-created only when its size
+	// changed) and uploads it; drops the buffer while UniformData is empty.
+	void UploadUniforms();
+
+	Ref<Zelvane::Shader> Shader;                             // null: the built-in shader
+	std::vector<uint8_t> UniformData;                        // the shader's block at binding 30
+	std::unordered_map<std::string, Ref<Texture2D>> Textures; // by sampler name
+	Ref<Zelvane::UniformBuffer> UniformBuffer;
+
+private:
+	uint32_t m_UniformBufferSize = 0;
 };
 
 }

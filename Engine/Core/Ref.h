@@ -10,7 +10,7 @@ namespace Zelvane {
 class RefCounted
 {
 public:
-	void IncRefCount() const { ++m_RefCount; }
+	uint32_t IncRefCount() const { return m_RefCount++; } // returns the value before the increment
 	uint32_t DecRefCount() const { return m_RefCount--; } // returns the value before the decrement
 	uint32_t GetRefCount() const { return m_RefCount.load(); }
 
@@ -101,10 +101,12 @@ public:
 	void Detach() { m_Instance = nullptr; }
 
 private:
+	// An object that a handle already holds is registered already, so only its first holder
+	// takes the registry's lock; copies of a held object stay lock-free.
 	static void AcquireRaw(T* instance)
 	{
-		instance->IncRefCount();
-		LiveReferences::Add(static_cast<void*>(const_cast<std::remove_cv_t<T>*>(instance)));
+		if (instance->IncRefCount() == 0)
+			LiveReferences::Add(static_cast<void*>(const_cast<std::remove_cv_t<T>*>(instance)));
 	}
 	void Acquire()
 	{

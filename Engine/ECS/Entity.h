@@ -57,6 +57,9 @@ public:
 	// Null when this entity has no scene, the id is not alive or has no TransformComponent.
 	TransformComponent* TryGetTransformOf(EntityId entity) const;
 	Entity Parent() const;
+	// Writes a world pose in the XY plane into the local transform; Translation.z, Rotation.x
+	// and .y and Scale stay as they are.
+	void SetWorldTransform2D(const glm::vec2& position, float angle) const;
 	size_t GetChildCount() const;
 	Entity GetChild(size_t index) const;
 

@@ -2,6 +2,7 @@
 
 #include "Asset/Asset.h"
 #include "Core/Ref.h"
+#include "Core/Timestep.h"
 #include "Core/UUID.h"
 #include "ECS/Registry/Registry.h"
 
@@ -18,16 +19,19 @@ struct FAudioVoice;
 
 namespace Zelvane {
 
+class CommandBuffer;
 class Entity;
 class Sound;
 struct AudioSourceComponent;
 struct Timestep;
 class PhysicsWorld;
+class SceneCamera;
 class Texture2D;
 
 struct CameraComponent;
 struct FoliageComponent;
 struct ParticleSystemComponent;
+struct RaycastHit2D;
 struct Rigidbody2DComponent;
 struct Rigidbody3DComponent;
 struct SpriteAnimationComponent;
@@ -105,6 +109,20 @@ struct PreviousViewProjection
 	bool Valid = false;
 };
 
+// Groups of passes that Scene::UpdateScene runs; the player runs them all.
+namespace SceneUpdateFlags {
+	enum : uint32_t
+	{
+		VisualClocks = 0x01, // scene clock, CPU particles, sprite animation
+		Scripts = 0x02,      // script fixed and frame updates, sequences, visual scripts, destroy queue
+		UI = 0x04,
+		Physics = 0x08,      // new bodies and the 2D and 3D steps, navigation agents
+		Animations = 0x10,
+		Audio = 0x20,
+		All = 0x3F,
+	};
+}
+
 struct UIHitRect
 {
 	EntityId Entity = NullEntity;
@@ -133,7 +151,7 @@ public:
 	bool IsActiveInHierarchy(EntityId entity) const;
 	void SetEntityActive(EntityId entity, bool active);
 
-	// Every distinct non-zero asset handle that the scene's components name, in no set order.
+	// Every distinct non-zero asset handle that the scene's components name, in ascending order.
 	std::vector<AssetHandle> CollectDependencies() const;
 	// Forgets the loaded environment map, so that its next use loads the one Map names.
 	void InvalidateEnvironmentMap();
@@ -141,6 +159,47 @@ public:
 	void OnViewportResize(uint32_t width, uint32_t height);
 	// The first primary camera, whether enabled and active or not.
 	bool GetPrimaryCameraViewProjection(glm::mat4& viewProjection);
+
+	// Brings a loaded scene to life; sceneSwitch is set for every scene reached by a switch.
+	void OnRuntimeStart(bool sceneSwitch);
+	// A second stop in a row finds nothing left to destroy.
+	void OnRuntimeStop();
+	// One frame of a running scene; flags select the SceneUpdateFlags groups.
+	void UpdateScene(Timestep ts, uint32_t flags);
+
+	// Draws the scene from its first primary, enabled and active camera; nothing without one.
+	void OnRenderRuntime();
+	// The screen-space UI over the finished picture; refills UIHitRects.
+	void RenderOverlayUI(uint32_t width, uint32_t height);
+	// The 2D content seen through viewProjection, inside the render pass that is open.
+	void RenderScene2D(const glm::mat4& viewProjection, const glm::mat4& view, const glm::vec3& cameraPosition);
+	void RenderParticleSystems(const glm::vec3& cameraRight, const glm::vec3& cameraUp);
+	void RenderGpuParticles(const glm::vec3& cameraRight, const glm::vec3& cameraUp, const glm::mat4& viewProjection);
+	void RenderLineRenderers(const glm::vec3& cameraPosition);
+	// Every cell of the entity's tilemap that the camera's visible rectangle lets through.
+	void DrawTilemap(EntityId entity);
+
+	// Steps of the scene renderer.
+	void RenderSceneContent(const glm::mat4& viewProjection, const glm::vec3& cameraPosition, const glm::mat4& view,
+		const glm::mat4& projection, bool drawUI, uint32_t layerMask, const void* cameraKey, uint32_t viewportWidth, uint32_t viewportHeight);
+	void RenderShadowMaps(const glm::mat4& cameraViewProjection);
+	void RenderToRenderTextures(const Ref<CommandBuffer>& commandBuffer, uint32_t viewportWidth, uint32_t viewportHeight);
+	void RenderTransparent();
+	void RenderUI(uint32_t width, uint32_t height, const glm::mat4& viewProjection, const glm::mat4& projection, bool overlay, uint32_t layerMask);
+	// Moves the entities flagged DontDestroyOnLoad, with their subtrees, into the scene being entered.
+	static void CarryPersistentEntities(Scene& from, Scene& to);
+
+	// 2D physics of a running scene (Physics/ScenePhysics2D.cpp). Each does nothing without a
+	// 2D world, except SetPosition2D, which still moves the entity.
+	void OnPhysics2DStart();
+	void AddNewRigidBodies();
+	void DoPhysics(float fixedStep);
+	void RecreateBody2D(const Entity& entity);
+	void SetPosition2D(const Entity& entity, const glm::vec2& position);
+	// Calls the method on both entities' scripts, each with the other's managed entity.
+	void DispatchCollisionEvent(const Entity& a, const Entity& b, const std::string& method);
+	bool CastRay2D(const glm::vec2& origin, const glm::vec2& direction, float maxDistance, int32_t layerMask, RaycastHit2D& hit, bool includeSensors);
+	int32_t OverlapCircle2D(const glm::vec2& center, float radius, int32_t layerMask, std::vector<uint64_t>& entities, bool includeSensors);
 
 	// Scene audio (Audio/SceneAudio.cpp): the sources that play on start at the runtime start,
 	// and each frame the listener, the 3D sources and the settings of every playing source.
@@ -150,6 +209,22 @@ public:
 	void ApplyAudioSourceSettings(const AudioSourceComponent& source, Sound* sound);
 	// The mixer group the source plays into; null for the engine's main output.
 	FAudioVoice* ResolveMixerGroup(const AudioSourceComponent& source);
+	// Every sound source, or with CarriedOutEntities set every one but theirs.
+	void DestroyAudioSources();
+
+	// Steps of the 3D physics, navigation, UI, animation and effect subsystems.
+	void OnPhysicsStart();
+	void Do3DPhysics(float fixedStep);
+	// Frees the navigation crowd of an earlier run.
+	void DestroyNavigationCrowd();
+	void UpdateLocalizedText();
+	void UpdateParticles(float deltaTime);
+	void UpdateSpriteAnimations(float deltaTime);
+	void UpdateUI();
+	void UpdateNavAgents(Timestep ts);
+	void UpdateAnimations(Timestep ts);
+	void UpdateSequenceDirectors(float deltaTime);
+	void UpdateVisualScripts(float deltaTime);
 
 	// Keeps companions present and ties new components to the scene's runtime state.
 	template<typename T>
@@ -196,7 +271,16 @@ public:
 
 private:
 	void DestroyPhysicsBodies(Entity& entity);
+	void ResetParticleSystems();
+	// The ScriptComponent pool's ids, last element first, in a buffer reused from frame to frame.
+	const std::vector<EntityId>& SnapshotScriptEntities();
+
+	std::vector<EntityId> m_ScriptSnapshot;
 };
+
+// Draws the scene as the camera at cameraWorld sees it; a size of 0 means the scene's viewport.
+void RenderFromCamera(Scene& scene, const SceneCamera& camera, const glm::mat4& cameraWorld, bool drawUI, uint32_t layerMask,
+	uint32_t viewportWidth, uint32_t viewportHeight);
 
 // False as soon as the entity or an ancestor has IDComponent Active false.
 bool ActiveInHierarchy(const EntityRegistry& registry, EntityId entity);

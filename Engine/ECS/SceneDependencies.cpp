@@ -6,6 +6,7 @@
 #include "ECS/Scene.h"
 #include "Renderer/Texture.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace Zelvane {
@@ -47,7 +48,10 @@ std::vector<AssetHandle> Scene::CollectDependencies() const
 	ForEachStored<ParticleSystemComponent>(Registry, [&](const ParticleSystemComponent& particles) { add(particles.ParticleAsset); });
 	ForEachStored<AudioSourceComponent>(Registry, [&](const AudioSourceComponent& source) { add(source.Clip); });
 	ForEachStored<UIImageComponent>(Registry, [&](const UIImageComponent& image) { add(image.Texture); });
-	return std::vector<AssetHandle>(handles.begin(), handles.end());
+	// Sorted, so that a saved file does not depend on the set's layout.
+	std::vector<uint64_t> sorted(handles.begin(), handles.end());
+	std::sort(sorted.begin(), sorted.end());
+	return std::vector<AssetHandle>(sorted.begin(), sorted.end());
 }
 
 void Scene::InvalidateEnvironmentMap()

@@ -2,20 +2,27 @@
 #include "Application/Application.h"
 #include "Core/Log.h"
 #include "ImGui/EditorUI.h"
+#include "Platform/Vulkan/VulkanContext.h"
+#include "Platform/Vulkan/VulkanGuiTextures.h"
+#include "Platform/Vulkan/VulkanSwapchain.h"
 #include "Renderer/RendererAPI.h"
 
 #include <epoxy/gl.h>
 #include <GLFW/glfw3.h>
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_vulkan.h>
 #include <imgui.h>
 
 namespace Zelvane {
 
 namespace {
 
-	// Set while the window and renderer back ends run; Vulkan and Direct3D 12 have none yet.
+	// Set while the window and renderer back ends run; Direct3D 12 has none yet.
 	bool s_BackendsReady = false;
+	// Set when the renderer back end is Vulkan's.
+	bool s_VulkanBackend = false;
+	VkDescriptorPool s_VulkanDescriptorPool = VK_NULL_HANDLE;
 
 	constexpr ImWchar s_IconGlyphRanges[] = { 0xF000, 0xF307, 0 };
 
@@ -33,6 +40,93 @@ namespace {
 		EditorUI::AddFont({ "FontAwesome", "Assets/Fonts/FontAwesome/fontawesome-webfont.ttf", 16.0f, s_IconGlyphRanges, true });
 		EditorUI::AddFont({ "Small", roboto + "Roboto-SemiMedium.ttf", 12.0f });
 		EditorUI::AddFont({ "ExtraSmall", roboto + "Roboto-SemiMedium.ttf", 10.0f });
+	}
+
+	void ImGuiVulkanCheckResult(VkResult result)
+	{
+		if (result != VK_SUCCESS)
+			ZV_CORE_ERROR("[ImGui-Vulkan] VkResult = {0}", static_cast<int>(result));
+	}
+
+	// The GUI's renderer back end on the window's Vulkan device; false (logged) when it cannot run.
+	bool InitVulkanBackend(GLFWwindow* window)
+	{
+		VulkanContext* context = VulkanContext::Get();
+		VulkanSwapchain* swapchain = context ? context->GetSwapchain() : nullptr;
+		if (!swapchain)
+		{
+			ZV_CORE_ERROR("[ImGui] The window has no Vulkan swap chain; the GUI is not drawn");
+			return false;
+		}
+		ImGui_ImplGlfw_InitForVulkan(window, true);
+		// Applies to windows made later, such as the GUI's own platform windows.
+		glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
+
+		const VkDescriptorPoolSize size{ VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1000 };
+		VkDescriptorPoolCreateInfo poolInfo{};
+		poolInfo.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO;
+		poolInfo.flags = VK_DESCRIPTOR_POOL_CREATE_FREE_DESCRIPTOR_SET_BIT;
+		poolInfo.maxSets = 1000;
+		poolInfo.poolSizeCount = 1;
+		poolInfo.pPoolSizes = &size;
+		if (!VulkanCheck(vkCreateDescriptorPool(context->GetDevice(), &poolInfo, nullptr, &s_VulkanDescriptorPool), "Creating the GUI descriptor pool"))
+		{
+			ImGui_ImplGlfw_Shutdown();
+			return false;
+		}
+
+		ImGui_ImplVulkan_InitInfo info{};
+		info.Instance = context->GetInstance();
+		info.PhysicalDevice = context->GetPhysicalDevice();
+		info.Device = context->GetDevice();
+		info.QueueFamily = context->GetGraphicsQueueFamily();
+		info.Queue = context->GetGraphicsQueue();
+		info.DescriptorPool = s_VulkanDescriptorPool;
+		info.Subpass = 0;
+		info.MinImageCount = 2;
+		info.ImageCount = swapchain->GetImageCount();
+		info.MSAASamples = VK_SAMPLE_COUNT_1_BIT;
+		info.CheckVkResultFn = ImGuiVulkanCheckResult;
+		ImGui_ImplVulkan_Init(&info, swapchain->GetRenderPass());
+
+		// This library version leaves the font upload to the caller.
+		context->ImmediateSubmit([](VkCommandBuffer commandBuffer) { ImGui_ImplVulkan_CreateFontsTexture(commandBuffer); });
+		ImGui_ImplVulkan_DestroyFontUploadObjects();
+		VulkanGuiTextures::SetPool(context->GetDevice(), s_VulkanDescriptorPool);
+		return true;
+	}
+
+	void ShutdownVulkanBackend()
+	{
+		VulkanContext* context = VulkanContext::Get();
+		context->WaitIdle();
+		VulkanGuiTextures::SetPool(VK_NULL_HANDLE, VK_NULL_HANDLE);
+		ImGui_ImplVulkan_Shutdown();
+		ImGui_ImplGlfw_Shutdown();
+		vkDestroyDescriptorPool(context->GetDevice(), s_VulkanDescriptorPool, nullptr);
+		s_VulkanDescriptorPool = VK_NULL_HANDLE;
+	}
+
+	// The GUI's pass is the frame's last on the acquired image and leaves it ready to present.
+	void RecordVulkanDrawData(ImDrawData* drawData)
+	{
+		VulkanSwapchain* swapchain = VulkanContext::Get()->GetSwapchain();
+		if (!swapchain || !swapchain->IsFrameBegun())
+			return;
+		const VkCommandBuffer commandBuffer = swapchain->GetCurrentCommandBuffer();
+		VkClearValue clear{};
+		clear.color = { { 0.1f, 0.105f, 0.11f, 1.0f } };
+		VkRenderPassBeginInfo info{};
+		info.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
+		info.renderPass = swapchain->GetRenderPass();
+		info.framebuffer = swapchain->GetCurrentFramebuffer();
+		info.renderArea.extent = swapchain->GetExtent();
+		info.clearValueCount = 1;
+		info.pClearValues = &clear;
+		vkCmdBeginRenderPass(commandBuffer, &info, VK_SUBPASS_CONTENTS_INLINE);
+		ImGui_ImplVulkan_RenderDrawData(drawData, commandBuffer);
+		vkCmdEndRenderPass(commandBuffer);
+		swapchain->SetBackBufferLayout(VK_IMAGE_LAYOUT_PRESENT_SRC_KHR);
 	}
 
 }
@@ -64,6 +158,8 @@ void ImGuiLayer::OnAttach()
 	switch (CurrentRendererAPI)
 	{
 		case RendererAPIType::Vulkan:
+			s_VulkanBackend = s_BackendsReady = InitVulkanBackend(window);
+			break;
 		case RendererAPIType::DirectX12:
 			ZV_CORE_ERROR("[ImGui] No GUI back end for this renderer API; the GUI is not drawn");
 			break;
@@ -77,12 +173,14 @@ void ImGuiLayer::OnAttach()
 
 void ImGuiLayer::OnDetach()
 {
-	if (s_BackendsReady)
+	if (s_BackendsReady && s_VulkanBackend)
+		ShutdownVulkanBackend();
+	else if (s_BackendsReady)
 	{
 		ImGui_ImplOpenGL3_Shutdown();
 		ImGui_ImplGlfw_Shutdown();
-		s_BackendsReady = false;
 	}
+	s_BackendsReady = s_VulkanBackend = false;
 	// The fonts belong to the context's atlas.
 	EditorUI::ClearFonts();
 	ImGui::DestroyContext();
@@ -94,7 +192,10 @@ void ImGuiLayer::Begin()
 {
 	if (!s_BackendsReady)
 		return;
-	ImGui_ImplOpenGL3_NewFrame();
+	if (s_VulkanBackend)
+		ImGui_ImplVulkan_NewFrame();
+	else
+		ImGui_ImplOpenGL3_NewFrame();
 	ImGui_ImplGlfw_NewFrame();
 	ImGui::NewFrame();
 }
@@ -106,7 +207,10 @@ void ImGuiLayer::End()
 	const Window& window = AppWindow();
 	ImGui::GetIO().DisplaySize = ImVec2(static_cast<float>(window.GetWidth()), static_cast<float>(window.GetHeight()));
 	ImGui::Render();
-	ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+	if (s_VulkanBackend)
+		RecordVulkanDrawData(ImGui::GetDrawData());
+	else
+		ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
 
 void ImGuiLayer::SetThemeColors()

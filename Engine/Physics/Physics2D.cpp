@@ -6,26 +6,31 @@ namespace {
 	Physics2DBackend* s_Backend = nullptr;
 }
 
-bool Physics2D::IsBodyValid(uint64_t body)
+Physics2DBackend& Physics2D::Get()
 {
-	return s_Backend && body != 0 && s_Backend->IsBodyValid(body);
-}
-
-void Physics2D::DestroyBody(uint64_t body)
-{
-	if (s_Backend && body != 0)
-		s_Backend->DestroyBody(body);
-}
-
-void Physics2D::DestroyWorld(uint32_t world)
-{
-	if (s_Backend && world != 0)
-		s_Backend->DestroyWorld(world);
+	return s_Backend ? *s_Backend : Box2DPhysics2D();
 }
 
 void Physics2D::SetBackend(Physics2DBackend* backend)
 {
 	s_Backend = backend;
+}
+
+bool Physics2D::IsBodyValid(uint64_t body)
+{
+	return body != 0 && Get().IsBodyValid(body);
+}
+
+void Physics2D::DestroyBody(uint64_t body)
+{
+	if (body != 0)
+		Get().DestroyBody(body);
+}
+
+void Physics2D::DestroyWorld(uint32_t world)
+{
+	if (world != 0)
+		Get().DestroyWorld(world);
 }
 
 }

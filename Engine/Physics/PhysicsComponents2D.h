@@ -92,6 +92,15 @@ struct EdgeCollider2DComponent
 	uint64_t RuntimeShape = 0; // the first segment's shape
 };
 
+// The closest hit of a 2D ray cast.
+struct RaycastHit2D
+{
+	UUID EntityID = 0;
+	glm::vec2 Point = glm::vec2(0.0f);
+	glm::vec2 Normal = glm::vec2(0.0f);
+	float Distance = 0.0f; // along the ray from its origin
+};
+
 // The holder is body A; ConnectedBody names body B (0 = the ground).
 
 struct DistanceJoint2DComponent

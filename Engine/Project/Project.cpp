@@ -2,11 +2,13 @@
 
 #include "Application/Application.h"
 #include "Asset/EditorAssetManager.h"
+#include "Asset/ReadMostlyMutex.h"
 #include "Asset/RuntimeAssetManager.h"
 #include "Project/ProjectSerializer.h"
 #include "Renderer/RendererAPI.h"
 
 #include <mutex>
+#include <shared_mutex>
 #include <utility>
 
 namespace Zelvane {
@@ -14,9 +16,10 @@ namespace Zelvane {
 namespace {
 
 	Ref<Project> s_ActiveProject;
-	// Worker threads copy the manager while the main thread may replace it.
+	// Worker threads copy the manager while the main thread may replace it; copies, far more
+	// frequent than replacements, share the lock.
 	Ref<AssetManagerBase> s_AssetManager;
-	std::mutex s_AssetManagerLock;
+	ReadMostlyMutex s_AssetManagerLock;
 
 	// Swaps the holder under its lock; the previous manager is released by the caller, outside it.
 	Ref<AssetManagerBase> ExchangeAssetManager(Ref<AssetManagerBase> manager)
@@ -69,7 +72,7 @@ Ref<Project> Project::GetActive()
 
 Ref<AssetManagerBase> Project::GetAssetManager()
 {
-	std::scoped_lock lock(s_AssetManagerLock);
+	std::shared_lock lock(s_AssetManagerLock);
 	return s_AssetManager;
 }
 

@@ -18,17 +18,29 @@
 #include "Platform/OpenGL/GLPipeline.h"
 #include "Platform/OpenGL/GLRenderPass.h"
 #include "Platform/OpenGL/GLTexture.h"
+#include "Platform/Vulkan/VulkanBuffer.h"
+#include "Platform/Vulkan/VulkanCommandBuffer.h"
+#include "Platform/Vulkan/VulkanContext.h"
+#include "Platform/Vulkan/VulkanFramebuffer.h"
+#include "Platform/Vulkan/VulkanPipeline.h"
+#include "Platform/Vulkan/VulkanRenderPass.h"
+#include "Platform/Vulkan/VulkanTexture.h"
 
 namespace Zelvane {
 
 namespace {
-	// Builds GLType for OpenGL; null for every API whose back end is not built.
-	template<typename Base, typename GLType, typename... Args>
+	// Builds GLType for OpenGL and VulkanType for Vulkan; null for every API whose back end is not built.
+	template<typename Base, typename GLType, typename VulkanType, typename... Args>
 	Ref<Base> CreateFor(Args&&... args)
 	{
 		switch (CurrentRendererAPI)
 		{
 			case RendererAPIType::OpenGL: return Ref<Base>(new GLType(std::forward<Args>(args)...));
+			case RendererAPIType::Vulkan:
+				// Vulkan objects live on the window's device.
+				if (!VulkanContext::Get())
+					return nullptr;
+				return Ref<Base>(new VulkanType(std::forward<Args>(args)...));
 			default: return nullptr;
 		}
 	}
@@ -36,75 +48,75 @@ namespace {
 
 Ref<Framebuffer> Framebuffer::Create(const FramebufferSpecification& specification)
 {
-	return CreateFor<Framebuffer, GLFramebuffer>(specification);
+	return CreateFor<Framebuffer, GLFramebuffer, VulkanFramebuffer>(specification);
 }
 
 Ref<RenderPass> RenderPass::Create(const RenderPassSpecification& specification)
 {
-	return CreateFor<RenderPass, GLRenderPass>(specification);
+	return CreateFor<RenderPass, GLRenderPass, VulkanRenderPass>(specification);
 }
 
 Ref<CommandBuffer> CommandBuffer::Create()
 {
-	return CreateFor<CommandBuffer, GLCommandBuffer>();
+	return CreateFor<CommandBuffer, GLCommandBuffer, VulkanCommandBuffer>();
 }
 
 Ref<Pipeline> Pipeline::Create(const PipelineSpecification& specification)
 {
-	return CreateFor<Pipeline, GLPipeline>(specification);
+	return CreateFor<Pipeline, GLPipeline, VulkanPipeline>(specification);
 }
 
 Ref<VertexBuffer> VertexBuffer::Create(uint32_t size)
 {
-	return CreateFor<VertexBuffer, GLVertexBuffer>(size);
+	return CreateFor<VertexBuffer, GLVertexBuffer, VulkanVertexBuffer>(size);
 }
 
 Ref<VertexBuffer> VertexBuffer::Create(const void* data, uint32_t size)
 {
-	return CreateFor<VertexBuffer, GLVertexBuffer>(data, size);
+	return CreateFor<VertexBuffer, GLVertexBuffer, VulkanVertexBuffer>(data, size);
 }
 
 Ref<IndexBuffer> IndexBuffer::Create(const uint32_t* indices, uint32_t count)
 {
-	return CreateFor<IndexBuffer, GLIndexBuffer>(indices, count);
+	return CreateFor<IndexBuffer, GLIndexBuffer, VulkanIndexBuffer>(indices, count);
 }
 
 Ref<UniformBuffer> UniformBuffer::Create(uint32_t size, uint32_t binding)
 {
-	return CreateFor<UniformBuffer, GLUniformBuffer>(size, binding);
+	return CreateFor<UniformBuffer, GLUniformBuffer, VulkanUniformBuffer>(size, binding);
 }
 
 Ref<StorageBuffer> StorageBuffer::Create(uint32_t size, uint32_t binding, bool indirectArguments)
 {
-	return CreateFor<StorageBuffer, GLStorageBuffer>(size, binding, indirectArguments);
+	return CreateFor<StorageBuffer, GLStorageBuffer, VulkanStorageBuffer>(size, binding, indirectArguments);
 }
 
 Ref<TextureCube> TextureCube::Create(uint32_t size, FramebufferTextureFormat format, uint32_t mipLevels)
 {
-	return CreateFor<TextureCube, GLTextureCube>(size, format, mipLevels);
+	return CreateFor<TextureCube, GLTextureCube, VulkanTextureCube>(size, format, mipLevels);
 }
 
 Ref<Texture2D> Texture2D::Create(uint32_t width, uint32_t height, const TextureSpecification& specification, const TextureOptions& options)
 {
-	return CreateFor<Texture2D, GLTexture2D>(width, height, specification, options);
+	return CreateFor<Texture2D, GLTexture2D, VulkanTexture2D>(width, height, specification, options);
 }
 
 Ref<Texture2D> Texture2D::Create(const Ref<Framebuffer>& framebuffer, uint32_t attachmentIndex)
 {
 	if (!framebuffer)
 		return nullptr;
-	return CreateFor<Texture2D, GLTexture2D>(framebuffer, attachmentIndex);
+	return CreateFor<Texture2D, GLTexture2D, VulkanTexture2D>(framebuffer, attachmentIndex);
 }
 
 Ref<Texture2D> Texture2D::Create(const std::string& name, const std::string& path, const TextureSpecification& specification, const TextureOptions& options)
 {
-	return CreateFor<Texture2D, GLTexture2D>(name, path, specification, options);
+	return CreateFor<Texture2D, GLTexture2D, VulkanTexture2D>(name, path, specification, options);
 }
 
 Ref<Texture2D> Texture2D::Create(uint32_t width, uint32_t height, const float* data)
 {
 	const TextureSpecification specification{ TextureFormat::RGBA32F, 1, TextureWrap::Clamp };
-	return CreateFor<Texture2D, GLTexture2D>(width, height, data, specification);
+	return CreateFor<Texture2D, GLTexture2D, VulkanTexture2D>(width, height, data, specification);
 }
 
 Ref<Texture2D> Texture2D::CreateFromHDR(const std::string& path)

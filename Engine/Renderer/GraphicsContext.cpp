@@ -1,6 +1,7 @@
 #include "Renderer/GraphicsContext.h"
 #include "Renderer/RendererAPI.h"
 #include "Platform/OpenGL/GLGraphicsContext.h"
+#include "Platform/Vulkan/VulkanContext.h"
 
 namespace Zelvane {
 
@@ -9,6 +10,7 @@ std::unique_ptr<GraphicsContext> GraphicsContext::Create(void* nativeWindow)
 	switch (CurrentRendererAPI)
 	{
 		case RendererAPIType::OpenGL: return std::make_unique<GLGraphicsContext>(nativeWindow);
+		case RendererAPIType::Vulkan: return std::make_unique<VulkanContext>(nativeWindow);
 		default: return nullptr;
 	}
 }

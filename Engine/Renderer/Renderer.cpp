@@ -22,6 +22,7 @@ namespace {
 	std::array<TaskList, Renderer::FramesInFlight> s_ReleaseQueues;
 	// Written only by BeginFrame under the mutex; read without it on the main thread.
 	std::atomic<uint32_t> s_FrameIndex = 0;
+	std::atomic<uint64_t> s_FrameNumber = 0;
 	std::unique_ptr<RendererAPI> s_RendererAPI;
 
 	// Outside the lock, so a task may submit further releases.
@@ -56,6 +57,7 @@ void Renderer::BeginFrame()
 		std::scoped_lock lock(s_ReleaseMutex);
 		const uint32_t index = (s_FrameIndex.load(std::memory_order_relaxed) + 1) % FramesInFlight;
 		s_FrameIndex.store(index, std::memory_order_relaxed);
+		s_FrameNumber.fetch_add(1, std::memory_order_relaxed);
 		tasks = std::exchange(s_ReleaseQueues[index], {});
 	}
 	RunTasks(tasks);
@@ -103,6 +105,11 @@ void Renderer::SubmitResourceFree(std::function<void()>&& task)
 uint32_t Renderer::GetCurrentFrameIndex()
 {
 	return s_FrameIndex.load(std::memory_order_relaxed);
+}
+
+uint64_t Renderer::GetFrameNumber()
+{
+	return s_FrameNumber.load(std::memory_order_relaxed);
 }
 
 }

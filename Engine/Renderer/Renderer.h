@@ -25,6 +25,8 @@ public:
 	// Runs every queued task at once, slot 0 first.
 	static void FlushResourceFreeQueues();
 	static uint32_t GetCurrentFrameIndex();
+	// Counts BeginFrame calls; tells two passes over the same frame slot apart.
+	static uint64_t GetFrameNumber();
 };
 
 }

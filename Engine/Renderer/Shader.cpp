@@ -2,6 +2,8 @@
 #include "Renderer/RendererAPI.h"
 
 #include "Platform/OpenGL/GLShader.h"
+#include "Platform/Vulkan/VulkanContext.h"
+#include "Platform/Vulkan/VulkanShader.h"
 
 namespace Zelvane {
 
@@ -10,6 +12,7 @@ Ref<Shader> Shader::Create(const std::string& filePath)
 	switch (CurrentRendererAPI)
 	{
 		case RendererAPIType::OpenGL: return Ref<GLShader>::Create(filePath);
+		case RendererAPIType::Vulkan: return VulkanContext::Get() ? Ref<VulkanShader>::Create(filePath) : nullptr;
 		default: return nullptr;
 	}
 }

@@ -3,6 +3,8 @@
 #include "Core/Log.h"
 #include "Renderer/ShaderSource.h"
 
+#include <spirv-tools/libspirv.hpp>
+
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -25,8 +27,17 @@ namespace {
 		return hashFile;
 	}
 
-	// A file cut short or overwritten with something else is a miss, so it is rebuilt
-	// instead of being handed to the driver as SPIR-V.
+	// Damaged words crash drivers and make reflection throw, so a module must pass the validator
+	// before anyone sees it. The universal rules cover both the OpenGL and the Vulkan forms.
+	bool IsValidSpirv(const std::vector<uint32_t>& words)
+	{
+		spvtools::SpirvTools tools(SPV_ENV_UNIVERSAL_1_5);
+		tools.SetMessageConsumer([](spv_message_level_t, const char*, const spv_position_t&, const char*) {});
+		return tools.Validate(words.data(), words.size());
+	}
+
+	// A file cut short, overwritten or otherwise damaged is a miss, so it is rebuilt instead of
+	// being handed to the driver as SPIR-V.
 	bool ReadSpirvFile(const fs::path& path, std::vector<uint32_t>& outWords)
 	{
 		std::vector<uint8_t> bytes;
@@ -34,7 +45,12 @@ namespace {
 			return false;
 		outWords.resize(bytes.size() / 4);
 		std::memcpy(outWords.data(), bytes.data(), bytes.size());
-		return outWords[0] == SpirvMagic;
+		if (outWords[0] != SpirvMagic)
+			return false;
+		if (IsValidSpirv(outWords))
+			return true;
+		ZV_CORE_WARN("[Shader] The cache file {0} is damaged; compiling its stage from source", path.string());
+		return false;
 	}
 }
 
@@ -153,6 +169,13 @@ bool ShaderCache::LoadOrBuildStage(const fs::path& cacheFile, uint32_t sourceHas
 	WriteFileBytes(cacheFile, outWords.data(), outWords.size() * sizeof(uint32_t));
 	WriteHash(cacheFile, sourceHash);
 	return true;
+}
+
+void ShaderCache::RemoveStage(const fs::path& cacheFile)
+{
+	std::error_code error;
+	fs::remove(cacheFile, error);
+	fs::remove(HashFilePath(cacheFile), error);
 }
 
 }

@@ -34,10 +34,13 @@ public:
 	static bool ReadFileBytes(const std::filesystem::path& path, std::vector<uint8_t>& outBytes);
 	static void WriteFileBytes(const std::filesystem::path& path, const void* bytes, size_t length);
 
-	// One stage of the OpenGL and Vulkan forms: the cached words when the side file matches,
-	// else build() and write the result. False when build() failed (nothing is written then).
+	// One stage of the OpenGL and Vulkan forms: the cached words when the side file matches and
+	// they pass the SPIR-V validator, else build() and write the result. False when build()
+	// failed (nothing is written then).
 	static bool LoadOrBuildStage(const std::filesystem::path& cacheFile, uint32_t sourceHash,
 		std::vector<uint32_t>& outWords, const std::function<bool(std::vector<uint32_t>&)>& build);
+	// Deletes a stage's cache file and its side file, for words the driver refused.
+	static void RemoveStage(const std::filesystem::path& cacheFile);
 };
 
 }

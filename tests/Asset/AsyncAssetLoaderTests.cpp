@@ -150,6 +150,8 @@ TEST_F(AsyncAssetLoaderTest, TexturesFinishOnTheWorkerExceptOnOpenGL)
 		Activate(0, 1, 1);
 		AsyncAssetLoader::RequestAll({ 101, 102 });
 		EXPECT_TRUE(WaitForPending(0));
+		// No back end makes Vulkan textures here, so nothing is created or stored.
+		EXPECT_FALSE(m_Manager->IsAssetLoaded(101));
 	}
 	{
 		// OpenGL: the worker decodes, the main thread finishes. The absent file decodes to

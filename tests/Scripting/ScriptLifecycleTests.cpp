@@ -17,65 +17,16 @@ namespace {
 
 	void SpawnLifecycle() { ScriptEngine::AddAndCreateEntityOfType("Fixture.Lifecycle"); }
 
-	// A running scene with the fixture game loaded; frames are driven the way the scene update drives them.
-	class ScriptScene : public testing::Test
+	// The running scene, with a hook through which a script makes a new scripted entity.
+	class ScriptScene : public RunningScene
 	{
 	protected:
 		void SetUp() override
 		{
-			StartEngine();
+			RunningScene::SetUp();
 			Data().AppAssembly->AddInternalCall("Fixture.TestHooks", "Spawn_Native", reinterpret_cast<void*>(&SpawnLifecycle));
 			Data().AppAssembly->UploadInternalCalls();
-			m_Scene = Ref<Scene>::Create();
-			m_Scene->IsRunning = true;
-			TakeCalls();
 		}
-
-		void TearDown() override
-		{
-			ScriptEngine::OnRuntimeStop(nullptr);
-			m_Scene->IsRunning = false;
-		}
-
-		Entity Add(uint64_t id, std::vector<AttachedEntityScript> scripts, const std::string& name = "Entity")
-		{
-			Entity entity = m_Scene->CreateEntityWithId(UUID(id), name);
-			entity.AddComponent<ScriptComponent>().AttachedEntityScripts = std::move(scripts);
-			m_Entities.push_back(entity);
-			return entity;
-		}
-
-		void Start()
-		{
-			ScriptEngine::OnRuntimeStart(m_Scene, false);
-			for (Entity& entity : m_Entities)
-				ScriptEngine::OnCreateEntity(entity);
-		}
-
-		// Fixed steps, then the frame update, each over a list taken before its calls; then the destroy queue.
-		void Frame(int fixedSteps = 0, float delta = 0.02f)
-		{
-			for (int step = 0; step < fixedSteps; ++step)
-				for (Entity entity : Live())
-					ScriptEngine::OnFixedUpdateEntity(entity, 0.016666668f);
-			for (Entity entity : Live())
-				ScriptEngine::OnUpdateEntity(entity, Timestep{ delta, 0.0f });
-			ScriptEngine::CleanupDestroyedEntities();
-		}
-
-		std::vector<Entity> Live() const
-		{
-			std::vector<Entity> live;
-			for (const Entity& entity : m_Entities)
-				if (m_Scene->Registry.Valid(entity.GetHandle()))
-					live.push_back(entity);
-			return live;
-		}
-
-		bool Exists(uint64_t id) { return bool(m_Scene->GetEntityByUUID(UUID(id))); }
-
-		Ref<Scene> m_Scene;
-		std::vector<Entity> m_Entities;
 	};
 
 	// A headless Application, which a project needs to become active; the project stands in for a loaded one.

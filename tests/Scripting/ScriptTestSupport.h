@@ -1,6 +1,9 @@
 #pragma once
 
 #include "Core/Log.h"
+#include "ECS/Components.h"
+#include "ECS/Entity.h"
+#include "ECS/Scene.h"
 #include "Scripting/ScriptEngineData.h"
 #include "support/LogCapture.h"
 
@@ -112,5 +115,64 @@ inline std::string TakeCalls()
 {
 	return FixtureType("Fixture.Recorder").InvokeStaticMethodRet<std::string>(Coral::MethodName("Take"));
 }
+
+// A running scene with the fixture game loaded; frames are driven the way the scene update drives them.
+class RunningScene : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		StartEngine();
+		m_Scene = Zelvane::Ref<Zelvane::Scene>::Create();
+		m_Scene->IsRunning = true;
+		TakeCalls();
+	}
+
+	void TearDown() override
+	{
+		Zelvane::ScriptEngine::OnRuntimeStop(nullptr);
+		m_Scene->IsRunning = false;
+	}
+
+	Zelvane::Entity Add(uint64_t id, std::vector<Zelvane::AttachedEntityScript> scripts, const std::string& name = "Entity")
+	{
+		Zelvane::Entity entity = m_Scene->CreateEntityWithId(Zelvane::UUID(id), name);
+		entity.AddComponent<Zelvane::ScriptComponent>().AttachedEntityScripts = std::move(scripts);
+		m_Entities.push_back(entity);
+		return entity;
+	}
+
+	void Start()
+	{
+		Zelvane::ScriptEngine::OnRuntimeStart(m_Scene, false);
+		for (Zelvane::Entity& entity : m_Entities)
+			Zelvane::ScriptEngine::OnCreateEntity(entity);
+	}
+
+	// Fixed steps, then the frame update, each over a list taken before its calls; then the destroy queue.
+	void Frame(int fixedSteps = 0, float delta = 0.02f)
+	{
+		for (int step = 0; step < fixedSteps; ++step)
+			for (Zelvane::Entity entity : Live())
+				Zelvane::ScriptEngine::OnFixedUpdateEntity(entity, 0.016666668f);
+		for (Zelvane::Entity entity : Live())
+			Zelvane::ScriptEngine::OnUpdateEntity(entity, Zelvane::Timestep{ delta, 0.0f });
+		Zelvane::ScriptEngine::CleanupDestroyedEntities();
+	}
+
+	std::vector<Zelvane::Entity> Live() const
+	{
+		std::vector<Zelvane::Entity> live;
+		for (const Zelvane::Entity& entity : m_Entities)
+			if (m_Scene->Registry.Valid(entity.GetHandle()))
+				live.push_back(entity);
+		return live;
+	}
+
+	bool Exists(uint64_t id) { return bool(m_Scene->GetEntityByUUID(Zelvane::UUID(id))); }
+
+	Zelvane::Ref<Zelvane::Scene> m_Scene;
+	std::vector<Zelvane::Entity> m_Entities;
+};
 
 }

@@ -12,6 +12,8 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
+#include <map>
 
 using namespace Zelvane;
 using Testing::LogCapture;
@@ -287,4 +289,57 @@ TEST_F(GLShaderTest, TruncatedCacheFileIsRebuilt)
 	Ref<Shader> second = Shader::Create(TexturedPath);
 	EXPECT_TRUE(second->Compiled);
 	EXPECT_EQ(fs::file_size(cacheFile), size);
+}
+
+// A damaged cache file is a miss: the stage is compiled again and the file rewritten. Each start
+// runs in a child process, so a driver that crashes on the damaged words fails this test only.
+TEST_F(GLShaderTest, DamagedCacheFilesAreRebuiltInsteadOfReachingTheDriver)
+{
+	CopyTextured();
+	ASSERT_EQ(Testing::RunChildTest("GLShaderTest.DISABLED_ChildBuild", Folder()), 0);
+	std::map<std::string, std::string> originals;
+	for (const char* name : TexturedCacheFiles)
+		originals[name] = ReadText(ShaderCache::GetDirectory() / name);
+
+	using Damage = std::function<void(const fs::path&)>;
+	const Damage cutShort = [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) - 4); };
+	const Damage overwritten = [](const fs::path& file) {
+		std::string bytes = ReadText(file);
+		for (size_t i = 20; i < std::min<size_t>(bytes.size(), 20 + 64); i++) // the five header words stay
+			bytes[i] = static_cast<char>(0xA5 ^ (i * 7));
+		WriteText(file, bytes);
+	};
+	// A valid module of the wrong stage gets past the validator; the driver refuses it.
+	const Damage otherStage = [](const fs::path& file) {
+		fs::path other = file;
+		other.replace_extension(file.extension() == ".vert" ? ".frag" : ".vert");
+		fs::copy_file(other, file, fs::copy_options::overwrite_existing);
+	};
+	struct Case
+	{
+		const char* File;
+		const char* DamageName;
+		const Damage* Apply;
+		const char* Result; // the child's report: stages compiled from GLSL
+	};
+	const Case cases[] = {
+		{ "Textured.glsl.cached_vulkan.frag", "cut by 4 bytes", &cutShort, "compiled 1" },
+		{ "Textured.glsl.cached_vulkan.vert", "words after the header overwritten", &overwritten, "compiled 1" },
+		{ "Textured.glsl.cached_opengl.frag", "cut by 4 bytes", &cutShort, "compiled 0" },
+		{ "Textured.glsl.cached_opengl.vert", "words after the header overwritten", &overwritten, "compiled 0" },
+		{ "Textured.glsl.cached_opengl.vert", "a fragment module in its place", &otherStage, "compiled 2" },
+	};
+	for (const Case& c : cases)
+	{
+		const std::string label = std::string(c.File) + ", " + c.DamageName;
+		(*c.Apply)(ShaderCache::GetDirectory() / c.File);
+		ASSERT_EQ(Testing::RunChildTest("GLShaderTest.DISABLED_ChildBuild", Folder()), 0) << label;
+		EXPECT_EQ(ReadText("child-result.txt"), c.Result) << label;
+		for (const char* name : TexturedCacheFiles)
+			EXPECT_TRUE(ReadText(ShaderCache::GetDirectory() / name) == originals[name]) << label << ": " << name << " is not as it was";
+
+		// The next start uses the mended cache.
+		ASSERT_EQ(Testing::RunChildTest("GLShaderTest.DISABLED_ChildBuild", Folder()), 0) << label;
+		EXPECT_EQ(ReadText("child-result.txt"), "compiled 0") << label;
+	}
 }

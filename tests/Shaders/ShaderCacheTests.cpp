@@ -1,6 +1,7 @@
 #include "ShaderTestSupport.h"
 
 #include "Renderer/ShaderCache.h"
+#include "Renderer/ShaderCompiler.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,14 @@ TEST_F(ShaderCacheTest, FileBytes)
 }
 
 namespace {
-	const std::vector<uint32_t> Spirv = { 0x07230203u, 0x00010000u, 1u, 2u, 3u };
+	// A real module: the cache hands out only words that pass the SPIR-V validator.
+	const std::vector<uint32_t> Spirv = [] {
+		std::vector<uint32_t> words;
+		std::string error;
+		ShaderCompiler::ForVulkan().Compile("#version 450\nlayout(location = 0) out vec4 o_Colour;\nvoid main() { o_Colour = vec4(1.0); }\n",
+			ShaderStage::Fragment, "Valid.glsl", words, error);
+		return words;
+	}();
 
 	struct StageRun
 	{
@@ -108,10 +116,16 @@ TEST_F(ShaderCacheTest, DamagedCacheFileIsAMiss)
 {
 	ShaderCache::EnsureDirectory();
 	const fs::path cacheFile = ShaderCache::GetCachePath("Lit.glsl", ".cached_vulkan.vert");
+	const std::string valid(reinterpret_cast<const char*>(Spirv.data()), Spirv.size() * 4);
+	std::string overwritten = valid;
+	for (size_t i = 20; i < 60; i++) // past the five header words
+		overwritten[i] = static_cast<char>(0x5A + i);
 	const std::pair<const char*, std::string> damages[] = {
 		{ "length not a multiple of 4", std::string("\x03\x02\x23\x07\x00\x00\x01", 7) },
 		{ "empty", "" },
 		{ "not SPIR-V", "NOT SPIR-V!!" },
+		{ "cut by 4 bytes", valid.substr(0, valid.size() - 4) },
+		{ "words after the header overwritten", overwritten },
 	};
 	for (const auto& [label, content] : damages)
 	{

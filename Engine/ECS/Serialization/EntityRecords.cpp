@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 namespace Zelvane {
 
@@ -123,7 +124,8 @@ std::unordered_map<UUID, EntityOverrideMap> SceneSerializer::DeserializeEntities
 
 	const auto& readOrder = ComponentReadOrder();
 	const BlockIndex& blockIndex = GetBlockIndex();
-	std::vector<YAML::Node> blocks(readOrder.size());
+	// Optional because assigning to a YAML::Node writes through to the node it refers to.
+	std::vector<std::optional<YAML::Node>> blocks(readOrder.size());
 
 	if (const YAML::Node entities = root["Entities"])
 	{
@@ -162,7 +164,8 @@ std::unordered_map<UUID, EntityOverrideMap> SceneSerializer::DeserializeEntities
 			if (const YAML::Node relationship = map["RelationshipComponent"])
 				parentLinks[id] = ReadOr<uint64_t>(relationship["Parent"], 0);
 
-			std::fill(blocks.begin(), blocks.end(), YAML::Node(YAML::NodeType::Undefined));
+			for (auto& block : blocks)
+				block.reset();
 			for (auto it = map.begin(); it != map.end(); ++it)
 			{
 				const YAML::Node key = it->first;
@@ -170,11 +173,11 @@ std::unordered_map<UUID, EntityOverrideMap> SceneSerializer::DeserializeEntities
 					continue;
 				// The first of two blocks with one key counts, as a lookup by key would give.
 				if (auto found = blockIndex.Position.find(key.Scalar()); found != blockIndex.Position.end() && !blocks[found->second])
-					blocks[found->second] = it->second;
+					blocks[found->second].emplace(it->second);
 			}
 			for (size_t i = 0; i < readOrder.size(); ++i)
 				if (blocks[i])
-					readOrder[i]->Read(blocks[i], entity, context);
+					readOrder[i]->Read(*blocks[i], entity, context);
 		}
 	}
 

@@ -83,9 +83,18 @@ GLShader::GLShader(const std::string& filePath) : m_FilePath(filePath)
 	const ShaderStageMap sections = SplitShaderStages(source, ShaderStageKeys::OpenGL);
 
 	const Utils::Timer timer;
-	BuildVulkanSpirv(sections);
-	BuildOpenGLSpirv();
-	LinkProgram();
+	Build(sections);
+	if (m_CacheRejected)
+	{
+		ZV_CORE_WARN("[Shader] {0}: the cached stages were refused; compiling from source", m_FilePath);
+		for (const auto& [glStage, text] : sections)
+		{
+			ShaderCache::RemoveStage(ShaderCache::GetCachePath(m_FilePath, CacheSuffix(glStage, false)));
+			ShaderCache::RemoveStage(ShaderCache::GetCachePath(m_FilePath, CacheSuffix(glStage, true)));
+		}
+		m_UsedCache = m_CacheRejected = m_CompileFailed = false;
+		Build(sections);
+	}
 
 	ZV_WARN("Shader creation took {0} ms", timer.ElapsedMs());
 	ZV_CONSOLE_WARN("Shader creation took {0} ms", timer.ElapsedMs());
@@ -121,6 +130,23 @@ void GLShader::FailStage(uint32_t glStage, const std::string& error)
 	Compiled = false;
 }
 
+void GLShader::Build(const ShaderStageMap& sections)
+{
+	BuildVulkanSpirv(sections);
+	BuildOpenGLSpirv();
+	LinkProgram();
+}
+
+bool GLShader::RejectCachedStages()
+{
+	if (!m_UsedCache)
+		return false;
+	m_CacheRejected = true;
+	m_CompileFailed = true;
+	Compiled = false;
+	return true;
+}
+
 void GLShader::BuildVulkanSpirv(const ShaderStageMap& sections)
 {
 	const ShaderCompiler compiler = ShaderCompiler::ForVulkan();
@@ -136,11 +162,14 @@ void GLShader::BuildVulkanSpirv(const ShaderStageMap& sections)
 		}
 
 		std::string error;
+		bool compiled = false;
 		const bool built = ShaderCache::LoadOrBuildStage(ShaderCache::GetCachePath(m_FilePath, CacheSuffix(glStage, false)), m_SourceHash,
 			m_VulkanSpirv[glStage], [&](std::vector<uint32_t>& words) {
+				compiled = true;
 				ZV_CORE_INFO("[Shader] Compiling {0} ({1}, opengl)", m_FilePath, ShaderStageWord(stage));
 				return compiler.Compile(text, stage, m_FilePath, words, error);
 			});
+		m_UsedCache |= built && !compiled;
 		if (!built)
 		{
 			FailStage(glStage, error);
@@ -162,8 +191,9 @@ bool GLShader::Reflect(uint32_t glStage, const std::vector<uint32_t>& words)
 	std::string error;
 	if (!ReflectShaderStage(m_Reflection, StageOf(glStage), words, false, counts, error))
 	{
-		// Only SPIR-V read back from a damaged cache file gets here.
-		FailStage(glStage, "reflection failed: " + error);
+		// Only SPIR-V read back from the cache gets here.
+		if (!RejectCachedStages())
+			FailStage(glStage, "reflection failed: " + error);
 		return false;
 	}
 	ZV_TRACE("GLShader::Reflect - {0} {1}", GLStageName(glStage), m_FilePath);
@@ -187,11 +217,14 @@ void GLShader::BuildOpenGLSpirv()
 	{
 		const uint32_t stage = StageOf(glStage);
 		std::string error;
+		bool compiled = false;
 		const bool built = ShaderCache::LoadOrBuildStage(ShaderCache::GetCachePath(m_FilePath, CacheSuffix(glStage, true)), m_SourceHash,
 			m_OpenGLSpirv[glStage], [&](std::vector<uint32_t>& words) {
+				compiled = true;
 				std::string glsl;
 				return CrossCompileToGlsl(vulkanWords, glsl, error) && compiler.Compile(glsl, stage, m_FilePath, words, error);
 			});
+		m_UsedCache |= built && !compiled;
 		if (!built)
 		{
 			ZV_CORE_ERROR("[Shader] {0} (GL) compile failed:\n{1}", m_FilePath, error);
@@ -210,19 +243,39 @@ void GLShader::LinkProgram()
 
 	const GLuint program = glCreateProgram();
 	std::vector<GLuint> shaders;
+	bool specialized = true;
 	for (const auto& [glStage, words] : m_OpenGLSpirv)
 	{
 		const GLuint shader = glCreateShader(glStage);
+		shaders.push_back(shader);
 		glShaderBinary(1, &shader, GL_SHADER_BINARY_FORMAT_SPIR_V, words.data(), static_cast<GLsizei>(words.size() * sizeof(uint32_t)));
 		glSpecializeShader(shader, "main", 0, nullptr, nullptr);
+		GLint shaderStatus = GL_FALSE;
+		glGetShaderiv(shader, GL_COMPILE_STATUS, &shaderStatus);
+		if (shaderStatus != GL_TRUE)
+		{
+			// A module without a "main" of this stage is also flagged as GL_INVALID_VALUE; it is handled here.
+			glGetError();
+			specialized = false;
+			break;
+		}
 		glAttachShader(program, shader);
-		shaders.push_back(shader);
 	}
 
-	glLinkProgram(program);
 	GLint status = GL_FALSE;
-	glGetProgramiv(program, GL_LINK_STATUS, &status);
+	if (specialized)
+	{
+		glLinkProgram(program);
+		glGetProgramiv(program, GL_LINK_STATUS, &status);
+	}
 	Compiled = status == GL_TRUE;
+	if (!Compiled && RejectCachedStages())
+	{
+		glDeleteProgram(program);
+		for (const GLuint shader : shaders)
+			glDeleteShader(shader);
+		return;
+	}
 
 	if (Compiled)
 	{

@@ -30,9 +30,12 @@ public:
 private:
 	using StageSpirv = std::unordered_map<uint32_t, std::vector<uint32_t>>;
 
+	void Build(const ShaderStageMap& sections);
 	void BuildVulkanSpirv(const ShaderStageMap& sections);
 	void BuildOpenGLSpirv();
 	void LinkProgram();
+	// Words from the cache that the driver or the reflection refused: not an error of the source.
+	bool RejectCachedStages();
 	bool Reflect(uint32_t stage, const std::vector<uint32_t>& words);
 	void FailStage(uint32_t stage, const std::string& error);
 
@@ -44,6 +47,8 @@ private:
 	StageSpirv m_OpenGLSpirv;
 	ShaderReflection m_Reflection;
 	bool m_CompileFailed = false;
+	bool m_UsedCache = false;     // some stage came from the cache
+	bool m_CacheRejected = false; // and was refused; the next build compiles from source
 };
 
 }

@@ -158,3 +158,49 @@ public class UsesLibrary : Entity
 {
 	private void OnCreate() => Recorder.Add(FixtureLib.LibScript.Greeting);
 }
+
+// Moves with the arrow keys; Space spawns a child, D destroys it, M messages every listener.
+public class Player : Entity
+{
+	public float Speed = 5.0f;
+
+	private void OnUpdate()
+	{
+		var transform = Transform;
+		Vector3 position = transform.Translation;
+		float step = Speed * Time.DeltaTime;
+		if (Input.IsKeyDown(KeyCode.Right)) position.X += step;
+		if (Input.IsKeyDown(KeyCode.Left)) position.X -= step;
+		if (Input.IsKeyDown(KeyCode.Up)) position.Y += step;
+		if (Input.IsKeyDown(KeyCode.Down)) position.Y -= step;
+		transform.Translation = position;
+
+		if (Input.IsKeyPressed(KeyCode.Space))
+		{
+			var bullet = Create("Bullet");
+			bullet.Parent = this;
+			bullet.Tag = "Projectile";
+			bullet.Layer = 3;
+			bullet.AddComponent<ScriptComponent>().Enabled = false;
+			Recorder.Add($"Spawned:{bullet.Name}:{bullet.Parent.ID}:{bullet.Tag}:{LayerMask.LayerToName(bullet.Layer)}:{bullet.HasComponent<ScriptComponent>()}:{bullet.GetComponent<ScriptComponent>().Enabled}");
+		}
+		if (Input.IsKeyPressed(KeyCode.D))
+			FindEntityByName("Bullet")?.Destroy();
+		if (Input.IsKeyPressed(KeyCode.M))
+		{
+			foreach (var listener in FindEntitiesWithScript<Listener>())
+			{
+				listener.SendMessage("Hear", (int)listener.ID);
+				listener.SendMessage("Say", "hello");
+				Recorder.Add($"Found:{listener.ID}:{listener.As<Listener>()?.ID}");
+			}
+			ZelvaneEngine.Console.Log("{0}"); // System.Console is in scope too
+		}
+	}
+}
+
+public class Listener : Entity
+{
+	public void Hear(int value) => Recorder.Add($"Heard:{ID}:{value}");
+	public void Say(string text) => Recorder.Add($"Said:{ID}:{text}");
+}

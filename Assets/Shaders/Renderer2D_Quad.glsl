@@ -1,0 +1,158 @@
+// Batched quads, sprites and triangles: up to 31 textures per batch, optional normal maps and
+// the scene's 2D lights. Texture slots arrive as floats; a switch keeps every sampler access
+// dynamically uniform for drivers that require it.
+#type vertex
+#version 450 core
+
+layout(location = 0) in vec3 a_Position;
+layout(location = 1) in vec4 a_Color;
+layout(location = 2) in vec2 a_TexCoord;
+layout(location = 3) in float a_TexIndex;
+layout(location = 4) in float a_TilingFactor;
+layout(location = 5) in int a_EntityID;
+layout(location = 6) in float a_NormalIndex;
+
+layout(std140, binding = 0) uniform Camera
+{
+	mat4 ViewProjection;
+	uint ScreenSpace;
+} u_Camera;
+
+layout(location = 0) out vec4 v_Color;
+layout(location = 1) out vec2 v_TexCoord;
+layout(location = 2) out vec2 v_WorldPosition;
+layout(location = 3) out flat float v_TexIndex;
+layout(location = 4) out flat float v_NormalIndex;
+layout(location = 5) out flat int v_EntityID;
+
+void main()
+{
+	v_Color = a_Color;
+	v_TexCoord = a_TexCoord * a_TilingFactor;
+	v_WorldPosition = a_Position.xy;
+	v_TexIndex = a_TexIndex;
+	v_NormalIndex = a_NormalIndex;
+	v_EntityID = a_EntityID;
+	gl_Position = u_Camera.ViewProjection * vec4(a_Position, 1.0);
+}
+
+#type fragment
+#version 450 core
+
+layout(std140, binding = 0) uniform Camera
+{
+	mat4 ViewProjection;
+	uint ScreenSpace;
+} u_Camera;
+
+struct Light2D
+{
+	vec2 Position;
+	float Radius;
+	int Type; // 0 global, 1 point, 2 spot
+	vec3 Color;
+	float ZDistance;
+	vec2 Direction;
+	float CosInner;
+	float CosOuter;
+};
+
+layout(std140, binding = 2) uniform Lights2D
+{
+	uint LightCount;
+	Light2D Lights[32];
+} u_Lights;
+
+layout(binding = 1) uniform sampler2D u_Textures[31];
+layout(binding = 32) uniform sampler2D u_WhiteTexture;
+
+layout(location = 0) in vec4 v_Color;
+layout(location = 1) in vec2 v_TexCoord;
+layout(location = 2) in vec2 v_WorldPosition;
+layout(location = 3) in flat float v_TexIndex;
+layout(location = 4) in flat float v_NormalIndex;
+layout(location = 5) in flat int v_EntityID;
+
+layout(location = 0) out vec4 o_Color;
+layout(location = 1) out int o_EntityID;
+
+vec4 SampleSlot(int slot, vec2 uv)
+{
+	switch (slot)
+	{
+		case 0: return texture(u_Textures[0], uv);
+		case 1: return texture(u_Textures[1], uv);
+		case 2: return texture(u_Textures[2], uv);
+		case 3: return texture(u_Textures[3], uv);
+		case 4: return texture(u_Textures[4], uv);
+		case 5: return texture(u_Textures[5], uv);
+		case 6: return texture(u_Textures[6], uv);
+		case 7: return texture(u_Textures[7], uv);
+		case 8: return texture(u_Textures[8], uv);
+		case 9: return texture(u_Textures[9], uv);
+		case 10: return texture(u_Textures[10], uv);
+		case 11: return texture(u_Textures[11], uv);
+		case 12: return texture(u_Textures[12], uv);
+		case 13: return texture(u_Textures[13], uv);
+		case 14: return texture(u_Textures[14], uv);
+		case 15: return texture(u_Textures[15], uv);
+		case 16: return texture(u_Textures[16], uv);
+		case 17: return texture(u_Textures[17], uv);
+		case 18: return texture(u_Textures[18], uv);
+		case 19: return texture(u_Textures[19], uv);
+		case 20: return texture(u_Textures[20], uv);
+		case 21: return texture(u_Textures[21], uv);
+		case 22: return texture(u_Textures[22], uv);
+		case 23: return texture(u_Textures[23], uv);
+		case 24: return texture(u_Textures[24], uv);
+		case 25: return texture(u_Textures[25], uv);
+		case 26: return texture(u_Textures[26], uv);
+		case 27: return texture(u_Textures[27], uv);
+		case 28: return texture(u_Textures[28], uv);
+		case 29: return texture(u_Textures[29], uv);
+		case 30: return texture(u_Textures[30], uv);
+	}
+	return texture(u_WhiteTexture, uv);
+}
+
+vec3 LightSum(bool hasNormal, vec3 normal)
+{
+	vec3 sum = vec3(0.0);
+	for (uint i = 0; i < min(u_Lights.LightCount, 32u); i++)
+	{
+		Light2D light = u_Lights.Lights[i];
+		if (light.Type == 0)
+		{
+			sum += light.Color;
+			continue;
+		}
+		vec2 toLight = light.Position - v_WorldPosition;
+		float falloff = clamp(1.0 - length(toLight) / max(light.Radius, 1e-4), 0.0, 1.0);
+		falloff *= falloff;
+		if (light.Type == 2 && length(toLight) > 1e-5)
+			falloff *= smoothstep(light.CosOuter, light.CosInner, dot(normalize(-toLight), light.Direction));
+		if (hasNormal)
+			falloff *= max(dot(normal, normalize(vec3(toLight, light.ZDistance))), 0.0);
+		sum += light.Color * falloff;
+	}
+	return sum;
+}
+
+void main()
+{
+	vec4 color = v_Color * SampleSlot(int(v_TexIndex + 0.5), v_TexCoord);
+	if (color.a <= 0.0)
+		discard;
+
+	if (u_Lights.LightCount > 0u && u_Camera.ScreenSpace == 0u)
+	{
+		bool hasNormal = v_NormalIndex >= 0.0;
+		vec3 normal = vec3(0.0, 0.0, 1.0);
+		if (hasNormal)
+			normal = normalize(SampleSlot(int(v_NormalIndex + 0.5), v_TexCoord).xyz * 2.0 - 1.0);
+		color.rgb *= LightSum(hasNormal, normal);
+	}
+
+	o_Color = color;
+	o_EntityID = v_EntityID;
+}

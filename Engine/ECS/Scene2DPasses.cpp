@@ -1,0 +1,200 @@
+#include "ECS/Scene2DPasses.h"
+
+#include "Core/Profiling.h"
+#include "ECS/Components.h"
+#include "ECS/DebugDraw.h"
+#include "ECS/Scene.h"
+#include "Renderer/Renderer2D.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace Zelvane {
+
+namespace {
+	constexpr float DegreesToRadians = 0.017453292f;
+
+	bool IsVisible(const Scene& scene, EntityId entity)
+	{
+		const IDComponent* id = scene.Registry.TryGet<IDComponent>(entity);
+		const uint32_t layer = id ? id->Layer : 0;
+		return (scene.RenderLayerMask & (1u << (layer & 31u))) != 0 && scene.IsActiveInHierarchy(entity);
+	}
+
+	glm::vec3 NormalizedOr(const glm::vec3& v, const glm::vec3& fallback)
+	{
+		const float length = glm::length(v);
+		return length > 1e-6f ? v / length : fallback;
+	}
+}
+
+void SortSpriteDrawItems(std::vector<SpriteDrawItem>& items)
+{
+	std::sort(items.begin(), items.end(), [](const SpriteDrawItem& a, const SpriteDrawItem& b) {
+		if (a.SortingOrder != b.SortingOrder)
+			return a.SortingOrder < b.SortingOrder;
+		if (std::abs(a.Depth - b.Depth) > 1e-4f)
+			return a.Depth < b.Depth;
+		return a.Index < b.Index;
+	});
+}
+
+bool ComputeVisibleRect2D(const glm::mat4& viewProjection, glm::vec4& rect)
+{
+	const glm::mat4 inverse = glm::inverse(viewProjection);
+	const glm::vec2 corners[4] = { { -1.0f, -1.0f }, { 1.0f, -1.0f }, { 1.0f, 1.0f }, { -1.0f, 1.0f } };
+	glm::vec2 min(std::numeric_limits<float>::max());
+	glm::vec2 max(-std::numeric_limits<float>::max());
+	for (const glm::vec2& corner : corners)
+	{
+		glm::vec4 nearPoint = inverse * glm::vec4(corner, -1.0f, 1.0f);
+		glm::vec4 farPoint = inverse * glm::vec4(corner, 1.0f, 1.0f);
+		if (std::abs(nearPoint.w) < 1e-6f || std::abs(farPoint.w) < 1e-6f)
+			return false;
+		nearPoint /= nearPoint.w;
+		farPoint /= farPoint.w;
+		const float dz = farPoint.z - nearPoint.z;
+		if (std::abs(dz) < 1e-6f)
+			return false;
+		const float t = -nearPoint.z / dz;
+		const glm::vec2 hit = glm::vec2(nearPoint) + (glm::vec2(farPoint) - glm::vec2(nearPoint)) * t;
+		min = glm::min(min, hit);
+		max = glm::max(max, hit);
+	}
+	rect = glm::vec4(min, max);
+	return true;
+}
+
+void BuildLineRendererTriangles(const LineRendererComponent& line, const glm::mat4& world, const glm::vec3& cameraPosition,
+	std::vector<glm::vec3>& points, std::vector<LineTriangle>& triangles)
+{
+	points.clear();
+	triangles.clear();
+	if (line.Positions.size() < 2)
+		return;
+	for (const glm::vec3& position : line.Positions)
+		points.push_back(line.UseWorldSpace ? position : glm::vec3(world * glm::vec4(position, 1.0f)));
+	if (line.Loop)
+		points.push_back(points.front());
+
+	const size_t n = points.size();
+	const float last = float(n - 1);
+	auto edges = [&](size_t i, glm::vec3& left, glm::vec3& right) {
+		glm::vec3 tangent(0.0f);
+		if (i + 1 < n)
+			tangent += points[i + 1] - points[i];
+		if (i > 0)
+			tangent += points[i] - points[i - 1];
+		if (line.Loop && (i == 0 || i == n - 1))
+			tangent += points[1] - points[n - 2];
+		tangent = NormalizedOr(tangent, glm::vec3(1.0f, 0.0f, 0.0f));
+		const glm::vec3 side = NormalizedOr(glm::cross(tangent, points[i] - cameraPosition), glm::vec3(0.0f, 1.0f, 0.0f));
+		const float t = float(i) / last;
+		const float halfWidth = ((1.0f - t) * line.StartWidth + t * line.EndWidth) * 0.5f;
+		left = points[i] - side * halfWidth;
+		right = points[i] + side * halfWidth;
+	};
+
+	glm::vec3 left0, right0, left1, right1;
+	edges(0, left0, right0);
+	for (size_t i = 0; i + 1 < n; ++i)
+	{
+		edges(i + 1, left1, right1);
+		const float t0 = float(i) / last;
+		const float t1 = float(i + 1) / last;
+		const glm::vec4 color = (glm::mix(line.StartColor, line.EndColor, t0) + glm::mix(line.StartColor, line.EndColor, t1)) * 0.5f;
+		triangles.push_back({ left0, right0, right1, { t0, 0.0f }, { t0, 1.0f }, { t1, 1.0f }, color });
+		triangles.push_back({ left0, right1, left1, { t0, 0.0f }, { t1, 1.0f }, { t1, 0.0f }, color });
+		left0 = left1;
+		right0 = right1;
+	}
+}
+
+void Scene::RenderLineRenderers(const glm::vec3& cameraPosition)
+{
+	std::vector<glm::vec3> points;
+	std::vector<LineTriangle> triangles;
+	for (EntityId entity : Registry.ViewOf<LineRendererComponent, TransformComponent>())
+	{
+		const auto& line = Registry.Get<LineRendererComponent>(entity);
+		if (!line.Enabled || line.Positions.size() < 2 || !IsVisible(*this, entity))
+			continue;
+		BuildLineRendererTriangles(line, Registry.Get<TransformComponent>(entity).GetWorldTransform(), cameraPosition, points, triangles);
+		for (const LineTriangle& triangle : triangles)
+			Renderer2D::DrawTriangle(triangle.P0, triangle.P1, triangle.P2, triangle.UV0, triangle.UV1, triangle.UV2, nullptr,
+				triangle.Color, int(entity));
+	}
+}
+
+void Scene::RenderScene2D(const glm::mat4& viewProjection, const glm::mat4& view, const glm::vec3& cameraPosition)
+{
+	Renderer2D::BeginScene(viewProjection);
+
+	std::vector<Light2DData> lights;
+	for (EntityId entity : Registry.ViewOf<TransformComponent, Light2DComponent>())
+	{
+		const auto& light = Registry.Get<Light2DComponent>(entity);
+		if (!light.Enabled || !IsVisible(*this, entity))
+			continue;
+		// The component's own translation, not the world position.
+		const auto& transform = Registry.Get<TransformComponent>(entity);
+		const float angle = transform.Rotation.z;
+		lights.push_back({ glm::vec2(transform.Translation), light.Radius, light.LightType, light.Color, light.Intensity,
+			glm::vec2(std::cos(angle), std::sin(angle)), std::cos(light.InnerAngle * DegreesToRadians),
+			std::cos(light.OuterAngle * DegreesToRadians), light.ZDistance });
+	}
+	Renderer2D::SetLights(lights);
+
+	CameraViewRectValid = ComputeVisibleRect2D(viewProjection, CameraViewRect);
+
+	std::vector<SpriteDrawItem> items;
+	const glm::vec4 depthRow(view[0][2], view[1][2], view[2][2], view[3][2]);
+	auto append = [&](EntityId entity, int32_t order, bool tilemap) {
+		const glm::mat4 world = Registry.Get<TransformComponent>(entity).GetWorldTransform();
+		items.push_back({ order, glm::dot(depthRow, world[3]), uint32_t(items.size()), entity, tilemap, world });
+	};
+	for (EntityId entity : Registry.ViewOf<TransformComponent, TilemapComponent>())
+	{
+		const auto& tilemap = Registry.Get<TilemapComponent>(entity);
+		if (tilemap.Enabled && IsVisible(*this, entity))
+			append(entity, tilemap.SortingOrder, true);
+	}
+	for (EntityId entity : Registry.ViewOf<SpriteComponent, TransformComponent>())
+	{
+		const auto& sprite = Registry.Get<SpriteComponent>(entity);
+		if (sprite.Enabled && IsVisible(*this, entity))
+			append(entity, sprite.SortingOrder, false);
+	}
+	SortSpriteDrawItems(items);
+	for (const SpriteDrawItem& item : items)
+	{
+		if (item.IsTilemap)
+			DrawTilemap(item.Entity);
+		else
+			Renderer2D::DrawSprite(item.World, Registry.Get<SpriteComponent>(item.Entity), int(item.Entity));
+	}
+
+	const glm::vec3 cameraRight = glm::normalize(glm::vec3(view[0][0], view[1][0], view[2][0]));
+	const glm::vec3 cameraUp = glm::normalize(glm::vec3(view[0][1], view[1][1], view[2][1]));
+	Renderer2D::BreakBatch();
+	Renderer2D::SetDepthTest(true);
+	RenderParticleSystems(cameraRight, cameraUp);
+	RenderGpuParticles(cameraRight, cameraUp, viewProjection);
+	RenderLineRenderers(cameraPosition);
+	DebugDraw::Render();
+	Renderer2D::BreakBatch();
+	Renderer2D::SetDepthTest(false);
+
+	for (EntityId entity : Registry.ViewOf<TransformComponent, CircleComponent>())
+	{
+		const auto& circle = Registry.Get<CircleComponent>(entity);
+		if (circle.Enabled && IsVisible(*this, entity))
+			Renderer2D::DrawCircle(Registry.Get<TransformComponent>(entity).GetWorldTransform(), circle.Color, circle.Thickness,
+				circle.Fade, int(entity));
+	}
+
+	Renderer2D::EndScene();
+}
+
+}

@@ -1,0 +1,695 @@
+// The scene's 2D physics: the world of a running scene, its bodies, shapes, joints and tile
+// colliders, the fixed step with its collision events, and the 2D queries. Box2D is reached only
+// through the Physics2D backend.
+#include "ECS/Scene.h"
+
+#include "Core/Allocator.h"
+#include "Core/Log.h"
+#include "Core/Profiling.h"
+#include "ECS/Components/RenderComponents.h"
+#include "ECS/Entity.h"
+#include "ECS/Hierarchy.h"
+#include "Physics/Physics2D.h"
+#include "Physics/PhysicsComponents2D.h"
+#include "Physics/TileColliders2D.h"
+#include "Scripting/Host/ManagedObject.h"
+#include "Scripting/ScriptEngine.h"
+#include "Scripting/ScriptInstance.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Zelvane {
+
+namespace {
+
+	constexpr glm::vec2 DefaultGravity2D(0.0f, -9.8f);
+	constexpr int SubSteps = 4;
+	constexpr float SyncTolerance = 1e-5f;
+	constexpr float MinDistanceJointLength = 0.005f;
+
+	Body2DType BodyTypeOf(RigidbodyType type)
+	{
+		switch (type)
+		{
+		case 1: return Body2DType::Dynamic;
+		case 2: return Body2DType::Kinematic;
+		default: return Body2DType::Static;
+		}
+	}
+
+	glm::vec2 Rotate(float angle, glm::vec2 v)
+	{
+		const float c = std::cos(angle), s = std::sin(angle);
+		return { c * v.x - s * v.y, s * v.x + c * v.y };
+	}
+
+	template<typename Collider>
+	Shape2DDef ShapeDefOf(const Collider& collider, uint64_t uuid)
+	{
+		Shape2DDef def;
+		def.UserData = uuid;
+		def.Density = collider.Density;
+		def.Friction = collider.Friction;
+		def.Restitution = collider.Restitution;
+		def.IsSensor = collider.IsTrigger;
+		return def;
+	}
+
+	const std::string& NameOf(const EntityRegistry& registry, EntityId entity)
+	{
+		static const std::string none;
+		const auto* name = registry.TryGet<NameComponent>(entity);
+		return name ? name->Name : none;
+	}
+
+	Pose2D WorldPose2D(const TransformComponent& transform)
+	{
+		return DecomposeMatrix2D(transform.GetWorldTransform());
+	}
+
+	// Entity::SetWorldTransform2D without the entity handle, for the per-step write-back.
+	void WriteWorldPose2D(const EntityRegistry& registry, TransformComponent& transform, glm::vec2 position, float angle)
+	{
+		const TransformComponent* parent = nullptr;
+		if (!IsNullEntity(transform.Parent) && registry.Valid(transform.Parent))
+			parent = registry.TryGet<TransformComponent>(transform.Parent);
+		if (!parent)
+		{
+			transform.Translation.x = position.x;
+			transform.Translation.y = position.y;
+			transform.Rotation.z = angle;
+			return;
+		}
+		const glm::mat4 parentWorld = parent->GetWorldTransform();
+		const glm::vec4 local = glm::inverse(parentWorld) * glm::vec4(position, transform.Translation.z, 1.0f);
+		transform.Translation.x = local.x;
+		transform.Translation.y = local.y;
+		transform.Rotation.z = angle - std::atan2(parentWorld[0][1], parentWorld[0][0]);
+	}
+
+	void CreateColliderShapes(Physics2DBackend& physics, const EntityRegistry& registry, EntityId entity, uint64_t body, uint64_t uuid, glm::vec2 scale)
+	{
+		const float sx = scale.x, sy = scale.y;
+		if (auto* box = registry.TryGet<BoxCollider2DComponent>(entity); box && box->Enabled)
+		{
+			if (uint64_t shape = physics.CreateBox(body, ShapeDefOf(*box, uuid), box->Size * scale, box->Offset * scale, 0.0f))
+				box->RuntimeShape = shape;
+		}
+		if (auto* circle = registry.TryGet<CircleCollider2DComponent>(entity); circle && circle->Enabled)
+		{
+			// The offset is not scaled.
+			if (uint64_t shape = physics.CreateCircle(body, ShapeDefOf(*circle, uuid), circle->Offset, circle->Radius * sx))
+				circle->RuntimeShape = shape;
+		}
+		if (auto* polygon = registry.TryGet<PolygonCollider2DComponent>(entity); polygon && polygon->Enabled && polygon->Points.size() >= 3)
+		{
+			if (polygon->Points.size() > size_t(Shape2DGeometry::MaxPolygonPoints))
+			{
+				ZV_CORE_WARN("[Physics] The polygon collider of '{0}' has {1} points, more than the {2} a polygon can take; it gets no shape.",
+					NameOf(registry, entity), polygon->Points.size(), Shape2DGeometry::MaxPolygonPoints);
+			}
+			else
+			{
+				glm::vec2 points[Shape2DGeometry::MaxPolygonPoints];
+				const size_t count = polygon->Points.size();
+				for (size_t i = 0; i < count; ++i)
+					points[i] = (polygon->Offset + polygon->Points[i]) * scale;
+				if (uint64_t shape = physics.CreatePolygon(body, ShapeDefOf(*polygon, uuid), std::span(points, count)))
+					polygon->RuntimeShape = shape;
+				else
+					ZV_CORE_WARN("[Physics] The polygon collider of '{0}' encloses no area (its points are repeated or on one line); it gets no shape.", NameOf(registry, entity));
+			}
+		}
+		if (auto* capsule = registry.TryGet<CapsuleCollider2DComponent>(entity); capsule && capsule->Enabled)
+		{
+			const float hw = capsule->Size.x * sx / 2.0f;
+			const float hh = capsule->Size.y * sy / 2.0f;
+			const glm::vec2 c = capsule->Offset * scale;
+			float radius;
+			glm::vec2 half;
+			if (capsule->Direction == 0)
+			{
+				radius = hw;
+				half = { 0.0f, std::max(0.01f, hh - hw) };
+			}
+			else
+			{
+				radius = hh;
+				half = { std::max(0.01f, hw - hh), 0.0f };
+			}
+			if (uint64_t shape = physics.CreateCapsule(body, ShapeDefOf(*capsule, uuid), c - half, c + half, radius))
+				capsule->RuntimeShape = shape;
+		}
+		if (auto* edge = registry.TryGet<EdgeCollider2DComponent>(entity); edge && edge->Enabled && edge->Points.size() >= 2)
+		{
+			Shape2DDef def;
+			def.UserData = uuid;
+			def.Density = 0.0f;
+			def.Friction = edge->Friction;
+			def.Restitution = edge->Restitution;
+			def.IsSensor = edge->IsTrigger;
+			const size_t n = edge->Points.size();
+			const size_t segments = edge->Loop ? n : n - 1;
+			uint64_t first = 0;
+			for (size_t i = 0; i < segments; ++i)
+			{
+				const glm::vec2 a = (edge->Offset + edge->Points[i]) * scale;
+				const glm::vec2 b = (edge->Offset + edge->Points[(i + 1) % n]) * scale;
+				const uint64_t shape = physics.CreateSegment(body, def, a, b);
+				if (!first)
+					first = shape;
+			}
+			if (first)
+				edge->RuntimeShape = first;
+		}
+	}
+
+	// The body of one entity and its collider shapes.
+	void CreateBody2D(uint32_t world, const Entity& entity, Rigidbody2DComponent& rigidbody, const TransformComponent& transform)
+	{
+		Physics2DBackend& physics = Physics2D::Get();
+		const Pose2D pose = WorldPose2D(transform);
+		const uint64_t uuid = entity.GetUUID();
+
+		Body2DDef def;
+		def.Type = BodyTypeOf(rigidbody.Type);
+		def.Position = pose.Position;
+		def.Angle = pose.Angle;
+		def.UserData = uuid;
+		def.FixedRotation = rigidbody.FixedRotation;
+		def.IsBullet = rigidbody.IsBullet;
+		const uint64_t body = physics.CreateBody(world, def);
+		rigidbody.RuntimeBody = body;
+		if (body)
+			CreateColliderShapes(physics, entity.GetScene()->Registry, entity.GetHandle(), body, uuid, pose.Scale);
+	}
+
+	// The body B of a joint and the pose it is measured from.
+	struct JointTarget
+	{
+		uint64_t Body = 0;
+		glm::vec2 Position = glm::vec2(0.0f);
+		float Angle = 0.0f;
+		const TransformComponent* Named = nullptr; // the connected entity's transform, when it names one
+	};
+
+	class JointBuilder
+	{
+	public:
+		JointBuilder(Scene& scene, uint32_t world) : m_Scene(scene), m_World(world), m_Physics(Physics2D::Get()) {}
+
+		void Build()
+		{
+			Each<DistanceJoint2DComponent>([&](DistanceJoint2DComponent& joint, uint64_t bodyA, const TransformComponent& a) {
+				const JointTarget target = Target(joint.ConnectedBody);
+				DistanceJoint2DDef def;
+				const glm::vec2 la = joint.LocalAnchorA * glm::vec2(a.Scale);
+				const glm::vec2 wa = glm::vec2(a.Translation) + Rotate(a.Rotation.z, la);
+				glm::vec2 wb = joint.LocalAnchorB;
+				if (target.Named)
+					wb = glm::vec2(target.Named->Translation) + Rotate(target.Named->Rotation.z, joint.LocalAnchorB * glm::vec2(target.Named->Scale));
+				Frames(def, bodyA, target, la, wb, joint.CollideConnected);
+				def.Length = std::max(joint.AutoLength ? glm::length(wb - wa) : joint.Length, MinDistanceJointLength);
+				def.EnableSpring = joint.EnableSpring;
+				def.Hertz = joint.Hertz;
+				def.DampingRatio = joint.DampingRatio;
+				def.EnableLimit = joint.EnableLimit;
+				def.MinLength = joint.MinLength;
+				def.MaxLength = joint.MaxLength;
+				return m_Physics.CreateDistanceJoint(m_World, def);
+			});
+			Each<HingeJoint2DComponent>([&](HingeJoint2DComponent& joint, uint64_t bodyA, const TransformComponent& a) {
+				const JointTarget target = Target(joint.ConnectedBody);
+				RevoluteJoint2DDef def;
+				const glm::vec2 la = joint.LocalAnchorA * glm::vec2(a.Scale);
+				Frames(def, bodyA, target, la, WorldAnchor(a, la), joint.CollideConnected);
+				def.EnableLimit = joint.EnableLimit;
+				def.LowerAngle = joint.LowerAngle;
+				def.UpperAngle = joint.UpperAngle;
+				def.EnableMotor = joint.EnableMotor;
+				def.MaxMotorTorque = joint.MaxMotorTorque;
+				def.MotorSpeed = joint.MotorSpeed;
+				return m_Physics.CreateRevoluteJoint(m_World, def);
+			});
+			Each<SliderJoint2DComponent>([&](SliderJoint2DComponent& joint, uint64_t bodyA, const TransformComponent& a) {
+				const JointTarget target = Target(joint.ConnectedBody);
+				PrismaticJoint2DDef def;
+				const glm::vec2 la = joint.LocalAnchorA * glm::vec2(a.Scale);
+				const float t = std::atan2(joint.Axis.y, joint.Axis.x);
+				Frames(def, bodyA, target, la, WorldAnchor(a, la), joint.CollideConnected);
+				def.FrameA.Angle = t;
+				def.FrameB.Angle = a.Rotation.z + t - target.Angle;
+				def.EnableLimit = joint.EnableLimit;
+				def.LowerTranslation = joint.LowerTranslation;
+				def.UpperTranslation = joint.UpperTranslation;
+				def.EnableMotor = joint.EnableMotor;
+				def.MaxMotorForce = joint.MaxMotorForce;
+				def.MotorSpeed = joint.MotorSpeed;
+				return m_Physics.CreatePrismaticJoint(m_World, def);
+			});
+			Each<WeldJoint2DComponent>([&](WeldJoint2DComponent& joint, uint64_t bodyA, const TransformComponent& a) {
+				const JointTarget target = Target(joint.ConnectedBody);
+				WeldJoint2DDef def;
+				const glm::vec2 la = joint.LocalAnchorA * glm::vec2(a.Scale);
+				Frames(def, bodyA, target, la, WorldAnchor(a, la), joint.CollideConnected);
+				def.FrameB.Angle = a.Rotation.z - target.Angle;
+				def.LinearHertz = joint.LinearHertz;
+				def.AngularHertz = joint.AngularHertz;
+				def.LinearDampingRatio = joint.LinearDampingRatio;
+				def.AngularDampingRatio = joint.AngularDampingRatio;
+				return m_Physics.CreateWeldJoint(m_World, def);
+			});
+		}
+
+	private:
+		template<typename Joint, typename Make>
+		void Each(Make&& make)
+		{
+			EntityRegistry& registry = m_Scene.Registry;
+			for (EntityId entity : registry.ViewOf<Joint, Rigidbody2DComponent, TransformComponent>())
+			{
+				const uint64_t body = registry.Get<Rigidbody2DComponent>(entity).RuntimeBody;
+				Joint& joint = registry.Get<Joint>(entity);
+				if (!joint.Enabled || body == 0)
+					continue;
+				if (const uint64_t id = make(joint, body, registry.Get<TransformComponent>(entity)))
+					joint.RuntimeJoint = id;
+			}
+		}
+
+		static glm::vec2 WorldAnchor(const TransformComponent& a, glm::vec2 localAnchor)
+		{
+			return glm::vec2(a.Translation) + Rotate(a.Rotation.z, localAnchor);
+		}
+
+		JointTarget Target(UUID connected)
+		{
+			JointTarget target;
+			if (connected != 0)
+			{
+				if (auto entry = m_Scene.EntityMap.find(connected); entry != m_Scene.EntityMap.end())
+				{
+					const EntityRegistry& registry = m_Scene.Registry;
+					target.Named = registry.TryGet<TransformComponent>(entry->second);
+					const auto* rigidbody = registry.TryGet<Rigidbody2DComponent>(entry->second);
+					if (rigidbody && rigidbody->RuntimeBody != 0 && target.Named)
+					{
+						target.Body = rigidbody->RuntimeBody;
+						target.Position = glm::vec2(target.Named->Translation);
+						target.Angle = target.Named->Rotation.z;
+						return target;
+					}
+				}
+			}
+			// One static ground body at the origin serves every joint of this run that needs one.
+			if (m_Ground == 0)
+				m_Ground = m_Physics.CreateBody(m_World, Body2DDef{});
+			target.Body = m_Ground;
+			return target;
+		}
+
+		// Frame on A at its local anchor; frame on B at the world point in B's frame.
+		static void Frames(Joint2DBaseDef& def, uint64_t bodyA, const JointTarget& target, glm::vec2 localAnchorA, glm::vec2 worldPointB, bool collideConnected)
+		{
+			def.BodyA = bodyA;
+			def.BodyB = target.Body;
+			def.FrameA.Point = localAnchorA;
+			def.FrameB.Point = Rotate(-target.Angle, worldPointB - target.Position);
+			def.CollideConnected = collideConnected;
+		}
+
+		Scene& m_Scene;
+		uint32_t m_World;
+		Physics2DBackend& m_Physics;
+		uint64_t m_Ground = 0;
+	};
+
+	bool PassesLayerMask(const Scene& scene, uint64_t uuid, uint32_t mask)
+	{
+		const auto entry = scene.EntityMap.find(uuid);
+		if (entry == scene.EntityMap.end() || !scene.Registry.Valid(entry->second))
+			return false;
+		const auto* id = scene.Registry.TryGet<IDComponent>(entry->second);
+		return IsLayerInMask(mask, id ? id->Layer : 0);
+	}
+
+	void CreateJoints2D(Scene& scene, uint32_t world)
+	{
+		JointBuilder(scene, world).Build();
+	}
+
+	// One static body holding the collider shapes of a tilemap's collider cells.
+	void CreateTilemapColliders(uint32_t world, const Entity& entity, TilemapComponent& tilemap, const TransformComponent& transform)
+	{
+		const EntityRegistry& registry = entity.GetScene()->Registry;
+		const GridComponent* grid = registry.TryGet<GridComponent>(entity.GetHandle());
+		if (!grid && !IsNullEntity(transform.Parent) && registry.Valid(transform.Parent))
+			grid = registry.TryGet<GridComponent>(transform.Parent);
+		const GridComponent defaultGrid;
+		if (!grid)
+			grid = &defaultGrid;
+
+		std::vector<TileColliderShape> shapes;
+		CollectTileColliderShapes(tilemap, *grid, shapes);
+		if (shapes.empty())
+			return;
+
+		Physics2DBackend& physics = Physics2D::Get();
+		const Pose2D pose = WorldPose2D(transform);
+		const uint64_t uuid = entity.GetUUID();
+		Body2DDef bodyDef;
+		bodyDef.Position = pose.Position;
+		bodyDef.Angle = pose.Angle;
+		bodyDef.UserData = uuid;
+		const uint64_t body = physics.CreateBody(world, bodyDef);
+		tilemap.RuntimeBody = body;
+		if (!body)
+			return;
+
+		Shape2DDef shapeDef;
+		shapeDef.UserData = uuid;
+		shapeDef.Friction = tilemap.Friction;
+		shapeDef.Restitution = tilemap.Restitution;
+		for (TileColliderShape& shape : shapes)
+		{
+			for (int i = 0; i < shape.Count; ++i)
+				shape.Points[i] *= pose.Scale;
+			physics.CreatePolygon(body, shapeDef, std::span(shape.Points, size_t(shape.Count)));
+		}
+	}
+
+}
+
+void Entity::SetWorldTransform2D(const glm::vec2& position, float angle) const
+{
+	WriteWorldPose2D(m_Scene->Registry, GetComponent<TransformComponent>(), position, angle);
+}
+
+void Scene::OnPhysics2DStart()
+{
+	MemoryCategoryScope category(MemoryCategoryPhysics);
+	Physics2DBackend& physics = Physics2D::Get();
+	// A start without a stop would otherwise leave the earlier world behind.
+	Physics2D::DestroyWorld(PhysicsWorld2D);
+	PhysicsWorld2D = physics.CreateWorld(DefaultGravity2D);
+	if (PhysicsWorld2D == 0)
+		return;
+
+	// Collider-only entities get a static body that does not rotate.
+	std::vector<EntityId> colliderOnly;
+	auto collect = [&]<typename T>(const ComponentPool<T>* pool) {
+		if (!pool)
+			return;
+		for (EntityId entity : pool->Packed())
+		{
+			if (!Registry.Has<Rigidbody2DComponent>(entity))
+				colliderOnly.push_back(entity);
+		}
+	};
+	collect(Registry.GetPool<BoxCollider2DComponent>());
+	collect(Registry.GetPool<CircleCollider2DComponent>());
+	collect(Registry.GetPool<PolygonCollider2DComponent>());
+	collect(Registry.GetPool<CapsuleCollider2DComponent>());
+	collect(Registry.GetPool<EdgeCollider2DComponent>());
+	std::sort(colliderOnly.begin(), colliderOnly.end());
+	colliderOnly.erase(std::unique(colliderOnly.begin(), colliderOnly.end()), colliderOnly.end());
+	for (EntityId entity : colliderOnly)
+	{
+		Rigidbody2DComponent implicit;
+		implicit.Type = 0;
+		implicit.FixedRotation = true;
+		Registry.Emplace<Rigidbody2DComponent>(entity, implicit);
+	}
+
+	for (EntityId entity : Registry.ViewOf<Rigidbody2DComponent, TransformComponent>())
+	{
+		Rigidbody2DComponent& rigidbody = Registry.Get<Rigidbody2DComponent>(entity);
+		if (rigidbody.Enabled)
+			CreateBody2D(PhysicsWorld2D, Entity(entity, Ref<Scene>(this)), rigidbody, Registry.Get<TransformComponent>(entity));
+	}
+
+	for (EntityId entity : Registry.ViewOf<TilemapComponent, TransformComponent>())
+	{
+		TilemapComponent& tilemap = Registry.Get<TilemapComponent>(entity);
+		if (tilemap.Enabled && tilemap.GenerateCollider)
+			CreateTilemapColliders(PhysicsWorld2D, Entity(entity, Ref<Scene>(this)), tilemap, Registry.Get<TransformComponent>(entity));
+	}
+
+	CreateJoints2D(*this, PhysicsWorld2D);
+}
+
+void Scene::AddNewRigidBodies()
+{
+	if (PhysicsWorld2D == 0)
+		return;
+	for (EntityId entity : Registry.ViewOf<Rigidbody2DComponent, TransformComponent>())
+	{
+		Rigidbody2DComponent& rigidbody = Registry.Get<Rigidbody2DComponent>(entity);
+		if (rigidbody.Enabled && rigidbody.RuntimeBody == 0)
+			CreateBody2D(PhysicsWorld2D, Entity(entity, Ref<Scene>(this)), rigidbody, Registry.Get<TransformComponent>(entity));
+	}
+}
+
+void Scene::RecreateBody2D(const Entity& entity)
+{
+	const EntityId handle = entity.GetHandle();
+	if (PhysicsWorld2D == 0 || !Registry.Valid(handle) || !Registry.Has<Rigidbody2DComponent>(handle))
+		return;
+	Physics2DBackend& physics = Physics2D::Get();
+	Rigidbody2DComponent& rigidbody = Registry.Get<Rigidbody2DComponent>(handle);
+	const glm::vec2 velocity = rigidbody.Velocity;
+	const float angularVelocity = rigidbody.AngularVelocity;
+	if (rigidbody.RuntimeBody != 0)
+	{
+		Physics2D::DestroyBody(rigidbody.RuntimeBody); // an invalid id does nothing
+		rigidbody.RuntimeBody = 0;
+	}
+	if (auto* c = Registry.TryGet<BoxCollider2DComponent>(handle)) c->RuntimeShape = 0;
+	if (auto* c = Registry.TryGet<CircleCollider2DComponent>(handle)) c->RuntimeShape = 0;
+	if (auto* c = Registry.TryGet<PolygonCollider2DComponent>(handle)) c->RuntimeShape = 0;
+	if (auto* c = Registry.TryGet<CapsuleCollider2DComponent>(handle)) c->RuntimeShape = 0;
+	if (auto* c = Registry.TryGet<EdgeCollider2DComponent>(handle)) c->RuntimeShape = 0;
+
+	const TransformComponent* transform = Registry.TryGet<TransformComponent>(handle);
+	if (!rigidbody.Enabled || !transform)
+		return;
+	CreateBody2D(PhysicsWorld2D, entity, rigidbody, *transform);
+	rigidbody.Velocity = velocity;
+	rigidbody.AngularVelocity = angularVelocity;
+	if (physics.IsBodyValid(rigidbody.RuntimeBody))
+	{
+		physics.SetLinearVelocity(rigidbody.RuntimeBody, velocity);
+		physics.SetAngularVelocity(rigidbody.RuntimeBody, angularVelocity);
+	}
+}
+
+void Scene::SetPosition2D(const Entity& entity, const glm::vec2& position)
+{
+	const EntityId handle = entity.GetHandle();
+	if (!Registry.Valid(handle) || !Registry.Has<TransformComponent>(handle))
+		return;
+	TransformComponent& transform = Registry.Get<TransformComponent>(handle);
+	WriteWorldPose2D(Registry, transform, position, transform.Rotation.z);
+
+	auto* rigidbody = Registry.TryGet<Rigidbody2DComponent>(handle);
+	Physics2DBackend& physics = Physics2D::Get();
+	if (!rigidbody || !Physics2D::IsBodyValid(rigidbody->RuntimeBody))
+		return;
+	const Pose2D pose = WorldPose2D(transform);
+	physics.SetTransform(rigidbody->RuntimeBody, pose.Position, pose.Angle);
+	physics.SetLinearVelocity(rigidbody->RuntimeBody, glm::vec2(0.0f));
+	physics.SetAngularVelocity(rigidbody->RuntimeBody, 0.0f);
+	rigidbody->Velocity = glm::vec2(0.0f);
+	rigidbody->AngularVelocity = 0.0f;
+}
+
+void Scene::DoPhysics(float fixedStep)
+{
+	ZV_PROFILE_FUNC();
+	if (PhysicsWorld2D == 0)
+		return;
+	Physics2DBackend& physics = Physics2D::Get();
+	ComponentPool<Rigidbody2DComponent>* bodies = Registry.GetPool<Rigidbody2DComponent>();
+
+	// Before the step the components lead.
+	for (size_t i = bodies ? bodies->Size() : 0; i-- > 0;)
+	{
+		const EntityId entity = bodies->Packed()[i];
+		Rigidbody2DComponent& rigidbody = bodies->At(i);
+		const uint64_t body = rigidbody.RuntimeBody;
+		if (body == 0 || !physics.IsBodyValid(body))
+			continue;
+		const bool active = ActiveInHierarchy(Registry, entity);
+		if (physics.IsEnabled(body) != active)
+		{
+			physics.SetEnabled(body, active);
+			if (!active)
+				continue;
+		}
+		else if (!active)
+		{
+			continue;
+		}
+		if (BodyTypeOf(rigidbody.Type) == Body2DType::Static)
+			continue;
+		const TransformComponent* transform = Registry.TryGet<TransformComponent>(entity);
+		if (!transform)
+			continue;
+
+		const Pose2D pose = WorldPose2D(*transform);
+		const glm::vec2 position = physics.GetPosition(body);
+		const float angle = physics.GetAngle(body);
+		const glm::vec2 velocity = physics.GetLinearVelocity(body);
+		const float angularVelocity = physics.GetAngularVelocity(body);
+		const bool moved = std::abs(pose.Position.x - position.x) > SyncTolerance || std::abs(pose.Position.y - position.y) > SyncTolerance
+			|| std::abs(pose.Angle - angle) > SyncTolerance;
+		const bool velocityChanged = std::abs(rigidbody.Velocity.x - velocity.x) > SyncTolerance || std::abs(rigidbody.Velocity.y - velocity.y) > SyncTolerance
+			|| std::abs(rigidbody.AngularVelocity - angularVelocity) > SyncTolerance;
+		const bool gravityChanged = std::abs(rigidbody.GravityScale - physics.GetGravityScale(body)) > SyncTolerance;
+
+		physics.SetTransform(body, pose.Position, pose.Angle);
+		physics.SetGravityScale(body, rigidbody.GravityScale);
+		physics.SetLinearVelocity(body, rigidbody.Velocity);
+		physics.SetAngularVelocity(body, rigidbody.AngularVelocity);
+		if (moved || velocityChanged || gravityChanged)
+			physics.SetAwake(body, true);
+		physics.SetFixedRotation(body, rigidbody.FixedRotation);
+		physics.SetBullet(body, rigidbody.IsBullet);
+	}
+
+	physics.Step(PhysicsWorld2D, fixedStep, SubSteps);
+
+	// After it the bodies do.
+	for (size_t i = bodies ? bodies->Size() : 0; i-- > 0;)
+	{
+		Rigidbody2DComponent& rigidbody = bodies->At(i);
+		const uint64_t body = rigidbody.RuntimeBody;
+		if (body == 0 || BodyTypeOf(rigidbody.Type) == Body2DType::Static || !physics.IsBodyValid(body))
+			continue;
+		if (TransformComponent* transform = Registry.TryGet<TransformComponent>(bodies->Packed()[i]))
+			WriteWorldPose2D(Registry, *transform, physics.GetPosition(body), physics.GetAngle(body));
+		rigidbody.Velocity = physics.GetLinearVelocity(body);
+		rigidbody.AngularVelocity = physics.GetAngularVelocity(body);
+	}
+
+	static const std::string triggerEnter("OnTrigger2DEnter"), triggerExit("OnTrigger2DExit");
+	static const std::string collisionEnter("OnCollision2DEnter"), collisionExit("OnCollision2DExit");
+	const Physics2DEvents events = physics.GetEvents(PhysicsWorld2D);
+	// A shape destroyed since (its entity's included) drops the event.
+	auto entityOf = [&](uint64_t shape) -> EntityId {
+		if (!physics.IsShapeValid(shape))
+			return NullEntity;
+		auto entry = EntityMap.find(physics.GetShapeUserData(shape));
+		return entry != EntityMap.end() && Registry.Valid(entry->second) ? entry->second : NullEntity;
+	};
+	auto deliver = [&](std::span<const ShapePair2D> pairs, const std::string& method) {
+		for (const ShapePair2D& pair : pairs)
+		{
+			const EntityId a = entityOf(pair.ShapeA);
+			const EntityId b = entityOf(pair.ShapeB);
+			if (!IsNullEntity(a) && !IsNullEntity(b))
+				DispatchCollisionEvent(Entity(a, Ref<Scene>(this)), Entity(b, Ref<Scene>(this)), method);
+		}
+	};
+	deliver(events.SensorBegin, triggerEnter);
+	deliver(events.SensorEnd, triggerExit);
+	deliver(events.ContactBegin, collisionEnter);
+	deliver(events.ContactEnd, collisionExit);
+}
+
+void Scene::DispatchCollisionEvent(const Entity& a, const Entity& b, const std::string& method)
+{
+	// Copies: handlers may add or remove scripts.
+	auto instancesOf = [](const Entity& entity) {
+		return ScriptEngine::HasEntityScriptInstances(entity.GetUUID()) ? ScriptEngine::GetEntityScriptInstances(entity) : ScriptInstanceMap();
+	};
+	const ScriptInstanceMap instancesA = instancesOf(a);
+	const ScriptInstanceMap instancesB = instancesOf(b);
+	if (instancesA.empty() && instancesB.empty())
+		return;
+
+	Coral::ManagedObject objectA = ScriptEngine::CreateEntityObject(a);
+	Coral::ManagedObject objectB = ScriptEngine::CreateEntityObject(b);
+	// A handler that destroys an entity ends the delivery to it.
+	auto deliver = [&](const ScriptInstanceMap& instances, const Entity& receiver, const Coral::ManagedObject& other) {
+		for (const auto& [name, instance] : instances)
+		{
+			if (!Registry.Valid(receiver.GetHandle()))
+				return;
+			instance->InvokeEntityEvent(method, &other);
+		}
+	};
+	deliver(instancesA, a, objectB);
+	deliver(instancesB, b, objectA);
+	objectA.Destroy();
+	objectB.Destroy();
+}
+
+bool Scene::CastRay2D(const glm::vec2& origin, const glm::vec2& direction, float maxDistance, int32_t layerMask, RaycastHit2D& hit, bool includeSensors)
+{
+	if (PhysicsWorld2D == 0)
+		return false;
+	const float length = glm::length(direction);
+	const glm::vec2 unit = length > 1e-6f ? direction / length : glm::vec2(1.0f, 0.0f);
+	const float distance = std::isinf(maxDistance) ? 1e9f : maxDistance;
+
+	struct Cast
+	{
+		Scene* Owner;
+		int32_t Mask;
+		bool IncludeSensors;
+		bool Found = false;
+		RayHit2D Best;
+	} cast{ this, layerMask, includeSensors, false, {} };
+	Physics2D::Get().CastRay(PhysicsWorld2D, origin, unit * distance, QueryFilter2D{}, [](const RayHit2D& candidate, void* context) {
+		Cast& cast = *static_cast<Cast*>(context);
+		if (candidate.IsSensor && !cast.IncludeSensors)
+			return -1.0f;
+		if (cast.Mask != -1 && !PassesLayerMask(*cast.Owner, candidate.BodyUserData, uint32_t(cast.Mask)))
+			return -1.0f;
+		cast.Found = true;
+		cast.Best = candidate;
+		return candidate.Fraction;
+	}, &cast);
+	if (!cast.Found)
+		return false;
+	hit.EntityID = cast.Best.BodyUserData;
+	hit.Point = cast.Best.Point;
+	hit.Normal = cast.Best.Normal;
+	hit.Distance = cast.Best.Fraction * distance;
+	return true;
+}
+
+int32_t Scene::OverlapCircle2D(const glm::vec2& center, float radius, int32_t layerMask, std::vector<uint64_t>& entities, bool includeSensors)
+{
+	entities.clear();
+	if (PhysicsWorld2D == 0)
+		return 0;
+	struct Query
+	{
+		Scene* Owner;
+		int32_t Mask;
+		bool IncludeSensors;
+		std::vector<uint64_t>& Found;
+		std::vector<uint64_t> Seen;
+	} query{ this, layerMask, includeSensors, entities, {} };
+	Physics2D::Get().OverlapCircle(PhysicsWorld2D, center, radius, QueryFilter2D{}, [](uint64_t, uint64_t uuid, bool isSensor, void* context) {
+		Query& query = *static_cast<Query*>(context);
+		if (isSensor && !query.IncludeSensors)
+			return true;
+		// Seen before the layer test: an entity is judged once.
+		if (std::find(query.Seen.begin(), query.Seen.end(), uuid) != query.Seen.end())
+			return true;
+		query.Seen.push_back(uuid);
+		if (query.Mask != -1 && !PassesLayerMask(*query.Owner, uuid, uint32_t(query.Mask)))
+			return true;
+		query.Found.push_back(uuid);
+		return true;
+	}, &query);
+	return int32_t(entities.size());
+}
+
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <vulkan/vulkan.h>
+
+#include <cstdint>
+
+namespace Zelvane {
+
+// Texture ids for the GUI's Vulkan back end: one descriptor set (binding 0, a combined image
+// sampler) per shown image, from the pool the GUI layer set up. This GUI library version has no
+// call that makes such sets itself.
+namespace VulkanGuiTextures {
+	// Called by the GUI layer with its pool, and with null handles when it shuts down.
+	void SetPool(VkDevice device, VkDescriptorPool pool);
+	// 0 while the GUI runs no Vulkan back end or the set cannot be made.
+	uint64_t Register(VkSampler sampler, VkImageView view);
+	// Points an existing id at another image, keeping the id.
+	void Update(uint64_t id, VkSampler sampler, VkImageView view);
+}
+
+}

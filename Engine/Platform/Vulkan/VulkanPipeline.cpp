@@ -1,0 +1,306 @@
+#include "Platform/Vulkan/VulkanPipeline.h"
+
+#include "Core/Log.h"
+#include "Platform/Vulkan/VulkanContext.h"
+#include "Platform/Vulkan/VulkanFormats.h"
+#include "Platform/Vulkan/VulkanShader.h"
+#include "Platform/Vulkan/VulkanSwapchain.h"
+#include "Renderer/Renderer.h"
+
+#include <vector>
+
+namespace Zelvane {
+
+namespace {
+	VkShaderStageFlags StageFlags(uint32_t stages)
+	{
+		VkShaderStageFlags flags = 0;
+		if (stages & ShaderStage::Vertex)
+			flags |= VK_SHADER_STAGE_VERTEX_BIT;
+		if (stages & ShaderStage::Fragment)
+			flags |= VK_SHADER_STAGE_FRAGMENT_BIT;
+		if (stages & ShaderStage::Compute)
+			flags |= VK_SHADER_STAGE_COMPUTE_BIT;
+		return flags;
+	}
+
+	VkPrimitiveTopology Topology(PrimitiveTopology topology)
+	{
+		switch (topology)
+		{
+			case PrimitiveTopology::Lines: return VK_PRIMITIVE_TOPOLOGY_LINE_LIST;
+			case PrimitiveTopology::Points: return VK_PRIMITIVE_TOPOLOGY_POINT_LIST;
+			case PrimitiveTopology::TriangleStrip: return VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP;
+			case PrimitiveTopology::LineStrip: return VK_PRIMITIVE_TOPOLOGY_LINE_STRIP;
+			default: return VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+		}
+	}
+
+	VkCompareOp CompareOp(DepthCompareOp op)
+	{
+		const uint32_t value = static_cast<uint32_t>(op);
+		return value <= 7 ? static_cast<VkCompareOp>(value) : VK_COMPARE_OP_LESS;
+	}
+
+	// Set 0 holds every resource of the shader; the reflection's set numbers are not used.
+	bool CreateSetLayouts(const Ref<Shader>& shader, VkDescriptorSetLayout& setLayout, VkPipelineLayout& layout)
+	{
+		static const ShaderReflection empty;
+		const ShaderReflection& reflection = shader ? shader->GetReflection() : empty;
+		std::vector<VkDescriptorSetLayoutBinding> bindings;
+		for (const ShaderUniformBuffer& buffer : reflection.UniformBuffers)
+			bindings.push_back({ buffer.Binding, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1, StageFlags(buffer.Stages), nullptr });
+		for (const ShaderSampledImage& image : reflection.SampledImages)
+			bindings.push_back({ image.Binding, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, image.ArrayCount, StageFlags(image.Stages), nullptr });
+		for (const ShaderStorageBuffer& buffer : reflection.StorageBuffers)
+			bindings.push_back({ buffer.Binding, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1, StageFlags(buffer.Stages), nullptr });
+
+		const VkDevice device = VulkanContext::Get()->GetDevice();
+		VkDescriptorSetLayoutCreateInfo setInfo{ VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO };
+		setInfo.bindingCount = static_cast<uint32_t>(bindings.size());
+		setInfo.pBindings = bindings.data();
+		if (!VulkanCheck(vkCreateDescriptorSetLayout(device, &setInfo, nullptr, &setLayout), "Creating a descriptor set layout"))
+		{
+			setLayout = VK_NULL_HANDLE;
+			return false;
+		}
+
+		std::vector<VkPushConstantRange> ranges;
+		for (const ShaderPushConstantRange& range : reflection.PushConstants)
+			ranges.push_back({ StageFlags(range.Stages), range.Offset, range.Size });
+		VkPipelineLayoutCreateInfo layoutInfo{ VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO };
+		layoutInfo.setLayoutCount = 1;
+		layoutInfo.pSetLayouts = &setLayout;
+		layoutInfo.pushConstantRangeCount = static_cast<uint32_t>(ranges.size());
+		layoutInfo.pPushConstantRanges = ranges.data();
+		if (!VulkanCheck(vkCreatePipelineLayout(device, &layoutInfo, nullptr, &layout), "Creating a pipeline layout"))
+		{
+			layout = VK_NULL_HANDLE;
+			return false;
+		}
+		return true;
+	}
+
+	void ReleasePipeline(VkPipeline pipeline, VkPipelineLayout layout, VkDescriptorSetLayout setLayout)
+	{
+		VulkanContext* context = VulkanContext::Get();
+		if (!context)
+			return;
+		Renderer::SubmitResourceFree([device = context->GetDevice(), pipeline, layout, setLayout] {
+			vkDestroyPipeline(device, pipeline, nullptr);
+			vkDestroyPipelineLayout(device, layout, nullptr);
+			vkDestroyDescriptorSetLayout(device, setLayout, nullptr);
+		});
+	}
+}
+
+VkFormat VertexAttributeFormat(VertexAttributeType type)
+{
+	switch (type)
+	{
+		case VertexAttributeType::Float: return VK_FORMAT_R32_SFLOAT;
+		case VertexAttributeType::Float2: return VK_FORMAT_R32G32_SFLOAT;
+		case VertexAttributeType::Float3: return VK_FORMAT_R32G32B32_SFLOAT;
+		case VertexAttributeType::Float4: return VK_FORMAT_R32G32B32A32_SFLOAT;
+		case VertexAttributeType::Int:
+		case VertexAttributeType::Bool: return VK_FORMAT_R32_SINT;
+		case VertexAttributeType::Int2: return VK_FORMAT_R32G32_SINT;
+		case VertexAttributeType::Int3: return VK_FORMAT_R32G32B32_SINT;
+		case VertexAttributeType::Int4: return VK_FORMAT_R32G32B32A32_SINT;
+		default: return VK_FORMAT_UNDEFINED;
+	}
+}
+
+VkPipelineColorBlendAttachmentState BlendAttachmentState(BlendMode mode, VkFormat format)
+{
+	VkPipelineColorBlendAttachmentState state{};
+	state.colorWriteMask = VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT | VK_COLOR_COMPONENT_B_BIT | VK_COLOR_COMPONENT_A_BIT;
+	state.colorBlendOp = VK_BLEND_OP_ADD;
+	state.alphaBlendOp = VK_BLEND_OP_ADD;
+	const auto set = [&](VkBlendFactor colorSource, VkBlendFactor colorDestination, VkBlendFactor alphaSource, VkBlendFactor alphaDestination) {
+		state.srcColorBlendFactor = colorSource;
+		state.dstColorBlendFactor = colorDestination;
+		state.srcAlphaBlendFactor = alphaSource;
+		state.dstAlphaBlendFactor = alphaDestination;
+	};
+	switch (mode)
+	{
+		case BlendMode::Alpha: set(VK_BLEND_FACTOR_SRC_ALPHA, VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA, VK_BLEND_FACTOR_ONE, VK_BLEND_FACTOR_ZERO); break;
+		case BlendMode::AdditiveAlpha: set(VK_BLEND_FACTOR_SRC_ALPHA, VK_BLEND_FACTOR_ONE, VK_BLEND_FACTOR_ONE, VK_BLEND_FACTOR_ZERO); break;
+		case BlendMode::Additive: set(VK_BLEND_FACTOR_ONE, VK_BLEND_FACTOR_ONE, VK_BLEND_FACTOR_ONE, VK_BLEND_FACTOR_ONE); break;
+		case BlendMode::ZeroOneMinusSrcColor:
+			set(VK_BLEND_FACTOR_ZERO, VK_BLEND_FACTOR_ONE_MINUS_SRC_COLOR, VK_BLEND_FACTOR_ZERO, VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA);
+			break;
+		default: set(VK_BLEND_FACTOR_ZERO, VK_BLEND_FACTOR_ZERO, VK_BLEND_FACTOR_ONE, VK_BLEND_FACTOR_ZERO); return state;
+	}
+	// Integer attachments cannot blend.
+	state.blendEnable = IsIntegerFormat(format) ? VK_FALSE : VK_TRUE;
+	return state;
+}
+
+VulkanPipeline::VulkanPipeline(const PipelineSpecification& specification) : m_Specification(specification)
+{
+	if (CreateLayouts())
+		CreatePipeline();
+}
+
+VulkanPipeline::~VulkanPipeline()
+{
+	ReleasePipeline(m_Pipeline, m_Layout, m_SetLayout);
+}
+
+bool VulkanPipeline::CreateLayouts()
+{
+	return CreateSetLayouts(m_Specification.Shader, m_SetLayout, m_Layout);
+}
+
+bool VulkanPipeline::CreatePipeline()
+{
+	const auto* shader = dynamic_cast<const VulkanShader*>(m_Specification.Shader.Raw());
+	const std::string name = m_Specification.DebugName.empty() ? std::string("pipeline") : m_Specification.DebugName;
+	if (!shader || !shader->Compiled || shader->GetStageModules().empty())
+	{
+		ZV_CORE_ERROR("[Vulkan] Pipeline '{0}' has no compiled shader; it draws nothing", name);
+		return false;
+	}
+
+	std::vector<VkPipelineShaderStageCreateInfo> stages;
+	for (const VulkanShader::StageModule& module : shader->GetStageModules())
+	{
+		VkPipelineShaderStageCreateInfo stage{ VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO };
+		stage.stage = module.Stage;
+		stage.module = module.Module;
+		stage.pName = "main";
+		stages.push_back(stage);
+	}
+
+	const VertexLayout& layout = m_Specification.Layout;
+	VkVertexInputBindingDescription binding{ 0, layout.Stride, VK_VERTEX_INPUT_RATE_VERTEX };
+	std::vector<VkVertexInputAttributeDescription> attributes;
+	for (size_t i = 0; i < layout.Attributes.size(); i++)
+	{
+		const VertexAttribute& attribute = layout.Attributes[i];
+		const VkFormat format = VertexAttributeFormat(attribute.Type);
+		if (format == VK_FORMAT_UNDEFINED)
+		{
+			ZV_CORE_ERROR("[Vulkan] Pipeline '{0}': vertex attribute '{1}' has a type with no Vulkan format (matrices must be split into vectors)",
+				name, attribute.Name);
+			return false;
+		}
+		attributes.push_back({ static_cast<uint32_t>(i), 0, format, attribute.Offset });
+	}
+	VkPipelineVertexInputStateCreateInfo vertexInput{ VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO };
+	if (!attributes.empty())
+	{
+		vertexInput.vertexBindingDescriptionCount = 1;
+		vertexInput.pVertexBindingDescriptions = &binding;
+		vertexInput.vertexAttributeDescriptionCount = static_cast<uint32_t>(attributes.size());
+		vertexInput.pVertexAttributeDescriptions = attributes.data();
+	}
+
+	VkPipelineInputAssemblyStateCreateInfo inputAssembly{ VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO };
+	inputAssembly.topology = Topology(m_Specification.Topology);
+
+	VkPipelineViewportStateCreateInfo viewport{ VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO };
+	viewport.viewportCount = 1;
+	viewport.scissorCount = 1;
+
+	VulkanContext& context = *VulkanContext::Get();
+	m_LineWidth = context.SupportsWideLines() ? m_Specification.LineWidth : 1.0f;
+	VkPipelineRasterizationStateCreateInfo raster{ VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO };
+	raster.polygonMode = VK_POLYGON_MODE_FILL;
+	raster.cullMode = m_Specification.Cull == CullMode::Front ? VK_CULL_MODE_FRONT_BIT
+		: m_Specification.Cull == CullMode::Back ? VK_CULL_MODE_BACK_BIT : VK_CULL_MODE_NONE;
+	raster.frontFace = m_Specification.FrontFace == FrontFace::Clockwise ? VK_FRONT_FACE_CLOCKWISE : VK_FRONT_FACE_COUNTER_CLOCKWISE;
+	raster.lineWidth = m_LineWidth;
+
+	VkPipelineMultisampleStateCreateInfo multisample{ VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO };
+	multisample.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
+
+	VkPipelineDepthStencilStateCreateInfo depth{ VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO };
+	depth.depthTestEnable = m_Specification.DepthTest;
+	depth.depthWriteEnable = m_Specification.DepthWrite;
+	depth.depthCompareOp = CompareOp(m_Specification.DepthCompare);
+
+	std::vector<VkFormat> colorFormats;
+	if (!m_Specification.DepthOnly)
+	{
+		for (FramebufferTextureFormat format : m_Specification.ColorFormats)
+			colorFormats.push_back(PipelineColorFormat(format));
+		if (colorFormats.empty() && context.GetSwapchain())
+			colorFormats.push_back(context.GetSwapchain()->GetSurfaceFormat());
+	}
+	std::vector<VkPipelineColorBlendAttachmentState> blends;
+	for (size_t i = 0; i < colorFormats.size(); i++)
+	{
+		const BlendMode mode = i < m_Specification.AttachmentBlends.size() ? m_Specification.AttachmentBlends[i] : m_Specification.Blend;
+		blends.push_back(BlendAttachmentState(mode, colorFormats[i]));
+	}
+	VkPipelineColorBlendStateCreateInfo blend{ VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO };
+	blend.attachmentCount = static_cast<uint32_t>(blends.size());
+	blend.pAttachments = blends.data();
+
+	const VkDynamicState dynamicStates[] = { VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR };
+	VkPipelineDynamicStateCreateInfo dynamic{ VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO };
+	dynamic.dynamicStateCount = 2;
+	dynamic.pDynamicStates = dynamicStates;
+
+	VkPipelineRenderingCreateInfo rendering{ VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO };
+	rendering.colorAttachmentCount = static_cast<uint32_t>(colorFormats.size());
+	rendering.pColorAttachmentFormats = colorFormats.data();
+	rendering.depthAttachmentFormat = PipelineDepthFormat(m_Specification.DepthFormat);
+
+	VkGraphicsPipelineCreateInfo info{ VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO };
+	info.pNext = &rendering;
+	info.stageCount = static_cast<uint32_t>(stages.size());
+	info.pStages = stages.data();
+	info.pVertexInputState = &vertexInput;
+	info.pInputAssemblyState = &inputAssembly;
+	info.pViewportState = &viewport;
+	info.pRasterizationState = &raster;
+	info.pMultisampleState = &multisample;
+	info.pDepthStencilState = &depth;
+	info.pColorBlendState = &blend;
+	info.pDynamicState = &dynamic;
+	info.layout = m_Layout;
+	if (!VulkanCheck(vkCreateGraphicsPipelines(context.GetDevice(), VK_NULL_HANDLE, 1, &info, nullptr, &m_Pipeline), "Creating a graphics pipeline"))
+	{
+		m_Pipeline = VK_NULL_HANDLE;
+		return false;
+	}
+	return true;
+}
+
+VulkanComputePipeline::VulkanComputePipeline(Ref<Zelvane::Shader> shader) : ComputePipeline(std::move(shader))
+{
+	const auto* vulkanShader = dynamic_cast<const VulkanShader*>(GetShader().Raw());
+	const VulkanShader::StageModule* compute = nullptr;
+	if (vulkanShader && vulkanShader->Compiled)
+		for (const VulkanShader::StageModule& module : vulkanShader->GetStageModules())
+			if (module.Stage == VK_SHADER_STAGE_COMPUTE_BIT)
+				compute = &module;
+	if (!compute)
+	{
+		ZV_CORE_ERROR("[Vulkan] A compute pipeline needs a compiled shader with a compute stage");
+		return;
+	}
+	if (!CreateSetLayouts(GetShader(), m_SetLayout, m_Layout))
+		return;
+
+	VkComputePipelineCreateInfo info{ VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO };
+	info.stage = { VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO };
+	info.stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
+	info.stage.module = compute->Module;
+	info.stage.pName = "main";
+	info.layout = m_Layout;
+	if (!VulkanCheck(vkCreateComputePipelines(VulkanContext::Get()->GetDevice(), VK_NULL_HANDLE, 1, &info, nullptr, &m_Pipeline),
+			"Creating a compute pipeline"))
+		m_Pipeline = VK_NULL_HANDLE;
+}
+
+VulkanComputePipeline::~VulkanComputePipeline()
+{
+	ReleasePipeline(m_Pipeline, m_Layout, m_SetLayout);
+}
+
+}

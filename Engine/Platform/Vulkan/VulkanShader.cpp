@@ -1,0 +1,143 @@
+#include "Platform/Vulkan/VulkanShader.h"
+
+#include "Core/Log.h"
+#include "Platform/Vulkan/VulkanContext.h"
+#include "Renderer/ShaderCache.h"
+#include "Renderer/ShaderCompiler.h"
+#include "System/File/VFS.h"
+
+#include <spirv-tools/libspirv.hpp>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace Zelvane {
+
+namespace {
+	const char* CacheSuffix(uint32_t vkStage)
+	{
+		switch (vkStage)
+		{
+			case VK_SHADER_STAGE_FRAGMENT_BIT: return ".cached_vk.frag";
+			case VK_SHADER_STAGE_COMPUTE_BIT: return ".cached_vk.comp";
+			default: return ".cached_vk.vert";
+		}
+	}
+
+	// The driver is handed only SPIR-V that passes the validator: a cache file can be damaged in
+	// ways its magic number and side file do not show.
+	bool IsValidSpirv(const std::vector<uint32_t>& words)
+	{
+		const spvtools::SpirvTools tools(SPV_ENV_VULKAN_1_2);
+		return tools.IsValid() && tools.Validate(words);
+	}
+}
+
+VulkanShader::VulkanShader(const std::string& filePath) : m_FilePath(filePath)
+{
+	m_Name = ShaderNameFromPath(m_FilePath);
+	const std::string source = VFS::Get().ReadText(m_FilePath);
+	std::string hashText = source;
+	CollectShaderIncludes(source, ShaderSourceFolder(m_FilePath), hashText, 0);
+	m_SourceHash = HashShaderSource(hashText);
+
+	ShaderCache::EnsureDirectory();
+	ShaderCache::CheckVersion(ShaderCache::Variant::Vulkan);
+
+	const ShaderStageMap sections = SplitShaderStages(source, ShaderStageKeys::Vulkan);
+	if (sections.empty())
+	{
+		// A pipeline built from a shader without stages would have nothing to run.
+		const std::string reason = source.empty() ? "the file is missing or empty" : "it has no '#type' section";
+		ZV_CORE_ERROR("[Shader] {0} cannot be built: {1}", m_FilePath.empty() ? m_Name : m_FilePath, reason);
+		ZV_CONSOLE_ERROR("[Shader] '{0}' cannot be built: {1}", m_FilePath.empty() ? m_Name : m_FilePath, reason);
+		return;
+	}
+	BuildSpirv(sections);
+}
+
+VulkanShader::~VulkanShader()
+{
+	VulkanContext* context = VulkanContext::Get();
+	if (!context)
+		return;
+	for (const StageModule& stage : m_StageModules)
+		vkDestroyShaderModule(context->GetDevice(), stage.Module, nullptr);
+}
+
+void VulkanShader::BuildSpirv(const ShaderStageMap& sections)
+{
+	const ShaderCompiler compiler = ShaderCompiler::ForVulkan();
+	const std::string displayName = m_FilePath.empty() ? m_Name : m_FilePath;
+
+	// Vertex, fragment, compute: the order the pipeline lists its stages in.
+	std::vector<uint32_t> stages;
+	for (const auto& [stage, text] : sections)
+		stages.push_back(stage);
+	std::sort(stages.begin(), stages.end());
+
+	for (const uint32_t vkStage : stages)
+	{
+		const std::string& text = sections.at(vkStage);
+		const uint32_t stage = ShaderStageFromKey(vkStage, ShaderStageKeys::Vulkan);
+		std::vector<uint32_t> words;
+		std::string error;
+		bool compiled = false;
+		const auto build = [&](std::vector<uint32_t>& out) {
+			ZV_CORE_INFO("[Shader] Compiling {0} ({1}, vulkan)", displayName, ShaderStageWord(stage));
+			compiled = true;
+			return compiler.Compile(text, stage, displayName, out, error);
+		};
+		bool built = true;
+		if (m_FilePath.empty())
+			built = build(words);
+		else
+		{
+			const std::filesystem::path cacheFile = ShaderCache::GetCachePath(m_FilePath, CacheSuffix(vkStage));
+			built = ShaderCache::LoadOrBuildStage(cacheFile, m_SourceHash, words, build);
+			if (built && !compiled && !IsValidSpirv(words))
+			{
+				ZV_CORE_WARN("[Shader] The cache file {0} is damaged; compiling anew", cacheFile.string());
+				std::error_code removeError;
+				std::filesystem::remove(cacheFile, removeError);
+				words.clear();
+				built = ShaderCache::LoadOrBuildStage(cacheFile, m_SourceHash, words, build);
+			}
+		}
+		if (!built)
+		{
+			LogShaderCompileFailure(displayName, stage, error);
+			Compiled = false;
+			return;
+		}
+		if (!AddStage(static_cast<VkShaderStageFlagBits>(vkStage), words))
+		{
+			Compiled = false;
+			return;
+		}
+	}
+	Compiled = true;
+}
+
+bool VulkanShader::AddStage(VkShaderStageFlagBits vkStage, const std::vector<uint32_t>& words)
+{
+	const uint32_t stage = ShaderStageFromKey(vkStage, ShaderStageKeys::Vulkan);
+	ShaderStageResourceCounts counts;
+	std::string error;
+	if (!ReflectShaderStage(m_Reflection, stage, words, true, counts, error))
+	{
+		LogShaderCompileFailure(m_FilePath.empty() ? m_Name : m_FilePath, stage, "reflection failed: " + error);
+		return false;
+	}
+
+	VkShaderModuleCreateInfo info{ VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO };
+	info.codeSize = words.size() * sizeof(uint32_t);
+	info.pCode = words.data();
+	VkShaderModule module = VK_NULL_HANDLE;
+	if (!VulkanCheck(vkCreateShaderModule(VulkanContext::Get()->GetDevice(), &info, nullptr, &module), "Creating a shader module"))
+		return false;
+	m_StageModules.push_back({ vkStage, module });
+	return true;
+}
+
+}

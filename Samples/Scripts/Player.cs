@@ -1,0 +1,38 @@
+using ZelvaneEngine;
+
+namespace Sample;
+
+// Moves the player with the arrow keys; Space drops a marker where the player stands.
+public class Player : Entity
+{
+	public float Speed = 4.0f;
+
+	private int m_Spawned;
+
+	private void OnUpdate()
+	{
+		Vector3 move = new Vector3(0.0f, 0.0f, 0.0f);
+		if (Input.IsKeyDown(KeyCode.Left)) move.X -= 1.0f;
+		if (Input.IsKeyDown(KeyCode.Right)) move.X += 1.0f;
+		if (Input.IsKeyDown(KeyCode.Down)) move.Y -= 1.0f;
+		if (Input.IsKeyDown(KeyCode.Up)) move.Y += 1.0f;
+
+		TransformComponent transform = Transform;
+		if (move.X != 0.0f || move.Y != 0.0f)
+		{
+			Vector3 position = transform.Translation;
+			position.X += move.X * Speed * Time.DeltaTime;
+			position.Y += move.Y * Speed * Time.DeltaTime;
+			transform.Translation = position;
+		}
+
+		if (Input.IsKeyPressed(KeyCode.Space))
+		{
+			Entity marker = Create($"Marker {++m_Spawned}");
+			Vector3 at = transform.Translation;
+			at.Z = -0.1f;
+			marker.Transform.Translation = at;
+			Debug.Log($"Dropped marker {m_Spawned}");
+		}
+	}
+}

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Builds the scene reader's libFuzzer target with clang and runs it, seeded with the
+# kitchen-sink scene. The reader's own sources are compiled with coverage; the rest of the
+# engine comes from the release build's library (build it first: cmake --build --preset release).
+#   scripts/fuzz-scenefile.sh [seconds=60] [build folder=build/fuzz] [seed=0, a random one] [release build=build/release]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+seconds="${1:-60}"
+seed="${3:-0}"
+out="$(mkdir -p "${2:-$root/build/fuzz}" && cd "${2:-$root/build/fuzz}" && pwd)"
+release="$(cd "${4:-$root/build/release}" && pwd)"
+
+cxx="$(command -v clang++-14 || command -v clang++ || true)"
+if [ -z "$cxx" ]; then
+  echo "error: clang++ is not installed (scripts/install-deps.sh installs it)" >&2
+  exit 1
+fi
+engine="$release/Engine/libZelvaneEngine.a"
+if [ ! -f "$engine" ]; then
+  echo "error: $engine is missing; build the release preset first" >&2
+  exit 1
+fi
+
+# The libraries the engine links with, as the release build links a test program.
+libraries="$(awk '/^build bin\/SceneFilesTests[ :]/ { found = 1 } found && /^  LINK_LIBRARIES = / { sub(/^  LINK_LIBRARIES = /, ""); print; exit }' "$release/build.ninja")"
+if [ -z "$libraries" ]; then
+  echo "error: no link line for SceneFilesTests in $release/build.ninja" >&2
+  exit 1
+fi
+libraries="$(echo "$libraries" | tr ' ' '\n' | grep -v -e 'libZelvaneTestMain' -e 'libgtest' -e 'libgmock' | sed "s|^Engine/|$release/Engine/|" | tr '\n' ' ')"
+
+sources=(
+  "$root/tests/SceneFiles/fuzz/SceneFileFuzzer.cpp"
+  "$root/Engine/ECS/SceneSerializer.cpp"
+  "$root/Engine/Utils/YamlValues.cpp"
+  "$root"/Engine/ECS/Serialization/*.cpp
+)
+fuzzer="$out/SceneFileFuzzer"
+rebuild=0
+for s in "${sources[@]}" "$root"/Engine/ECS/Serialization/*.h "$root"/Engine/ECS/SceneSerializer.h "$root"/Engine/Utils/YamlValues.h "$engine"; do
+  if [ "$s" -nt "$fuzzer" ]; then rebuild=1; fi
+done
+if [ "$rebuild" = 1 ]; then
+  echo "Building $fuzzer"
+  # shellcheck disable=SC2086
+  "$cxx" -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+    -DGLM_FORCE_DEPTH_ZERO_TO_ONE_OFF -DGLFW_INCLUDE_NONE \
+    -I"$root/Engine" $(pkg-config --cflags spdlog fmt) \
+    "${sources[@]}" -o "$fuzzer" $libraries -pthread
+fi
+
+corpus="$out/scene-corpus"
+mkdir -p "$corpus"
+cp "$root/tests/SceneFiles/fuzz/kitchen-sink.zelvane" "$corpus/"
+cd "$out"
+exec "$fuzzer" -seed="$seed" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$corpus"

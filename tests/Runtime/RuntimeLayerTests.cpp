@@ -1,0 +1,246 @@
+#include "Application/FakeWindow.h"
+#include "support/GLTestContext.h"
+#include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
+
+#include "RuntimeLayer.h"
+
+#include "Application/Application.h"
+#include "ECS/Components.h"
+#include "ECS/Entity.h"
+#include "ECS/Scene.h"
+#include "ECS/SceneSerializer.h"
+#include "Project/Project.h"
+#include "Scripting/ScriptEngine.h"
+#include "Renderer/Framebuffer.h"
+
+#include <epoxy/gl.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+using namespace Zelvane;
+using Zelvane::Testing::LogCapture;
+
+namespace {
+	namespace fs = std::filesystem;
+
+	void WriteText(const fs::path& path, const std::string& text)
+	{
+		if (path.has_parent_path())
+			fs::create_directories(path.parent_path());
+		std::ofstream(path) << text;
+	}
+
+	// A scene file with one named entity, written by the engine's own scene writer.
+	void WriteScene(const std::string& path, const std::string& entityName)
+	{
+		Ref<Scene> scene = Ref<Scene>::Create();
+		scene->CreateEntity(entityName);
+		fs::create_directories(fs::path(path).parent_path());
+		SceneSerializer(scene).Serialize(path);
+	}
+
+	// The player's application over a window without a platform, in a scratch folder holding the
+	// engine's shaders and the script host's assemblies; the layer is attached by each test.
+	class RuntimeLayerTest : public Zelvane::Testing::WithGLContext<Zelvane::Testing::ScratchFolderTest>
+	{
+	protected:
+		void SetUp() override
+		{
+			WithGLContext::SetUp();
+			const fs::path output = ZELVANE_OUTPUT_DIR;
+			fs::create_directories("Assets");
+			fs::copy(output / "Assets/Shaders", "Assets/Shaders", fs::copy_options::recursive);
+			for (const char* file : { "Coral.Managed.dll", "Coral.Managed.runtimeconfig.json", "ZelvaneScriptBridge.dll" })
+				fs::copy_file(output / file, file);
+
+			Window::SetFactory([](const WindowProps&) { return std::unique_ptr<Window>(new FakeWindow(nullptr, nullptr)); });
+			ApplicationSpecification specification;
+			specification.IsRuntime = true;
+			specification.ScriptEngineConfig.CoreAssemblyPath = "ZelvaneScriptBridge.dll";
+			m_Application = std::make_unique<Application>(specification);
+		}
+		void TearDown() override
+		{
+			m_Application.reset(); // with the layer stack, the layer and its scene
+			Window::SetFactory(nullptr);
+			WithGLContext::TearDown();
+		}
+
+		RuntimeLayer& Attach()
+		{
+			m_Layer = new RuntimeLayer();
+			m_Application->PushLayer(m_Layer); // attaches it
+			return *m_Layer;
+		}
+
+		void Frame() { m_Layer->OnUpdate(Timestep{ 1.0f / 60.0f, 0.0f }); }
+
+		std::string ActiveSceneEntity() const
+		{
+			const Ref<Scene>& scene = m_Layer->GetActiveScene();
+			if (!scene)
+				return "(none)";
+			for (const char* name : { "A", "B", "C" })
+				if (scene->GetEntityByName(name))
+					return name;
+			return "?";
+		}
+
+		void WriteProject(const std::string& startScene)
+		{
+			WriteText("gameproj", "Project:\n  Title: Switcher\n  ScriptModule: Ignored.dll\n  AssetDirectory: Assets\n"
+				+ (startScene.empty() ? std::string() : "  StartScene: " + startScene + "\n"));
+		}
+
+		std::unique_ptr<Application> m_Application;
+		RuntimeLayer* m_Layer = nullptr;
+	};
+
+	// Writes one id into a pixel of an integer attachment.
+	void SetPixel(Framebuffer& framebuffer, uint32_t attachment, int x, int y, int value)
+	{
+		glClearTexSubImage(uint32_t(framebuffer.GetColorAttachmentRendererID(attachment)), 0, x, y, 0, 1, 1, 1, GL_RED_INTEGER, GL_INT, &value);
+	}
+}
+
+TEST_F(RuntimeLayerTest, ProjectThatFailsToLoadLeavesThePlayerRunningWithAnEmptyView)
+{
+	LogCapture core(Log::GetCoreLogger());
+	RuntimeLayer& layer = Attach();
+	EXPECT_TRUE(core.Contains("Failed to load the project file 'gameproj': file not found or empty"));
+	EXPECT_TRUE(m_Application->IsRunning());
+	EXPECT_EQ(layer.GetActiveScene(), nullptr);
+	EXPECT_FALSE(m_Application->GetSceneLoadHandler()) << "no handler without a project";
+
+	Frame();
+	// The cleared view (0.1 grey) through the default tone map (ACES, then display gamma).
+	const float x = 0.1f;
+	const float expected = std::pow((x * (2.51f * x + 0.03f)) / (x * (2.43f * x + 0.59f) + 0.14f), 1.0f / 2.2f);
+	const glm::vec4 pixel = layer.GetPostFramebuffer()->ReadPixelFloat(0, 640, 360);
+	EXPECT_NEAR(pixel.r, expected, 0.01f);
+	EXPECT_NEAR(pixel.b, expected, 0.01f);
+}
+
+TEST_F(RuntimeLayerTest, ProjectWithoutAStartSceneClosesBeforeTheFirstFrame)
+{
+	WriteProject("");
+	Attach();
+	EXPECT_FALSE(m_Application->IsRunning());
+	EXPECT_EQ(m_Layer->GetActiveScene(), nullptr);
+	EXPECT_TRUE(m_Application->GetSceneLoadHandler());
+}
+
+TEST_F(RuntimeLayerTest, StartSceneLoadsAndRunsAndTheAssemblyIsNamedAfterTheGame)
+{
+	WriteScene("Assets/Scenes/A.zscene", "A");
+	WriteProject("Assets\\Scenes\\A.zscene");
+	Attach();
+	EXPECT_TRUE(m_Application->IsRunning());
+	ASSERT_EQ(ActiveSceneEntity(), "A");
+	EXPECT_TRUE(m_Layer->GetActiveScene()->IsRunning);
+	EXPECT_EQ(Project::GetActive()->GetConfig().ScriptModulePath, "Switcher.dll");
+	EXPECT_EQ(ScriptEngine::GetSceneContext(), m_Layer->GetActiveScene());
+	EXPECT_EQ(m_Layer->GetActiveScene()->ViewportWidth, 1280u);
+}
+
+TEST_F(RuntimeLayerTest, SceneSwitchHappensOnTheThirdIdleFrameAndALaterRequestRestartsIt)
+{
+	WriteScene("Scenes/A.zscene", "A");
+	WriteScene("Scenes/B.zscene", "B");
+	WriteScene("Scenes/C.zscene", "C");
+	WriteProject("Scenes/A.zscene");
+	Attach();
+	const Ref<Scene> first = m_Layer->GetActiveScene();
+
+	m_Application->GetSceneLoadHandler()("Scenes\\B.zscene");
+	EXPECT_EQ(m_Layer->GetPendingScenePath(), "Scenes/B.zscene");
+	Frame();
+	m_Application->GetSceneLoadHandler()("Scenes/C.zscene"); // replaces B and restarts the delay
+	Frame();
+	Frame();
+	EXPECT_EQ(ActiveSceneEntity(), "A") << "two idle frames after the last request";
+	Frame();
+	EXPECT_EQ(ActiveSceneEntity(), "C");
+	EXPECT_TRUE(m_Layer->GetPendingScenePath().empty());
+	EXPECT_FALSE(first->IsRunning) << "the old scene was stopped";
+	EXPECT_TRUE(m_Layer->GetActiveScene()->IsRunning);
+	EXPECT_EQ(ScriptEngine::GetSceneContext(), m_Layer->GetActiveScene());
+}
+
+TEST_F(RuntimeLayerTest, FailedSwitchKeepsTheRunningScene)
+{
+	WriteScene("Scenes/A.zscene", "A");
+	WriteProject("Scenes/A.zscene");
+	Attach();
+	const Ref<Scene> first = m_Layer->GetActiveScene();
+	m_Application->GetSceneLoadHandler()("Scenes/Missing.zscene");
+	for (int frame = 0; frame < 3; ++frame)
+		Frame();
+	EXPECT_EQ(m_Layer->GetActiveScene(), first);
+	EXPECT_TRUE(first->IsRunning);
+	EXPECT_TRUE(m_Layer->GetPendingScenePath().empty()) << "the request was tried once";
+}
+
+TEST_F(RuntimeLayerTest, TargetsFollowTheWholePixelSizeOfTheView)
+{
+	WriteScene("Scenes/A.zscene", "A");
+	WriteProject("Scenes/A.zscene");
+	Attach();
+	Frame();
+
+	m_Layer->SetViewportBounds({ 10.0f, 20.0f, 650.6f, 380.3f });
+	Frame();
+	for (const auto& target : { m_Layer->GetViewportFramebuffer(), m_Layer->GetPostFramebuffer(), m_Layer->GetOITFramebuffer() })
+	{
+		EXPECT_EQ(target->GetSpecification().Width, 640u);
+		EXPECT_EQ(target->GetSpecification().Height, 360u);
+	}
+	EXPECT_EQ(m_Layer->GetActiveScene()->ViewportWidth, 640u);
+
+	const uint64_t attachment = m_Layer->GetViewportFramebuffer()->GetColorAttachmentRendererID(0);
+	m_Layer->SetViewportBounds({ 10.0f, 20.0f, 650.9f, 380.8f });
+	Frame();
+	EXPECT_EQ(m_Layer->GetViewportFramebuffer()->GetColorAttachmentRendererID(0), attachment) << "the same whole size resizes nothing";
+
+	m_Layer->SetViewportBounds({ 10.0f, 20.0f, 10.0f, 380.0f });
+	Frame();
+	EXPECT_EQ(m_Layer->GetViewportFramebuffer()->GetSpecification().Width, 640u) << "an empty view leaves the targets";
+}
+
+TEST_F(RuntimeLayerTest, PickingReadsTheTransparentLayerFirstAndTheTopRowOfTheView)
+{
+	using F = FramebufferTextureFormat;
+	Ref<Scene> scene = Ref<Scene>::Create();
+	const EntityId opaque = scene->CreateEntity("Opaque").GetHandle();
+	const EntityId glass = scene->CreateEntity("Glass").GetHandle();
+	const EntityId gone = scene->CreateEntity("Gone").GetHandle();
+	scene->DestroyEntity(Entity(gone, scene));
+	scene->CreateEntity("Reuses the slot");
+
+	auto viewport = Framebuffer::Create({ 4, 3, { F::RGBA16F, F::RED_INTEGER, F::DEPTH32F } });
+	auto oit = Framebuffer::Create({ 4, 3, { F::RGBA16F, F::RGBA16F, F::RED_INTEGER } });
+	viewport->ClearAttachment(1, -1);
+	oit->ClearAttachment(2, -1);
+	SetPixel(*viewport, 1, 0, 2, int(opaque)); // top-left pixel of the view
+	SetPixel(*viewport, 1, 1, 0, int(opaque)); // bottom row
+	SetPixel(*oit, 2, 1, 0, int(glass));       // in front of it
+	SetPixel(*viewport, 1, 3, 1, int(gone));   // a stale id
+
+	const glm::vec2 size(4.0f, 3.0f);
+	const struct { const char* Name; glm::vec2 Mouse; EntityId Expected; } cases[] = {
+		{ "top row, y = 0", { 0.2f, 0.0f }, opaque },
+		{ "top row, y just below 1", { 0.9f, 0.99f }, opaque },
+		{ "bottom row under glass", { 1.5f, 2.5f }, glass },
+		{ "empty pixel", { 2.5f, 1.5f }, NullEntity },
+		{ "destroyed entity's id", { 3.5f, 1.5f }, NullEntity },
+		{ "left of the view", { -0.5f, 0.5f }, NullEntity },
+		{ "above the view", { 0.5f, -0.5f }, NullEntity },
+		{ "right edge", { 4.0f, 0.5f }, NullEntity },
+		{ "bottom edge", { 0.5f, 3.0f }, NullEntity },
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ(RuntimeLayer::PickEntity(*scene, *oit, *viewport, c.Mouse, size), c.Expected) << c.Name;
+}

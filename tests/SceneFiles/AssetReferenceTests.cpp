@@ -1,0 +1,121 @@
+#include "Application/Application.h"
+#include "Application/Window.h"
+#include "Asset/AssetManagerBase.h"
+#include "Asset/ParticleAsset.h"
+#include "Asset/TilemapAsset.h"
+#include "Content/TerrainAsset.h"
+#include "Project/Project.h"
+#include "SceneFileSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+
+using namespace Zelvane;
+using namespace Zelvane::Testing;
+
+namespace {
+
+	// A packed game's asset manager with an empty registry; the assets are memory assets.
+	class AssetReferenceTest : public testing::Test
+	{
+	protected:
+		void SetUp() override
+		{
+			Window::SetFactory([](const WindowProps&) { return std::unique_ptr<Window>(); });
+			ApplicationSpecification specification;
+			specification.IsRuntime = true;
+			m_Application = std::make_unique<Application>(specification);
+			std::ofstream("zvreg") << "Assets: []\n";
+			Project::SetActive(Ref<Project>::Create());
+			m_Manager = Project::GetAssetManager();
+			ASSERT_TRUE(m_Manager);
+		}
+		void TearDown() override
+		{
+			m_Manager = nullptr;
+			Project::SetActive(nullptr);
+			m_Application.reset();
+			Window::SetFactory(nullptr);
+		}
+
+		template<typename T>
+		Ref<T> Add(uint64_t handle)
+		{
+			Ref<T> asset = Ref<T>::Create();
+			asset->Handle = handle;
+			m_Manager->AddMemoryAsset(asset);
+			return asset;
+		}
+
+		Ref<AssetManagerBase> m_Manager;
+
+	private:
+		std::unique_ptr<Application> m_Application;
+	};
+
+}
+
+TEST_F(AssetReferenceTest, RecordsFetchTheirAssetsByKind)
+{
+	Ref<Mesh> mesh = Add<Mesh>(1);
+	Ref<Material> material = Add<Material>(2);
+	Ref<Font> font = Add<Font>(3);
+	Ref<TilemapAsset> tilemap = Add<TilemapAsset>(4);
+	Ref<TerrainAsset> terrain = Add<TerrainAsset>(5);
+	Ref<ParticleAsset> particles = Add<ParticleAsset>(6);
+
+	LoadedScene loaded = LoadScene(OneEntity(
+		"    TextComponent: {FontHandle: 3}\n"
+		"    MeshComponent: {Mesh: 1, BaseMaterial: 2, MaterialSlots: [2, 0, 1]}\n"
+		"    SpriteComponent: {MaterialHandle: 2}\n"
+		"    TilemapComponent: {TilemapData: 4}\n"
+		"    TerrainComponent: {Terrain: 5}\n"
+		"    ParticleSystemComponent: {ParticleAsset: 6}\n"
+		"    UITextComponent: {Font: 3}\n"));
+	ASSERT_TRUE(loaded.Loaded);
+	Entity e = Only(loaded.Scene);
+	EXPECT_EQ(e.GetComponent<TextComponent>().FontRef, font);
+	const auto& meshComponent = e.GetComponent<MeshComponent>();
+	EXPECT_EQ(meshComponent.MeshRef, mesh);
+	EXPECT_EQ(meshComponent.BaseMaterial.Material, material);
+	ASSERT_EQ(meshComponent.MaterialSlots.size(), 3u);
+	EXPECT_EQ(meshComponent.MaterialSlots[0].Material, material);
+	EXPECT_EQ(e.GetComponent<SpriteComponent>().MaterialRef, material);
+	EXPECT_EQ(e.GetComponent<TilemapComponent>().TilemapRef, tilemap);
+	EXPECT_EQ(e.GetComponent<TerrainComponent>().TerrainRef, terrain);
+	EXPECT_EQ(e.GetComponent<ParticleSystemComponent>().LoadedAsset, particles);
+	EXPECT_EQ(e.GetComponent<UITextComponent>().FontRef, font);
+
+	// A handle of another kind resolves to nothing: the mesh named as a slot material.
+	EXPECT_FALSE(meshComponent.MaterialSlots[2].Material);
+	const std::string text = SceneSerializer(loaded.Scene).SerializeToYaml();
+	EXPECT_NE(text.find("MaterialSlots: [2, 0, 1]"), std::string::npos) << text;
+}
+
+TEST_F(AssetReferenceTest, HandlesOfAnotherKindResolveToNothing)
+{
+	Add<Mesh>(1);
+	Add<Font>(3);
+	LoadedScene loaded = LoadScene(OneEntity(
+		"    TextComponent: {FontHandle: 1}\n"
+		"    SpriteComponent: {TextureHandle: 1, NormalHandle: 3, MaterialHandle: 3}\n"
+		"    MeshComponent: {Mesh: 3, BaseMaterial: 1}\n"
+		"    UIImageComponent: {Texture: 3}\n"
+		"    TilemapComponent: {TilemapData: 1}\n"));
+	ASSERT_TRUE(loaded.Loaded);
+	Entity e = Only(loaded.Scene);
+	EXPECT_FALSE(e.GetComponent<TextComponent>().FontRef);
+	EXPECT_FALSE(e.GetComponent<SpriteComponent>().TextureRef);
+	EXPECT_FALSE(e.GetComponent<SpriteComponent>().NormalRef);
+	EXPECT_FALSE(e.GetComponent<SpriteComponent>().MaterialRef);
+	EXPECT_FALSE(e.GetComponent<MeshComponent>().MeshRef);
+	EXPECT_FALSE(e.GetComponent<MeshComponent>().BaseMaterial.Material);
+	EXPECT_FALSE(e.GetComponent<UIImageComponent>().TextureRef);
+	EXPECT_FALSE(e.GetComponent<TilemapComponent>().TilemapRef);
+	// The handles stay and are written back, the failed base material with its own handle.
+	const std::string text = SceneSerializer(loaded.Scene).SerializeToYaml();
+	EXPECT_NE(text.find("BaseMaterial: 1\n"), std::string::npos) << text;
+	EXPECT_NE(text.find("FontHandle: 1\n"), std::string::npos);
+}

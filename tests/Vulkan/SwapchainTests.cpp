@@ -1,0 +1,110 @@
+#include "VulkanTestSupport.h"
+
+#include "Renderer/CommandBuffer.h"
+#include "Renderer/Renderer.h"
+#include "Renderer/RenderPass.h"
+
+#include <GLFW/glfw3.h>
+
+namespace Zelvane::Testing {
+
+namespace {
+	class VulkanSwapchainTest : public VulkanTest
+	{
+	protected:
+		void TearDown() override
+		{
+			// Back to the window's own size for the next test.
+			int width = 0, height = 0;
+			glfwGetFramebufferSize(SharedVulkanWindow(), &width, &height);
+			Context().OnResize(uint32_t(width), uint32_t(height));
+			VulkanTest::TearDown();
+		}
+	};
+}
+
+TEST_F(VulkanSwapchainTest, StartsWithThreeFramesAndLogsTheDevice)
+{
+	const std::vector<std::string>& log = SharedContextStartLog();
+	ASSERT_GE(log.size(), 5u);
+	const size_t first = log.size() - 5;
+	EXPECT_EQ(log[first], "----------------------------------");
+	EXPECT_EQ(log[first + 1], " Vulkan:");
+	EXPECT_TRUE(log[first + 2].starts_with("    Device: ")) << log[first + 2];
+	EXPECT_TRUE(log[first + 3].starts_with("    API: 1.3.")) << log[first + 3];
+	EXPECT_EQ(log[first + 4], "----------------------------------");
+
+	EXPECT_GE(Context().GetBackBufferCount(), 3u);
+	EXPECT_EQ(Context().GetBackBufferCount(), Swapchain().GetImageCount());
+	EXPECT_EQ(Swapchain().GetExtent().width, Context().GetWidth());
+	EXPECT_EQ(Swapchain().GetSurfaceFormat(), VK_FORMAT_B8G8R8A8_UNORM);
+	EXPECT_TRUE(Context().SupportsWideLines());
+}
+
+// Frames with a clear pass on the back buffer and frames with nothing recorded at all: the
+// acquired image reaches the present layout either way.
+TEST_F(VulkanSwapchainTest, FrameLoopOfSeveralHundredFrames)
+{
+	RenderPassSpecification specification;
+	specification.ClearColor = { 0.2f, 0.4f, 0.6f, 1.0f };
+	const Ref<RenderPass> pass = RenderPass::Create(specification);
+	const Ref<CommandBuffer> commands = CommandBuffer::Create();
+	uint32_t frames = 0;
+	for (int i = 0; i < 300; i++)
+	{
+		const uint32_t slot = Swapchain().GetCurrentFrame();
+		frames += RunFrame([&] {
+			if (i % 3 == 0)
+				return;
+			commands->BeginRenderPass(pass);
+			commands->EndRenderPass();
+		});
+		EXPECT_EQ(Swapchain().GetCurrentFrame(), (slot + 1) % 3);
+	}
+	EXPECT_EQ(frames, 300u);
+	EXPECT_FALSE(Swapchain().IsFrameBegun());
+}
+
+TEST_F(VulkanSwapchainTest, MinimiseAndRestore)
+{
+	ASSERT_TRUE(RunFrame([] {}));
+	Context().OnResize(0, 0);
+	EXPECT_EQ(Context().GetWidth(), 0u);
+	EXPECT_TRUE(Swapchain().IsResizePending());
+	EXPECT_EQ(Swapchain().GetExtent().width, 0u);
+
+	// While minimised no frame begins, and recording into it does nothing.
+	const Ref<RenderPass> pass = RenderPass::Create({});
+	const Ref<CommandBuffer> commands = CommandBuffer::Create();
+	for (int i = 0; i < 3; i++)
+	{
+		EXPECT_FALSE(RunFrame([] {}));
+		commands->BeginRenderPass(pass);
+		commands->Draw(3);
+		commands->EndRenderPass();
+		Context().SwapBuffers();
+	}
+
+	Context().OnResize(200, 120);
+	EXPECT_FALSE(Swapchain().IsResizePending());
+	EXPECT_EQ(Swapchain().GetCurrentFrame(), 0u);
+	// A window whose surface has a fixed extent keeps it; the request only matters where it has none.
+	EXPECT_GT(Swapchain().GetExtent().width, 0u);
+	EXPECT_TRUE(RunFrame([&] {
+		commands->BeginRenderPass(pass);
+		commands->EndRenderPass();
+	}));
+}
+
+TEST_F(VulkanSwapchainTest, ResizeDuringAFrameDropsThatFrame)
+{
+	Renderer::BeginFrame();
+	Context().BeginFrame();
+	ASSERT_TRUE(Swapchain().IsFrameBegun());
+	Context().OnResize(Context().GetWidth(), Context().GetHeight());
+	EXPECT_FALSE(Swapchain().IsFrameBegun());
+	Context().SwapBuffers(); // nothing to present
+	EXPECT_TRUE(RunFrame([] {}));
+}
+
+}

@@ -1,0 +1,160 @@
+#pragma once
+
+// Device objects without a GPU, for tests and benchmarks of the renderers' CPU side: textures
+// compared by identity, buffers that keep their last upload, and a command buffer that records
+// what it was asked to do.
+#include "Renderer/Buffer.h"
+#include "Renderer/CommandBuffer.h"
+#include "Renderer/Pipeline.h"
+#include "Renderer/Texture.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace Zelvane::Testing {
+
+class FakeTexture2D : public Texture2D
+{
+public:
+	explicit FakeTexture2D(std::string name = "Fake") : m_Name(std::move(name)) {}
+	void Bind(uint32_t) const override {}
+	void Unbind(uint32_t) const override {}
+	const std::string& GetName() const override { return m_Name; }
+	const std::string& GetPath() const override { return m_Name; }
+	uint64_t GetRendererID() const override { return reinterpret_cast<uintptr_t>(this); }
+	bool operator==(const Texture2D& other) const override { return this == &other; }
+	void SetData(const void*, uint32_t) override {}
+	void Fill(uint32_t) override {}
+	void SetData(const void*) override {}
+	uint32_t GetWidth() const override { return 1; }
+	uint32_t GetHeight() const override { return 1; }
+
+private:
+	std::string m_Name;
+};
+
+class FakeVertexBuffer : public VertexBuffer
+{
+public:
+	void Bind() const override {}
+	void Unbind() const override {}
+	void SetData(const void* data, uint32_t size) override
+	{
+		Uploads++;
+		LastSize = size;
+		if (KeepBytes)
+			Bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+	}
+	const VertexLayout& GetLayout() const override { return m_Layout; }
+	void SetLayout(const VertexLayout& layout) override { m_Layout = layout; }
+
+	bool KeepBytes = true;
+	uint32_t Uploads = 0;
+	uint32_t LastSize = 0;
+	std::vector<uint8_t> Bytes;
+
+private:
+	VertexLayout m_Layout;
+};
+
+class FakeUniformBuffer : public UniformBuffer
+{
+public:
+	explicit FakeUniformBuffer(uint32_t size) : Bytes(size) {}
+	void SetData(const void* data, uint32_t size, uint32_t offset) override
+	{
+		Uploads++;
+		if (offset + size <= Bytes.size())
+			std::memcpy(Bytes.data() + offset, data, size);
+	}
+
+	uint32_t Uploads = 0;
+	std::vector<uint8_t> Bytes;
+};
+
+class FakePipeline : public Pipeline
+{
+public:
+	explicit FakePipeline(PipelineSpecification specification) : m_Specification(std::move(specification)) {}
+	void Bind() override {}
+	const PipelineSpecification& GetSpecification() const override { return m_Specification; }
+
+private:
+	PipelineSpecification m_Specification;
+};
+
+// Each call becomes one line of Calls, e.g. "DrawIndexed 6", "BindTexture 1 0 Fake".
+class RecordingCommandBuffer : public CommandBuffer
+{
+public:
+	explicit RecordingCommandBuffer(bool record = true) : m_Record(record) {}
+
+	void BeginRenderPass(const Ref<RenderPass>&) override {}
+	void EndRenderPass() override {}
+	void SetViewport(uint32_t, uint32_t, uint32_t, uint32_t) override {}
+	void SetScissor(int x, int y, uint32_t width, uint32_t height) override
+	{
+		Add("SetScissor " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) + " " + std::to_string(height));
+	}
+	void ResetScissor() override { Add("ResetScissor"); }
+	void BindPipeline(const Ref<Pipeline>& pipeline) override
+	{
+		Add("BindPipeline " + (pipeline ? pipeline->GetSpecification().DebugName : std::string("null")));
+	}
+	void BindVertexBuffer(const Ref<VertexBuffer>&) override { Add("BindVertexBuffer"); }
+	void BindIndexBuffer(const Ref<IndexBuffer>&) override { Add("BindIndexBuffer"); }
+	void BindUniformBuffer(const Ref<UniformBuffer>&, uint32_t binding) override
+	{
+		Add("BindUniformBuffer " + std::to_string(binding));
+	}
+	void BindTexture(const Ref<Texture2D>& texture, uint32_t binding, uint32_t arrayIndex) override
+	{
+		Add("BindTexture " + std::to_string(binding) + " " + std::to_string(arrayIndex) + " " + (texture ? texture->GetName() : "null"));
+	}
+	void BindFramebufferDepth(const Ref<Framebuffer>&, uint32_t, uint32_t) override {}
+	void BindTextureCube(const Ref<TextureCube>&, uint32_t, uint32_t) override {}
+	void BindFramebufferColor(const Ref<Framebuffer>&, uint32_t, uint32_t) override {}
+	void DrawIndexed(uint32_t indexCount, uint32_t, int) override
+	{
+		Draws++;
+		Add("DrawIndexed " + std::to_string(indexCount));
+	}
+	void DrawIndexedInstanced(uint32_t, uint32_t, uint32_t, int) override {}
+	void DrawIndexedIndirect(const Ref<StorageBuffer>&, uint32_t, uint32_t, uint32_t) override {}
+	void DrawLines(uint32_t vertexCount) override
+	{
+		Draws++;
+		Add("DrawLines " + std::to_string(vertexCount));
+	}
+	void Draw(uint32_t) override {}
+	void BindComputePipeline(const Ref<ComputePipeline>&) override {}
+	void BindStorageBuffer(const Ref<StorageBuffer>&, uint32_t) override {}
+	void BindFramebufferDepthCompute(const Ref<Framebuffer>&, uint32_t) override {}
+	void BindTextureCubeCompute(const Ref<TextureCube>&, uint32_t) override {}
+	void Dispatch(uint32_t, uint32_t, uint32_t) override {}
+	void ComputeBarrier() override {}
+
+	// Calls that start with prefix.
+	size_t Count(const std::string& prefix) const
+	{
+		size_t count = 0;
+		for (const auto& call : Calls)
+			count += call.starts_with(prefix) ? 1 : 0;
+		return count;
+	}
+
+	uint32_t Draws = 0;
+	std::vector<std::string> Calls;
+
+private:
+	void Add(std::string call)
+	{
+		if (m_Record)
+			Calls.push_back(std::move(call));
+	}
+
+	bool m_Record;
+};
+
+}
