@@ -97,8 +97,8 @@ struct SoundVoice
 
 	// Each mixing pass asks for exactly the frames it will read; a short ring of buffers keeps
 	// the few frames the resampler holds back alive until the voice has used them.
+	static constexpr uint32_t MaxPassFrames = 1u << 20;
 	std::array<std::vector<float>, 4> Buffers;
-	uint32_t BufferFrames = 0;
 	uint32_t NextBuffer = 0;
 
 	static void OnPassStart(FAudioVoiceCallback* callbacks, uint32_t bytesRequired)
@@ -111,7 +111,7 @@ struct SoundVoice
 		if (bytesRequired == 0)
 			return;
 		const uint32_t frameBytes = Channels * sizeof(float);
-		const uint32_t wanted = std::min((bytesRequired + frameBytes - 1) / frameBytes, BufferFrames);
+		const uint32_t wanted = std::min((bytesRequired + frameBytes - 1) / frameBytes, MaxPassFrames);
 		std::lock_guard lock(Mutex);
 		if (!Playing)
 			return;
@@ -121,8 +121,11 @@ struct SoundVoice
 			Submit(frames, wanted * frameBytes);
 			return;
 		}
+		// The oldest buffer of the ring is free; it grows only when a device asks for longer passes.
 		std::vector<float>& buffer = Buffers[NextBuffer];
 		NextBuffer = (NextBuffer + 1) % Buffers.size();
+		if (buffer.size() < size_t(wanted) * Channels)
+			buffer.resize(size_t(wanted) * Channels);
 		uint32_t filled = 0;
 		bool rewound = false;
 		while (filled < wanted)
@@ -186,11 +189,12 @@ Sound::Sound(AudioEngine* engine, const std::string& path, uint32_t flags, Audio
 		ZV_CORE_WARN("[AUDIO] Could not load sound file {}", path);
 		return;
 	}
-	// The most a pass can ask for: a quantum at the highest pitch, plus resampler padding.
+	// What a pass asks for at most on a device with the usual quantum: one at the highest pitch,
+	// plus resampler padding.
 	const double sourceFramesPerQuantum = double(engine->GetQuantumFrames()) * format.nSamplesPerSec / engine->GetSampleRate();
-	voice.BufferFrames = static_cast<uint32_t>(std::ceil(sourceFramesPerQuantum * MaxPitch)) + 64;
+	const uint32_t bufferFrames = static_cast<uint32_t>(std::ceil(sourceFramesPerQuantum * MaxPitch)) + 64;
 	for (std::vector<float>& buffer : voice.Buffers)
-		buffer.resize(size_t(voice.BufferFrames) * voice.Channels);
+		buffer.resize(size_t(bufferFrames) * voice.Channels);
 
 	m_Loaded = true;
 	engine->WithSoundsLocked([&] { UpdateMix(*engine, engine->GetListener()); });
