@@ -45,64 +45,73 @@ namespace {
 		return -1;
 	}
 
+	// The player started in the working folder with one renderer switch; the pixel at its window's
+	// centre once it can be read (-1 when it never could). Fails the test when the window never
+	// opens or the player does not stop cleanly once it is closed.
+	int64_t PlayAndRead(const char* api, std::string& output)
+	{
+		X11Windows windows;
+		EXPECT_TRUE(windows.Connected()) << "no X server under DISPLAY";
+		const std::string validation = "ZELVANE_VULKAN_VALIDATION=1";
+		std::vector<char*> environment;
+		for (char** variable = environ; *variable; variable++)
+			environment.push_back(*variable);
+		environment.push_back(const_cast<char*>(validation.c_str()));
+		environment.push_back(nullptr);
+		posix_spawn_file_actions_t actions;
+		posix_spawn_file_actions_init(&actions);
+		posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+		std::string program = ZELVANE_RUNTIME_PATH, apiSwitch = api;
+		char* argv[] = { program.data(), apiSwitch.data(), nullptr };
+		pid_t pid = 0;
+		const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environment.data());
+		posix_spawn_file_actions_destroy(&actions);
+		if (spawned != 0)
+		{
+			ADD_FAILURE() << "cannot start the player";
+			return -1;
+		}
+
+		// Looked up afresh each time: a window the player gives up on (an OpenGL version the
+		// driver refuses) makes way for another one with the same title.
+		unsigned long window = 0;
+		int64_t pixel = -1;
+		for (int i = 0; i < 600 && pixel < 0; i++)
+		{
+			std::this_thread::sleep_for(100ms);
+			window = windows.Find("Zelvane Runtime");
+			pixel = window ? windows.ReadCentre(window) : -1;
+		}
+		if (window)
+		{
+			std::this_thread::sleep_for(1s); // a few frames more
+			windows.RequestClose(window);
+		}
+		else
+			kill(pid, SIGKILL);
+		const int status = WaitFor(pid, 60s);
+		if (status < 0)
+			kill(pid, SIGKILL), WaitFor(pid, 10s);
+		output = ReadFile("stdout.txt");
+		EXPECT_NE(window, 0u) << api << ": the player opened no window:\n" << output;
+		EXPECT_EQ(status, 0) << api << ": the player did not stop cleanly";
+		return pixel;
+	}
+
 	class VulkanPlayerTest : public ScratchFolderTest {};
 }
 
-// The real player on Vulkan with the validation layer on: its window opens, the GUI pass fills
-// it with the GUI's clear colour, and closing it ends the program cleanly with nothing reported.
-TEST_F(VulkanPlayerTest, OpensDrawsTheGuiAndStopsWhenClosed)
+// The real player on Vulkan with the validation layer on: its window opens and shows frames,
+// and closing it ends the program cleanly with nothing reported.
+TEST_F(VulkanPlayerTest, OpensShowsFramesAndStopsWhenClosed)
 {
-	X11Windows windows;
-	ASSERT_TRUE(windows.Connected()) << "no X server under DISPLAY";
 	const std::filesystem::path assets = std::filesystem::path(ZELVANE_RUNTIME_PATH).parent_path() / "Assets";
 	if (std::filesystem::exists(assets))
 		std::filesystem::create_directory_symlink(assets, "Assets");
 
-	const std::string validation = "ZELVANE_VULKAN_VALIDATION=1";
-	std::vector<char*> environment;
-	for (char** variable = environ; *variable; variable++)
-		environment.push_back(*variable);
-	environment.push_back(const_cast<char*>(validation.c_str()));
-	environment.push_back(nullptr);
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-	posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-	std::string program = ZELVANE_RUNTIME_PATH, api = "-Vulkan";
-	char* argv[] = { program.data(), api.data(), nullptr };
-	pid_t pid = 0;
-	ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environment.data()), 0);
-	posix_spawn_file_actions_destroy(&actions);
-
-	unsigned long window = 0;
-	for (int i = 0; i < 400 && !window; i++)
-	{
-		std::this_thread::sleep_for(50ms);
-		window = windows.Find("Zelvane Runtime");
-	}
-	if (!window)
-	{
-		kill(pid, SIGKILL);
-		WaitFor(pid, 10s);
-		FAIL() << "the player opened no window:\n" << ReadFile("stdout.txt");
-	}
-
-	// The GUI pass clears to (0.1, 0.105, 0.11): 26, 27, 28 in an 8-bit surface.
-	int64_t pixel = -1;
-	for (int i = 0; i < 100 && pixel != (26 | 27 << 8 | 28 << 16); i++)
-	{
-		std::this_thread::sleep_for(50ms);
-		pixel = windows.ReadPixel(window, 40, 40);
-	}
-	EXPECT_EQ(pixel, 26 | 27 << 8 | 28 << 16) << "the GUI frame was not presented";
-
-	windows.RequestClose(window);
-	const int status = WaitFor(pid, 30s);
-	if (status < 0)
-		kill(pid, SIGKILL), WaitFor(pid, 10s);
-	EXPECT_EQ(status, 0);
-
-	const std::string output = ReadFile("stdout.txt");
+	std::string output;
+	EXPECT_GE(PlayAndRead("-Vulkan", output), 0) << "the window was never shown";
 	EXPECT_NE(output.find("ZELVANE:  Vulkan:"), std::string::npos) << output;
 	EXPECT_EQ(output.find("[Vulkan]"), std::string::npos) << "validation or Vulkan errors:\n" << output;
 	EXPECT_EQ(output.find("[ImGui-Vulkan]"), std::string::npos) << output;

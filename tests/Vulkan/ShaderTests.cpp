@@ -76,7 +76,7 @@ TEST_F(VulkanShaderTest, DamagedCacheFilesAreCompiledAnew)
 	const Ref<Shader> shader = Shader::Create("Shaders/Solid.glsl");
 	EXPECT_TRUE(shader->Compiled);
 	EXPECT_EQ(AsVulkan(shader).GetStageModules().size(), 2u);
-	EXPECT_EQ(log.Count("is damaged; compiling anew"), 2u);
+	EXPECT_EQ(log.Count("is damaged; compiling its stage from source"), 2u);
 	EXPECT_EQ(log.Count("[Shader] Compiling"), 2u);
 
 	LogCapture again(Log::GetCoreLogger());

@@ -7,9 +7,16 @@
 
 namespace {
 	Display* AsDisplay(void* display) { return static_cast<Display*>(display); }
+
+	// The window belongs to another program and may go away or not be shown yet: a failed
+	// request is answered by the caller's checks, not by Xlib ending the test program.
+	int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
 }
 
-X11Windows::X11Windows() : m_Display(XOpenDisplay(nullptr)) {}
+X11Windows::X11Windows() : m_Display(XOpenDisplay(nullptr))
+{
+	XSetErrorHandler(IgnoreErrors);
+}
 
 X11Windows::~X11Windows()
 {
@@ -44,6 +51,9 @@ unsigned long X11Windows::Find(const std::string& title) const
 int64_t X11Windows::ReadPixel(unsigned long window, int x, int y) const
 {
 	Display* display = AsDisplay(m_Display);
+	XWindowAttributes attributes;
+	if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
+		return -1;
 	XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
 	if (!image)
 		return -1;
@@ -56,6 +66,14 @@ int64_t X11Windows::ReadPixel(unsigned long window, int x, int y) const
 	const int64_t rgb = channel(image->red_mask) | channel(image->green_mask) << 8 | channel(image->blue_mask) << 16;
 	XDestroyImage(image);
 	return rgb;
+}
+
+int64_t X11Windows::ReadCentre(unsigned long window) const
+{
+	XWindowAttributes attributes;
+	if (!XGetWindowAttributes(AsDisplay(m_Display), window, &attributes))
+		return -1;
+	return ReadPixel(window, attributes.width / 2, attributes.height / 2);
 }
 
 void X11Windows::RequestClose(unsigned long window) const

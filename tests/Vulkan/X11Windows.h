@@ -18,6 +18,8 @@ public:
 	unsigned long Find(const std::string& title) const;
 	// The pixel's red, green and blue in the low three bytes (red lowest); -1 when it cannot be read.
 	int64_t ReadPixel(unsigned long window, int x, int y) const;
+	// The pixel at the window's centre, as ReadPixel gives it.
+	int64_t ReadCentre(unsigned long window) const;
 	// What a window manager's close button sends: WM_DELETE_WINDOW.
 	void RequestClose(unsigned long window) const;
 

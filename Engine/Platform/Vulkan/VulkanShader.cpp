@@ -6,10 +6,7 @@
 #include "Renderer/ShaderCompiler.h"
 #include "System/File/VFS.h"
 
-#include <spirv-tools/libspirv.hpp>
-
 #include <algorithm>
-#include <filesystem>
 
 namespace Zelvane {
 
@@ -22,14 +19,6 @@ namespace {
 			case VK_SHADER_STAGE_COMPUTE_BIT: return ".cached_vk.comp";
 			default: return ".cached_vk.vert";
 		}
-	}
-
-	// The driver is handed only SPIR-V that passes the validator: a cache file can be damaged in
-	// ways its magic number and side file do not show.
-	bool IsValidSpirv(const std::vector<uint32_t>& words)
-	{
-		const spvtools::SpirvTools tools(SPV_ENV_VULKAN_1_2);
-		return tools.IsValid() && tools.Validate(words);
 	}
 }
 
@@ -82,28 +71,15 @@ void VulkanShader::BuildSpirv(const ShaderStageMap& sections)
 		const uint32_t stage = ShaderStageFromKey(vkStage, ShaderStageKeys::Vulkan);
 		std::vector<uint32_t> words;
 		std::string error;
-		bool compiled = false;
 		const auto build = [&](std::vector<uint32_t>& out) {
 			ZV_CORE_INFO("[Shader] Compiling {0} ({1}, vulkan)", displayName, ShaderStageWord(stage));
-			compiled = true;
 			return compiler.Compile(text, stage, displayName, out, error);
 		};
-		bool built = true;
-		if (m_FilePath.empty())
-			built = build(words);
-		else
-		{
-			const std::filesystem::path cacheFile = ShaderCache::GetCachePath(m_FilePath, CacheSuffix(vkStage));
-			built = ShaderCache::LoadOrBuildStage(cacheFile, m_SourceHash, words, build);
-			if (built && !compiled && !IsValidSpirv(words))
-			{
-				ZV_CORE_WARN("[Shader] The cache file {0} is damaged; compiling anew", cacheFile.string());
-				std::error_code removeError;
-				std::filesystem::remove(cacheFile, removeError);
-				words.clear();
-				built = ShaderCache::LoadOrBuildStage(cacheFile, m_SourceHash, words, build);
-			}
-		}
+		// The cache hands back only SPIR-V that passes the validator, so the driver never sees a
+		// damaged file.
+		const bool built = m_FilePath.empty()
+			? build(words)
+			: ShaderCache::LoadOrBuildStage(ShaderCache::GetCachePath(m_FilePath, CacheSuffix(vkStage)), m_SourceHash, words, build);
 		if (!built)
 		{
 			LogShaderCompileFailure(displayName, stage, error);
