@@ -74,6 +74,29 @@ void BM_DecodeOnWorkers(benchmark::State& state)
 	state.SetItemsProcessed(state.iterations() * FileCount);
 }
 
+// The machine's own ceiling in the same run: the same 64 jobs doing pure arithmetic, with no
+// memory or file work and nothing shared.
+void BM_ArithmeticOnWorkers(benchmark::State& state)
+{
+	ThreadPool::Start(int32_t(state.range(0)));
+	for (auto _ : state)
+	{
+		std::latch done(FileCount);
+		for (int file = 0; file < FileCount; file++)
+		{
+			ThreadPool::Submit([file, &done] {
+				uint64_t value = uint64_t(file) + 1;
+				for (int i = 0; i < 2'000'000; i++)
+					value = value * 6364136223846793005ull + 1442695040888963407ull;
+				benchmark::DoNotOptimize(value);
+				done.count_down();
+			});
+		}
+		done.wait();
+	}
+	ThreadPool::Stop();
+}
+
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -95,6 +118,7 @@ public:
 
 }
 
+BENCHMARK(BM_ArithmeticOnWorkers)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_DecodeOnWorkers)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv)
@@ -115,6 +139,10 @@ int main(int argc, char** argv)
 		result = 0;
 		const double one = reporter.Times["BM_DecodeOnWorkers/1/threads:1"];
 		const double four = reporter.Times["BM_DecodeOnWorkers/4/threads:1"];
+		const double plainOne = reporter.Times["BM_ArithmeticOnWorkers/1/threads:1"];
+		const double plainFour = reporter.Times["BM_ArithmeticOnWorkers/4/threads:1"];
+		if (plainOne > 0.0 && plainFour > 0.0)
+			std::printf("machine ceiling, arithmetic jobs, 4 workers / 1 worker: %.2fx (no limit)\n", plainOne / plainFour);
 		if (one > 0.0 && four > 0.0)
 		{
 			const double speedup = one / four;

@@ -1,5 +1,6 @@
 #include "Utils/ImageLoad.h"
 #include "Core/Log.h"
+#include "Platform/Linux/HeapTuning.h"
 #include "System/File/VFS.h"
 
 #include <FreeImage.h>
@@ -16,7 +17,10 @@ namespace {
 	void EnsureFreeImage()
 	{
 		static std::once_flag once;
-		std::call_once(once, [] { FreeImage_Initialise(FALSE); });
+		std::call_once(once, [] {
+			HeapTuning::KeepLargeBlocksInHeap();
+			FreeImage_Initialise(FALSE);
+		});
 	}
 
 	// Reads the file through the VFS and decodes it; null when missing or undecodable.
