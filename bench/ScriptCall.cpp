@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <map>
 
 namespace fs = std::filesystem;
@@ -224,6 +225,7 @@ int main(int argc, char** argv)
 	benchmark::Initialize(&argc, argv);
 	RatioReporter reporter;
 	benchmark::RunSpecifiedBenchmarks(&reporter);
+	std::cout << std::endl; // the reporter writes through the stream and may end on a colour code
 	int result = 0;
 	const auto ratio = [&](const char* name, const char* measured, const char* reference, double limit) {
 		const double value = reporter.Times[measured] / reporter.Times[reference];

@@ -127,7 +127,6 @@ private:
 	static void RunDestroyCalls(ScriptInstance& instance);
 	static void DestroyEntityInstances(UUID entityID);
 	static void AssignSceneContext(const Ref<Scene>& scene);
-	static bool CollectUpdateScripts(const Entity& entity, std::vector<EntityScriptEntry>& scripts, bool& componentEnabled);
 
 	static inline ScriptSceneContext s_CallContext;
 };

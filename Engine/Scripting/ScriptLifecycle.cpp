@@ -234,34 +234,9 @@ void ScriptEngine::OnDestroyEntity(Entity entity)
 		DestroyEntityInstances(entity.GetUUID());
 }
 
+// Without hashing: the entity's list is found by its registry index and rebuilt only when what it
+// was made from changed.
 bool ScriptEngine::CollectEntityScripts(const Entity& entity, std::vector<EntityScriptEntry>& scripts, bool& componentEnabled)
-{
-	scripts.clear();
-	if (!Data() || !entity)
-		return false;
-	const EntityRegistry& registry = entity.GetScene()->Registry;
-	const IDComponent* id = registry.TryGet<IDComponent>(entity.GetHandle());
-	if (!id)
-		return false;
-	auto entry = Data()->EntityInstances.find(id->ID);
-	if (entry == Data()->EntityInstances.end())
-		return false;
-	const ScriptComponent* component = registry.TryGet<ScriptComponent>(entity.GetHandle());
-	componentEnabled = component && component->Enabled;
-	if (!component)
-		return true;
-	for (const AttachedEntityScript& script : component->AttachedEntityScripts)
-	{
-		auto instance = entry->second.find(script.Name);
-		if (instance != entry->second.end() && instance->second)
-			scripts.push_back({ instance->second.Raw(), script.Enabled });
-	}
-	return true;
-}
-
-// CollectEntityScripts without hashing: the entity's list is found by its registry index and
-// rebuilt only when what it was made from changed.
-bool ScriptEngine::CollectUpdateScripts(const Entity& entity, std::vector<EntityScriptEntry>& scripts, bool& componentEnabled)
 {
 	scripts.clear();
 	if (!Data() || !entity)
@@ -306,7 +281,7 @@ void ScriptEngine::OnUpdateEntity(const Entity& entity, Timestep ts)
 	ScriptListLease lease;
 	std::vector<EntityScriptEntry>& scripts = lease.List;
 	bool componentEnabled = false;
-	if (!CollectUpdateScripts(entity, scripts, componentEnabled))
+	if (!CollectEntityScripts(entity, scripts, componentEnabled))
 		return;
 	const bool active = entity.GetScene()->IsActiveInHierarchy(entity.GetHandle());
 	for (const EntityScriptEntry& script : scripts)
@@ -339,7 +314,7 @@ void ScriptEngine::OnFixedUpdateEntity(const Entity& entity, float fixedStep)
 	ScriptListLease lease;
 	std::vector<EntityScriptEntry>& scripts = lease.List;
 	bool componentEnabled = false;
-	if (!CollectUpdateScripts(entity, scripts, componentEnabled) || !componentEnabled)
+	if (!CollectEntityScripts(entity, scripts, componentEnabled) || !componentEnabled)
 		return;
 	for (const EntityScriptEntry& script : scripts)
 		if (script.Enabled && script.Instance->m_Started)

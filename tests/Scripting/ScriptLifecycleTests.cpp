@@ -289,3 +289,29 @@ TEST(ScriptHotReload, ModifiedAppAssemblyReloadsOnTheMainThread)
 
 	application.Runtime = true;
 }
+
+TEST_F(ScriptScene, UpdateFollowsAnEntityThatTakesOverAFreedRegistrySlot)
+{
+	Entity first = Add(41, { { "Fixture.Lifecycle", true } });
+	Start();
+	Frame();
+	TakeCalls();
+	ScriptEngine::AddEntityToDestroyQueue(UUID(41));
+	ScriptEngine::CleanupDestroyedEntities();
+	TakeCalls();
+
+	Entity second = Add(42, { { "Fixture.Other", true } });
+	ASSERT_EQ(EntityIndex(second.GetHandle()), EntityIndex(first.GetHandle())) << "the freed id is reused";
+	ScriptEngine::OnCreateEntity(second);
+	Frame();
+	EXPECT_EQ(TakeCalls(), "Other:42:OnCreate;Other:42:OnEnable;Other:42:OnStart;Other:42:OnUpdate:0.02;Other:42:Tick:0.02");
+
+	// A script added to the component's list at run time joins at the next frame.
+	second.GetComponent<ScriptComponent>().AttachedEntityScripts.insert(
+		second.GetComponent<ScriptComponent>().AttachedEntityScripts.begin(), { "Fixture.Lifecycle", true });
+	Ref<ScriptInstance> added = Ref<ScriptInstance>::Create(Data().EntityClasses.at("Fixture.Lifecycle"), UUID(42));
+	ScriptEngine::GetEntityScriptInstances(second)["Fixture.Lifecycle"] = added;
+	Frame();
+	// No OnCreate was called for it, so it has no coroutine to tick.
+	EXPECT_EQ(TakeCalls(), "Lifecycle:42:OnEnable;Lifecycle:42:OnStart;Lifecycle:42:OnUpdate:0.02;Other:42:OnUpdate:0.02;Other:42:Tick:0.02");
+}
