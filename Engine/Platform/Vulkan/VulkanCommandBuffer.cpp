@@ -326,7 +326,7 @@ void VulkanCommandBuffer::BindFramebufferDepth(const Ref<Framebuffer>& framebuff
 {
 	const auto* source = dynamic_cast<const VulkanFramebuffer*>(framebuffer.Raw());
 	if (source && source->HasDepth())
-		m_BoundImages[binding] = { source->GetSampler(), source->GetDepthAttachment().View, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL };
+		m_BoundImages[binding] = { source->GetDepthSampler(), source->GetDepthAttachment().View, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL };
 }
 
 void VulkanCommandBuffer::BindTextureCube(const Ref<TextureCube>& cube, uint32_t binding, uint32_t arrayIndex)
@@ -360,7 +360,7 @@ void VulkanCommandBuffer::BindFramebufferDepthCompute(const Ref<Framebuffer>& fr
 {
 	const auto* source = dynamic_cast<const VulkanFramebuffer*>(framebuffer.Raw());
 	if (source && source->HasDepth())
-		m_BoundComputeImages[binding] = { source->GetSampler(), source->GetDepthAttachment().View, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL };
+		m_BoundComputeImages[binding] = { source->GetDepthSampler(), source->GetDepthAttachment().View, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL };
 }
 
 void VulkanCommandBuffer::BindTextureCubeCompute(const Ref<TextureCube>& cube, uint32_t binding)

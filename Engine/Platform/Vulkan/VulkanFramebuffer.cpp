@@ -35,7 +35,10 @@ VulkanFramebuffer::~VulkanFramebuffer()
 {
 	DestroyAttachments();
 	if (VulkanContext* context = VulkanContext::Get())
+	{
 		vkDestroySampler(context->GetDevice(), m_Sampler, nullptr);
+		vkDestroySampler(context->GetDevice(), m_DepthSampler, nullptr);
+	}
 }
 
 bool VulkanFramebuffer::CreateAttachment(VkFormat format, bool depth, VulkanImageAttachment& out)
@@ -76,6 +79,12 @@ bool VulkanFramebuffer::Invalidate()
 		if (!VulkanCheck(vkCreateSampler(device, &info, nullptr, &m_Sampler), "Creating the framebuffer sampler"))
 			m_Sampler = VK_NULL_HANDLE;
 		SetVulkanObjectName(device, VK_OBJECT_TYPE_SAMPLER, reinterpret_cast<uint64_t>(m_Sampler), "Framebuffer sampler");
+
+		info.magFilter = VK_FILTER_NEAREST;
+		info.minFilter = VK_FILTER_NEAREST;
+		if (!VulkanCheck(vkCreateSampler(device, &info, nullptr, &m_DepthSampler), "Creating the framebuffer depth sampler"))
+			m_DepthSampler = VK_NULL_HANDLE;
+		SetVulkanObjectName(device, VK_OBJECT_TYPE_SAMPLER, reinterpret_cast<uint64_t>(m_DepthSampler), "Framebuffer depth sampler");
 	}
 
 	if (m_Specification.Width == 0 || m_Specification.Height == 0)

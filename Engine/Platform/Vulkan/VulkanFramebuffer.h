@@ -41,6 +41,8 @@ public:
 	const VulkanImageAttachment& GetDepthAttachment() const { return m_DepthAttachment; }
 	bool HasDepth() const { return m_HasDepth; }
 	VkSampler GetSampler() const { return m_Sampler; }
+	// Nearest filtering: depth formats need not support linear filtering (lavapipe's D32 does not).
+	VkSampler GetDepthSampler() const { return m_DepthSampler; }
 
 private:
 	bool Invalidate();
@@ -56,6 +58,7 @@ private:
 	VulkanImageAttachment m_DepthAttachment;
 	bool m_HasDepth = false;
 	VkSampler m_Sampler = VK_NULL_HANDLE;
+	VkSampler m_DepthSampler = VK_NULL_HANDLE;
 	mutable std::vector<uint64_t> m_GuiTextureIds;
 };
 
