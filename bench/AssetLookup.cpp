@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 using namespace Zelvane;
@@ -62,6 +63,20 @@ void BM_GetLoadedAsset(benchmark::State& state)
 	state.SetItemsProcessed(state.iterations());
 }
 
+// The machine's own ceiling in the same run: a look-up in a map private to each thread, with
+// nothing shared at all.
+void BM_PrivateMapLookup(benchmark::State& state)
+{
+	std::unordered_map<AssetHandle, Ref<Asset>> map;
+	map[AssetHandle(FirstHandle)] = Ref<Clip>::Create();
+	for (auto _ : state)
+	{
+		auto entry = map.find(FirstHandle);
+		benchmark::DoNotOptimize(entry->second.Raw());
+	}
+	state.SetItemsProcessed(state.iterations());
+}
+
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -84,6 +99,7 @@ public:
 
 }
 
+BENCHMARK(BM_PrivateMapLookup)->Threads(1)->Threads(MaxThreads)->UseRealTime()->MinTime(0.3)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_GetLoadedAsset)->ArgName("shared")->Arg(0)->Arg(1)->Threads(1)->Threads(MaxThreads)->UseRealTime()->MinTime(0.3)->Repetitions(5)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv)
@@ -115,6 +131,10 @@ int main(int argc, char** argv)
 	const double four = reporter.Rates["BM_GetLoadedAsset/shared:0/threads:4"];
 	const double sharedOne = reporter.Rates["BM_GetLoadedAsset/shared:1/threads:1"];
 	const double sharedFour = reporter.Rates["BM_GetLoadedAsset/shared:1/threads:4"];
+	const double privateOne = reporter.Rates["BM_PrivateMapLookup//threads:1"];
+	const double privateFour = reporter.Rates["BM_PrivateMapLookup//threads:4"];
+	if (privateOne > 0.0)
+		std::printf("machine ceiling, private map look-up, 4 threads / 1 thread: %.2fx (no limit)\n", privateFour / privateOne);
 	if (sharedOne > 0.0)
 		std::printf("one asset for all threads, 4 threads / 1 thread: %.2fx (no limit)\n", sharedFour / sharedOne);
 	const int lookupReads = s_FileReads - MaxThreads;

@@ -130,6 +130,7 @@ int main(int argc, char** argv)
 	benchmark::RunSpecifiedBenchmarks(&reporter);
 	benchmark::Shutdown();
 
+	std::printf("\n"); // after the console reporter's last colour code
 	bool ok = Ratio(reporter, "scene_load_vs_yaml_load", "BM_SceneLoad", "BM_YamlLoad", 2.0);
 	ok = Ratio(reporter, "scene_save_vs_node_emit", "BM_SceneSave", "BM_EmitNodeTree", 2.0) && ok;
 	std::error_code error;

@@ -1,5 +1,10 @@
-// One lifecycle call (OnUpdate of an empty method) against an empty call through an unmanaged
-// function pointer into managed code, in the same run; and one frame of 10,000 scripted entities.
+// Script call costs, each against a reference measured in the same run:
+// - one lifecycle call (OnUpdate of an empty method) against an empty call through an unmanaged
+//   function pointer into managed code;
+// - a transform read from C# (TransformComponent_GetTranslation through its wrapper) against an
+//   empty unmanaged call from C# into native code;
+// - one frame of 10,000 scripted entities against the managed calls it makes (OnUpdate and the
+//   coroutine tick of each entity) called bare.
 #include "Core/Log.h"
 #include "ECS/Components.h"
 #include "ECS/Entity.h"
@@ -30,6 +35,9 @@ namespace {
 	void (*s_EmptyManagedCall)() = nullptr;
 
 	void ReceiveEmptyCall(void* function) { s_EmptyManagedCall = reinterpret_cast<void (*)()>(function); }
+	void EmptyNative() {}
+
+	constexpr int32_t CallsPerLoop = 10000;
 
 	// A fresh working directory for the logs and the copied assemblies; removed at the end.
 	fs::path EnterScratchFolder()
@@ -61,6 +69,7 @@ namespace {
 		if (!data->AppAssembly || !ScriptEngine::EntityClassExists("Fixture.Empty"))
 			return false;
 		data->AppAssembly->AddInternalCall("Fixture.TestHooks", "Publish_Native", reinterpret_cast<void*>(&ReceiveEmptyCall));
+		data->AppAssembly->AddInternalCall("Fixture.CallLoops", "EmptyNative_Native", reinterpret_cast<void*>(&EmptyNative));
 		data->AppAssembly->UploadInternalCalls();
 		data->AppAssembly->GetType("Fixture.TestHooks").InvokeStaticMethod(Coral::MethodName("PublishEmptyCall"));
 		return s_EmptyManagedCall != nullptr;
@@ -84,29 +93,97 @@ namespace {
 			instance->InvokeOnUpdate();
 	}
 
+	// C# loops of CallsPerLoop calls; the time reported is per call.
+	void BM_EmptyNativeCallFromCSharp(benchmark::State& state)
+	{
+		const Coral::Type loops = ScriptEngine::GetData()->AppAssembly->GetType("Fixture.CallLoops");
+		const Coral::MethodName method("EmptyNativeCalls");
+		for (auto _ : state)
+			loops.InvokeStaticMethod(method, CallsPerLoop);
+		state.SetItemsProcessed(state.iterations() * CallsPerLoop);
+	}
+
+	void BM_TranslationReadFromCSharp(benchmark::State& state)
+	{
+		Ref<Scene> scene = Ref<Scene>::Create();
+		for (int i = 0; i < 1000; ++i) // a realistic UUID index, not a single entry
+			scene->CreateEntity("Filler");
+		scene->CreateEntity("Target").GetComponent<TransformComponent>().Translation = glm::vec3(1.0f, 2.0f, 3.0f);
+		ScriptEngine::SetSceneContext(scene);
+		const Coral::Type loops = ScriptEngine::GetData()->AppAssembly->GetType("Fixture.CallLoops");
+		const Coral::MethodName method("TranslationReads");
+		Coral::ScopedString target("Target");
+		int32_t sum = 0;
+		for (auto _ : state)
+			sum = loops.InvokeStaticMethodRet<int32_t>(method, target.Get(), CallsPerLoop);
+		if (sum != CallsPerLoop)
+			state.SkipWithError("the script did not read the translation");
+		ScriptEngine::SetSceneContext(nullptr);
+		state.SetItemsProcessed(state.iterations() * CallsPerLoop);
+	}
+
+	// 10,000 scripted entities of a running scene, started and given their first update.
+	class ScriptedScene
+	{
+	public:
+		static constexpr int Count = 10000;
+
+		ScriptedScene()
+		{
+			m_Scene->IsRunning = true;
+			for (int i = 0; i < Count; ++i)
+			{
+				Entity entity = m_Scene->CreateEntity("Scripted");
+				entity.AddComponent<ScriptComponent>().AttachedEntityScripts.push_back({ "Fixture.Empty", true });
+				Entities.push_back(entity);
+			}
+			ScriptEngine::OnRuntimeStart(m_Scene, false);
+			for (Entity& entity : Entities)
+				ScriptEngine::OnCreateEntity(entity);
+			Frame();
+		}
+
+		~ScriptedScene()
+		{
+			ScriptEngine::OnRuntimeStop(nullptr);
+			m_Scene->IsRunning = false;
+		}
+
+		void Frame()
+		{
+			const Timestep frame{ 1.0f / 60.0f, 0.0f };
+			for (const Entity& entity : Entities)
+				ScriptEngine::OnUpdateEntity(entity, frame);
+		}
+
+		std::vector<Entity> Entities;
+
+	private:
+		Ref<Scene> m_Scene = Ref<Scene>::Create();
+	};
+
 	// The per-frame script update of a running scene with 10,000 scripted entities.
 	void BM_FrameOf10000ScriptedEntities(benchmark::State& state)
 	{
-		Ref<Scene> scene = Ref<Scene>::Create();
-		scene->IsRunning = true;
-		std::vector<Entity> entities;
-		for (int i = 0; i < 10000; ++i)
-		{
-			Entity entity = scene->CreateEntity("Scripted");
-			entity.AddComponent<ScriptComponent>().AttachedEntityScripts.push_back({ "Fixture.Empty", true });
-			entities.push_back(entity);
-		}
-		ScriptEngine::OnRuntimeStart(scene, false);
-		for (Entity& entity : entities)
-			ScriptEngine::OnCreateEntity(entity);
-		const Timestep frame{ 1.0f / 60.0f, 0.0f };
+		ScriptedScene scene;
 		for (auto _ : state)
-			for (Entity& entity : entities)
-				ScriptEngine::OnUpdateEntity(entity, frame);
-		ScriptEngine::OnRuntimeStop(nullptr);
-		scene->IsRunning = false;
-		state.counters["entities"] = double(entities.size());
-		state.counters["entity updates/s"] = benchmark::Counter(double(entities.size()), benchmark::Counter::kIsIterationInvariantRate);
+			scene.Frame();
+		state.counters["entity updates/s"] = benchmark::Counter(double(ScriptedScene::Count), benchmark::Counter::kIsIterationInvariantRate);
+	}
+
+	// The managed calls that frame makes, bare: OnUpdate and the coroutine tick of each instance.
+	void BM_BareCallsOf10000ScriptedEntities(benchmark::State& state)
+	{
+		ScriptedScene scene;
+		std::vector<ScriptInstance*> instances; // in the frame's order
+		for (const Entity& entity : scene.Entities)
+			instances.push_back(ScriptEngine::GetEntityScriptInstance(entity.GetUUID(), "Fixture.Empty").Raw());
+		for (auto _ : state)
+			for (ScriptInstance* instance : instances)
+			{
+				instance->InvokeOnUpdate();
+				instance->TickCoroutines();
+			}
 	}
 
 	class RatioReporter : public benchmark::ConsoleReporter
@@ -127,6 +204,9 @@ namespace {
 
 BENCHMARK(BM_EmptyUnmanagedCall);
 BENCHMARK(BM_LifecycleOnUpdate);
+BENCHMARK(BM_EmptyNativeCallFromCSharp)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TranslationReadFromCSharp)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareCallsOf10000ScriptedEntities)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameOf10000ScriptedEntities)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
@@ -144,15 +224,17 @@ int main(int argc, char** argv)
 	benchmark::Initialize(&argc, argv);
 	RatioReporter reporter;
 	benchmark::RunSpecifiedBenchmarks(&reporter);
-	const double reference = reporter.Times["BM_EmptyUnmanagedCall"];
-	const double lifecycle = reporter.Times["BM_LifecycleOnUpdate"];
 	int result = 0;
-	if (reference > 0.0 && lifecycle > 0.0)
-	{
-		const double ratio = lifecycle / reference;
-		std::printf("OnUpdate lifecycle call / empty unmanaged call: %.2fx (limit 3x)\n", ratio);
-		result = ratio <= 3.0 ? 0 : 2;
-	}
+	const auto ratio = [&](const char* name, const char* measured, const char* reference, double limit) {
+		const double value = reporter.Times[measured] / reporter.Times[reference];
+		const bool ok = reporter.Times[reference] > 0.0 && value <= limit;
+		std::printf("ratio %s: %.2fx (limit %gx) %s\n", name, value, limit, ok ? "ok" : "over");
+		if (!ok)
+			result = 2;
+	};
+	ratio("OnUpdate call / empty unmanaged call", "BM_LifecycleOnUpdate", "BM_EmptyUnmanagedCall", 3.0);
+	ratio("transform read from C# / empty unmanaged call from C#", "BM_TranslationReadFromCSharp", "BM_EmptyNativeCallFromCSharp", 3.0);
+	ratio("frame of 10000 scripted entities / their bare managed calls", "BM_FrameOf10000ScriptedEntities", "BM_BareCallsOf10000ScriptedEntities", 3.0);
 	ScriptEngine::Shutdown();
 	Log::Shutdown();
 	fs::current_path(startFolder);

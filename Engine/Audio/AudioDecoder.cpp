@@ -89,6 +89,15 @@ uint32_t AudioDecoder::Read(float* out, uint32_t frameCount)
 	return frames;
 }
 
+const float* AudioDecoder::ReadInPlace(uint32_t frameCount)
+{
+	if (!m_Open || m_File || frameCount == 0 || m_Cursor + frameCount > m_Samples.size() / m_Channels)
+		return nullptr;
+	const float* frames = m_Samples.data() + m_Cursor * m_Channels;
+	m_Cursor += frameCount;
+	return frames;
+}
+
 void AudioDecoder::Rewind()
 {
 	if (m_File)

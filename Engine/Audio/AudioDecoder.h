@@ -18,7 +18,7 @@ public:
 	static constexpr uint32_t MinSampleRate = 1000;
 	static constexpr uint32_t MaxSampleRate = 384000;
 	// Decoding stops here rather than exhausting memory on a file that claims more.
-	static constexpr uint64_t MaxDecodedSamples = uint64_t(1) << 28;
+	static constexpr uint64_t MaxDecodedSamples = uint64_t(1) << 26; // 256 MiB of samples
 
 	AudioDecoder() = default;
 	~AudioDecoder();
@@ -31,6 +31,9 @@ public:
 	// Up to frameCount frames into out (channels x frameCount floats); fewer only at the end.
 	uint32_t Read(float* out, uint32_t frameCount);
 	void Rewind();
+	// Decode mode: the next frameCount frames where they lie in memory, advancing past them;
+	// null (and nothing read) when fewer remain or the file is streamed.
+	const float* ReadInPlace(uint32_t frameCount);
 
 	bool IsOpen() const { return m_Open; }
 	uint32_t GetChannels() const { return m_Channels; }

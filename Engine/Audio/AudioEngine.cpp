@@ -66,7 +66,12 @@ void AudioEngine::Shutdown()
 void AudioEngine::SetListener(const AudioListener& listener)
 {
 	std::lock_guard lock(m_ListenerMutex);
+	if (listener.Position == m_Listener.Position && listener.Direction == m_Listener.Direction
+		&& listener.Up == m_Listener.Up && listener.Velocity == m_Listener.Velocity)
+		return;
+	const uint64_t version = m_Listener.Version + 1;
 	m_Listener = listener;
+	m_Listener.Version = version;
 }
 
 AudioListener AudioEngine::GetListener() const
@@ -91,12 +96,12 @@ void AudioEngine::Unregister(Sound* sound)
 	m_Sounds.pop_back();
 }
 
-void AudioEngine::Render(uint32_t quanta, std::vector<float>& out)
+void AudioEngine::Render(uint32_t quanta, std::vector<float>* out)
 {
 	if (!m_Audio || !m_Lockstep || quanta == 0)
 		return;
 	std::unique_lock lock(m_StepMutex);
-	m_Capture = &out;
+	m_Capture = out;
 	m_PendingQuanta = quanta;
 	m_StepSignal.notify_all();
 	m_StepSignal.wait(lock, [this] { return m_PendingQuanta == 0 || m_Closing; });

@@ -33,6 +33,7 @@ struct AudioListener
 	glm::vec3 Direction = glm::vec3(0.0f, 0.0f, -1.0f);
 	glm::vec3 Up = glm::vec3(0.0f, 1.0f, 0.0f);
 	glm::vec3 Velocity = glm::vec3(0.0f);
+	uint64_t Version = 0; // raised by the engine whenever the listener moves
 };
 
 // One FAudio engine with its mastering voice and one listener. Sounds register themselves so
@@ -68,8 +69,9 @@ public:
 		fn();
 	}
 
-	// Lockstep engines only: mixes quanta and appends their interleaved output to out.
-	void Render(uint32_t quanta, std::vector<float>& out);
+	// Lockstep engines only: mixes quanta and appends their interleaved output to out (when given).
+	void Render(uint32_t quanta, std::vector<float>& out) { Render(quanta, &out); }
+	void Render(uint32_t quanta, std::vector<float>* out = nullptr);
 
 private:
 	static void EngineProcedure(void (*defaultProc)(FAudio*, float*), FAudio* audio, float* output, void* user);
@@ -84,7 +86,7 @@ private:
 	uint8_t m_Panner[20] = {}; // F3DAudio instance
 
 	mutable std::mutex m_ListenerMutex;
-	AudioListener m_Listener;
+	AudioListener m_Listener{ .Version = 1 };
 
 	std::mutex m_SoundsMutex;
 	std::vector<Sound*> m_Sounds;

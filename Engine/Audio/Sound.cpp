@@ -91,13 +91,14 @@ struct SoundVoice
 	float Volume = 1.0f;
 	SoundSpatialSettings Settings;
 	bool Dirty = true;
+	uint64_t PlacedForListener = 0; // the listener version the 3D placement was computed for
 	AudioNode* Output = nullptr; // null: the engine's output
 	bool Binaural = false;
 
 	// Each mixing pass asks for exactly the frames it will read; a short ring of buffers keeps
 	// the few frames the resampler holds back alive until the voice has used them.
+	static constexpr uint32_t MaxPassFrames = 1u << 20;
 	std::array<std::vector<float>, 4> Buffers;
-	uint32_t BufferFrames = 0;
 	uint32_t NextBuffer = 0;
 
 	static void OnPassStart(FAudioVoiceCallback* callbacks, uint32_t bytesRequired)
@@ -110,12 +111,21 @@ struct SoundVoice
 		if (bytesRequired == 0)
 			return;
 		const uint32_t frameBytes = Channels * sizeof(float);
-		const uint32_t wanted = std::min((bytesRequired + frameBytes - 1) / frameBytes, BufferFrames);
+		const uint32_t wanted = std::min((bytesRequired + frameBytes - 1) / frameBytes, MaxPassFrames);
 		std::lock_guard lock(Mutex);
 		if (!Playing)
 			return;
+		// A decoded file is handed over where it lies, unless this pass wraps or ends it.
+		if (const float* frames = Decoder.ReadInPlace(wanted))
+		{
+			Submit(frames, wanted * frameBytes);
+			return;
+		}
+		// The oldest buffer of the ring is free; it grows only when a device asks for longer passes.
 		std::vector<float>& buffer = Buffers[NextBuffer];
 		NextBuffer = (NextBuffer + 1) % Buffers.size();
+		if (buffer.size() < size_t(wanted) * Channels)
+			buffer.resize(size_t(wanted) * Channels);
 		uint32_t filled = 0;
 		bool rewound = false;
 		while (filled < wanted)
@@ -135,11 +145,15 @@ struct SoundVoice
 			AtEnd = true;
 			break;
 		}
-		if (filled == 0)
-			return;
+		if (filled > 0)
+			Submit(buffer.data(), filled * frameBytes);
+	}
+
+	void Submit(const float* frames, uint32_t bytes)
+	{
 		FAudioBuffer submit{};
-		submit.AudioBytes = filled * frameBytes;
-		submit.pAudioData = reinterpret_cast<const uint8_t*>(buffer.data());
+		submit.AudioBytes = bytes;
+		submit.pAudioData = reinterpret_cast<const uint8_t*>(frames);
 		FAudioSourceVoice_SubmitSourceBuffer(Voice, &submit, nullptr);
 	}
 };
@@ -175,11 +189,12 @@ Sound::Sound(AudioEngine* engine, const std::string& path, uint32_t flags, Audio
 		ZV_CORE_WARN("[AUDIO] Could not load sound file {}", path);
 		return;
 	}
-	// The most a pass can ask for: a quantum at the highest pitch, plus resampler padding.
+	// What a pass asks for at most on a device with the usual quantum: one at the highest pitch,
+	// plus resampler padding.
 	const double sourceFramesPerQuantum = double(engine->GetQuantumFrames()) * format.nSamplesPerSec / engine->GetSampleRate();
-	voice.BufferFrames = static_cast<uint32_t>(std::ceil(sourceFramesPerQuantum * MaxPitch)) + 64;
+	const uint32_t bufferFrames = static_cast<uint32_t>(std::ceil(sourceFramesPerQuantum * MaxPitch)) + 64;
 	for (std::vector<float>& buffer : voice.Buffers)
-		buffer.resize(size_t(voice.BufferFrames) * voice.Channels);
+		buffer.resize(size_t(bufferFrames) * voice.Channels);
 
 	m_Loaded = true;
 	engine->WithSoundsLocked([&] { UpdateMix(*engine, engine->GetListener()); });
@@ -382,10 +397,12 @@ void Sound::UpdateMix(const AudioEngine& engine, const AudioListener& listener)
 	bool binaural;
 	{
 		std::lock_guard lock(m_Voice->Mutex);
+		// A matrix changes only with the sound's settings, or for a 3D sound when the listener moves.
 		const bool placed = m_Voice->Settings.Spatialization && !m_Voice->Binaural;
-		if (!m_Voice->Dirty && !placed)
-			return; // a 2D sound's matrix changes only with its settings
+		if (!m_Voice->Dirty && (!placed || m_Voice->PlacedForListener == listener.Version))
+			return;
 		m_Voice->Dirty = false;
+		m_Voice->PlacedForListener = listener.Version;
 		s = m_Voice->Settings;
 		output = m_Voice->Output;
 		binaural = m_Voice->Binaural;

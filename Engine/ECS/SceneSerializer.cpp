@@ -106,9 +106,10 @@ namespace {
 		}
 	}
 
-	// A scene whose read failed part way keeps nothing it read.
-	void RemoveAllEntities(Scene& scene)
+	// A scene whose read failed part way keeps nothing it read, script values included.
+	void ForgetFailedRead(Scene& scene)
 	{
+		ScriptEngine::ClearEntityOverrides();
 		for (uint32_t index = 0; index < scene.Registry.SlotCount(); ++index)
 		{
 			const EntityId entity = MakeEntityId(index, scene.Registry.CurrentVersion(index));
@@ -173,7 +174,7 @@ bool SceneSerializer::Deserialize(const std::string& path)
 	{
 		ZV_CORE_ERROR("[Scene] Failed to read scene file '{0}': {1}", path, error.what());
 	}
-	RemoveAllEntities(*m_Scene);
+	ForgetFailedRead(*m_Scene);
 	return false;
 }
 

@@ -3,6 +3,7 @@
 #include "Core/Log.h"
 #include "ImGui/EditorUI.h"
 #include "Platform/Vulkan/VulkanContext.h"
+#include "Platform/Vulkan/VulkanGuiImages.h"
 #include "Platform/Vulkan/VulkanGuiTextures.h"
 #include "Platform/Vulkan/VulkanSwapchain.h"
 #include "Renderer/RendererAPI.h"
@@ -93,6 +94,8 @@ namespace {
 		context->ImmediateSubmit([](VkCommandBuffer commandBuffer) { ImGui_ImplVulkan_CreateFontsTexture(commandBuffer); });
 		ImGui_ImplVulkan_DestroyFontUploadObjects();
 		VulkanGuiTextures::SetPool(context->GetDevice(), s_VulkanDescriptorPool);
+		// Without it the GUI still draws; only its images are left out.
+		VulkanGuiImages::Init(swapchain->GetRenderPass());
 		return true;
 	}
 
@@ -100,6 +103,7 @@ namespace {
 	{
 		VulkanContext* context = VulkanContext::Get();
 		context->WaitIdle();
+		VulkanGuiImages::Shutdown();
 		VulkanGuiTextures::SetPool(VK_NULL_HANDLE, VK_NULL_HANDLE);
 		ImGui_ImplVulkan_Shutdown();
 		ImGui_ImplGlfw_Shutdown();
@@ -124,6 +128,7 @@ namespace {
 		info.clearValueCount = 1;
 		info.pClearValues = &clear;
 		vkCmdBeginRenderPass(commandBuffer, &info, VK_SUBPASS_CONTENTS_INLINE);
+		VulkanGuiImages::Prepare(drawData, commandBuffer, ImGui::GetIO().Fonts->TexID);
 		ImGui_ImplVulkan_RenderDrawData(drawData, commandBuffer);
 		vkCmdEndRenderPass(commandBuffer);
 		swapchain->SetBackBufferLayout(VK_IMAGE_LAYOUT_PRESENT_SRC_KHR);

@@ -477,7 +477,8 @@ namespace {
 
 		void SetTransform(uint64_t body, glm::vec2 position, float angle) override
 		{
-			if (b2Body* b = UnlockedBodyOf(body))
+			b2Body* b = UnlockedBodyOf(body);
+			if (b && (ToGlm(b->GetPosition()) != position || b->GetTransform().q.GetAngle() != angle))
 				b->SetTransform(ToB2(position), angle);
 		}
 
@@ -487,9 +488,12 @@ namespace {
 			return b ? ToGlm(b->GetLinearVelocity()) : glm::vec2(0.0f);
 		}
 
+		// Setting the velocity a body already has changes nothing. 2.4.1 would still restart
+		// the body's sleep timer, so a body whose velocity is pushed every step never sleeps.
 		void SetLinearVelocity(uint64_t body, glm::vec2 velocity) override
 		{
-			if (b2Body* b = BodyOf(body))
+			b2Body* b = BodyOf(body);
+			if (b && ToGlm(b->GetLinearVelocity()) != velocity)
 				b->SetLinearVelocity(ToB2(velocity));
 		}
 
@@ -501,7 +505,8 @@ namespace {
 
 		void SetAngularVelocity(uint64_t body, float velocity) override
 		{
-			if (b2Body* b = BodyOf(body))
+			b2Body* b = BodyOf(body);
+			if (b && b->GetAngularVelocity() != velocity)
 				b->SetAngularVelocity(velocity);
 		}
 

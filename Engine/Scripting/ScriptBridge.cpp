@@ -105,21 +105,15 @@ void ScriptBridge::RegisterComponents()
 	ZELVANE_SCRIPT_COMPONENTS(ZELVANE_REGISTER_ENABLED)
 }
 
-Scene* GetScriptScene()
-{
-	const ScriptEngineData* data = ScriptEngine::GetData();
-	return data ? data->SceneContext.Raw() : nullptr;
-}
-
 Entity GetScriptEntity(UUID id)
 {
-	Ref<Scene> scene = ScriptEngine::GetSceneContext();
-	if (!scene)
+	const ScriptSceneContext context = GetScriptSceneContext();
+	if (!context.Owner)
 		return {};
-	const EntityId entity = FindScriptEntityId(*scene, id);
-	if (IsNullEntity(entity) || !scene->Registry.Has<TransformComponent>(entity))
+	const EntityId entity = FindScriptEntityId(context, id);
+	if (IsNullEntity(entity) || !context.Owner->Registry.Has<TransformComponent>(entity))
 		return {};
-	return Entity(entity, std::move(scene));
+	return Entity(entity, Ref<Scene>(context.Owner));
 }
 
 }

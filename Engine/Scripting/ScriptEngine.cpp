@@ -160,6 +160,7 @@ void ScriptEngine::InitHost()
 void ScriptEngine::DropLoadedClasses()
 {
 	s_Data->EntityInstances.clear();
+	++s_Data->InstancesGeneration;
 	s_Data->EntityClasses.clear();
 	s_Data->CoreClasses.clear();
 	s_Data->EntityClass = nullptr;
@@ -177,7 +178,7 @@ void ScriptEngine::Shutdown()
 	}
 	ReleaseSavedSceneContext();
 	if (s_Data)
-		s_Data->SceneContext = nullptr;
+		SetSceneContext(nullptr);
 }
 
 void ScriptEngine::Reload()
@@ -425,6 +426,7 @@ EntityOverrideMap& ScriptEngine::GetEntityOverrides(UUID entityID)
 
 ScriptInstanceMap& ScriptEngine::GetEntityScriptInstances(Entity entity)
 {
+	++StateBlock().InstancesGeneration; // the caller may change the map
 	return StateBlock().EntityInstances[entity.GetUUID()];
 }
 

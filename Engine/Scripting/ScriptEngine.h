@@ -37,10 +37,12 @@ using FieldValueMap = std::unordered_map<std::string, FieldValue>;
 using EntityOverrideMap = std::unordered_map<std::string, FieldValueMap>;  // class name -> stored values
 using ScriptInstanceMap = std::unordered_map<std::string, Ref<ScriptInstance>>; // class name -> instance
 
-// One script of an entity as the lifecycle visits it.
+// One script of an entity as the lifecycle visits it. Uncounted: the engine's instance map holds
+// the instance for the whole visit, and nothing a script calls meanwhile erases from it (destroys
+// are queued), so the per-frame path takes no reference.
 struct EntityScriptEntry
 {
-	Ref<ScriptInstance> Instance;
+	ScriptInstance* Instance = nullptr;
 	bool Enabled = false;
 };
 
@@ -52,6 +54,14 @@ bool IsManagedAssembly(const std::filesystem::path& path);
 std::filesystem::path ResolveAppAssemblyPath(const std::filesystem::path& projectDirectory, const std::filesystem::path& assetDirectory, const std::string& scriptModulePath);
 // Package names become "<name>.dll" beside the app assembly; an absolute name is used unchanged.
 std::vector<std::filesystem::path> ResolvePackageAssemblyPaths(const std::filesystem::path& appAssemblyPath, const std::vector<std::string>& packages);
+
+// The scene context as the native script calls read it: uncounted (a call that runs no script code
+// cannot lose it), with a number that changes at every change of the context.
+struct ScriptSceneContext
+{
+	Scene* Owner = nullptr;
+	uint64_t Epoch = 1;
+};
 
 // The .NET script host and the entity lifecycle calls that the scene makes into scripts.
 class ScriptEngine
@@ -76,6 +86,7 @@ public:
 
 	static void SetSceneContext(const Ref<Scene>& scene);
 	static Ref<Scene> GetSceneContext();
+	static const ScriptSceneContext& GetCallContext() { return s_CallContext; }
 	static void OnRuntimeStart(const Ref<Scene>& scene, bool keep);
 	// keep: UUIDs whose instances survive the stop (a scene switch); null for a full stop.
 	static void OnRuntimeStop(const std::unordered_set<uint64_t>* keep);
@@ -83,8 +94,8 @@ public:
 	static void OnCreateEntity(Entity entity);
 	static void OnDestroyEntity(Entity entity);
 	static bool HasEntityScriptInstances(UUID entityID);
-	static void OnUpdateEntity(Entity entity, Timestep ts);
-	static void OnFixedUpdateEntity(Entity entity, float fixedStep);
+	static void OnUpdateEntity(const Entity& entity, Timestep ts);
+	static void OnFixedUpdateEntity(const Entity& entity, float fixedStep);
 	static bool CollectEntityScripts(const Entity& entity, std::vector<EntityScriptEntry>& scripts, bool& componentEnabled);
 
 	static void AddEntityToDestroyQueue(UUID entityID);
@@ -115,6 +126,10 @@ private:
 	static void DropLoadedClasses();
 	static void RunDestroyCalls(ScriptInstance& instance);
 	static void DestroyEntityInstances(UUID entityID);
+	static void AssignSceneContext(const Ref<Scene>& scene);
+	static bool CollectUpdateScripts(const Entity& entity, std::vector<EntityScriptEntry>& scripts, bool& componentEnabled);
+
+	static inline ScriptSceneContext s_CallContext;
 };
 
 }

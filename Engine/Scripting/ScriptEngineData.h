@@ -32,9 +32,11 @@ struct ScriptEngineData
 	std::unordered_map<std::string, Ref<ScriptClass>> CoreClasses;
 
 	std::unordered_map<UUID, ScriptInstanceMap> EntityInstances;
+	// Raised at every change of EntityInstances: the frame update's per-entity lists are rebuilt then.
+	uint64_t InstancesGeneration = 1;
 	std::unordered_map<UUID, EntityOverrideMap> EntityOverrides;
 
-	Ref<Scene> SceneContext;
+	Ref<Scene> SceneContext; // set only through ScriptEngine::AssignSceneContext
 
 	std::filesystem::path CoreAssemblyFilepath;
 	std::filesystem::path AppAssemblyFilepath;

@@ -49,6 +49,49 @@ namespace {
 		static inline int s_Depth = 0;
 	};
 
+	// An entity's scripts as the frame update visits them, kept by the entity's registry index so
+	// that the update finds them without hashing. A list holds while its entity, the instance map
+	// and the component's script list are the ones it was built from.
+	struct UpdateList
+	{
+		const Scene* Owner = nullptr;
+		EntityId Entity = NullEntity;
+		uint64_t Generation = 0;
+		const AttachedEntityScript* Attached = nullptr;
+		size_t AttachedCount = 0;
+		bool HasInstances = false;
+		// Per attached script that has an instance: the instance and its place in the component's list.
+		// The first sits here, so that an entity with one script costs no look into another block.
+		std::pair<ScriptInstance*, size_t> First{ nullptr, 0 };
+		std::vector<std::pair<ScriptInstance*, size_t>> More;
+
+		void Add(ScriptInstance* instance, size_t place)
+		{
+			if (!First.first)
+				First = { instance, place };
+			else
+				More.emplace_back(instance, place);
+		}
+	};
+	std::vector<UpdateList> s_UpdateLists;
+
+	// The scene update visits entities by neighbouring registry index (views walk their pools from
+	// the back): start fetching what a neighbour's update reads, its script flags and its instance.
+	void PrefetchNeighbours(uint32_t index)
+	{
+		for (const uint32_t neighbour : { index - 1, index + 1 })
+		{
+			if (neighbour >= s_UpdateLists.size())
+				continue;
+			const UpdateList& list = s_UpdateLists[neighbour];
+			if (list.Attached && list.First.first)
+			{
+				__builtin_prefetch(list.Attached + list.First.second);
+				__builtin_prefetch(list.First.first);
+			}
+		}
+	}
+
 	void PublishSceneRunning()
 	{
 		ScriptEngineData* data = Data();
@@ -58,6 +101,14 @@ namespace {
 }
 
 bool IsSceneContextRunning() { return s_SceneContextRunning; }
+
+// What the script calls find in one context is not taken for another: the epoch moves on.
+void ScriptEngine::AssignSceneContext(const Ref<Scene>& scene)
+{
+	Data()->SceneContext = scene;
+	s_CallContext = { scene.Raw(), s_CallContext.Epoch + 1 };
+	PublishSceneRunning();
+}
 void ReleaseSavedSceneContext() { s_SavedSceneContext = nullptr; }
 
 // The last calls of an instance: OnDisable when it runs, OnDestroy, then the base's own clean-up.
@@ -85,14 +136,13 @@ void ScriptEngine::DestroyEntityInstances(UUID entityID)
 	for (const Ref<ScriptInstance>& instance : instances)
 		RunDestroyCalls(*instance);
 	Data()->EntityInstances.erase(entityID);
+	++Data()->InstancesGeneration;
 }
 
 void ScriptEngine::SetSceneContext(const Ref<Scene>& scene)
 {
-	if (!Data())
-		return;
-	Data()->SceneContext = scene;
-	PublishSceneRunning();
+	if (Data())
+		AssignSceneContext(scene);
 }
 
 Ref<Scene> ScriptEngine::GetSceneContext()
@@ -106,13 +156,11 @@ void ScriptEngine::OnRuntimeStart(const Ref<Scene>& scene, bool keep)
 		return;
 	if (keep)
 	{
-		Data()->SceneContext = scene;
-		PublishSceneRunning();
+		AssignSceneContext(scene);
 		return;
 	}
 	s_SavedSceneContext = Data()->SceneContext;
-	Data()->SceneContext = scene;
-	PublishSceneRunning();
+	AssignSceneContext(scene);
 	ClearMessageBus();
 	if (!Data()->CoreAssembly)
 		return;
@@ -145,11 +193,13 @@ void ScriptEngine::OnRuntimeStop(const std::unordered_set<uint64_t>* keep)
 			if (pass < maxPasses)
 				DestroyEntityInstances(entityID);
 			else
+			{
 				Data()->EntityInstances.erase(entityID);
+				++Data()->InstancesGeneration;
+			}
 		}
 	}
-	Data()->SceneContext = s_SavedSceneContext;
-	PublishSceneRunning();
+	AssignSceneContext(s_SavedSceneContext);
 	if (!keep)
 		ClearMessageBus();
 }
@@ -172,6 +222,7 @@ void ScriptEngine::OnCreateEntity(Entity entity)
 		}
 		Ref<ScriptInstance> instance = Ref<ScriptInstance>::Create(scriptClass->second, entityID);
 		Data()->EntityInstances[entityID][script.Name] = instance;
+		++Data()->InstancesGeneration;
 		instance->SetFieldOverrides(GetEntityOverrides(entityID)[script.Name]);
 		instance->InvokeOnCreate();
 	}
@@ -186,12 +237,16 @@ void ScriptEngine::OnDestroyEntity(Entity entity)
 bool ScriptEngine::CollectEntityScripts(const Entity& entity, std::vector<EntityScriptEntry>& scripts, bool& componentEnabled)
 {
 	scripts.clear();
-	if (!Data() || !entity || !entity.HasComponent<IDComponent>())
+	if (!Data() || !entity)
 		return false;
-	auto entry = Data()->EntityInstances.find(entity.GetUUID());
+	const EntityRegistry& registry = entity.GetScene()->Registry;
+	const IDComponent* id = registry.TryGet<IDComponent>(entity.GetHandle());
+	if (!id)
+		return false;
+	auto entry = Data()->EntityInstances.find(id->ID);
 	if (entry == Data()->EntityInstances.end())
 		return false;
-	const ScriptComponent* component = entity.GetScene()->Registry.TryGet<ScriptComponent>(entity.GetHandle());
+	const ScriptComponent* component = registry.TryGet<ScriptComponent>(entity.GetHandle());
 	componentEnabled = component && component->Enabled;
 	if (!component)
 		return true;
@@ -199,18 +254,59 @@ bool ScriptEngine::CollectEntityScripts(const Entity& entity, std::vector<Entity
 	{
 		auto instance = entry->second.find(script.Name);
 		if (instance != entry->second.end() && instance->second)
-			scripts.push_back({ instance->second, script.Enabled });
+			scripts.push_back({ instance->second.Raw(), script.Enabled });
 	}
 	return true;
 }
 
-void ScriptEngine::OnUpdateEntity(Entity entity, Timestep ts)
+// CollectEntityScripts without hashing: the entity's list is found by its registry index and
+// rebuilt only when what it was made from changed.
+bool ScriptEngine::CollectUpdateScripts(const Entity& entity, std::vector<EntityScriptEntry>& scripts, bool& componentEnabled)
+{
+	scripts.clear();
+	if (!Data() || !entity)
+		return false;
+	const Scene* scene = entity.GetScene().Raw();
+	const ScriptComponent* component = scene->Registry.TryGet<ScriptComponent>(entity.GetHandle());
+	const uint32_t index = EntityIndex(entity.GetHandle());
+	if (index >= s_UpdateLists.size())
+		s_UpdateLists.resize(index + 1);
+	UpdateList& list = s_UpdateLists[index];
+	PrefetchNeighbours(index);
+	const AttachedEntityScript* attached = component ? component->AttachedEntityScripts.data() : nullptr;
+	const size_t attachedCount = component ? component->AttachedEntityScripts.size() : 0;
+	if (list.Owner != scene || list.Entity != entity.GetHandle() || list.Generation != Data()->InstancesGeneration ||
+		list.Attached != attached || list.AttachedCount != attachedCount)
+	{
+		list = { scene, entity.GetHandle(), Data()->InstancesGeneration, attached, attachedCount, false, { nullptr, 0 }, std::move(list.More) };
+		list.More.clear();
+		const IDComponent* id = scene->Registry.TryGet<IDComponent>(entity.GetHandle());
+		auto entry = id ? Data()->EntityInstances.find(id->ID) : Data()->EntityInstances.end();
+		list.HasInstances = entry != Data()->EntityInstances.end();
+		for (size_t i = 0; list.HasInstances && i < attachedCount; ++i)
+		{
+			auto instance = entry->second.find(attached[i].Name);
+			if (instance != entry->second.end() && instance->second)
+				list.Add(instance->second.Raw(), i);
+		}
+	}
+	if (!list.HasInstances)
+		return false;
+	componentEnabled = component && component->Enabled;
+	if (list.First.first)
+		scripts.push_back({ list.First.first, attached[list.First.second].Enabled });
+	for (const auto& [instance, place] : list.More)
+		scripts.push_back({ instance, attached[place].Enabled });
+	return true;
+}
+
+void ScriptEngine::OnUpdateEntity(const Entity& entity, Timestep ts)
 {
 	s_DeltaTime = ts.DeltaTime;
 	ScriptListLease lease;
 	std::vector<EntityScriptEntry>& scripts = lease.List;
 	bool componentEnabled = false;
-	if (!CollectEntityScripts(entity, scripts, componentEnabled))
+	if (!CollectUpdateScripts(entity, scripts, componentEnabled))
 		return;
 	const bool active = entity.GetScene()->IsActiveInHierarchy(entity.GetHandle());
 	for (const EntityScriptEntry& script : scripts)
@@ -234,7 +330,7 @@ void ScriptEngine::OnUpdateEntity(Entity entity, Timestep ts)
 	}
 }
 
-void ScriptEngine::OnFixedUpdateEntity(Entity entity, float fixedStep)
+void ScriptEngine::OnFixedUpdateEntity(const Entity& entity, float fixedStep)
 {
 	s_DeltaTime = fixedStep;
 	s_FixedDeltaTime = fixedStep;
@@ -243,7 +339,7 @@ void ScriptEngine::OnFixedUpdateEntity(Entity entity, float fixedStep)
 	ScriptListLease lease;
 	std::vector<EntityScriptEntry>& scripts = lease.List;
 	bool componentEnabled = false;
-	if (!CollectEntityScripts(entity, scripts, componentEnabled) || !componentEnabled)
+	if (!CollectUpdateScripts(entity, scripts, componentEnabled) || !componentEnabled)
 		return;
 	for (const EntityScriptEntry& script : scripts)
 		if (script.Enabled && script.Instance->m_Started)
@@ -283,6 +379,7 @@ void* ScriptEngine::AddAndCreateEntityOfType(const std::string& className)
 	entity.AddComponent<ScriptComponent>().AttachedEntityScripts.push_back({ className, true });
 	Ref<ScriptInstance> instance = Ref<ScriptInstance>::Create(scriptClass->second, entity.GetUUID());
 	Data()->EntityInstances[entity.GetUUID()][className] = instance;
+	++Data()->InstancesGeneration;
 	instance->InvokeOnCreate();
 	return instance->GetManagedObject().GetHandle();
 }

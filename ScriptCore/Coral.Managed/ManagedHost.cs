@@ -17,7 +17,7 @@ internal struct InternalCall
 
 // The entry points native code calls. Every one catches what the managed code throws and reports it,
 // so that an exception never crosses into native code.
-public static unsafe class ManagedHost
+public static unsafe partial class ManagedHost
 {
 	private enum LoadStatus { Success = 0, FileNotFound = 1, FileLoadFailure = 2, InvalidFilePath = 3, InvalidAssembly = 4, UnknownError = 5 }
 
@@ -26,7 +26,7 @@ public static unsafe class ManagedHost
 	// Object handles native code holds; one released by an unload may still be destroyed later.
 	private static readonly HashSet<IntPtr> s_LiveObjects = new();
 
-	// The order of these pointers is the layout of the native ManagedFunctions record.
+	// Exports() lists the entry points in the layout of the native ManagedFunctions record.
 	[UnmanagedCallersOnly]
 	public static int Initialize(IntPtr* functions, int count, delegate* unmanaged<NativeString, int, void> messageCallback,
 		delegate* unmanaged<NativeString, void> exceptionCallback, int messageFilter)
@@ -34,34 +34,7 @@ public static unsafe class ManagedHost
 		Host.s_MessageCallback = messageCallback;
 		Host.s_ExceptionCallback = exceptionCallback;
 		Host.s_MessageFilter = messageFilter;
-		IntPtr[] exports =
-		{
-			(IntPtr)(delegate* unmanaged<NativeString, IntPtr>)&CreateAssemblyLoadContext,
-			(IntPtr)(delegate* unmanaged<IntPtr, void>)&UnloadAssemblyLoadContext,
-			(IntPtr)(delegate* unmanaged<IntPtr, NativeString, int*, int>)&LoadAssembly,
-			(IntPtr)(delegate* unmanaged<int, int*, int*, void>)&GetAssemblyTypes,
-			(IntPtr)(delegate* unmanaged<int, NativeString, int>)&GetTypeByName,
-			(IntPtr)(delegate* unmanaged<int, NativeString>)&GetFullTypeName,
-			(IntPtr)(delegate* unmanaged<int, int, byte>)&IsTypeSubclassOf,
-			(IntPtr)(delegate* unmanaged<int, byte>)&IsTypeAbstract,
-			(IntPtr)(delegate* unmanaged<int, byte>)&IsTypeSZArray,
-			(IntPtr)(delegate* unmanaged<int, int>)&GetElementType,
-			(IntPtr)(delegate* unmanaged<int, IntPtr*, int*, void>)&GetTypeMethods,
-			(IntPtr)(delegate* unmanaged<IntPtr, NativeString>)&GetMethodInfoName,
-			(IntPtr)(delegate* unmanaged<int, IntPtr*, int*, void>)&GetTypeFields,
-			(IntPtr)(delegate* unmanaged<IntPtr, NativeString>)&GetFieldInfoName,
-			(IntPtr)(delegate* unmanaged<IntPtr, int>)&GetFieldInfoType,
-			(IntPtr)(delegate* unmanaged<IntPtr, int>)&GetFieldInfoAccessibility,
-			(IntPtr)(delegate* unmanaged<IntPtr, IntPtr*, int*, void>)&GetFieldInfoAttributes,
-			(IntPtr)(delegate* unmanaged<IntPtr, int>)&GetAttributeType,
-			(IntPtr)(delegate* unmanaged<int, void**, byte*, int, IntPtr>)&CreateObject,
-			(IntPtr)(delegate* unmanaged<IntPtr, void>)&DestroyObject,
-			(IntPtr)(delegate* unmanaged<IntPtr, int, int, NativeString, void**, byte*, int, void>)&InvokeMethod,
-			(IntPtr)(delegate* unmanaged<int, int, NativeString, void**, byte*, int, void*, byte, void>)&InvokeStaticMethodRet,
-			(IntPtr)(delegate* unmanaged<IntPtr, int, NativeString, void*, void>)&SetFieldValue,
-			(IntPtr)(delegate* unmanaged<IntPtr, int, NativeString, void*, void>)&GetFieldValue,
-			(IntPtr)(delegate* unmanaged<int, InternalCall*, int, void>)&SetInternalCalls,
-		};
+		IntPtr[] exports = Exports();
 		if (count != exports.Length)
 			return 1;
 		for (int i = 0; i < exports.Length; i++)

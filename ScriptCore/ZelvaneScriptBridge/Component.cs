@@ -1,3 +1,5 @@
+using System.Runtime.CompilerServices;
+
 namespace ZelvaneEngine;
 
 // A component of an entity, reached through Entity.GetComponent<T>(); its type's full name names it to the engine.
@@ -31,9 +33,12 @@ public abstract class Component
 
 public sealed unsafe class TransformComponent : Component
 {
+	// Inlined into the caller, so that the call into the engine costs no frame of its own.
 	public Vector3 Translation
 	{
+		[MethodImpl(MethodImplOptions.AggressiveInlining)]
 		get { Vector3 value; InternalCalls.TransformComponent_GetTranslation_Native(Entity.ID, &value); return value; }
+		[MethodImpl(MethodImplOptions.AggressiveInlining)]
 		set => InternalCalls.TransformComponent_SetTranslation_Native(Entity.ID, &value);
 	}
 

@@ -1,5 +1,6 @@
 #include "Physics2DTestSupport.h"
 
+#include "Core/Allocator.h"
 #include "Core/Log.h"
 #include "support/LogCapture.h"
 
@@ -395,13 +396,18 @@ TEST_F(Physics2DScene, InactiveEntityHasItsBodyDisabledAndEnabledAgainInSync)
 	Entity box = Make("Box", { 0.0f, 5.0f }, 1);
 	box.SetParentRaw(parent);
 	box.AddComponent<BoxCollider2DComponent>();
+	Entity sensor = Make("Sensor", { 0.0f, 5.0f });
+	sensor.AddComponent<BoxCollider2DComponent>().IsTrigger = true;
 	Start();
 	parent.GetComponent<IDComponent>().Active = false;
 	Steps(1);
 	EXPECT_FALSE(physics.IsEnabled(BodyOf(box)));
+	// Inside the sensor, but out of the simulation: no events.
+	EXPECT_TRUE(physics.GetEvents(scene->PhysicsWorld2D).SensorBegin.empty());
 	const glm::vec3 held = box.GetComponent<TransformComponent>().Translation;
 	Steps(5);
 	EXPECT_EQ(box.GetComponent<TransformComponent>().Translation, held);
+	EXPECT_TRUE(physics.GetEvents(scene->PhysicsWorld2D).SensorBegin.empty());
 
 	box.GetComponent<TransformComponent>().Translation = { 3.0f, 8.0f, 0.0f };
 	parent.GetComponent<IDComponent>().Active = true;
@@ -492,4 +498,27 @@ TEST_F(Physics2DScene, DestroyedEntityDropsItsEvents)
 	EXPECT_FALSE(physics.IsShapeValid(pair.ShapeA) && physics.IsShapeValid(pair.ShapeB));
 	scene->DoPhysics(FixedStep);
 	EXPECT_TRUE(physics.GetEvents(scene->PhysicsWorld2D).ContactEnd.empty());
+}
+
+TEST_F(Physics2DScene, StepsAllocateNothingOnceWarm)
+{
+	Entity ground = Make("Ground", {});
+	ground.AddComponent<BoxCollider2DComponent>().Size = { 5.0f, 0.5f };
+	Entity band = Make("Band", { 0.0f, 1.5f });
+	band.AddComponent<BoxCollider2DComponent>().IsTrigger = true;
+	Entity ball = Make("Ball", { 0.0f, 3.0f }, 1);
+	ball.AddComponent<CircleCollider2DComponent>().Restitution = 1.0f;
+	Start();
+	Steps(240);
+
+	size_t events = 0;
+	const uint64_t before = Allocator::GetStats().AllocationCount;
+	for (int i = 0; i < 240; ++i)
+	{
+		scene->DoPhysics(FixedStep);
+		const Physics2DEvents e = physics.GetEvents(scene->PhysicsWorld2D);
+		events += e.SensorBegin.size() + e.SensorEnd.size() + e.ContactBegin.size() + e.ContactEnd.size();
+	}
+	EXPECT_EQ(Allocator::GetStats().AllocationCount - before, 0u);
+	EXPECT_GE(events, 4u); // the ball kept bouncing through the band
 }

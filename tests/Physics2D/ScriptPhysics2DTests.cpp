@@ -1,5 +1,7 @@
 #include "Physics2DTestSupport.h"
 
+#include "Application/Application.h"
+#include "Application/Window.h"
 #include "Scripting/Calls/ScriptRaycastHit2D.h"
 #include "Scripting/Host/Assembly.h"
 #include "Scripting/Host/MethodName.h"
@@ -111,26 +113,36 @@ namespace {
 
 }
 
+// Through the scene's own runtime start, update and stop, with the scene start event going
+// through a headless application.
 TEST_F(ScriptedPhysics2D, FallingBoxComesToRestAndBothSidesHearOneEnter)
 {
+	Window::SetFactory([](const WindowProps&) { return std::unique_ptr<Window>(); });
+	auto application = std::make_unique<Application>(ApplicationSpecification{});
 	Entity ground = Scripted("Ground", { 0.0f, 0.0f }, 0, "Contacts");
 	ground.AddComponent<BoxCollider2DComponent>().Size = { 5.0f, 0.5f };
 	Entity box = Scripted("Box", { 0.0f, 3.0f }, 1, "Contacts");
 	box.AddComponent<BoxCollider2DComponent>();
-	Run();
+	scene->OnRuntimeStart(false);
+	ASSERT_NE(scene->PhysicsWorld2D, 0u);
 	std::vector<std::string> calls;
-	for (int i = 0; i < 120; ++i) // two seconds
+	for (int i = 0; i < 120; ++i) // two seconds of frames of one fixed step each
 	{
-		scene->DoPhysics(FixedStep);
+		scene->UpdateScene(Timestep{ FixedStep, 0.0f }, SceneUpdateFlags::All);
 		for (std::string& call : TakeList())
 			calls.push_back(std::move(call));
 	}
-	const auto& [a, b] = calls.size() == 2 && calls[0].starts_with(Id(box)) ? std::pair(box, ground) : std::pair(ground, box);
-	EXPECT_EQ(calls, (std::vector<std::string>{ Id(a) + " CollisionEnter " + Id(b), Id(b) + " CollisionEnter " + Id(a) }));
 	const TransformComponent& t = box.GetComponent<TransformComponent>();
 	EXPECT_NEAR(t.Translation.y, 1.0f, 0.02f);
 	EXPECT_NEAR(t.Translation.x, 0.0f, 1e-3f);
 	EXPECT_NEAR(glm::length(box.GetComponent<Rigidbody2DComponent>().Velocity), 0.0f, 1e-2f);
+	scene->OnRuntimeStop();
+	EXPECT_EQ(scene->PhysicsWorld2D, 0u);
+	application.reset();
+	Window::SetFactory(nullptr);
+
+	const auto& [a, b] = calls.size() == 2 && calls[0].starts_with(Id(box)) ? std::pair(box, ground) : std::pair(ground, box);
+	EXPECT_EQ(calls, (std::vector<std::string>{ Id(a) + " CollisionEnter " + Id(b), Id(b) + " CollisionEnter " + Id(a) }));
 }
 
 TEST_F(ScriptedPhysics2D, TriggerCrossedByAMovingBodyGivesEnterThenExit)

@@ -104,7 +104,7 @@ TEST(RendererFrontEnd, APINames)
 // None, unknown values and back ends that are not built yet give nothing, without GL calls.
 TEST(RendererFrontEnd, FactoriesGiveNullForAPIsWithoutABackEnd)
 {
-	for (auto value : { 0, 2, 3, 4, -1 })
+	for (auto value : { 0, 3, 4, -1 })
 	{
 		Testing::ScopedRendererAPI api(static_cast<RendererAPIType>(value));
 		SCOPED_TRACE(value);
@@ -127,6 +127,20 @@ TEST(RendererFrontEnd, FactoriesGiveNullForAPIsWithoutABackEnd)
 		EXPECT_FALSE(Texture2D::Create("name", "missing.png", TextureSpecification{}, TextureOptions{}));
 		EXPECT_FALSE(Texture2D::Create(1, 1, pixels));
 	}
+}
+
+// Vulkan objects live on the window's device: before a Vulkan context exists there is none.
+TEST(RendererFrontEnd, VulkanDeviceObjectsNeedTheContext)
+{
+	Testing::ScopedRendererAPI api(RendererAPIType::Vulkan);
+	const uint32_t indices[3] = { 0, 1, 2 };
+	EXPECT_EQ(RendererAPI::Create(), nullptr);
+	EXPECT_FALSE(Framebuffer::Create({ 4, 4, { FramebufferTextureFormat::RGBA8 } }));
+	EXPECT_FALSE(CommandBuffer::Create());
+	EXPECT_FALSE(Shader::Create("Assets/Shaders/Missing.glsl"));
+	EXPECT_FALSE(IndexBuffer::Create(indices, 3));
+	EXPECT_FALSE(Texture2D::Create(1, 1, TextureSpecification{}, TextureOptions{}));
+	EXPECT_NE(GraphicsContext::Create(nullptr), nullptr) << "the window makes the Vulkan context itself";
 }
 
 TEST(RendererFrontEnd, VertexLayoutOffsetsAndStride)

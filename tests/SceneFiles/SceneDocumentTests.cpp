@@ -219,3 +219,12 @@ TEST(SceneDocument, DamagedValuesFailTheLoadCleanly)
 	EXPECT_FALSE(LoadScene(editorCamera).Loaded);
 	EXPECT_TRUE(LoadScene(editorCamera + "  Yaw: 0\n").Loaded);
 }
+
+TEST(SceneDocument, AFailedReadLeavesNoScriptValues)
+{
+	LoadedScene loaded = LoadScene("Scene: S\nEntities:\n"
+		"  - Entity: 7\n    ScriptComponent:\n      AttachedEntityScripts:\n        - Name: C\n          FieldValues:\n            - {Name: A, Type: Int, Value: 1}\n"
+		"  - Entity: 8\n    AudioSourceComponent: {Clip: none}\n");
+	EXPECT_FALSE(loaded.Loaded);
+	EXPECT_FALSE(ScriptEngine::HasEntityOverrides(7));
+}

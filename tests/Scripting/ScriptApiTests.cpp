@@ -61,9 +61,9 @@ TEST_F(ScriptApi, PlayerMovesSpawnsParentsDestroysAndMessages)
 	EXPECT_FALSE(bullet.GetComponent<ScriptComponent>().Enabled);
 
 	{
-		LogCapture log(Log::GetConsoleLogger(), "%l %v");
+		LogCapture log(Log::GetConsoleLogger());
 		FrameWith({ GLFW_KEY_M });
-		EXPECT_TRUE(log.Contains("trace {0}"));
+		EXPECT_TRUE(log.Contains(spdlog::level::trace, "{0}"));
 	}
 	// Found in the reverse of the identity storage order; each message reaches only the scripts that declare it.
 	EXPECT_EQ(TakeCalls(), "Heard:32:32;Said:32:hello;Found:32:32;Heard:31:31;Said:31:hello;Found:31:31");

@@ -339,11 +339,11 @@ TEST_F(ScriptCallTest, ParentingKeepsTheWorldAndRefusesCycles)
 	ExpectNear(Out3(&TransformComponent_GetWorldTranslation, grandchild), glm::vec3(0.0f));
 
 	{
-		LogCapture log(Log::GetConsoleLogger(), "%l %v");
+		LogCapture log(Log::GetConsoleLogger());
 		Entity_SetParent(child, 0xBADu);
 		Entity_SetParent(0xBADu, parent);
-		EXPECT_TRUE(log.Contains("error [Script] Cannot parent 'Child' to entity 2989, which is not in the scene."));
-		EXPECT_TRUE(log.Contains("error [Script] Setting Parent on entity 2989, which is not in the scene."));
+		EXPECT_TRUE(log.Contains(spdlog::level::err, "[Script] Cannot parent 'Child' to entity 2989, which is not in the scene."));
+		EXPECT_TRUE(log.Contains(spdlog::level::err, "[Script] Setting Parent on entity 2989, which is not in the scene."));
 	}
 	EXPECT_EQ(Entity_GetParent(child), parent);
 
@@ -501,11 +501,12 @@ TEST_F(ScriptCallTest, InputCursorAndLanguage)
 
 TEST_F(ScriptCallTest, ConsoleLogsVerbatimAtItsLevel)
 {
-	LogCapture log(Log::GetConsoleLogger(), "%n %l %v");
+	LogCapture log(Log::GetConsoleLogger());
 	Console_Log(Coral::ScopedString("score {0} of {}"));
 	Console_Warn(Coral::ScopedString("low"));
 	Console_Error(Coral::ScopedString("lost"));
-	EXPECT_EQ(log.Lines(), (std::vector<std::string>{ "Console trace score {0} of {}", "Console warning low", "Console error lost" }));
+	using Message = LogCapture::Message;
+	EXPECT_EQ(log.Messages(), (std::vector<Message>{ { spdlog::level::trace, "score {0} of {}" }, { spdlog::level::warn, "low" }, { spdlog::level::err, "lost" } }));
 }
 
 TEST_F(ScriptCallTest, SceneNameAndDestroyQueue)

@@ -47,6 +47,21 @@ layout(location = 0) out vec4 o_Colour;
 void main() { o_Colour = texture(u_Textures[int(u_Colour.Value.x)], vec2(0.5)); }
 )";
 
+	const char* const DepthShader = R"(
+#type vertex
+#version 450
+void main()
+{
+	const vec2 corner = vec2((gl_VertexIndex << 1) & 2, gl_VertexIndex & 2);
+	gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+#type fragment
+#version 450
+layout(binding = 1) uniform sampler2D u_Depth;
+layout(location = 0) out vec4 o_Colour;
+void main() { o_Colour = vec4(texture(u_Depth, vec2(0.5)).r, 0.25, 0.0, 1.0); }
+)";
+
 	const char* const ComputeShader = R"(
 #type compute
 #version 450
@@ -196,6 +211,31 @@ TEST_F(VulkanCommandBufferTest, ManyDrawsInOneFrameGrowThePoolsOfThatSlot)
 		ASSERT_TRUE(drawMany(600));
 	EXPECT_EQ(Renderer::GetCurrentFrameIndex(), slot);
 	EXPECT_EQ(commands.GetDescriptorPoolCount(slot), 2u) << "reset and reused three frames later";
+}
+
+// Depth formats that the device cannot filter linearly are sampled through a nearest sampler.
+TEST_F(VulkanCommandBufferTest, DepthAttachmentsCanBeSampled)
+{
+	const Ref<Framebuffer> depth = Framebuffer::Create({ 4, 4, { F::RGBA8, F::DEPTH32F } });
+	RenderPassSpecification clearSpecification;
+	clearSpecification.TargetFramebuffer = depth;
+	const Ref<RenderPass> clear = RenderPass::Create(clearSpecification);
+	const Ref<Shader> shader = WriteAndCreateShader("Depth.glsl", DepthShader);
+	const Ref<Pipeline> pipeline = Pipeline::Create(PlainPipeline(shader, { F::RGBA16F }));
+	const Ref<Framebuffer> target = Framebuffer::Create({ 1, 1, { F::RGBA16F } });
+	RenderPassSpecification sampleSpecification;
+	sampleSpecification.TargetFramebuffer = target;
+	const Ref<RenderPass> sample = RenderPass::Create(sampleSpecification);
+	ASSERT_TRUE(RunFrame([&] {
+		m_Commands->BeginRenderPass(clear);
+		m_Commands->EndRenderPass();
+		m_Commands->BeginRenderPass(sample);
+		m_Commands->BindPipeline(pipeline);
+		m_Commands->BindFramebufferDepth(depth, 1);
+		m_Commands->Draw(3);
+		m_Commands->EndRenderPass();
+	}));
+	EXPECT_EQ(target->ReadPixelFloat(0, 0, 0), glm::vec4(1.0f, 0.25f, 0.0f, 1.0f)) << "depth clears to 1";
 }
 
 TEST_F(VulkanCommandBufferTest, ComputeDispatchAndBarrier)

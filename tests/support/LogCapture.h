@@ -18,9 +18,7 @@ namespace Zelvane::Testing {
 class LogCapture
 {
 public:
-	// pattern: what each line holds, "%v" the text alone ("%l %v" adds the level, "%n %v" the logger).
-	explicit LogCapture(std::shared_ptr<spdlog::logger> logger, const std::string& pattern = "%v")
-		: LogCapture(std::vector{ std::move(logger) }, pattern) {}
+	explicit LogCapture(std::shared_ptr<spdlog::logger> logger) : LogCapture(std::vector{ std::move(logger) }) {}
 	LogCapture() : LogCapture(std::vector{ Log::GetCoreLogger(), Log::GetClientLogger(), Log::GetConsoleLogger() }) {}
 	~LogCapture()
 	{
@@ -73,10 +71,10 @@ public:
 	}
 
 private:
-	explicit LogCapture(std::vector<std::shared_ptr<spdlog::logger>> loggers, const std::string& pattern = "%v")
+	explicit LogCapture(std::vector<std::shared_ptr<spdlog::logger>> loggers)
 		: m_Sink(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(4096))
 	{
-		m_Sink->set_formatter(std::make_unique<spdlog::pattern_formatter>(pattern, spdlog::pattern_time_type::local, ""));
+		m_Sink->set_formatter(std::make_unique<spdlog::pattern_formatter>("%v", spdlog::pattern_time_type::local, ""));
 		// A logger that does not exist (before Log::Init) has nothing to capture.
 		for (auto& logger : loggers)
 			if (logger)

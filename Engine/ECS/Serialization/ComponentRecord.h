@@ -5,7 +5,6 @@
 #include "Scripting/ScriptEngine.h"
 #include "Scripting/ScriptField.h"
 
-#include <map>
 #include <string>
 #include <vector>
 

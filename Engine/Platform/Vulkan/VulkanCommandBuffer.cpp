@@ -326,7 +326,8 @@ void VulkanCommandBuffer::BindFramebufferDepth(const Ref<Framebuffer>& framebuff
 {
 	const auto* source = dynamic_cast<const VulkanFramebuffer*>(framebuffer.Raw());
 	if (source && source->HasDepth())
-		m_BoundImages[binding] = { source->GetDepthSampler(), source->GetDepthAttachment().View, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL };
+		m_BoundImages[binding] = { source->GetSamplerFor(source->GetDepthAttachment()), source->GetDepthAttachment().View,
+			VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL };
 }
 
 void VulkanCommandBuffer::BindTextureCube(const Ref<TextureCube>& cube, uint32_t binding, uint32_t arrayIndex)
@@ -339,7 +340,10 @@ void VulkanCommandBuffer::BindFramebufferColor(const Ref<Framebuffer>& framebuff
 {
 	const auto* source = dynamic_cast<const VulkanFramebuffer*>(framebuffer.Raw());
 	if (source && attachmentIndex < source->GetColorAttachments().size())
-		m_BoundImages[binding] = { source->GetSampler(), source->GetColorAttachments()[attachmentIndex].View, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL };
+	{
+		const VulkanImageAttachment& attachment = source->GetColorAttachments()[attachmentIndex];
+		m_BoundImages[binding] = { source->GetSamplerFor(attachment), attachment.View, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL };
+	}
 }
 
 void VulkanCommandBuffer::BindComputePipeline(const Ref<ComputePipeline>& pipeline)
@@ -360,7 +364,8 @@ void VulkanCommandBuffer::BindFramebufferDepthCompute(const Ref<Framebuffer>& fr
 {
 	const auto* source = dynamic_cast<const VulkanFramebuffer*>(framebuffer.Raw());
 	if (source && source->HasDepth())
-		m_BoundComputeImages[binding] = { source->GetDepthSampler(), source->GetDepthAttachment().View, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL };
+		m_BoundComputeImages[binding] = { source->GetSamplerFor(source->GetDepthAttachment()), source->GetDepthAttachment().View,
+			VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL };
 }
 
 void VulkanCommandBuffer::BindTextureCubeCompute(const Ref<TextureCube>& cube, uint32_t binding)

@@ -37,7 +37,7 @@ VulkanFramebuffer::~VulkanFramebuffer()
 	if (VulkanContext* context = VulkanContext::Get())
 	{
 		vkDestroySampler(context->GetDevice(), m_Sampler, nullptr);
-		vkDestroySampler(context->GetDevice(), m_DepthSampler, nullptr);
+		vkDestroySampler(context->GetDevice(), m_NearestSampler, nullptr);
 	}
 }
 
@@ -47,6 +47,9 @@ bool VulkanFramebuffer::CreateAttachment(VkFormat format, bool depth, VulkanImag
 	out = {};
 	out.Format = format;
 	out.IsDepth = depth;
+	VkFormatProperties properties;
+	vkGetPhysicalDeviceFormatProperties(context.GetPhysicalDevice(), format, &properties);
+	out.LinearFilter = (properties.optimalTilingFeatures & VK_FORMAT_FEATURE_SAMPLED_IMAGE_FILTER_LINEAR_BIT) != 0;
 	const VkImageUsageFlags usage = depth ? VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT
 		: VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
 	if (!context.AllocateImage(m_Specification.Width, m_Specification.Height, format, VK_IMAGE_TILING_OPTIMAL, usage,
@@ -79,12 +82,9 @@ bool VulkanFramebuffer::Invalidate()
 		if (!VulkanCheck(vkCreateSampler(device, &info, nullptr, &m_Sampler), "Creating the framebuffer sampler"))
 			m_Sampler = VK_NULL_HANDLE;
 		SetVulkanObjectName(device, VK_OBJECT_TYPE_SAMPLER, reinterpret_cast<uint64_t>(m_Sampler), "Framebuffer sampler");
-
-		info.magFilter = VK_FILTER_NEAREST;
-		info.minFilter = VK_FILTER_NEAREST;
-		if (!VulkanCheck(vkCreateSampler(device, &info, nullptr, &m_DepthSampler), "Creating the framebuffer depth sampler"))
-			m_DepthSampler = VK_NULL_HANDLE;
-		SetVulkanObjectName(device, VK_OBJECT_TYPE_SAMPLER, reinterpret_cast<uint64_t>(m_DepthSampler), "Framebuffer depth sampler");
+		info.magFilter = info.minFilter = VK_FILTER_NEAREST;
+		if (!VulkanCheck(vkCreateSampler(device, &info, nullptr, &m_NearestSampler), "Creating the framebuffer sampler"))
+			m_NearestSampler = VK_NULL_HANDLE;
 	}
 
 	if (m_Specification.Width == 0 || m_Specification.Height == 0)
@@ -121,7 +121,7 @@ bool VulkanFramebuffer::Invalidate()
 		});
 	}
 	for (size_t i = 0; i < m_GuiTextureIds.size() && i < m_ColorAttachments.size(); i++)
-		VulkanGuiTextures::Update(m_GuiTextureIds[i], m_Sampler, m_ColorAttachments[i].View);
+		VulkanGuiTextures::Update(m_GuiTextureIds[i], GetSamplerFor(m_ColorAttachments[i]), m_ColorAttachments[i].View);
 	return ok;
 }
 
@@ -262,7 +262,7 @@ uint64_t VulkanFramebuffer::GetColorAttachmentRendererID(uint32_t index) const
 	if (index >= m_ColorAttachments.size())
 		return 0;
 	if (m_GuiTextureIds[index] == 0)
-		m_GuiTextureIds[index] = VulkanGuiTextures::Register(m_Sampler, m_ColorAttachments[index].View);
+		m_GuiTextureIds[index] = VulkanGuiTextures::Register(GetSamplerFor(m_ColorAttachments[index]), m_ColorAttachments[index].View);
 	return m_GuiTextureIds[index];
 }
 

@@ -15,6 +15,7 @@ struct VulkanImageAttachment
 	VkImageView View = VK_NULL_HANDLE;
 	VkFormat Format = VK_FORMAT_UNDEFINED;
 	bool IsDepth = false;
+	bool LinearFilter = true; // the device filters this format linearly when sampling
 };
 
 // Device-local attachment images drawn through dynamic rendering. Outside a render pass colour
@@ -41,8 +42,9 @@ public:
 	const VulkanImageAttachment& GetDepthAttachment() const { return m_DepthAttachment; }
 	bool HasDepth() const { return m_HasDepth; }
 	VkSampler GetSampler() const { return m_Sampler; }
-	// Nearest filtering: depth formats need not support linear filtering (lavapipe's D32 does not).
-	VkSampler GetDepthSampler() const { return m_DepthSampler; }
+	// The linear sampler, or a nearest one for a format the device cannot filter linearly
+	// (depth formats on some devices).
+	VkSampler GetSamplerFor(const VulkanImageAttachment& attachment) const { return attachment.LinearFilter ? m_Sampler : m_NearestSampler; }
 
 private:
 	bool Invalidate();
@@ -58,7 +60,7 @@ private:
 	VulkanImageAttachment m_DepthAttachment;
 	bool m_HasDepth = false;
 	VkSampler m_Sampler = VK_NULL_HANDLE;
-	VkSampler m_DepthSampler = VK_NULL_HANDLE;
+	VkSampler m_NearestSampler = VK_NULL_HANDLE;
 	mutable std::vector<uint64_t> m_GuiTextureIds;
 };
 

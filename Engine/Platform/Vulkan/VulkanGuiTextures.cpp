@@ -35,6 +35,12 @@ void SetPool(VkDevice device, VkDescriptorPool pool)
 		s_Layout = VK_NULL_HANDLE;
 }
 
+VkDescriptorSetLayout GetLayout()
+{
+	std::scoped_lock lock(s_Mutex);
+	return s_Layout;
+}
+
 uint64_t Register(VkSampler sampler, VkImageView view)
 {
 	std::unique_lock lock(s_Mutex);

@@ -16,6 +16,8 @@ namespace VulkanGuiTextures {
 	uint64_t Register(VkSampler sampler, VkImageView view);
 	// Points an existing id at another image, keeping the id.
 	void Update(uint64_t id, VkSampler sampler, VkImageView view);
+	// The layout of every id's set; null while no pool is set.
+	VkDescriptorSetLayout GetLayout();
 }
 
 }

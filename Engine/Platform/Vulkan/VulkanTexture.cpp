@@ -217,7 +217,9 @@ VkSampler VulkanTexture2D::GetSampler() const
 	if (!m_IsAttachmentView)
 		return m_Sampler;
 	const auto* source = dynamic_cast<const VulkanFramebuffer*>(m_SourceFramebuffer.Raw());
-	return source ? source->GetSampler() : VK_NULL_HANDLE;
+	if (!source || m_AttachmentIndex >= source->GetColorAttachments().size())
+		return source ? source->GetSampler() : VK_NULL_HANDLE;
+	return source->GetSamplerFor(source->GetColorAttachments()[m_AttachmentIndex]);
 }
 
 VkImageView VulkanTexture2D::GetImageView() const

@@ -10,18 +10,27 @@ namespace Zelvane::ScriptCalls {
 
 namespace {
 
+	// The script scene and the entity of the UUID in it; Entity is NullEntity when either is missing.
+	struct Located
+	{
+		Scene* Owner = nullptr;
+		EntityId Entity = NullEntity;
+
+		explicit operator bool() const { return !IsNullEntity(Entity); }
+	};
+
+	Located Locate(UUID id)
+	{
+		const ScriptSceneContext context = GetScriptSceneContext();
+		return context.Owner ? Located{ context.Owner, FindScriptEntityId(context, id) } : Located{};
+	}
+
 	// The entity of the UUID in the script scene, holding the scene; the null entity when missing.
 	Entity FindEntity(UUID id)
 	{
-		Scene* scene = GetScriptScene();
-		if (!scene)
-			return {};
-		const EntityId entity = FindScriptEntityId(*scene, id);
-		return IsNullEntity(entity) ? Entity() : Entity(entity, Ref<Scene>(scene));
+		const Located found = Locate(id);
+		return found ? Entity(found.Entity, Ref<Scene>(found.Owner)) : Entity();
 	}
-
-	template<typename T>
-	T* FindComponent(Scene& scene, EntityId entity) { return scene.Registry.TryGet<T>(entity); }
 
 	uint64_t UUIDOf(Scene& scene, EntityId entity)
 	{
@@ -66,8 +75,7 @@ void* Entity_GetScriptInstance(uint64_t entityID, const Coral::String& className
 
 bool Entity_Exists(uint64_t entityID)
 {
-	Scene* scene = GetScriptScene();
-	return scene && !IsNullEntity(FindScriptEntityId(*scene, entityID));
+	return bool(Locate(entityID));
 }
 
 bool Entity_HasComponent(uint64_t entityID, const Coral::String& type)
@@ -91,11 +99,10 @@ void* Entity_SpawnAs(const Coral::String& className)
 Coral::String Entity_GetTag(uint64_t entityID)
 {
 	ZV_PROFILE_FUNC();
-	Scene* scene = GetScriptScene();
-	const EntityId entity = scene ? FindScriptEntityId(*scene, entityID) : NullEntity;
-	if (IsNullEntity(entity))
+	const Located found = Locate(entityID);
+	if (!found)
 		return ToHostString("");
-	const TagComponent* tag = FindComponent<TagComponent>(*scene, entity);
+	const TagComponent* tag = found.Owner->Registry.TryGet<TagComponent>(found.Entity);
 	return ToHostString(tag ? std::string_view(tag->Tag) : std::string_view("Untagged"));
 }
 
@@ -110,9 +117,7 @@ void Entity_SetTag(uint64_t entityID, const Coral::String& tag)
 Coral::String Entity_GetName(uint64_t entityID)
 {
 	ZV_PROFILE_FUNC();
-	Scene* scene = GetScriptScene();
-	const EntityId entity = scene ? FindScriptEntityId(*scene, entityID) : NullEntity;
-	const NameComponent* name = IsNullEntity(entity) ? nullptr : FindComponent<NameComponent>(*scene, entity);
+	const NameComponent* name = GetScriptComponent<NameComponent>(entityID);
 	return ToHostString(name ? std::string_view(name->Name) : std::string_view());
 }
 
@@ -230,17 +235,14 @@ bool Entity_GetActiveSelf(uint64_t entityID)
 
 bool Entity_GetActiveInHierarchy(uint64_t entityID)
 {
-	Scene* scene = GetScriptScene();
-	const EntityId entity = scene ? FindScriptEntityId(*scene, entityID) : NullEntity;
-	return !IsNullEntity(entity) && scene->IsActiveInHierarchy(entity);
+	const Located found = Locate(entityID);
+	return found && found.Owner->IsActiveInHierarchy(found.Entity);
 }
 
 void Entity_SetActive(uint64_t entityID, bool active)
 {
-	Scene* scene = GetScriptScene();
-	const EntityId entity = scene ? FindScriptEntityId(*scene, entityID) : NullEntity;
-	if (!IsNullEntity(entity))
-		scene->SetEntityActive(entity, active);
+	if (const Located found = Locate(entityID))
+		found.Owner->SetEntityActive(found.Entity, active);
 }
 
 void Entity_SetDontDestroyOnLoad(uint64_t entityID, bool keep)

@@ -3,6 +3,7 @@
 // What the native script calls share: the script scene, entity lookups and string conversion.
 #include "ECS/Entity.h"
 #include "Scripting/ScriptCalls.gen.h"
+#include "Scripting/ScriptEngine.h"
 
 #include <string>
 #include <string_view>
@@ -10,28 +11,67 @@
 namespace Zelvane {
 
 // The scene the scripts run in, uncounted: safe for a call that runs no script code and destroys
-// nothing, which is every plain getter and setter. Null without a scene context.
-Scene* GetScriptScene();
+// nothing, which is every plain getter and setter. Owner is null without a scene context.
+inline const ScriptSceneContext& GetScriptSceneContext() { return ScriptEngine::GetCallContext(); }
+inline Scene* GetScriptScene() { return GetScriptSceneContext().Owner; }
 
-// The registry id of the UUID in the scene; NullEntity when the scene lacks it.
-inline EntityId FindScriptEntityId(Scene& scene, UUID id)
+// Scripts ask for the same few entities again and again: where each UUID was last found in the
+// script scene, by the UUID's low bits. An entry holds for its context epoch while its entity
+// lives, since an entity's UUID does not change while it lives.
+struct RecentScriptEntity
 {
-	const auto entry = scene.EntityMap.find(id);
-	return entry == scene.EntityMap.end() ? NullEntity : entry->second;
+	uint64_t Epoch = 0;
+	uint64_t ID = 0;
+	EntityId Entity = NullEntity;
+};
+inline thread_local RecentScriptEntity t_RecentScriptEntities[64];
+
+inline RecentScriptEntity& RecentScriptEntitySlot(UUID id) { return t_RecentScriptEntities[uint64_t(id) & 63]; }
+
+// The registry id of the UUID in the script scene (by hash, remembering the answer); NullEntity
+// when the scene lacks it.
+inline EntityId LookUpScriptEntity(const ScriptSceneContext& context, UUID id)
+{
+	const auto entry = context.Owner->EntityMap.find(id);
+	if (entry == context.Owner->EntityMap.end())
+		return NullEntity;
+	RecentScriptEntitySlot(id) = { context.Epoch, uint64_t(id), entry->second };
+	return entry->second;
+}
+
+// The registry id of the UUID in the script scene; NullEntity when the scene lacks it.
+inline EntityId FindScriptEntityId(const ScriptSceneContext& context, UUID id)
+{
+	const RecentScriptEntity& recent = RecentScriptEntitySlot(id);
+	if (recent.Epoch == context.Epoch && recent.ID == uint64_t(id) && context.Owner->Registry.Valid(recent.Entity))
+		return recent.Entity;
+	return LookUpScriptEntity(context, id);
 }
 
 // The entity of the UUID in the script scene when it has a TransformComponent, else the null entity.
 Entity GetScriptEntity(UUID id);
 
+// Past the remembered entity: look the UUID up again.
+template<typename T>
+[[gnu::noinline]] T* GetScriptComponentByLookUp(const ScriptSceneContext& context, UUID id)
+{
+	const EntityId entity = LookUpScriptEntity(context, id);
+	return IsNullEntity(entity) ? nullptr : context.Owner->Registry.TryGet<T>(entity);
+}
+
 // The entity's T in the script scene, or null; the pointer lives until T is next added or removed.
 template<typename T>
 T* GetScriptComponent(UUID id)
 {
-	Scene* scene = GetScriptScene();
-	if (!scene)
+	const ScriptSceneContext& context = GetScriptSceneContext();
+	if (!context.Owner)
 		return nullptr;
-	const EntityId entity = FindScriptEntityId(*scene, id);
-	return IsNullEntity(entity) ? nullptr : scene->Registry.TryGet<T>(entity);
+	// The component's own pool tells whether a remembered entity still lives.
+	const RecentScriptEntity& recent = RecentScriptEntitySlot(id);
+	if (recent.Epoch == context.Epoch && recent.ID == uint64_t(id))
+		if (T* component = context.Owner->Registry.TryGet<T>(recent.Entity))
+			return component;
+	return GetScriptComponentByLookUp<T>(context, id);
 }
 
 // A script's text as UTF-8; a null text is the empty string.

@@ -204,3 +204,24 @@ public class Listener : Entity
 	public void Hear(int value) => Recorder.Add($"Heard:{ID}:{value}");
 	public void Say(string text) => Recorder.Add($"Said:{ID}:{text}");
 }
+
+// Loops for the call benchmarks: an empty native call against a transform read through the wrappers.
+public static unsafe class CallLoops
+{
+	public static delegate* unmanaged<void> EmptyNative_Native;
+
+	public static void EmptyNativeCalls(int count)
+	{
+		for (int i = 0; i < count; i++)
+			EmptyNative_Native();
+	}
+
+	public static int TranslationReads(string entityName, int count)
+	{
+		var transform = Entity.FindEntityByName(entityName).Transform;
+		float sum = 0.0f;
+		for (int i = 0; i < count; i++)
+			sum += transform.Translation.X;
+		return (int)sum;
+	}
+}
