@@ -134,8 +134,8 @@ TEST_F(RuntimeLayerTest, ProjectWithoutAStartSceneClosesBeforeTheFirstFrame)
 
 TEST_F(RuntimeLayerTest, StartSceneLoadsAndRunsAndTheAssemblyIsNamedAfterTheGame)
 {
-	WriteScene("Assets/Scenes/A.zscene", "A");
-	WriteProject("Assets\\Scenes\\A.zscene");
+	WriteScene("Assets/Scenes/A.zelvane", "A");
+	WriteProject("Assets\\Scenes\\A.zelvane");
 	Attach();
 	EXPECT_TRUE(m_Application->IsRunning());
 	ASSERT_EQ(ActiveSceneEntity(), "A");
@@ -147,17 +147,17 @@ TEST_F(RuntimeLayerTest, StartSceneLoadsAndRunsAndTheAssemblyIsNamedAfterTheGame
 
 TEST_F(RuntimeLayerTest, SceneSwitchHappensOnTheThirdIdleFrameAndALaterRequestRestartsIt)
 {
-	WriteScene("Scenes/A.zscene", "A");
-	WriteScene("Scenes/B.zscene", "B");
-	WriteScene("Scenes/C.zscene", "C");
-	WriteProject("Scenes/A.zscene");
+	WriteScene("Scenes/A.zelvane", "A");
+	WriteScene("Scenes/B.zelvane", "B");
+	WriteScene("Scenes/C.zelvane", "C");
+	WriteProject("Scenes/A.zelvane");
 	Attach();
 	const Ref<Scene> first = m_Layer->GetActiveScene();
 
-	m_Application->GetSceneLoadHandler()("Scenes\\B.zscene");
-	EXPECT_EQ(m_Layer->GetPendingScenePath(), "Scenes/B.zscene");
+	m_Application->GetSceneLoadHandler()("Scenes\\B.zelvane");
+	EXPECT_EQ(m_Layer->GetPendingScenePath(), "Scenes/B.zelvane");
 	Frame();
-	m_Application->GetSceneLoadHandler()("Scenes/C.zscene"); // replaces B and restarts the delay
+	m_Application->GetSceneLoadHandler()("Scenes/C.zelvane"); // replaces B and restarts the delay
 	Frame();
 	Frame();
 	EXPECT_EQ(ActiveSceneEntity(), "A") << "two idle frames after the last request";
@@ -171,11 +171,11 @@ TEST_F(RuntimeLayerTest, SceneSwitchHappensOnTheThirdIdleFrameAndALaterRequestRe
 
 TEST_F(RuntimeLayerTest, FailedSwitchKeepsTheRunningScene)
 {
-	WriteScene("Scenes/A.zscene", "A");
-	WriteProject("Scenes/A.zscene");
+	WriteScene("Scenes/A.zelvane", "A");
+	WriteProject("Scenes/A.zelvane");
 	Attach();
 	const Ref<Scene> first = m_Layer->GetActiveScene();
-	m_Application->GetSceneLoadHandler()("Scenes/Missing.zscene");
+	m_Application->GetSceneLoadHandler()("Scenes/Missing.zelvane");
 	for (int frame = 0; frame < 3; ++frame)
 		Frame();
 	EXPECT_EQ(m_Layer->GetActiveScene(), first);
@@ -185,8 +185,8 @@ TEST_F(RuntimeLayerTest, FailedSwitchKeepsTheRunningScene)
 
 TEST_F(RuntimeLayerTest, TargetsFollowTheWholePixelSizeOfTheView)
 {
-	WriteScene("Scenes/A.zscene", "A");
-	WriteProject("Scenes/A.zscene");
+	WriteScene("Scenes/A.zelvane", "A");
+	WriteProject("Scenes/A.zelvane");
 	Attach();
 	Frame();
 
