@@ -4,15 +4,8 @@
 # A single allocation above 256 MiB counts as a crash: pack counts must never size buffers.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-seconds="${1:-60}"
-seed="${3:-0}"
-out="$(mkdir -p "${2:-$root/build/fuzz}" && cd "${2:-$root/build/fuzz}" && pwd)"
-
-cxx="$(command -v clang++-14 || command -v clang++ || true)"
-if [ -z "$cxx" ]; then
-  echo "error: clang++ is not installed (scripts/install-deps.sh installs it)" >&2
-  exit 1
-fi
+source "$root/scripts/fuzz-common.sh"
+fuzz_setup "${1:-}" "${2:-}" "${3:-}"
 
 sources=(
   "$root/tests/Files/fuzz/PackFileFuzzer.cpp"
@@ -22,13 +15,9 @@ sources=(
   "$root/Engine/Core/ConsoleSink.cpp"
 )
 fuzzer="$out/PackFileFuzzer"
-rebuild=0
-for s in "${sources[@]}" "$root"/Engine/System/File/PackFile.h "$root"/Engine/Platform/Linux/FileSystem.h; do
-  if [ "$s" -nt "$fuzzer" ]; then rebuild=1; fi
-done
-if [ "$rebuild" = 1 ]; then
+if fuzz_needs_build "$fuzzer" "${sources[@]}" "$root"/Engine/System/File/PackFile.h "$root"/Engine/Platform/Linux/FileSystem.h; then
   echo "Building $fuzzer"
-  "$cxx" -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+  "$cxx" "${fuzz_cxxflags[@]}" \
     -I"$root/Engine" $(pkg-config --cflags spdlog fmt) \
     "${sources[@]}" -o "$fuzzer" $(pkg-config --libs spdlog fmt) -pthread
 fi

@@ -5,16 +5,9 @@
 #   scripts/fuzz-scenefile.sh [seconds=60] [build folder=build/fuzz] [seed=0, a random one] [release build=build/release]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-seconds="${1:-60}"
-seed="${3:-0}"
-out="$(mkdir -p "${2:-$root/build/fuzz}" && cd "${2:-$root/build/fuzz}" && pwd)"
+source "$root/scripts/fuzz-common.sh"
+fuzz_setup "${1:-}" "${2:-}" "${3:-}"
 release="$(cd "${4:-$root/build/release}" && pwd)"
-
-cxx="$(command -v clang++-14 || command -v clang++ || true)"
-if [ -z "$cxx" ]; then
-  echo "error: clang++ is not installed (scripts/install-deps.sh installs it)" >&2
-  exit 1
-fi
 engine="$release/Engine/libZelvaneEngine.a"
 if [ ! -f "$engine" ]; then
   echo "error: $engine is missing; build the release preset first" >&2
@@ -36,14 +29,10 @@ sources=(
   "$root"/Engine/ECS/Serialization/*.cpp
 )
 fuzzer="$out/SceneFileFuzzer"
-rebuild=0
-for s in "${sources[@]}" "$root"/Engine/ECS/Serialization/*.h "$root"/Engine/ECS/SceneSerializer.h "$root"/Engine/Utils/YamlValues.h "$engine"; do
-  if [ "$s" -nt "$fuzzer" ]; then rebuild=1; fi
-done
-if [ "$rebuild" = 1 ]; then
+if fuzz_needs_build "$fuzzer" "${sources[@]}" "$root"/Engine/ECS/Serialization/*.h "$root"/Engine/ECS/SceneSerializer.h "$root"/Engine/Utils/YamlValues.h "$engine"; then
   echo "Building $fuzzer"
   # shellcheck disable=SC2086
-  "$cxx" -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+  "$cxx" "${fuzz_cxxflags[@]}" \
     -DGLM_FORCE_DEPTH_ZERO_TO_ONE_OFF -DGLFW_INCLUDE_NONE \
     -I"$root/Engine" $(pkg-config --cflags spdlog fmt) \
     "${sources[@]}" -o "$fuzzer" $libraries -pthread

@@ -4,15 +4,8 @@
 # Decoding stops at 256 MiB of samples, so an allocation above 512 MiB counts as a crash.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-seconds="${1:-60}"
-seed="${3:-0}"
-out="$(mkdir -p "${2:-$root/build/fuzz}" && cd "${2:-$root/build/fuzz}" && pwd)"
-
-cxx="$(command -v clang++-14 || command -v clang++ || true)"
-if [ -z "$cxx" ]; then
-  echo "error: clang++ is not installed (scripts/install-deps.sh installs it)" >&2
-  exit 1
-fi
+source "$root/scripts/fuzz-common.sh"
+fuzz_setup "${1:-}" "${2:-}" "${3:-}"
 
 sources=(
   "$root/tests/Audio/fuzz/SoundFileFuzzer.cpp"
@@ -24,13 +17,9 @@ sources=(
   "$root/Engine/Core/ConsoleSink.cpp"
 )
 fuzzer="$out/SoundFileFuzzer"
-rebuild=0
-for s in "${sources[@]}" "$root"/Engine/Audio/AudioDecoder.h "$root"/Engine/Audio/AudioEngine.h "$root"/Engine/Audio/Sound.h; do
-  if [ "$s" -nt "$fuzzer" ]; then rebuild=1; fi
-done
-if [ "$rebuild" = 1 ]; then
+if fuzz_needs_build "$fuzzer" "${sources[@]}" "$root"/Engine/Audio/AudioDecoder.h "$root"/Engine/Audio/AudioEngine.h "$root"/Engine/Audio/Sound.h; then
   echo "Building $fuzzer"
-  "$cxx" -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+  "$cxx" "${fuzz_cxxflags[@]}" \
     -I"$root/Engine" $(pkg-config --cflags spdlog fmt sndfile FAudio) \
     "${sources[@]}" -o "$fuzzer" $(pkg-config --libs spdlog fmt sndfile FAudio) -pthread
 fi
