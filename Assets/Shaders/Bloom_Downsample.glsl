@@ -6,12 +6,7 @@
 #type fragment
 #version 450
 
-layout(binding = 1) uniform sampler2D u_Source;
-
-layout(location = 0) in vec2 v_UV;
-layout(location = 0) out vec4 o_Color;
-
-vec3 Tap(vec2 offset) { return texture(u_Source, v_UV + offset).rgb; }
+#include "BloomSource.glsl"
 
 void main()
 {

@@ -7,10 +7,7 @@
 #version 450
 #include "PostProcessCommon.glsl"
 
-layout(binding = 1) uniform sampler2D u_Source;
-
-layout(location = 0) in vec2 v_UV;
-layout(location = 0) out vec4 o_Color;
+#include "BloomSource.glsl"
 
 void main()
 {
