@@ -2,7 +2,8 @@ using ZelvaneEngine;
 
 namespace Sample;
 
-// Moves the player with the arrow keys; Space drops a marker where the player stands.
+// Moves the player with the arrow keys; Space drops a marker where the player stands and C rings
+// the player's own sound once.
 public class Player : Entity
 {
 	public float Speed = 4.0f;
@@ -33,6 +34,12 @@ public class Player : Entity
 			at.Z = -0.1f;
 			marker.Transform.Translation = at;
 			Debug.Log($"Dropped marker {m_Spawned}");
+		}
+
+		if (Input.IsKeyPressed(KeyCode.C))
+		{
+			GetComponent<AudioSourceComponent>()?.PlayOneShot();
+			Debug.Log("Chime");
 		}
 	}
 }

@@ -6,9 +6,12 @@
 #include "RuntimeLayer.h"
 
 #include "Application/InputManager.h"
+#include "Audio/AudioComponents.h"
+#include "Audio/AudioManager.h"
 #include "ECS/Components.h"
 #include "ECS/Entity.h"
 #include "ECS/Scene.h"
+#include "Physics/PhysicsComponents2D.h"
 #include "Platform/Linux/GlfwInputSource.h"
 #include "Renderer/Framebuffer.h"
 #include "Renderer/Renderer2D.h"
@@ -16,6 +19,7 @@
 
 #include <GLFW/glfw3.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -73,7 +77,9 @@ namespace {
 }
 
 // The sample packed into "GamePack.zpk" beside the player's assemblies and the engine's assets,
-// the way a game ships, and played through the player's own application for a few hundred frames.
+// the way a game ships, and played through the player's own application for a few hundred frames:
+// the player walks and drops a marker, the crate falls through the checkpoint onto the platform,
+// the ambience loops and C rings the chime.
 TEST_F(SampleGame, PlaysFromItsPackAndTheArrowKeysMoveThePlayer)
 {
 	const fs::path output = ZELVANE_OUTPUT_DIR;
@@ -109,6 +115,16 @@ TEST_F(SampleGame, PlaysFromItsPackAndTheArrowKeysMoveThePlayer)
 	std::optional<float> startColumn, movedColumn;
 	bool drewQuads = false;
 	auto player = [&] { return layer.GetActiveScene()->GetEntityByName("Player"); };
+	auto crate = [&] { return layer.GetActiveScene()->GetEntityByName("Crate"); };
+	// The crate's centre on the platform: the platform's top (-3 + 0.25) plus its half height.
+	constexpr float crateRestY = -2.25f;
+	auto crateSettled = [&] {
+		const float y = crate().GetComponent<TransformComponent>().Translation.y;
+		return std::abs(y - crateRestY) < 0.05f && std::abs(crate().GetComponent<Rigidbody2DComponent>().Velocity.y) < 0.05f;
+	};
+	std::optional<glm::vec3> crateAtEnd;
+	size_t oneShotsAfterChime = 0;
+	bool ambiencePlaying = false;
 	// Holds the right arrow until the player has walked one unit (frame times vary with the
 	// machine), then looks at the picture, then taps space.
 	int releasedAt = 0;
@@ -132,8 +148,21 @@ TEST_F(SampleGame, PlaysFromItsPackAndTheArrowKeysMoveThePlayer)
 			input.HeldKey = GLFW_KEY_SPACE;
 		if (releasedAt != 0 && frame == releasedAt + 6)
 			input.HeldKey = 0;
-		if (frame == 200)
+		if (releasedAt != 0 && frame == releasedAt + 10)
+			input.HeldKey = GLFW_KEY_C;
+		if (releasedAt != 0 && frame == releasedAt + 11)
+		{
+			input.HeldKey = 0;
+			oneShotsAfterChime = AudioManager::Get().GetOneShots().size();
+		}
+		// Simulated time follows the frame times, so the run lasts until the crate has landed.
+		if (frame >= 200 && (crateSettled() || frame == 1500))
+		{
+			crateAtEnd = crate().GetComponent<TransformComponent>().Translation;
+			const Sound* ambience = AudioManager::Get().FindSource(layer.GetActiveScene()->GetEntityByName("Ambience").GetUUID());
+			ambiencePlaying = ambience && ambience->IsPlaying();
 			application->Close();
+		}
 	}));
 	application->Run();
 
@@ -147,6 +176,15 @@ TEST_F(SampleGame, PlaysFromItsPackAndTheArrowKeysMoveThePlayer)
 		// One unit is 27 pixels of the 270-pixel-high view of a camera that shows 10 units.
 		EXPECT_GT(*movedColumn, *startColumn + 20.0f) << "and moves right on screen";
 	}
+	ASSERT_TRUE(crateAtEnd);
+	EXPECT_NEAR(crateAtEnd->y, crateRestY, 0.05f) << "the crate rests on the platform";
+	EXPECT_NEAR(crateAtEnd->x, -4.0f, 0.05f);
+	// Without a sound device the engine plays nothing and holds no sounds; the game runs on.
+	if (AudioManager::Get().IsReady())
+	{
+		EXPECT_TRUE(ambiencePlaying) << "the looping ambience plays from the start";
+		EXPECT_GE(oneShotsAfterChime, 1u) << "C plays the chime";
+	}
 
 	InputManager::SetInputSource(nullptr);
 	application.reset();
@@ -156,6 +194,9 @@ TEST_F(SampleGame, PlaysFromItsPackAndTheArrowKeysMoveThePlayer)
 	EXPECT_TRUE(log.Contains(spdlog::level::info, "ZPK GamePack.zpk mounted."));
 	EXPECT_TRUE(log.Contains(spdlog::level::info, "[AssetManager] Loading the Asset Registry"));
 	EXPECT_TRUE(log.ContainsText("Dropped marker 1"));
+	EXPECT_EQ(log.Count("Crate passed Checkpoint"), 1u) << "the checkpoint's script saw the crate enter once";
+	EXPECT_TRUE(log.Contains(spdlog::level::trace, "Crate passed Checkpoint"));
+	EXPECT_TRUE(log.Contains(spdlog::level::trace, "Chime"));
 	for (const auto& message : log.Messages())
 	{
 		// The one expected complaint: the software driver refuses 4.6 before the 4.5 context is made.
