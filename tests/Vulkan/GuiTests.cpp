@@ -89,12 +89,14 @@ TEST(VulkanGuiChild, DISABLED_ImagesShowTheirTexture)
 	int pass = 0;
 	int64_t inside = -1, outside = -1;
 	std::function<void()> script = [&] {
-		if (++pass == 20)
+		// The X server shows a presented frame some passes later on a loaded machine.
+		if (++pass >= 20)
 		{
 			const unsigned long window = windows.Find(Title);
 			inside = windows.ReadPixel(window, 100, 100);
 			outside = windows.ReadPixel(window, 250, 250);
-			app.Close();
+			if (inside == 0x00FF00 || pass == 300)
+				app.Close();
 		}
 		app.ScheduleOnMainThread(script);
 	};
