@@ -5,6 +5,7 @@
 #include "ECS/Components.h"
 #include "ECS/Entity.h"
 #include "ECS/Scene.h"
+#include "ScriptFixtureBench.h"
 #include "Scripting/ScriptEngineData.h"
 #include "Scripting/ScriptInstance.h"
 
@@ -23,41 +24,6 @@ namespace {
 	constexpr int Roots = 100, ChildrenPerRoot = 10, GrandchildrenPerChild = 9; // 100 + 1,000 + 9,000 entities
 	constexpr int ScriptEvery = 10;                                             // 1,000 scripted entities
 	constexpr double Limit = 2.0;
-
-	class BenchApplication final : public ScriptApplication
-	{
-	public:
-		bool IsRuntime() const override { return true; }
-		void ScheduleOnMainThread(std::function<void()>) override {}
-		ScriptEngineConfig GetScriptEngineConfig() const override { return { "ZelvaneScriptBridge.dll" }; }
-	};
-	BenchApplication s_Application;
-
-	fs::path EnterScratchFolder()
-	{
-		std::string pattern = (fs::temp_directory_path() / "zelvane-bench-XXXXXX").string();
-		if (!mkdtemp(pattern.data()))
-			return {};
-		fs::current_path(pattern);
-		return pattern;
-	}
-
-	bool StartScripts()
-	{
-		const fs::path output = ZELVANE_OUTPUT_DIR;
-		const fs::path fixture = SCRIPT_FIXTURE_DIR;
-		fs::create_directories("Game");
-		for (const char* file : { "Coral.Managed.dll", "Coral.Managed.runtimeconfig.json", "ZelvaneScriptBridge.dll" })
-			fs::copy_file(output / file, file);
-		for (const char* file : { "Fixture.dll", "FixtureLib.dll" })
-			fs::copy_file(fixture / file, fs::path("Game") / file);
-		ScriptApplication::Set(&s_Application);
-		ScriptEngine::Init({ "ZelvaneScriptBridge.dll" });
-		ScriptEngine::LoadGameLibraries("Game/Fixture.dll");
-		ScriptEngine::LoadAppAssembly("Game/Fixture.dll");
-		ScriptEngine::RegisterEntityTypes();
-		return ScriptEngine::GetData()->AppAssembly && ScriptEngine::EntityClassExists("Fixture.Empty");
-	}
 
 	// The running scene, its scripted entities started by a first frame.
 	struct World
@@ -164,11 +130,11 @@ BENCHMARK(BM_PlainTransformLoop)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
 	const fs::path startFolder = fs::current_path();
-	const fs::path scratch = EnterScratchFolder();
+	const fs::path scratch = Bench::EnterScratchFolder();
 	if (scratch.empty())
 		return 1;
 	Log::Init();
-	if (!StartScripts())
+	if (!Bench::StartFixtureScripts())
 	{
 		std::fprintf(stderr, "The script host or the fixture game did not start.\n");
 		return 1;

@@ -9,6 +9,7 @@
 #include "ECS/Components.h"
 #include "ECS/Entity.h"
 #include "ECS/Scene.h"
+#include "ScriptFixtureBench.h"
 #include "Scripting/ScriptEngineData.h"
 
 #include <benchmark/benchmark.h>
@@ -24,15 +25,6 @@ using namespace Zelvane;
 
 namespace {
 
-	class BenchApplication final : public ScriptApplication
-	{
-	public:
-		bool IsRuntime() const override { return true; }
-		void ScheduleOnMainThread(std::function<void()>) override {}
-		ScriptEngineConfig GetScriptEngineConfig() const override { return { "ZelvaneScriptBridge.dll" }; }
-	};
-
-	BenchApplication s_Application;
 	void (*s_EmptyManagedCall)() = nullptr;
 
 	void ReceiveEmptyCall(void* function) { s_EmptyManagedCall = reinterpret_cast<void (*)()>(function); }
@@ -40,35 +32,12 @@ namespace {
 
 	constexpr int32_t CallsPerLoop = 10000;
 
-	// A fresh working directory for the logs and the copied assemblies; removed at the end.
-	fs::path EnterScratchFolder()
-	{
-		std::string pattern = (fs::temp_directory_path() / "zelvane-bench-XXXXXX").string();
-		if (!mkdtemp(pattern.data()))
-			return {};
-		fs::current_path(pattern);
-		return pattern;
-	}
-
-	// The host, the core assembly and the fixture game, in the working directory.
+	// The fixture game with the empty-call hooks published.
 	bool StartScripts()
 	{
-		const fs::path output = ZELVANE_OUTPUT_DIR;
-		const fs::path fixture = SCRIPT_FIXTURE_DIR;
-		fs::create_directories("Game");
-		for (const char* file : { "Coral.Managed.dll", "Coral.Managed.runtimeconfig.json", "ZelvaneScriptBridge.dll" })
-			fs::copy_file(output / file, file);
-		for (const char* file : { "Fixture.dll", "FixtureLib.dll" })
-			fs::copy_file(fixture / file, fs::path("Game") / file);
-
-		ScriptApplication::Set(&s_Application);
-		ScriptEngine::Init({ "ZelvaneScriptBridge.dll" });
-		ScriptEngine::LoadGameLibraries("Game/Fixture.dll");
-		ScriptEngine::LoadAppAssembly("Game/Fixture.dll");
-		ScriptEngine::RegisterEntityTypes();
-		ScriptEngineData* data = ScriptEngine::GetData();
-		if (!data->AppAssembly || !ScriptEngine::EntityClassExists("Fixture.Empty"))
+		if (!Bench::StartFixtureScripts())
 			return false;
+		ScriptEngineData* data = ScriptEngine::GetData();
 		data->AppAssembly->AddInternalCall("Fixture.TestHooks", "Publish_Native", reinterpret_cast<void*>(&ReceiveEmptyCall));
 		data->AppAssembly->AddInternalCall("Fixture.CallLoops", "EmptyNative_Native", reinterpret_cast<void*>(&EmptyNative));
 		data->AppAssembly->UploadInternalCalls();
@@ -213,7 +182,7 @@ BENCHMARK(BM_FrameOf10000ScriptedEntities)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
 	const fs::path startFolder = fs::current_path();
-	const fs::path scratch = EnterScratchFolder();
+	const fs::path scratch = Bench::EnterScratchFolder();
 	if (scratch.empty())
 		return 1;
 	Log::Init();
