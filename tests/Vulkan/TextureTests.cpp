@@ -39,14 +39,7 @@ layout(location = 0) out vec4 o_Colour;
 void main() { o_Colour = texture(u_Texture, v_UV); }
 )";
 
-	const char* const CubeShader = R"(
-#type vertex
-#version 450
-void main()
-{
-	const vec2 corner = vec2((gl_VertexIndex << 1) & 2, gl_VertexIndex & 2);
-	gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
-}
+	const std::string CubeShader = std::string(FullScreenTriangleVertex) + R"(
 #type fragment
 #version 450
 layout(binding = 1) uniform samplerCube u_Cube;

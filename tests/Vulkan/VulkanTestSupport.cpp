@@ -71,7 +71,7 @@ const std::vector<std::string>& SharedContextStartLog()
 	return GetShared().StartLog;
 }
 
-const char* const SolidColourShader = R"(
+const char* const FullScreenTriangleVertex = R"(
 #type vertex
 #version 450
 void main()
@@ -79,6 +79,9 @@ void main()
 	const vec2 corner = vec2((gl_VertexIndex << 1) & 2, gl_VertexIndex & 2);
 	gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
 }
+)";
+
+const std::string SolidColourShader = std::string(FullScreenTriangleVertex) + R"(
 #type fragment
 #version 450
 layout(std140, binding = 0) uniform Colour { vec4 Value; } u_Colour;

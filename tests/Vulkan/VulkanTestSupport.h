@@ -31,9 +31,11 @@ bool RunFrame(const std::function<void()>& record);
 // A shader file written under the working folder and built by the current API's Shader::Create.
 Ref<Shader> WriteAndCreateShader(const std::string& fileName, const std::string& source);
 
-// A full-screen triangle (three vertices, no buffer) in the colour of the uniform block
-// "Colour" at binding 0; the same GLSL on every back end.
-extern const char* const SolidColourShader;
+// The vertex stage of a full-screen triangle: three vertices, no buffer.
+extern const char* const FullScreenTriangleVertex;
+// A full-screen triangle in the colour of the uniform block "Colour" at binding 0; the same GLSL
+// on every back end.
+extern const std::string SolidColourShader;
 
 // No culling, no depth, no blending: what the pixel tests draw with.
 PipelineSpecification PlainPipeline(const Ref<Shader>& shader, std::vector<FramebufferTextureFormat> colorFormats);
