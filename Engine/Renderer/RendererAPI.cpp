@@ -1,5 +1,6 @@
 #include "Renderer/RendererAPI.h"
 #include "Platform/OpenGL/GLRendererAPI.h"
+#include "Platform/Vulkan/VulkanRendererAPI.h"
 
 namespace Zelvane {
 
@@ -8,6 +9,7 @@ std::unique_ptr<RendererAPI> RendererAPI::Create()
 	switch (CurrentRendererAPI)
 	{
 		case RendererAPIType::OpenGL: return std::make_unique<GLRendererAPI>();
+		case RendererAPIType::Vulkan: return std::make_unique<VulkanRendererAPI>();
 		default: return nullptr;
 	}
 }

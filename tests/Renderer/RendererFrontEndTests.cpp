@@ -101,6 +101,16 @@ TEST(RendererFrontEnd, APINames)
 	}
 }
 
+// The global state object needs no device, so each built back end gives one at once.
+TEST(RendererFrontEnd, RendererAPIExistsForEachBuiltBackEnd)
+{
+	for (auto value : { RendererAPIType::OpenGL, RendererAPIType::Vulkan })
+	{
+		Testing::ScopedRendererAPI api(value);
+		EXPECT_NE(RendererAPI::Create(), nullptr) << static_cast<int>(value);
+	}
+}
+
 // None, unknown values and back ends that are not built yet give nothing, without GL calls.
 TEST(RendererFrontEnd, FactoriesGiveNullForAPIsWithoutABackEnd)
 {
@@ -134,7 +144,6 @@ TEST(RendererFrontEnd, VulkanDeviceObjectsNeedTheContext)
 {
 	Testing::ScopedRendererAPI api(RendererAPIType::Vulkan);
 	const uint32_t indices[3] = { 0, 1, 2 };
-	EXPECT_EQ(RendererAPI::Create(), nullptr);
 	EXPECT_FALSE(Framebuffer::Create({ 4, 4, { FramebufferTextureFormat::RGBA8 } }));
 	EXPECT_FALSE(CommandBuffer::Create());
 	EXPECT_FALSE(Shader::Create("Assets/Shaders/Missing.glsl"));

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Renderer/RendererAPI.h"
+
+namespace Zelvane {
+
+// Vulkan keeps no global device state: viewports, clears and line widths belong to each render
+// pass and pipeline, so the global calls have nothing to set.
+class VulkanRendererAPI : public RendererAPI
+{
+public:
+	void Init() override {}
+	void SetViewport(uint32_t, uint32_t, uint32_t, uint32_t) override {}
+	void SetClearColor(const glm::vec4&) override {}
+	void Clear() override {}
+	void SetLineWidth(float) override {}
+};
+
+}
