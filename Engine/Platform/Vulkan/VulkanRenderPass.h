@@ -4,7 +4,7 @@
 
 namespace Zelvane {
 
-// Dynamic rendering needs no render pass object: the specification is all there is.
+// Dynamic rendering needs no render pass object: the pass keeps only its RenderPassSpecification.
 class VulkanRenderPass : public RenderPass
 {
 public:
