@@ -10,11 +10,7 @@ layout(location = 3) in float a_Thickness;
 layout(location = 4) in float a_Fade;
 layout(location = 5) in int a_EntityID;
 
-layout(std140, binding = 0) uniform Camera
-{
-	mat4 ViewProjection;
-	uint ScreenSpace;
-} u_Camera;
+#include "Renderer2D_Camera.glsl"
 
 layout(location = 0) out vec3 v_LocalPosition;
 layout(location = 1) out vec4 v_Color;

@@ -9,11 +9,7 @@ layout(location = 2) in vec2 a_TexCoord;
 layout(location = 3) in float a_TexIndex;
 layout(location = 4) in int a_EntityID;
 
-layout(std140, binding = 0) uniform Camera
-{
-	mat4 ViewProjection;
-	uint ScreenSpace;
-} u_Camera;
+#include "Renderer2D_Camera.glsl"
 
 layout(location = 0) out vec4 v_Color;
 layout(location = 1) out vec2 v_TexCoord;

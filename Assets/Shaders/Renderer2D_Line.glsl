@@ -6,11 +6,7 @@ layout(location = 0) in vec3 a_Position;
 layout(location = 1) in vec4 a_Color;
 layout(location = 2) in int a_EntityID;
 
-layout(std140, binding = 0) uniform Camera
-{
-	mat4 ViewProjection;
-	uint ScreenSpace;
-} u_Camera;
+#include "Renderer2D_Camera.glsl"
 
 layout(location = 0) out vec4 v_Color;
 layout(location = 1) out flat int v_EntityID;

@@ -12,11 +12,7 @@ layout(location = 4) in float a_TilingFactor;
 layout(location = 5) in int a_EntityID;
 layout(location = 6) in float a_NormalIndex;
 
-layout(std140, binding = 0) uniform Camera
-{
-	mat4 ViewProjection;
-	uint ScreenSpace;
-} u_Camera;
+#include "Renderer2D_Camera.glsl"
 
 layout(location = 0) out vec4 v_Color;
 layout(location = 1) out vec2 v_TexCoord;
@@ -39,11 +35,7 @@ void main()
 #type fragment
 #version 450 core
 
-layout(std140, binding = 0) uniform Camera
-{
-	mat4 ViewProjection;
-	uint ScreenSpace;
-} u_Camera;
+#include "Renderer2D_Camera.glsl"
 
 struct Light2D
 {

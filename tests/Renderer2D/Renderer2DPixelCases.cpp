@@ -71,7 +71,7 @@ void InitRenderer2D(const char* folder)
 	const fs::path previous = fs::current_path();
 	const fs::path shaders = fs::path(folder) / "Assets/Shaders";
 	fs::create_directories(shaders);
-	for (const char* name : { "Renderer2D_Quad.glsl", "Renderer2D_Circle.glsl", "Renderer2D_Line.glsl", "Renderer2D_Font.glsl" })
+	for (const char* name : { "Renderer2D_Quad.glsl", "Renderer2D_Circle.glsl", "Renderer2D_Line.glsl", "Renderer2D_Font.glsl", "Renderer2D_Camera.glsl" })
 		fs::copy_file(fs::path(ZV_ENGINE_SHADERS) / name, shaders / name, fs::copy_options::overwrite_existing);
 	fs::current_path(folder);
 	Renderer2D::Init();
