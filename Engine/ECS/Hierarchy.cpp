@@ -19,20 +19,6 @@ namespace {
 		return std::abs(a) <= EulerEpsilon && std::abs(b) <= EulerEpsilon;
 	}
 
-	// Angles (x, y, z) of a quaternion for the composition Rz * Ry * Rx.
-	glm::vec3 EulerFromQuaternion(const glm::quat& q)
-	{
-		const float w = q.w, x = q.x, y = q.y, z = q.z;
-		float pitchY = 2.0f * (y * z + w * x);
-		float pitchX = w * w - x * x - y * y + z * z;
-		const float angleX = NearZero(pitchY, pitchX) ? 2.0f * std::atan2(x, w) : std::atan2(pitchY, pitchX);
-		const float angleY = std::asin(std::clamp(-2.0f * (x * z - w * y), -1.0f, 1.0f));
-		const float rollY = 2.0f * (x * y + w * z);
-		const float rollX = w * w + x * x - y * y - z * z;
-		const float angleZ = NearZero(rollY, rollX) ? 0.0f : std::atan2(rollY, rollX);
-		return { angleX, angleY, angleZ };
-	}
-
 	std::string NameOf(const Entity& entity)
 	{
 		return entity.HasComponent<NameComponent>() ? entity.GetName() : std::string();
@@ -44,6 +30,19 @@ namespace {
 			return nullptr;
 		return scene->Registry.TryGet<TransformComponent>(entity);
 	}
+}
+
+glm::vec3 EulerFromQuaternion(const glm::quat& q)
+{
+	const float w = q.w, x = q.x, y = q.y, z = q.z;
+	float pitchY = 2.0f * (y * z + w * x);
+	float pitchX = w * w - x * x - y * y + z * z;
+	const float angleX = NearZero(pitchY, pitchX) ? 2.0f * std::atan2(x, w) : std::atan2(pitchY, pitchX);
+	const float angleY = std::asin(std::clamp(-2.0f * (x * z - w * y), -1.0f, 1.0f));
+	const float rollY = 2.0f * (x * y + w * z);
+	const float rollX = w * w + x * x - y * y - z * z;
+	const float angleZ = NearZero(rollY, rollX) ? 0.0f : std::atan2(rollY, rollX);
+	return { angleX, angleY, angleZ };
 }
 
 glm::mat4 TransformComponent::GetLocalTransform() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 namespace Zelvane {
 
@@ -14,6 +15,8 @@ struct Pose2D
 	glm::vec2 Scale = glm::vec2(1.0f);
 };
 
+// Angles (x, y, z) of a quaternion for the composition Rz * Ry * Rx that transforms use.
+glm::vec3 EulerFromQuaternion(const glm::quat& q);
 // False, with the outputs unwritten, when |M[3][3]| is below 2^-23.
 bool DecomposeTransformEuler(const glm::mat4& matrix, glm::vec3& translation, glm::vec3& rotation, glm::vec3& scale);
 Pose2D DecomposeMatrix2D(const glm::mat4& matrix);

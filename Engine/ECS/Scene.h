@@ -5,6 +5,7 @@
 #include "Core/Timestep.h"
 #include "Core/UUID.h"
 #include "ECS/Registry/Registry.h"
+#include "Physics/PhysicsWorld.h"
 
 #include <glm/glm.hpp>
 
@@ -24,7 +25,6 @@ class Entity;
 class Sound;
 struct AudioSourceComponent;
 struct Timestep;
-class PhysicsWorld;
 class SceneCamera;
 class Texture2D;
 
@@ -212,9 +212,22 @@ public:
 	// Every sound source, or with CarriedOutEntities set every one but theirs.
 	void DestroyAudioSources();
 
-	// Steps of the 3D physics, navigation, UI, animation and effect subsystems.
+	// 3D physics of a running scene (Physics/ScenePhysics3D.cpp). The body and character
+	// operations do nothing without a world or a body (character); the getters give zeros.
 	void OnPhysicsStart();
 	void Do3DPhysics(float fixedStep);
+	void ApplyForce(Entity entity, const glm::vec3& force);
+	void ApplyImpulse(Entity entity, const glm::vec3& impulse);
+	void SetVelocity(Entity entity, const glm::vec3& velocity);
+	void SetAngularVelocity(Entity entity, const glm::vec3& velocity);
+	void SetGravityScale(Entity entity, float scale);
+	// Places the body at once and sets the local Translation; the next step syncs the rest.
+	void MovePosition(Entity entity, const glm::vec3& position);
+	glm::vec3 GetCharacterVelocity(Entity entity) const;
+	void SetCharacterVelocity(Entity entity, const glm::vec3& velocity);
+	bool IsCharacterGrounded(Entity entity) const;
+
+	// Steps of the navigation, UI, animation and effect subsystems.
 	// Frees the navigation crowd of an earlier run.
 	void DestroyNavigationCrowd();
 	void UpdateLocalizedText();
@@ -276,6 +289,7 @@ private:
 	const std::vector<EntityId>& SnapshotScriptEntities();
 
 	std::vector<EntityId> m_ScriptSnapshot;
+	std::vector<ContactEvent> m_ContactEvents; // swapped with the 3D world's queue each step
 };
 
 // Draws the scene as the camera at cameraWorld sees it; a size of 0 means the scene's viewport.

@@ -4,8 +4,6 @@
 // Until the 3D scene renderer lands, a scene draw is its 2D passes alone.
 namespace Zelvane {
 
-void Scene::OnPhysicsStart() {}
-void Scene::Do3DPhysics(float) {}
 void Scene::DestroyNavigationCrowd() {}
 void Scene::UpdateLocalizedText() {}
 void Scene::UpdateParticles(float) {}

@@ -11,6 +11,8 @@
 #include "ECS/Hierarchy.h"
 #include "Physics/Physics2D.h"
 #include "Physics/PhysicsComponents2D.h"
+#include "Physics/PhysicsComponents3D.h"
+#include "Physics/ScenePhysics3D.h"
 #include "Physics/TileColliders2D.h"
 #include "Scripting/Host/ManagedObject.h"
 #include "Scripting/ScriptEngine.h"
@@ -443,14 +445,17 @@ void Scene::OnPhysics2DStart()
 
 void Scene::AddNewRigidBodies()
 {
-	if (PhysicsWorld2D == 0)
-		return;
-	for (EntityId entity : Registry.ViewOf<Rigidbody2DComponent, TransformComponent>())
-	{
-		Rigidbody2DComponent& rigidbody = Registry.Get<Rigidbody2DComponent>(entity);
-		if (rigidbody.Enabled && rigidbody.RuntimeBody == 0)
-			CreateBody2D(PhysicsWorld2D, Entity(entity, Ref<Scene>(this)), rigidbody, Registry.Get<TransformComponent>(entity));
-	}
+	if (PhysicsWorld2D != 0)
+		for (EntityId entity : Registry.ViewOf<Rigidbody2DComponent, TransformComponent>())
+		{
+			Rigidbody2DComponent& rigidbody = Registry.Get<Rigidbody2DComponent>(entity);
+			if (rigidbody.Enabled && rigidbody.RuntimeBody == 0)
+				CreateBody2D(PhysicsWorld2D, Entity(entity, Ref<Scene>(this)), rigidbody, Registry.Get<TransformComponent>(entity));
+		}
+	if (PhysicsWorld3D)
+		for (EntityId entity : Registry.ViewOf<Rigidbody3DComponent, TransformComponent>())
+			if (Registry.Get<Rigidbody3DComponent>(entity).BodyID == -1)
+				CreateBody3D(*this, Entity(entity, Ref<Scene>(this)));
 }
 
 void Scene::RecreateBody2D(const Entity& entity)

@@ -1,0 +1,498 @@
+// The scene's 3D physics: the world of a running scene, its bodies, joints, characters and
+// terrain height fields, the fixed step with its write-back and contact events, and the body
+// and character operations that scripts reach.
+#include "Physics/ScenePhysics3D.h"
+
+#include "Asset/AssetManager.h"
+#include "Content/Mesh.h"
+#include "Content/TerrainComponents.h"
+#include "Core/Allocator.h"
+#include "Core/Log.h"
+#include "Core/Profiling.h"
+#include "ECS/Components/RenderComponents.h"
+#include "ECS/Entity.h"
+#include "ECS/Hierarchy.h"
+#include "ECS/Scene.h"
+#include "Physics/ColliderMesh.h"
+#include "Physics/PhysicsComponents3D.h"
+#include "Physics/PhysicsWorld.h"
+
+#include <algorithm>
+#include <mutex>
+#include <unordered_set>
+
+namespace Zelvane {
+
+namespace {
+
+	constexpr glm::vec3 DefaultGravity3D(0.0f, -9.81f, 0.0f);
+	constexpr float DegreesToRadians = 0.017453292f;
+	constexpr float PositionThreshold = 1e-4f;
+	constexpr float RotationThreshold = 0.999999f;
+
+	bool Moved(const glm::vec3& a, const glm::vec3& b) { return glm::length(a - b) > PositionThreshold; }
+	// q and -q are the same rotation.
+	bool Turned(const glm::quat& a, const glm::quat& b) { return std::abs(glm::dot(a, b)) < RotationThreshold; }
+
+	template<typename Collider>
+	BodyMaterial3D MaterialOf(const Collider& collider, const Rigidbody3DComponent& rigidbody)
+	{
+		BodyMaterial3D material;
+		material.Friction = collider.Friction;
+		material.Restitution = collider.Restitution;
+		material.GravityFactor = rigidbody.GravityScale;
+		material.FixedRotation = rigidbody.FixedRotation;
+		material.Density = collider.Density * 1000.0f;
+		return material;
+	}
+
+	template<typename Collider>
+	const Collider* EnabledCollider(const EntityRegistry& registry, EntityId entity)
+	{
+		const Collider* collider = registry.TryGet<Collider>(entity);
+		return collider && collider->Enabled ? collider : nullptr;
+	}
+
+	// The mesh source of the entity's mesh, fetched through the asset manager on first use.
+	bool MeshSourceOf(MeshComponent& component, ColliderMeshSource& source)
+	{
+		if (!component.MeshRef && component.Mesh != 0)
+			component.MeshRef = AssetManager::GetAsset<Mesh>(component.Mesh);
+		return component.MeshRef && ReadColliderMesh(*component.MeshRef, source);
+	}
+
+	// One submesh alone, untransformed; without submeshes every vertex in order; else every
+	// submesh placed in the mesh.
+	template<typename Gather>
+	void GatherMesh(const ColliderMeshSource& source, int32_t submeshIndex, Gather&& gather)
+	{
+		if (submeshIndex >= 0 && size_t(submeshIndex) < source.Submeshes.size())
+			gather(source.Submeshes[size_t(submeshIndex)], false);
+		else if (source.Submeshes.empty())
+			gather(ColliderSubmesh{ 0, uint32_t(source.Indices.size()), glm::mat4(1.0f) }, false);
+		else
+			for (const ColliderSubmesh& submesh : source.Submeshes)
+				gather(submesh, true);
+	}
+
+	void ReportMeshColliderOnce(const Entity& entity, size_t vertices, size_t indices)
+	{
+		static std::mutex mutex;
+		static std::unordered_set<uint64_t> reported;
+		std::lock_guard lock(mutex);
+		if (!reported.insert(uint64_t(entity.GetUUID())).second)
+			return;
+		const NameComponent* name = entity.GetScene()->Registry.TryGet<NameComponent>(entity.GetHandle());
+		ZV_CONSOLE_WARN("[Physics] No mesh collider for '{0}': {1} vertices, {2} indices", name ? name->Name : std::string(), vertices, indices);
+	}
+
+	int32_t BuildBody(PhysicsWorld& world, EntityRegistry& registry, const Entity& entity, const Rigidbody3DComponent& rigidbody, const glm::vec3& p, const glm::quat& r, const glm::vec3& scale)
+	{
+		const EntityId id = entity.GetHandle();
+		const uint32_t type = uint32_t(rigidbody.Type);
+		const float m = std::max({ scale.x, scale.y, scale.z });
+		if (auto* box = EnabledCollider<BoxCollider3DComponent>(registry, id))
+			return world.CreateBoxBody(type, box->HalfExtents * scale, box->Offset * scale, p, r, MaterialOf(*box, rigidbody));
+		if (auto* sphere = EnabledCollider<SphereCollider3DComponent>(registry, id))
+			return world.CreateSphereBody(type, sphere->Radius * m, sphere->Offset * scale, p, r, MaterialOf(*sphere, rigidbody));
+		if (auto* capsule = EnabledCollider<CapsuleCollider3DComponent>(registry, id))
+			return world.CreateCapsuleBody(type, capsule->Radius * m, capsule->HalfHeight * scale.y, capsule->Offset * scale, p, r, MaterialOf(*capsule, rigidbody));
+		if (auto* cylinder = EnabledCollider<CylinderCollider3DComponent>(registry, id))
+			return world.CreateCylinderBody(type, cylinder->Radius * m, cylinder->HalfHeight * scale.y, cylinder->Offset * scale, p, r, MaterialOf(*cylinder, rigidbody));
+		if (auto* tapered = EnabledCollider<TaperedCapsuleCollider3DComponent>(registry, id))
+			return world.CreateTaperedCapsuleBody(type, tapered->TopRadius * m, tapered->BottomRadius * m, tapered->HalfHeight * scale.y, tapered->Offset * scale, p, r, MaterialOf(*tapered, rigidbody));
+		if (auto* tapered = EnabledCollider<TaperedCylinderCollider3DComponent>(registry, id))
+			return world.CreateTaperedCylinderBody(type, tapered->TopRadius * m, tapered->BottomRadius * m, tapered->HalfHeight * scale.y, tapered->Offset * scale, p, r, MaterialOf(*tapered, rigidbody));
+		if (auto* hull = EnabledCollider<ConvexHullCollider3DComponent>(registry, id); hull && registry.Has<MeshComponent>(id))
+		{
+			MeshComponent& mesh = registry.Get<MeshComponent>(id);
+			ColliderMeshSource source;
+			if (!MeshSourceOf(mesh, source))
+				return -1;
+			std::vector<glm::vec3> points;
+			GatherMesh(source, mesh.SubmeshIndex, [&](const ColliderSubmesh& submesh, bool apply) { GatherSubmeshPoints(source, submesh, apply, points); });
+			return world.CreateConvexHullBody(type, points, scale, p, r, MaterialOf(*hull, rigidbody));
+		}
+		if (auto* plane = EnabledCollider<PlaneCollider3DComponent>(registry, id))
+			return world.CreatePlaneBody(plane->Normal, plane->Offset * scale, p, r, plane->Friction, plane->Restitution);
+		if (auto* compound = EnabledCollider<CompoundCollider3DComponent>(registry, id))
+		{
+			std::vector<CompoundSubShape> shapes;
+			shapes.reserve(compound->Shapes.size());
+			for (const CompoundShape& shape : compound->Shapes)
+			{
+				CompoundSubShape sub;
+				sub.ShapeType = shape.ShapeType;
+				sub.Offset = shape.Offset * scale;
+				sub.Rotation = glm::quat(shape.Rotation);
+				sub.HalfExtents = shape.HalfExtents * scale;
+				sub.Radius = shape.Radius * m;
+				sub.HalfHeight = shape.HalfHeight * scale.y;
+				shapes.push_back(sub);
+			}
+			return world.CreateCompoundBody(type, shapes, p, r, MaterialOf(*compound, rigidbody));
+		}
+		if (auto* meshCollider = EnabledCollider<MeshCollider3DComponent>(registry, id); meshCollider && registry.Has<MeshComponent>(id))
+		{
+			MeshComponent& mesh = registry.Get<MeshComponent>(id);
+			ColliderMeshSource source;
+			std::vector<glm::vec3> vertices;
+			std::vector<uint32_t> indices;
+			if (MeshSourceOf(mesh, source))
+			{
+				if (mesh.SubmeshIndex < 0 && source.Submeshes.empty())
+				{
+					vertices = source.Positions;
+					indices = source.Indices;
+				}
+				else
+					GatherMesh(source, mesh.SubmeshIndex, [&](const ColliderSubmesh& submesh, bool apply) {
+						// Each submesh's indices follow the vertices gathered before it.
+						const uint32_t base = uint32_t(vertices.size());
+						const size_t first = indices.size();
+						GatherSubmeshTriangles(source, submesh, apply, vertices, indices);
+						for (size_t i = first; i < indices.size(); ++i)
+							if (indices[i] != UINT32_MAX)
+								indices[i] += base;
+					});
+			}
+			const int32_t body = world.CreateMeshBody(type, vertices, indices, scale, p, r, meshCollider->Friction, meshCollider->Restitution);
+			if (body == -1)
+				ReportMeshColliderOnce(entity, vertices.size(), indices.size());
+			return body;
+		}
+		return -1;
+	}
+
+	void CreateJoints(Scene& scene, PhysicsWorld& world)
+	{
+		EntityRegistry& registry = scene.Registry;
+		for (EntityId id : registry.ViewOf<Joint3DComponent, Rigidbody3DComponent, TransformComponent>())
+		{
+			const Rigidbody3DComponent& rigidbody = registry.Get<Rigidbody3DComponent>(id);
+			if (rigidbody.BodyID == -1)
+				continue;
+			const Joint3DComponent& joint = registry.Get<Joint3DComponent>(id);
+			const TransformComponent& transform = registry.Get<TransformComponent>(id);
+			const glm::quat q(transform.Rotation);
+			const glm::vec3 anchorA = transform.Translation + q * (joint.Anchor * transform.Scale);
+			const glm::vec3 axis = q * joint.Axis;
+			int32_t bodyB = -1;
+			glm::vec3 anchorB = anchorA;
+			if (joint.ConnectedEntity != 0)
+				if (auto found = scene.EntityMap.find(joint.ConnectedEntity); found != scene.EntityMap.end() && registry.Valid(found->second))
+					if (const auto* other = registry.TryGet<Rigidbody3DComponent>(found->second))
+					{
+						bodyB = other->BodyID;
+						anchorB = registry.Get<TransformComponent>(found->second).Translation;
+					}
+			world.CreateJoint(joint.JointType, rigidbody.BodyID, bodyB, anchorA, anchorB, axis, joint.MinDistance, joint.MaxDistance, joint.CollideConnected);
+		}
+	}
+
+	void CreateCharacters(EntityRegistry& registry, PhysicsWorld& world)
+	{
+		for (EntityId id : registry.ViewOf<CharacterController3DComponent, TransformComponent>())
+		{
+			CharacterController3DComponent& controller = registry.Get<CharacterController3DComponent>(id);
+			glm::vec3 position, scale;
+			glm::quat rotation;
+			registry.Get<TransformComponent>(id).GetWorldPose(position, rotation, scale);
+			controller.CharacterIndex = world.CreateCharacter(controller.Radius, controller.HalfHeight, controller.Offset, position, rotation,
+				controller.MaxSlopeAngle * DegreesToRadians, uint64_t(id));
+			controller.LastPosition = position;
+		}
+	}
+
+	void CreateHeightFields(EntityRegistry& registry, PhysicsWorld& world)
+	{
+		for (EntityId id : registry.ViewOf<TerrainComponent, TransformComponent>())
+		{
+			TerrainComponent& terrain = registry.Get<TerrainComponent>(id);
+			if (!terrain.Enabled || !terrain.GenerateCollider || !terrain.TerrainRef)
+				continue;
+			const TerrainAsset& asset = *terrain.TerrainRef;
+			const uint32_t n = asset.Resolution;
+			if (n <= 1 || asset.Heights.size() != size_t(n) * n)
+				continue;
+			const TransformComponent& transform = registry.Get<TransformComponent>(id);
+			const float spacing = asset.Size / float(n - 1);
+			const glm::vec3 scale(spacing * transform.Scale.x, asset.HeightScale * transform.Scale.y, spacing * transform.Scale.z);
+			const glm::vec3 offset(-transform.Scale.x * asset.Size / 2.0f, 0.0f, -transform.Scale.z * asset.Size / 2.0f);
+			terrain.BodyID = world.CreateHeightFieldBody(BodyType3D::Static, asset.Heights.data(), n, offset, scale, transform.Translation,
+				glm::quat(transform.Rotation), terrain.Friction, terrain.Restitution);
+			if (terrain.BodyID != -1)
+				world.SetBodyUserData(terrain.BodyID, uint64_t(id));
+		}
+	}
+
+}
+
+void CreateBody3D(Scene& scene, Entity entity)
+{
+	EntityRegistry& registry = scene.Registry;
+	const EntityId id = entity.GetHandle();
+	if (!scene.PhysicsWorld3D || !registry.Has<Rigidbody3DComponent>(id) || !registry.Has<TransformComponent>(id))
+		return;
+	Rigidbody3DComponent& rigidbody = registry.Get<Rigidbody3DComponent>(id);
+	if (rigidbody.BodyID != -1 || !rigidbody.Enabled)
+		return;
+	glm::vec3 position, scale;
+	glm::quat rotation;
+	registry.Get<TransformComponent>(id).GetWorldPose(position, rotation, scale);
+	PhysicsWorld& world = *scene.PhysicsWorld3D;
+	const int32_t body = BuildBody(world, registry, entity, rigidbody, position, rotation, scale);
+	// The build may have fetched a mesh; the component is looked up again in case pools moved.
+	Rigidbody3DComponent& stored = registry.Get<Rigidbody3DComponent>(id);
+	stored.BodyID = body;
+	stored.LastPosition = position;
+	stored.LastRotation = rotation;
+	if (body == -1)
+		return;
+	world.SetBodyUserData(body, uint64_t(id));
+	if (stored.IsTrigger)
+		world.SetBodyIsSensor(body, true);
+}
+
+bool AnyCollider3DEnabled(const EntityRegistry& registry, EntityId entity)
+{
+	bool any = false, enabled = false;
+	auto check = [&]<typename Collider>(const Collider* collider) {
+		if (!collider)
+			return;
+		any = true;
+		enabled |= collider->Enabled;
+	};
+	check(registry.TryGet<BoxCollider3DComponent>(entity));
+	check(registry.TryGet<SphereCollider3DComponent>(entity));
+	check(registry.TryGet<CapsuleCollider3DComponent>(entity));
+	check(registry.TryGet<CylinderCollider3DComponent>(entity));
+	check(registry.TryGet<TaperedCapsuleCollider3DComponent>(entity));
+	check(registry.TryGet<TaperedCylinderCollider3DComponent>(entity));
+	check(registry.TryGet<ConvexHullCollider3DComponent>(entity));
+	check(registry.TryGet<MeshCollider3DComponent>(entity));
+	check(registry.TryGet<PlaneCollider3DComponent>(entity));
+	check(registry.TryGet<CompoundCollider3DComponent>(entity));
+	return !any || enabled;
+}
+
+void SetWorldTransform3D(const EntityRegistry& registry, TransformComponent& transform, const glm::vec3& position, const glm::quat* rotation)
+{
+	const TransformComponent* parent = nullptr;
+	if (!IsNullEntity(transform.Parent) && registry.Valid(transform.Parent))
+		parent = registry.TryGet<TransformComponent>(transform.Parent);
+	if (!parent)
+	{
+		transform.Translation = position;
+		if (rotation)
+			transform.Rotation = EulerFromQuaternion(*rotation);
+		return;
+	}
+	const glm::mat4 inverseParent = glm::inverse(parent->GetWorldTransform());
+	transform.Translation = glm::vec3(inverseParent * glm::vec4(position, 1.0f));
+	if (!rotation)
+		return;
+	// A scaled parent scales its inverse too: the rotation is taken from the unit axes.
+	glm::mat3 basis(inverseParent);
+	for (int axis = 0; axis < 3; ++axis)
+		basis[axis] /= std::max(glm::length(basis[axis]), 1e-8f);
+	transform.Rotation = EulerFromQuaternion(glm::quat_cast(basis) * *rotation);
+}
+
+void Scene::OnPhysicsStart()
+{
+	MemoryCategoryScope category(MemoryCategoryPhysics);
+	// The new world takes the old one's place before the old one goes.
+	std::unique_ptr<PhysicsWorld> previous = std::exchange(PhysicsWorld3D, PhysicsWorld::Init(DefaultGravity3D));
+	if (previous)
+		previous->Shutdown();
+	PhysicsWorld& world = *PhysicsWorld3D;
+
+	const Ref<Scene> self(this);
+	for (EntityId id : Registry.ViewOf<Rigidbody3DComponent, TransformComponent>())
+		CreateBody3D(*this, Entity(id, self));
+	CreateJoints(*this, world);
+	CreateCharacters(Registry, world);
+	CreateHeightFields(Registry, world);
+}
+
+void Scene::Do3DPhysics(float fixedStep)
+{
+	ZV_PROFILE_SCOPE("void Scene::Do3DPhysics(float)");
+	if (!PhysicsWorld3D)
+		return;
+	PhysicsWorld& world = *PhysicsWorld3D;
+	ComponentPool<Rigidbody3DComponent>* bodies = Registry.GetPool<Rigidbody3DComponent>();
+	ComponentPool<CharacterController3DComponent>* characters = Registry.GetPool<CharacterController3DComponent>();
+
+	for (size_t i = bodies ? bodies->Size() : 0; i-- > 0;)
+	{
+		const Rigidbody3DComponent& rigidbody = bodies->At(i);
+		const EntityId id = bodies->Packed()[i];
+		if (rigidbody.BodyID != -1)
+			world.SetBodyEnabled(rigidbody.BodyID, rigidbody.Enabled && AnyCollider3DEnabled(Registry, id) && ActiveInHierarchy(Registry, id));
+	}
+	for (size_t i = characters ? characters->Size() : 0; i-- > 0;)
+		if (characters->At(i).CharacterIndex != -1)
+			world.SetCharacterEnabled(characters->At(i).CharacterIndex, ActiveInHierarchy(Registry, characters->Packed()[i]));
+
+	// Poses changed outside physics (scripts, animation, reparenting) reach the world.
+	for (size_t i = bodies ? bodies->Size() : 0; i-- > 0;)
+	{
+		Rigidbody3DComponent& rigidbody = bodies->At(i);
+		const TransformComponent* transform = Registry.TryGet<TransformComponent>(bodies->Packed()[i]);
+		if (rigidbody.BodyID == -1 || !transform)
+			continue;
+		glm::vec3 position, scale;
+		glm::quat rotation;
+		transform->GetWorldPose(position, rotation, scale);
+		if (Moved(position, rigidbody.LastPosition) || Turned(rotation, rigidbody.LastRotation))
+		{
+			world.SetBodyTransform(rigidbody.BodyID, position, rotation);
+			rigidbody.LastPosition = position;
+			rigidbody.LastRotation = rotation;
+		}
+	}
+	for (size_t i = characters ? characters->Size() : 0; i-- > 0;)
+	{
+		CharacterController3DComponent& controller = characters->At(i);
+		const TransformComponent* transform = Registry.TryGet<TransformComponent>(characters->Packed()[i]);
+		if (controller.CharacterIndex == -1 || !transform)
+			continue;
+		const glm::vec3 position(transform->GetWorldTransform()[3]);
+		if (Moved(position, controller.LastPosition))
+		{
+			world.SetCharacterPosition(controller.CharacterIndex, position);
+			controller.LastPosition = position;
+		}
+	}
+
+	world.Step(fixedStep);
+
+	for (size_t i = bodies ? bodies->Size() : 0; i-- > 0;)
+	{
+		Rigidbody3DComponent& rigidbody = bodies->At(i);
+		TransformComponent* transform = Registry.TryGet<TransformComponent>(bodies->Packed()[i]);
+		const bool moves = rigidbody.Type == int32_t(BodyType3D::Dynamic) || rigidbody.Type == int32_t(BodyType3D::Kinematic);
+		if (rigidbody.BodyID == -1 || !transform || !moves)
+			continue;
+		glm::vec3 position = rigidbody.LastPosition;
+		glm::quat rotation = rigidbody.LastRotation;
+		world.GetBodyTransform(rigidbody.BodyID, position, rotation);
+		SetWorldTransform3D(Registry, *transform, position, &rotation);
+		rigidbody.LastPosition = position;
+		rigidbody.LastRotation = rotation;
+		rigidbody.Velocity = world.GetLinearVelocity(rigidbody.BodyID);
+		rigidbody.AngularVelocity = world.GetAngularVelocity(rigidbody.BodyID);
+	}
+	for (size_t i = characters ? characters->Size() : 0; i-- > 0;)
+	{
+		CharacterController3DComponent& controller = characters->At(i);
+		TransformComponent* transform = Registry.TryGet<TransformComponent>(characters->Packed()[i]);
+		if (controller.CharacterIndex == -1 || !transform)
+			continue;
+		controller.LastPosition = world.GetCharacterPosition(controller.CharacterIndex);
+		SetWorldTransform3D(Registry, *transform, controller.LastPosition, nullptr);
+	}
+
+	static const std::string triggerEnter("OnTriggerEnter"), triggerExit("OnTriggerExit");
+	static const std::string collisionEnter("OnCollisionEnter"), collisionExit("OnCollisionExit");
+	world.TakeContactEvents(m_ContactEvents);
+	if (m_ContactEvents.empty())
+		return;
+	const Ref<Scene> self(this);
+	// Checked at each record: a handler may destroy an entity that later records name.
+	for (const ContactEvent& event : m_ContactEvents)
+	{
+		const EntityId a = EntityId(event.UserDataA & 0xFFFFFFFFu);
+		const EntityId b = EntityId(event.UserDataB & 0xFFFFFFFFu);
+		if (IsNullEntity(a) || IsNullEntity(b) || !Registry.Valid(a) || !Registry.Valid(b))
+			continue;
+		const std::string& method = event.IsTrigger ? (event.IsEnter ? triggerEnter : triggerExit) : (event.IsEnter ? collisionEnter : collisionExit);
+		DispatchCollisionEvent(Entity(a, self), Entity(b, self), method);
+	}
+	m_ContactEvents.clear();
+}
+
+void Scene::ApplyForce(Entity entity, const glm::vec3& force)
+{
+	const auto* rigidbody = Registry.TryGet<Rigidbody3DComponent>(entity.GetHandle());
+	if (rigidbody && PhysicsWorld3D && rigidbody->BodyID != -1)
+		PhysicsWorld3D->AddForce(rigidbody->BodyID, force);
+}
+
+void Scene::ApplyImpulse(Entity entity, const glm::vec3& impulse)
+{
+	const auto* rigidbody = Registry.TryGet<Rigidbody3DComponent>(entity.GetHandle());
+	if (rigidbody && PhysicsWorld3D && rigidbody->BodyID != -1)
+		PhysicsWorld3D->AddImpulse(rigidbody->BodyID, impulse);
+}
+
+void Scene::SetVelocity(Entity entity, const glm::vec3& velocity)
+{
+	auto* rigidbody = Registry.TryGet<Rigidbody3DComponent>(entity.GetHandle());
+	if (!rigidbody)
+		return;
+	rigidbody->Velocity = velocity;
+	if (PhysicsWorld3D && rigidbody->BodyID != -1)
+		PhysicsWorld3D->SetLinearVelocity(rigidbody->BodyID, velocity);
+}
+
+void Scene::SetAngularVelocity(Entity entity, const glm::vec3& velocity)
+{
+	auto* rigidbody = Registry.TryGet<Rigidbody3DComponent>(entity.GetHandle());
+	if (!rigidbody)
+		return;
+	rigidbody->AngularVelocity = velocity;
+	if (PhysicsWorld3D && rigidbody->BodyID != -1)
+		PhysicsWorld3D->SetAngularVelocity(rigidbody->BodyID, velocity);
+}
+
+void Scene::SetGravityScale(Entity entity, float scale)
+{
+	auto* rigidbody = Registry.TryGet<Rigidbody3DComponent>(entity.GetHandle());
+	if (!rigidbody)
+		return;
+	rigidbody->GravityScale = scale;
+	if (PhysicsWorld3D && rigidbody->BodyID != -1)
+		PhysicsWorld3D->SetGravityFactor(rigidbody->BodyID, scale);
+}
+
+void Scene::MovePosition(Entity entity, const glm::vec3& position)
+{
+	const auto* rigidbody = Registry.TryGet<Rigidbody3DComponent>(entity.GetHandle());
+	if (!rigidbody || !PhysicsWorld3D || rigidbody->BodyID == -1)
+		return;
+	glm::vec3 current = rigidbody->LastPosition;
+	glm::quat rotation = rigidbody->LastRotation;
+	PhysicsWorld3D->GetBodyTransform(rigidbody->BodyID, current, rotation);
+	PhysicsWorld3D->SetBodyTransform(rigidbody->BodyID, position, rotation);
+	// The pose kept for the next step stays, so that step places the body at the transform.
+	if (auto* transform = Registry.TryGet<TransformComponent>(entity.GetHandle()))
+		transform->Translation = position;
+}
+
+glm::vec3 Scene::GetCharacterVelocity(Entity entity) const
+{
+	const auto* controller = Registry.TryGet<CharacterController3DComponent>(entity.GetHandle());
+	if (!controller || !PhysicsWorld3D || controller->CharacterIndex == -1)
+		return glm::vec3(0.0f);
+	return PhysicsWorld3D->GetCharacterVelocity(controller->CharacterIndex);
+}
+
+void Scene::SetCharacterVelocity(Entity entity, const glm::vec3& velocity)
+{
+	const auto* controller = Registry.TryGet<CharacterController3DComponent>(entity.GetHandle());
+	if (controller && PhysicsWorld3D && controller->CharacterIndex != -1)
+		PhysicsWorld3D->SetCharacterVelocity(controller->CharacterIndex, velocity);
+}
+
+bool Scene::IsCharacterGrounded(Entity entity) const
+{
+	const auto* controller = Registry.TryGet<CharacterController3DComponent>(entity.GetHandle());
+	if (!controller || !PhysicsWorld3D || controller->CharacterIndex == -1)
+		return false;
+	return PhysicsWorld3D->GetCharacterGroundState(controller->CharacterIndex) == CharacterGroundState::OnGround;
+}
+
+}

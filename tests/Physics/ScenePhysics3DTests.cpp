@@ -1,0 +1,258 @@
+#include "Content/Mesh.h"
+#include "Content/TerrainComponents.h"
+#include "ECS/Components.h"
+#include "ECS/Components/RenderComponents.h"
+#include "ECS/Entity.h"
+#include "ECS/Scene.h"
+#include "Physics/PhysicsComponents3D.h"
+#include "Physics/PhysicsWorld.h"
+#include "Physics/ScenePhysics3D.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <glm/gtc/constants.hpp>
+
+using namespace Zelvane;
+using Zelvane::Testing::LogCapture;
+
+namespace {
+
+	constexpr float Step = 1.0f / 60.0f;
+
+	class ScenePhysics3D : public testing::Test
+	{
+	protected:
+		void TearDown() override
+		{
+			if (scene->PhysicsWorld3D)
+				scene->PhysicsWorld3D->Shutdown();
+			scene->PhysicsWorld3D.reset();
+		}
+
+		Entity Body(const char* name, int32_t type, glm::vec3 at)
+		{
+			Entity entity = scene->CreateEntity(name);
+			entity.GetComponent<TransformComponent>().Translation = at;
+			entity.AddComponent<Rigidbody3DComponent>().Type = type;
+			return entity;
+		}
+		PhysicsWorld& World() { return *scene->PhysicsWorld3D; }
+		// The entity a ray straight down onto (x, z) meets first, with the height of the hit.
+		std::pair<uint64_t, float> Down(float x, float z)
+		{
+			RaycastHit hit;
+			if (!World().Raycast(glm::vec3(x, 100.0f, z), glm::vec3(0, -1, 0), 200.0f, hit, {}))
+				return { ~0ull, -1e9f };
+			return { hit.EntityID, hit.Point.y };
+		}
+
+		Ref<Scene> scene = Ref<Scene>::Create();
+	};
+
+	// Counts the pose pushes of the scene's step; everything else is an empty world.
+	struct PoseRecorder : PhysicsWorld
+	{
+		void SetBodyTransform(int32_t, const glm::vec3&, const glm::quat&) override { ++Pushes; }
+		int Pushes = 0;
+	};
+
+}
+
+TEST_F(ScenePhysics3D, TheFirstEnabledColliderShapesTheBody)
+{
+	Entity both = Body("Both", 0, glm::vec3(0.0f));
+	both.AddComponent<BoxCollider3DComponent>().HalfExtents = glm::vec3(1.0f);
+	both.AddComponent<SphereCollider3DComponent>().Radius = 3.0f;
+	Entity sphereOnly = Body("Sphere", 0, glm::vec3(10.0f, 0.0f, 0.0f));
+	sphereOnly.AddComponent<BoxCollider3DComponent>().Enabled = false;
+	sphereOnly.AddComponent<SphereCollider3DComponent>();
+	sphereOnly.GetComponent<TransformComponent>().Scale = glm::vec3(1.0f, 2.0f, 3.0f);
+	Entity capsule = Body("Capsule", 0, glm::vec3(20.0f, 0.0f, 0.0f));
+	capsule.AddComponent<CapsuleCollider3DComponent>();
+	capsule.GetComponent<TransformComponent>().Scale = glm::vec3(1.0f, 2.0f, 3.0f);
+	Entity hullWithoutMesh = Body("Hull", 0, glm::vec3(30.0f, 0.0f, 0.0f));
+	hullWithoutMesh.AddComponent<ConvexHullCollider3DComponent>();
+	hullWithoutMesh.AddComponent<PlaneCollider3DComponent>();
+	Entity none = Body("None", 0, glm::vec3(40.0f, 0.0f, 0.0f));
+
+	scene->OnPhysicsStart();
+	EXPECT_EQ(Down(0.0f, 0.0f).first, uint64_t(both.GetHandle())) << "the registry id";
+	EXPECT_NEAR(Down(0.0f, 0.0f).second, 1.0f, 1e-4f) << "the box";
+	EXPECT_NEAR(Down(10.0f, 0.0f).second, 1.5f, 1e-3f) << "radius x the largest scale";
+	EXPECT_NEAR(Down(20.0f, 0.0f).second, 1.0f + 1.5f, 1e-3f) << "half height x y scale, radius x the largest";
+	EXPECT_NEAR(Down(30.0f, 0.0f).second, 0.0f, 1e-3f) << "a hull without a mesh falls through to the plane";
+	EXPECT_EQ(none.GetComponent<Rigidbody3DComponent>().BodyID, -1);
+	EXPECT_EQ(both.GetComponent<Rigidbody3DComponent>().LastPosition, glm::vec3(0.0f));
+}
+
+TEST_F(ScenePhysics3D, DensityReachesTheWorldInThousands)
+{
+	Entity box = Body("Box", 1, glm::vec3(0.0f));
+	box.AddComponent<BoxCollider3DComponent>().Density = 2.0f;
+	box.GetComponent<Rigidbody3DComponent>().GravityScale = 0.0f;
+	scene->OnPhysicsStart();
+	scene->ApplyImpulse(box, glm::vec3(2000.0f, 0.0f, 0.0f));
+	EXPECT_NEAR(World().GetLinearVelocity(box.GetComponent<Rigidbody3DComponent>().BodyID).x, 1.0f, 1e-4f) << "1 m^3 at 2000 kg/m^3";
+	scene->Do3DPhysics(Step);
+	EXPECT_NEAR(box.GetComponent<TransformComponent>().Translation.y, 0.0f, 1e-6f) << "gravity scale 0 from the component";
+	EXPECT_NEAR(box.GetComponent<Rigidbody3DComponent>().Velocity.x, 1.0f, 0.01f);
+}
+
+TEST_F(ScenePhysics3D, MeshCollidersWithoutGeometryAreReportedOncePerEntity)
+{
+	Entity mesh = Body("Rock", 0, glm::vec3(0.0f));
+	mesh.AddComponent<MeshCollider3DComponent>();
+	mesh.AddComponent<MeshComponent>().MeshRef = Ref<Mesh>::Create();
+	LogCapture capture(Log::GetConsoleLogger());
+	scene->OnPhysicsStart();
+	EXPECT_EQ(mesh.GetComponent<Rigidbody3DComponent>().BodyID, -1);
+	EXPECT_TRUE(capture.Contains(spdlog::level::warn, "[Physics] No mesh collider for 'Rock': 0 vertices, 0 indices"));
+	scene->OnPhysicsStart();
+	EXPECT_EQ(capture.Messages().size(), 1u) << "the same entity again in this process";
+}
+
+TEST_F(ScenePhysics3D, JointsCharactersAndHeightFields)
+{
+	Entity hanging = Body("Hanging", 1, glm::vec3(0.0f, 5.0f, 0.0f));
+	hanging.AddComponent<SphereCollider3DComponent>();
+	Entity plain = scene->CreateEntity("Plain");
+	Joint3DComponent& joint = hanging.AddComponent<Joint3DComponent>();
+	joint.ConnectedEntity = plain.GetUUID(); // no rigid body: the joint holds to the world
+	joint.Enabled = false;                   // not consulted
+
+	Entity walker = scene->CreateEntity("Walker");
+	walker.GetComponent<TransformComponent>().Translation = glm::vec3(20.0f, 5.0f, 0.0f);
+	walker.AddComponent<CharacterController3DComponent>().Enabled = false;
+
+	auto terrainWith = [&](uint32_t resolution, size_t heights, glm::vec3 at) {
+		Entity entity = scene->CreateEntity("Terrain");
+		entity.GetComponent<TransformComponent>().Translation = at;
+		TerrainComponent& terrain = entity.AddComponent<TerrainComponent>();
+		terrain.TerrainRef = Ref<TerrainAsset>::Create();
+		terrain.TerrainRef->Resolution = resolution;
+		terrain.TerrainRef->Size = 6.0f;
+		terrain.TerrainRef->HeightScale = 2.0f;
+		terrain.TerrainRef->Heights.assign(heights, 1.0f);
+		return entity;
+	};
+	Entity single = terrainWith(1, 1, glm::vec3(100.0f, 0.0f, 0.0f));
+	Entity mismatched = terrainWith(4, 15, glm::vec3(200.0f, 0.0f, 0.0f));
+	Entity good = terrainWith(4, 16, glm::vec3(300.0f, 0.0f, 0.0f));
+	good.GetComponent<TransformComponent>().Scale = glm::vec3(2.0f, 1.0f, 2.0f);
+
+	scene->OnPhysicsStart();
+	EXPECT_EQ(single.GetComponent<TerrainComponent>().BodyID, -1);
+	EXPECT_EQ(mismatched.GetComponent<TerrainComponent>().BodyID, -1);
+	EXPECT_NE(good.GetComponent<TerrainComponent>().BodyID, -1);
+	EXPECT_EQ(Down(300.0f + 5.9f, -5.9f).first, uint64_t(good.GetHandle()));
+	EXPECT_NEAR(Down(300.0f + 5.9f, -5.9f).second, 2.0f, 1e-4f) << "centred, scaled, heights x height scale";
+	EXPECT_EQ(Down(300.0f + 6.1f, 0.0f).second, -1e9f);
+
+	const CharacterController3DComponent& controller = walker.GetComponent<CharacterController3DComponent>();
+	ASSERT_NE(controller.CharacterIndex, -1) << "made though disabled";
+	EXPECT_EQ(controller.LastPosition, glm::vec3(20.0f, 5.0f, 0.0f));
+	for (int i = 0; i < 30; ++i)
+		scene->Do3DPhysics(Step);
+	EXPECT_NEAR(hanging.GetComponent<TransformComponent>().Translation.y, 5.0f, 0.01f) << "held at its own anchor";
+	EXPECT_LT(walker.GetComponent<TransformComponent>().Translation.y, 4.0f) << "a disabled controller still moves";
+	EXPECT_FALSE(scene->IsCharacterGrounded(walker));
+
+	walker.GetComponent<IDComponent>().Active = false;
+	const float stopped = walker.GetComponent<TransformComponent>().Translation.y;
+	scene->Do3DPhysics(Step);
+	EXPECT_EQ(walker.GetComponent<TransformComponent>().Translation.y, stopped) << "an inactive entity's character stops";
+}
+
+TEST_F(ScenePhysics3D, OutsideMovesReachTheBodies)
+{
+	Entity wall = Body("Wall", 0, glm::vec3(0.0f));
+	wall.AddComponent<BoxCollider3DComponent>();
+	scene->OnPhysicsStart();
+	wall.GetComponent<TransformComponent>().Translation = glm::vec3(5.0f, 0.0f, 0.0f);
+	scene->Do3DPhysics(Step);
+	EXPECT_NEAR(Down(5.0f, 0.0f).second, 0.5f, 1e-4f) << "a static body moved by a script is teleported";
+	EXPECT_EQ(Down(0.0f, 0.0f).second, -1e9f);
+
+	wall.GetComponent<BoxCollider3DComponent>().Enabled = false;
+	scene->Do3DPhysics(Step);
+	EXPECT_EQ(Down(5.0f, 0.0f).second, -1e9f) << "its only collider off takes it out";
+	wall.GetComponent<BoxCollider3DComponent>().Enabled = true;
+	Entity parent = scene->CreateEntity("Parent");
+	wall.SetParent(parent);
+	parent.GetComponent<IDComponent>().Active = false;
+	scene->Do3DPhysics(Step);
+	EXPECT_EQ(Down(5.0f, 0.0f).second, -1e9f) << "so does an inactive ancestor";
+	parent.GetComponent<IDComponent>().Active = true;
+	scene->Do3DPhysics(Step);
+	EXPECT_NEAR(Down(5.0f, 0.0f).second, 0.5f, 1e-4f);
+}
+
+TEST_F(ScenePhysics3D, RotationsDifferingOnlyBySignAreNotPushed)
+{
+	Entity box = Body("Box", 1, glm::vec3(1.0f, 2.0f, 3.0f));
+	box.GetComponent<TransformComponent>().Rotation = glm::vec3(0.3f, 0.2f, 0.1f);
+	Rigidbody3DComponent& rigidbody = box.GetComponent<Rigidbody3DComponent>();
+	rigidbody.BodyID = 0;
+	rigidbody.LastPosition = glm::vec3(1.0f, 2.0f, 3.0f);
+	rigidbody.LastRotation = -glm::quat(glm::vec3(0.3f, 0.2f, 0.1f));
+	auto recorder = std::make_unique<PoseRecorder>();
+	PoseRecorder& calls = *recorder;
+	scene->PhysicsWorld3D = std::move(recorder);
+	scene->Do3DPhysics(Step);
+	EXPECT_EQ(calls.Pushes, 0);
+	box.GetComponent<TransformComponent>().Translation.x += 2e-4f;
+	scene->Do3DPhysics(Step);
+	EXPECT_EQ(calls.Pushes, 1);
+}
+
+TEST_F(ScenePhysics3D, AChildWritesBackTheLocalPoseOfItsBodysWorldPose)
+{
+	Entity parent = scene->CreateEntity("Parent");
+	TransformComponent& parentTransform = parent.GetComponent<TransformComponent>();
+	parentTransform.Translation = glm::vec3(1.0f, 2.0f, 3.0f);
+	parentTransform.Rotation = glm::vec3(0.0f, glm::half_pi<float>(), 0.0f);
+	parentTransform.Scale = glm::vec3(2.0f); // a scaled parent scales its inverse's rotation part too
+	Entity child = Body("Child", 1, glm::vec3(1.0f, 0.0f, 0.0f));
+	child.AddComponent<BoxCollider3DComponent>();
+	child.GetComponent<TransformComponent>().Scale = glm::vec3(0.5f);
+	child.SetParent(parent);
+	const glm::vec3 localScale = child.GetComponent<TransformComponent>().Scale;
+	scene->OnPhysicsStart();
+	scene->ApplyImpulse(child, glm::vec3(0.0f, 0.0f, 100.0f));
+	scene->SetAngularVelocity(child, glm::vec3(0.0f, 0.0f, 1.0f));
+	for (int i = 0; i < 5; ++i)
+		scene->Do3DPhysics(Step);
+
+	glm::vec3 bodyPosition(0.0f);
+	glm::quat bodyRotation(1.0f, 0.0f, 0.0f, 0.0f);
+	World().GetBodyTransform(child.GetComponent<Rigidbody3DComponent>().BodyID, bodyPosition, bodyRotation);
+	glm::vec3 position, scale;
+	glm::quat rotation;
+	child.GetComponent<TransformComponent>().GetWorldPose(position, rotation, scale);
+	EXPECT_LT(glm::distance(position, bodyPosition), 1e-4f);
+	EXPECT_GT(std::abs(glm::dot(rotation, bodyRotation)), 0.99999f);
+	EXPECT_EQ(child.GetComponent<TransformComponent>().Scale, localScale);
+}
+
+TEST_F(ScenePhysics3D, ScriptOperationsNeedALiveBody)
+{
+	Entity bare = Body("Bare", 1, glm::vec3(0.0f)); // no collider: no body
+	scene->OnPhysicsStart();
+	scene->ApplyForce(bare, glm::vec3(10.0f));
+	scene->MovePosition(bare, glm::vec3(3.0f));
+	EXPECT_EQ(bare.GetComponent<TransformComponent>().Translation, glm::vec3(0.0f));
+	scene->SetVelocity(bare, glm::vec3(1.0f, 2.0f, 3.0f));
+	scene->SetGravityScale(bare, 0.5f);
+	EXPECT_EQ(bare.GetComponent<Rigidbody3DComponent>().Velocity, glm::vec3(1.0f, 2.0f, 3.0f)) << "kept in the component";
+	EXPECT_EQ(bare.GetComponent<Rigidbody3DComponent>().GravityScale, 0.5f);
+	EXPECT_FALSE(scene->IsCharacterGrounded(bare));
+	EXPECT_EQ(scene->GetCharacterVelocity(bare), glm::vec3(0.0f));
+
+	bare.AddComponent<BoxCollider3DComponent>();
+	scene->AddNewRigidBodies();
+	ASSERT_NE(bare.GetComponent<Rigidbody3DComponent>().BodyID, -1) << "made once a collider is there";
+	scene->MovePosition(bare, glm::vec3(0.0f, 10.0f, 0.0f));
+	EXPECT_EQ(bare.GetComponent<TransformComponent>().Translation, glm::vec3(0.0f, 10.0f, 0.0f));
+	EXPECT_NEAR(Down(0.0f, 0.0f).second, 10.5f, 1e-4f) << "placed at once";
+}
