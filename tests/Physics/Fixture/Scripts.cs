@@ -1,0 +1,51 @@
+using System.Collections.Generic;
+using ZelvaneEngine;
+
+namespace Physics3DFixture;
+
+// What the scripts saw, read back by the native side.
+public static class Recorder
+{
+	private static readonly List<string> s_Calls = new();
+
+	public static void Add(string call) => s_Calls.Add(call);
+
+	public static string Take()
+	{
+		string text = string.Join(";", s_Calls);
+		s_Calls.Clear();
+		return text;
+	}
+}
+
+// Records every 3D collision and trigger event with the other entity's id.
+public class Contacts : Entity
+{
+	private void OnCollisionEnter(Entity other) => Recorder.Add($"{ID} CollisionEnter {other.ID}");
+	private void OnCollisionExit(Entity other) => Recorder.Add($"{ID} CollisionExit {other.ID}");
+	private void OnTriggerEnter(Entity other) => Recorder.Add($"{ID} TriggerEnter {other.ID}");
+	private void OnTriggerExit(Entity other) => Recorder.Add($"{ID} TriggerExit {other.ID}");
+}
+
+// Queries the world at its first update, the way a game script would, and records its body.
+public class Probe : Entity
+{
+	private bool m_Done;
+
+	private void OnCollisionEnter(Entity other) => Recorder.Add($"{ID} CollisionEnter {other.ID}");
+
+	private void OnUpdate()
+	{
+		if (m_Done)
+			return;
+		m_Done = true;
+		if (Physics.Raycast(new Vector3(0.0f, 10.0f, 0.0f), new Vector3(0.0f, -2.0f, 0.0f), out RaycastHit hit))
+			Recorder.Add($"Ray {hit.Entity.ID} {hit.Distance:F3}");
+		RaycastHit[] all = Physics.RaycastAll(new Vector3(0.0f, 10.0f, 0.0f), new Vector3(0.0f, -1.0f, 0.0f), 100.0f, 1 << 2);
+		Recorder.Add($"All {all.Length}");
+		Entity[] near = Physics.OverlapSphere(new Vector3(0.0f, 0.0f, 0.0f), 0.6f);
+		Recorder.Add($"Near {near.Length} {Physics.CheckSphere(new Vector3(0.0f, 50.0f, 0.0f), 1.0f)}");
+		var body = GetComponent<Rigidbody3DComponent>();
+		Recorder.Add($"Body {body.BodyType} {body.GravityScale}");
+	}
+}

@@ -1,0 +1,117 @@
+// A game's scripts against the 3D world through the scene's own runtime start, update and stop.
+#include "Application/Application.h"
+#include "Application/Window.h"
+#include "ECS/Components.h"
+#include "ECS/Entity.h"
+#include "ECS/Scene.h"
+#include "Physics/PhysicsComponents3D.h"
+#include "Scripting/Host/Assembly.h"
+#include "Scripting/Host/MethodName.h"
+#include "Scripting/ScriptEngine.h"
+#include "Scripting/ScriptEngineData.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+
+using namespace Zelvane;
+namespace fs = std::filesystem;
+
+namespace {
+
+	constexpr float FixedStep = 0.016666668f;
+	const fs::path OutputDir = ZELVANE_OUTPUT_DIR;
+	const fs::path FixtureAssembly = fs::path(PHYSICS3D_FIXTURE_DIR) / "Physics3DFixture.dll";
+
+	class TestScriptApplication final : public ScriptApplication
+	{
+	public:
+		bool IsRuntime() const override { return true; }
+		void ScheduleOnMainThread(std::function<void()>) override {}
+		ScriptEngineConfig GetScriptEngineConfig() const override { return { "ZelvaneScriptBridge.dll" }; }
+	};
+
+	class ScriptedPhysics3D : public testing::Test
+	{
+	protected:
+		void SetUp() override
+		{
+			ScriptApplication::Set(&m_Application);
+			for (const char* file : { "Coral.Managed.dll", "Coral.Managed.runtimeconfig.json", "ZelvaneScriptBridge.dll" })
+				fs::copy_file(OutputDir / file, file, fs::copy_options::overwrite_existing);
+			fs::create_directories("Game");
+			fs::copy_file(FixtureAssembly, "Game/Physics3DFixture.dll", fs::copy_options::overwrite_existing);
+			ScriptEngine::Init({ "ZelvaneScriptBridge.dll" });
+			ASSERT_TRUE(ScriptEngine::GetData()->HostInitialized);
+			ScriptEngine::LoadAppAssembly("Game/Physics3DFixture.dll");
+			ScriptEngine::RegisterEntityTypes();
+			ASSERT_NE(ScriptEngine::GetData()->AppAssembly, nullptr);
+		}
+
+		void TearDown() override { ScriptApplication::Set(nullptr); }
+
+		Entity Scripted(const std::string& name, glm::vec3 position, int32_t type, const std::string& script)
+		{
+			Entity entity = scene->CreateEntity(name);
+			entity.GetComponent<TransformComponent>().Translation = position;
+			entity.AddComponent<Rigidbody3DComponent>().Type = type;
+			entity.AddComponent<ScriptComponent>().AttachedEntityScripts = { { "Physics3DFixture." + script, true } };
+			return entity;
+		}
+
+		std::vector<std::string> TakeList()
+		{
+			const Coral::Type recorder = ScriptEngine::GetData()->AppAssembly->GetType("Physics3DFixture.Recorder");
+			std::vector<std::string> calls;
+			std::stringstream text(recorder.InvokeStaticMethodRet<std::string>(Coral::MethodName("Take")));
+			for (std::string call; std::getline(text, call, ';');)
+				calls.push_back(call);
+			return calls;
+		}
+
+		static std::string Id(const Entity& e) { return std::to_string(uint64_t(e.GetUUID())); }
+
+		Ref<Scene> scene = Ref<Scene>::Create();
+		TestScriptApplication m_Application;
+	};
+
+}
+
+TEST_F(ScriptedPhysics3D, ALandingBoxIsHeardOnceAndARaycastNamesTheGround)
+{
+	Window::SetFactory([](const WindowProps&) { return std::unique_ptr<Window>(); });
+	auto application = std::make_unique<Application>(ApplicationSpecification{});
+	Entity ground = Scripted("Ground", { 0.0f, -0.5f, 0.0f }, 0, "Contacts");
+	ground.AddComponent<BoxCollider3DComponent>().HalfExtents = { 10.0f, 0.5f, 10.0f };
+	ground.GetComponent<IDComponent>().Layer = 2;
+	Entity box = Scripted("Box", { 3.0f, 3.0f, 0.0f }, 1, "Probe");
+	box.AddComponent<BoxCollider3DComponent>();
+	box.GetComponent<Rigidbody3DComponent>().GravityScale = 0.5f;
+
+	scene->OnRuntimeStart(false);
+	ASSERT_TRUE(scene->PhysicsWorld3D);
+	std::vector<std::string> calls;
+	for (int i = 0; i < 180; ++i) // three seconds of frames of one fixed step each
+	{
+		scene->UpdateScene(Timestep{ FixedStep, 0.0f }, SceneUpdateFlags::All);
+		for (std::string& call : TakeList())
+			calls.push_back(std::move(call));
+	}
+	EXPECT_NEAR(box.GetComponent<TransformComponent>().Translation.y, 0.5f, 0.02f);
+	scene->OnRuntimeStop();
+	EXPECT_FALSE(scene->PhysicsWorld3D);
+	application.reset();
+	Window::SetFactory(nullptr);
+
+	ASSERT_GE(calls.size(), 4u);
+	EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 4), (std::vector<std::string>{
+		"Ray " + Id(ground) + " 10.000", "All 1", "Near 1 False", "Body Dynamic 0.5" }));
+	std::vector<std::string> events(calls.begin() + 4, calls.end());
+	std::sort(events.begin(), events.end());
+	std::vector<std::string> expected = { Id(box) + " CollisionEnter " + Id(ground), Id(ground) + " CollisionEnter " + Id(box) };
+	std::sort(expected.begin(), expected.end());
+	EXPECT_EQ(events, expected) << "once each, when the box lands";
+}
