@@ -5,6 +5,7 @@
 #include "ECS/Entity.h"
 #include "ECS/Scene.h"
 #include "Physics/PhysicsComponents3D.h"
+#include "Physics/PhysicsWorld.h"
 #include "Scripting/Host/Assembly.h"
 #include "Scripting/Host/MethodName.h"
 #include "Scripting/ScriptEngine.h"
@@ -25,6 +26,20 @@ namespace {
 	constexpr float FixedStep = 0.016666668f;
 	const fs::path OutputDir = ZELVANE_OUTPUT_DIR;
 	const fs::path FixtureAssembly = fs::path(PHYSICS3D_FIXTURE_DIR) / "Physics3DFixture.dll";
+
+	Scene* s_DestroyScene = nullptr;
+	void DestroyNow(uint64_t id)
+	{
+		if (Entity entity = s_DestroyScene->GetEntityByUUID(UUID(id)))
+			s_DestroyScene->DestroyEntity(entity);
+	}
+
+	// A world whose step queues the given events, so that one batch holds exactly them.
+	struct QueuedEvents : PhysicsWorld
+	{
+		void TakeContactEvents(std::vector<ContactEvent>& events) override { events.swap(Queue); Queue.clear(); }
+		std::vector<ContactEvent> Queue;
+	};
 
 	class TestScriptApplication final : public ScriptApplication
 	{
@@ -49,6 +64,9 @@ namespace {
 			ScriptEngine::LoadAppAssembly("Game/Physics3DFixture.dll");
 			ScriptEngine::RegisterEntityTypes();
 			ASSERT_NE(ScriptEngine::GetData()->AppAssembly, nullptr);
+			s_DestroyScene = scene.Raw();
+			ScriptEngine::GetData()->AppAssembly->AddInternalCall("Physics3DFixture.TestHooks", "DestroyNow_Native", reinterpret_cast<void*>(&DestroyNow));
+			ScriptEngine::GetData()->AppAssembly->UploadInternalCalls();
 		}
 
 		void TearDown() override { ScriptApplication::Set(nullptr); }
@@ -114,4 +132,28 @@ TEST_F(ScriptedPhysics3D, ALandingBoxIsHeardOnceAndARaycastNamesTheGround)
 	std::vector<std::string> expected = { Id(box) + " CollisionEnter " + Id(ground), Id(ground) + " CollisionEnter " + Id(box) };
 	std::sort(expected.begin(), expected.end());
 	EXPECT_EQ(events, expected) << "once each, when the box lands";
+}
+
+TEST_F(ScriptedPhysics3D, AHandlerThatDestroysTheOtherEntityDropsItsLaterEvents)
+{
+	Entity destroyer = Scripted("Destroyer", glm::vec3(0.0f), 0, "Destroyer");
+	Entity victim = Scripted("Victim", glm::vec3(0.0f), 1, "Contacts");
+	Entity sensor = Scripted("Sensor", glm::vec3(0.0f), 0, "Contacts");
+	Entity bystander = Scripted("Bystander", glm::vec3(0.0f), 1, "Contacts");
+	scene->IsRunning = true;
+	ScriptEngine::OnRuntimeStart(scene, false);
+	for (Entity entity : { destroyer, victim, sensor, bystander })
+		ScriptEngine::OnCreateEntity(entity);
+	auto world = std::make_unique<QueuedEvents>();
+	auto id = [](const Entity& e) { return uint64_t(e.GetHandle()); };
+	world->Queue = { { id(destroyer), id(victim), false, true }, { id(victim), id(sensor), true, true },
+		{ id(sensor), id(bystander), true, true }, { id(victim), 0xFFFFFull, false, false } };
+	scene->PhysicsWorld3D = std::move(world);
+	const std::string victimId = Id(victim);
+	scene->Do3DPhysics(FixedStep);
+	EXPECT_EQ(TakeList(), (std::vector<std::string>{ Id(destroyer) + " Destroys " + victimId,
+		Id(sensor) + " TriggerEnter " + Id(bystander), Id(bystander) + " TriggerEnter " + Id(sensor) }));
+	scene->PhysicsWorld3D.reset();
+	ScriptEngine::OnRuntimeStop(nullptr);
+	scene->IsRunning = false;
 }

@@ -49,3 +49,19 @@ public class Probe : Entity
 		Recorder.Add($"Body {body.BodyType} {body.GravityScale}");
 	}
 }
+
+// Native hooks the tests hand to the fixture.
+public static unsafe class TestHooks
+{
+	public static delegate* unmanaged<ulong, void> DestroyNow_Native;
+}
+
+// Destroys the entity it collides with at once, in the middle of the event delivery.
+public unsafe class Destroyer : Entity
+{
+	private void OnCollisionEnter(Entity other)
+	{
+		Recorder.Add($"{ID} Destroys {other.ID}");
+		TestHooks.DestroyNow_Native(other.ID);
+	}
+}
