@@ -11,11 +11,13 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
 #include <mutex>
 #include <numbers>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -484,10 +486,10 @@ public:
 		if (vertices.empty() || indices.size() < 3)
 			return -1;
 		auto mesh = std::make_unique<btTriangleMesh>(true, false);
-		std::unordered_set<uint64_t> seen;
+		std::set<std::array<uint32_t, 3>> seen;
 		for (size_t i = 0; i + 3 <= indices.size(); i += 3)
 		{
-			uint32_t corner[3] = { indices[i], indices[i + 1], indices[i + 2] };
+			const uint32_t corner[3] = { indices[i], indices[i + 1], indices[i + 2] };
 			// Indices past the vertices come from damaged data: such a triangle is dropped.
 			if (corner[0] >= vertices.size() || corner[1] >= vertices.size() || corner[2] >= vertices.size())
 				continue;
@@ -495,8 +497,8 @@ public:
 			if (glm::length(glm::cross(b - a, c - a)) <= 1e-12f)
 				continue;
 			// The same triangle twice, in any winding order, counts once.
-			std::sort(corner, corner + 3);
-			const uint64_t key = (uint64_t(corner[0]) * 0x9E3779B97F4A7C15ull) ^ (uint64_t(corner[1]) << 21) ^ (uint64_t(corner[2]) << 42) ^ corner[2];
+			std::array<uint32_t, 3> key = { corner[0], corner[1], corner[2] };
+			std::sort(key.begin(), key.end());
 			if (!seen.insert(key).second)
 				continue;
 			mesh->addTriangle(ToBt(a), ToBt(b), ToBt(c));

@@ -33,7 +33,8 @@ bool ReadColliderMesh(const Mesh& mesh, ColliderMeshSource& source);
 // Each distinct vertex that the submesh's index slots name, once, in first-use order; slots past
 // the index list end the walk and indices past the vertices are skipped.
 void GatherSubmeshPoints(const ColliderMeshSource& source, const ColliderSubmesh& submesh, bool applyTransform, std::vector<glm::vec3>& points);
-// The submesh's triangles over its own vertices, appended to the lists.
+// The submesh's triangles over its own vertices, appended to the lists; indices count from the
+// start of the vertex list. A slot past the vertices gives an index past them too.
 void GatherSubmeshTriangles(const ColliderMeshSource& source, const ColliderSubmesh& submesh, bool applyTransform, std::vector<glm::vec3>& vertices, std::vector<uint32_t>& indices);
 
 }

@@ -147,13 +147,7 @@ namespace {
 				}
 				else
 					GatherMesh(source, mesh.SubmeshIndex, [&](const ColliderSubmesh& submesh, bool apply) {
-						// Each submesh's indices follow the vertices gathered before it.
-						const uint32_t base = uint32_t(vertices.size());
-						const size_t first = indices.size();
 						GatherSubmeshTriangles(source, submesh, apply, vertices, indices);
-						for (size_t i = first; i < indices.size(); ++i)
-							if (indices[i] != UINT32_MAX)
-								indices[i] += base;
 					});
 			}
 			const int32_t body = world.CreateMeshBody(type, vertices, indices, scale, p, r, meshCollider->Friction, meshCollider->Restitution);
