@@ -78,7 +78,6 @@ namespace {
 		uint32_t Type = BodyType3D::Static;
 		uint16_t Layer = PhysicsLayers::NonMoving;
 		bool InWorld = false;
-		bool HasConvexRadius = false;
 		// Kinematic bodies move by this each step; Bullet derives their velocity from the move.
 		btVector3 KinematicLinear = btVector3(0, 0, 0);
 		btVector3 KinematicAngular = btVector3(0, 0, 0);

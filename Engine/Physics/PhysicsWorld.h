@@ -88,9 +88,8 @@ struct BodyMaterial3D
 class PhysicsWorld
 {
 public:
+	// Builders refuse bodies past this many live ones.
 	static constexpr uint32_t MaxBodies = 10240;
-	static constexpr uint32_t MaxBodyPairs = 65536;
-	static constexpr uint32_t MaxContactConstraints = 20480;
 
 	static std::unique_ptr<PhysicsWorld> Init(const glm::vec3& gravity);
 

@@ -37,7 +37,6 @@ public:
 	const glm::vec3& GetVelocity() const { return m_Velocity; }
 	void SetVelocity(const glm::vec3& velocity) { m_Velocity = velocity; }
 	btRigidBody* GetInnerBody() const { return m_InnerBody; }
-	const btCapsuleShape& GetShape() const { return m_Shape; }
 
 private:
 	struct SweepHit

@@ -128,7 +128,7 @@ TEST_F(PhysicsCharacters, SlidesDownSlopesSteeperThanItsLimit)
 TEST_F(PhysicsCharacters, OtherBodiesMeetTheInnerBody)
 {
 	Floor();
-	const int32_t character = World->CreateCharacter(0.01f, HalfHeight, glm::vec3(0.0f), glm::vec3(0.0f, 0.56f, 0.0f), Identity, 0.785f, 33);
+	World->CreateCharacter(0.01f, HalfHeight, glm::vec3(0.0f), glm::vec3(0.0f, 0.56f, 0.0f), Identity, 0.785f, 33);
 	RaycastHit hit;
 	ASSERT_TRUE(World->Raycast(glm::vec3(5.0f, 0.56f, 0.0f), glm::vec3(-1, 0, 0), 10.0f, hit, {}));
 	EXPECT_EQ(hit.EntityID, 33u);
@@ -141,7 +141,6 @@ TEST_F(PhysicsCharacters, OtherBodiesMeetTheInnerBody)
 	for (const ContactEvent& event : Events())
 		touched |= event.IsEnter && (event.UserDataA == 33 || event.UserDataB == 33) && (event.UserDataA == 4 || event.UserDataB == 4);
 	EXPECT_TRUE(touched);
-	(void)character;
 }
 
 TEST_F(PhysicsCharacters, ADisabledCharacterStaysPutAndOutOfTheWorld)
