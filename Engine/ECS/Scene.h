@@ -149,6 +149,8 @@ public:
 	Entity GetEntityByName(const std::string& name);
 
 	bool IsActiveInHierarchy(EntityId entity) const;
+	// Active in the hierarchy and on a layer that RenderLayerMask lets through.
+	bool IsVisibleToRender(EntityId entity) const;
 	void SetEntityActive(EntityId entity, bool active);
 
 	// Every distinct non-zero asset handle that the scene's components name, in ascending order.

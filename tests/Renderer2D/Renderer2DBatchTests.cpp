@@ -4,7 +4,11 @@
 #include "support/ScopedRendererAPI.h"
 
 #include "Core/Allocator.h"
+#include "Asset/ParticleAsset.h"
+#include "Content/ParticleComponents.h"
 #include "ECS/DebugDraw.h"
+#include "ECS/Entity.h"
+#include "ECS/Scene.h"
 #include "ECS/Components/RenderComponents.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/Renderer2D.h"
@@ -458,4 +462,58 @@ TEST_F(Renderer2DBatchTest, DebugLinesDrawIntoTheLineBatchWithoutAnEntity)
 	EXPECT_EQ(line[1].Color, glm::vec4(0, 1, 0, 1));
 	EXPECT_EQ(line[0].EntityID, -1);
 	EXPECT_EQ(line[1].EntityID, -1);
+}
+
+TEST_F(Renderer2DBatchTest, ParticleSystemsDrawTheirPoolsAndSubEmittersInTheirBlendMode)
+{
+	Ref<Scene> scene = Ref<Scene>::Create();
+	auto makeAsset = [](int32_t blend, bool trails) {
+		Ref<ParticleAsset> asset = Ref<ParticleAsset>::Create();
+		asset->ColorOverLifetime = false;
+		asset->Blend = blend;
+		asset->Trails = trails;
+		return asset;
+	};
+	auto particles = [](size_t live, int32_t trailCount) {
+		std::vector<Particle> pool(live + 1);
+		for (size_t i = 0; i < live; i++)
+		{
+			pool[i].Alive = true;
+			pool[i].Lifetime = 1.0f;
+			pool[i].Size = 1.0f;
+			pool[i].TrailCount = trailCount;
+			for (int32_t k = 0; k < trailCount; k++)
+				pool[i].Trail[size_t(k)] = glm::vec3(0.0f, float(k), 0.0f);
+		}
+		return pool; // the last one is dead
+	};
+
+	Entity fire = scene->CreateEntity("Fire");
+	auto& system = fire.AddComponent<ParticleSystemComponent>();
+	system.LoadedAsset = makeAsset(2, true);
+	system.Particles = particles(3, 4);
+	ParticleSubEmitter sparks;
+	sparks.CachedEffect = makeAsset(1, false);
+	system.LoadedAsset->SubEmitters = { sparks, ParticleSubEmitter{} };
+	system.SubEmitterParticles = { particles(2, 0), particles(5, 0) }; // the second effect never loaded
+
+	Entity gpu = scene->CreateEntity("Gpu");
+	auto& gpuSystem = gpu.AddComponent<ParticleSystemComponent>();
+	gpuSystem.LoadedAsset = makeAsset(1, false);
+	gpuSystem.LoadedAsset->GpuSimulate = true;
+	gpuSystem.Particles = particles(4, 0);
+	Entity off = scene->CreateEntity("Off");
+	auto& disabled = off.AddComponent<ParticleSystemComponent>();
+	disabled.LoadedAsset = makeAsset(1, false);
+	disabled.Particles = particles(4, 0);
+	disabled.Enabled = false;
+
+	Renderer2D::BeginScene(glm::mat4(1.0f));
+	scene->RenderParticleSystems(glm::vec3(1, 0, 0), glm::vec3(0, 1, 0));
+	EXPECT_EQ(Renderer2D::GetData().QuadBlendMode, 1u) << "normal blending again after the effect";
+	Renderer2D::EndScene();
+	// 3 particles with 3 trail segments each, then the 2 sparks.
+	EXPECT_EQ(Renderer2D::GetStats().QuadCount, 3u * 4u + 2u);
+	EXPECT_EQ(Commands->Count("BindPipeline Renderer2D-Quad-Additive"), 1u);
+	EXPECT_EQ(Commands->Count("BindPipeline Renderer2D-Quad"), 2u) << "the additive batch, then the normal one";
 }
