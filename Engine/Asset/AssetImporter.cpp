@@ -1,6 +1,7 @@
 #include "Asset/AssetImporter.h"
 
 #include "Asset/FileAssetSerializers.h"
+#include "Asset/TileSerializers.h"
 #include "Audio/AudioMixerSerializer.h"
 #include "Core/Log.h"
 
@@ -61,9 +62,9 @@ void AssetImporter::Init()
 	RegisterUnavailable(AssetType::Terrain);
 	RegisterUnavailable(AssetType::RenderTexture);
 	Register<AudioMixerAssetSerializer>(AssetType::AudioMixer);
-	RegisterUnavailable(AssetType::Tile);
-	RegisterUnavailable(AssetType::TilePalette);
-	RegisterUnavailable(AssetType::Tilemap);
+	Register<TileAssetSerializer>(AssetType::Tile);
+	Register<TilePaletteAssetSerializer>(AssetType::TilePalette);
+	Register<TilemapAssetSerializer>(AssetType::Tilemap);
 	RegisterUnavailable(AssetType::Particle);
 	RegisterUnavailable(AssetType::Animator);
 	RegisterUnavailable(AssetType::Sequence);

@@ -4,8 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Core/Log.h"
+
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 namespace Zelvane {
@@ -15,7 +19,8 @@ namespace {
 	// Keeps every system call well inside what read/pread accept at once.
 	constexpr uint64_t MaxChunk = uint64_t(1) << 30;
 
-	std::vector<FileSystem::ChangeListener> s_ChangeListeners;
+	std::vector<std::pair<uint64_t, FileSystem::ChangeListener>> s_ChangeListeners;
+	uint64_t s_NextListenerId = 1;
 
 	// Closes the descriptor on every path out of a read.
 	class ScopedFile
@@ -143,14 +148,61 @@ bool FileSystem::ReadFully(int fd, void* buffer, int64_t length)
 	});
 }
 
-void FileSystem::AddChangeListener(const ChangeListener& listener)
+bool FileSystem::WriteReplacing(const std::filesystem::path& path, std::string_view bytes)
 {
-	s_ChangeListeners.push_back(listener);
+	std::string temporary = path.string() + ".XXXXXX";
+	const int fd = ::mkstemp(temporary.data());
+	if (fd < 0)
+	{
+		ZV_CORE_ERROR("Could not write '{0}': {1}", path.string(), std::strerror(errno));
+		return false;
+	}
+
+	size_t done = 0;
+	while (done < bytes.size())
+	{
+		const ssize_t wrote = ::write(fd, bytes.data() + done, std::min(bytes.size() - done, size_t(MaxChunk)));
+		if (wrote < 0 && errno == EINTR)
+			continue;
+		if (wrote <= 0)
+			break;
+		done += size_t(wrote);
+	}
+	// mkstemp creates the file for its owner only: a replaced file keeps its mode, a new one is
+	// readable by all.
+	struct stat previous {};
+	const mode_t mode = ::stat(path.c_str(), &previous) == 0 ? (previous.st_mode & 07777) : 0644;
+	bool written = done == bytes.size() && ::fchmod(fd, mode) == 0;
+	const int error = written ? 0 : errno;
+	written = ::close(fd) == 0 && written;
+	if (!written || ::rename(temporary.c_str(), path.c_str()) != 0)
+	{
+		ZV_CORE_ERROR("Could not write '{0}': {1}", path.string(), std::strerror(error ? error : errno));
+		::unlink(temporary.c_str());
+		return false;
+	}
+	return true;
+}
+
+uint64_t FileSystem::AddChangeListener(const ChangeListener& listener)
+{
+	s_ChangeListeners.emplace_back(s_NextListenerId, listener);
+	return s_NextListenerId++;
+}
+
+void FileSystem::RemoveChangeListener(uint64_t id)
+{
+	std::erase_if(s_ChangeListeners, [id](const auto& entry) { return entry.first == id; });
 }
 
 void FileSystem::ClearChangeListeners()
 {
 	s_ChangeListeners.clear();
+}
+
+size_t FileSystem::GetChangeListenerCount()
+{
+	return s_ChangeListeners.size();
 }
 
 }

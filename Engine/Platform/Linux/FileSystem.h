@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace Zelvane {
 
@@ -39,8 +40,15 @@ public:
 	// Reads exactly `length` bytes from an open descriptor.
 	static bool ReadFully(int fd, void* buffer, int64_t length);
 
-	static void AddChangeListener(const ChangeListener& listener);
+	// Replaces the file's contents as a whole: the bytes go to a temporary file beside it, which
+	// is then renamed over it, so a failed write leaves the old file as it was. Logs a failure.
+	static bool WriteReplacing(const std::filesystem::path& path, std::string_view bytes);
+
+	// Returns an id for RemoveChangeListener.
+	static uint64_t AddChangeListener(const ChangeListener& listener);
+	static void RemoveChangeListener(uint64_t id);
 	static void ClearChangeListeners();
+	static size_t GetChangeListenerCount();
 };
 
 }
