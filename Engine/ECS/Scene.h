@@ -27,6 +27,7 @@ struct Timestep;
 class PhysicsWorld;
 class SceneCamera;
 class Texture2D;
+class TileAsset;
 
 struct CameraComponent;
 struct FoliageComponent;
@@ -180,6 +181,9 @@ public:
 	void RenderLineRenderers(const glm::vec3& cameraPosition);
 	// Every cell of the entity's tilemap that the camera's visible rectangle lets through.
 	void DrawTilemap(EntityId entity);
+	// The frame an animated tile shows at SceneTime: the tile itself without frames, with a frame
+	// rate of 0 or less, or when that frame's asset does not load.
+	Ref<TileAsset> ResolveTileFrame(const Ref<TileAsset>& tile) const;
 
 	// Steps of the scene renderer.
 	void RenderSceneContent(const glm::mat4& viewProjection, const glm::vec3& cameraPosition, const glm::mat4& view,
