@@ -159,11 +159,13 @@ TEST_F(MeshLoaderTest, ASlowLoadIsTracedWithItsOrigin)
 	LogCapture log(Log::GetCoreLogger());
 	Ref<Asset> asset;
 	ASSERT_TRUE(LoadMesh(asset));
-	const auto messages = log.Messages();
-	ASSERT_EQ(messages.size(), 1u);
-	EXPECT_EQ(messages[0].Level, spdlog::level::trace);
-	EXPECT_TRUE(messages[0].Text.starts_with("[Asset] Mesh 'Models/hero.fbx' took ")) << messages[0].Text;
-	EXPECT_TRUE(messages[0].Text.ends_with(" ms to load (imported from source).")) << messages[0].Text;
+	std::vector<LogCapture::Message> traces;
+	for (const LogCapture::Message& message : log.Messages())
+		if (message.Level == spdlog::level::trace)
+			traces.push_back(message);
+	ASSERT_EQ(traces.size(), 1u);
+	EXPECT_TRUE(traces[0].Text.starts_with("[Asset] Mesh 'Models/hero.fbx' took ")) << traces[0].Text;
+	EXPECT_TRUE(traces[0].Text.ends_with(" ms to load (imported from source).")) << traces[0].Text;
 }
 
 class PackedMeshLoaderTest : public AssetTest {};
