@@ -378,13 +378,17 @@ bool GenerateLightmapUVs(std::vector<MeshVertex>& vertices, std::vector<uint32_t
 	Charter charter(vertices, indices, submeshes, ranges);
 	std::vector<Chart> charts = charter.Grow(chartOptions);
 	float totalArea = 0.0f, longest = 0.0f;
+	bool finite = true;
 	for (Chart& chart : charts)
 	{
 		charter.Project(chart);
 		totalArea += chart.Area;
-		longest = std::max({ longest, chart.Max.x - chart.Min.x, chart.Max.y - chart.Min.y });
+		const glm::vec2 extent = chart.Max - chart.Min;
+		finite = finite && std::isfinite(extent.x) && std::isfinite(extent.y);
+		longest = std::max({ longest, extent.x, extent.y });
 	}
-	if (charts.empty())
+	// Coordinates near the float range overflow in the projection; no atlas can be sized then.
+	if (charts.empty() || !finite || !std::isfinite(totalArea))
 	{
 		ZV_CORE_WARN("[Lightmap] xatlas produced no usable atlas; lightmap UVs skipped.");
 		return false;

@@ -194,6 +194,9 @@ TEST(LightmapUVs, RefusalsLeaveTheListsUntouched)
 			{ { spdlog::level::warn, "[Lightmap] xatlas rejected submesh 'Ball'; lightmap UVs skipped." } } },
 		{ "a NaN position", [](MeshLists& m) { m.Vertices[1].Position.y = std::nanf(""); },
 			{ { spdlog::level::warn, "[Lightmap] xatlas rejected submesh 'Box'; lightmap UVs skipped." } } },
+		// Differences of such positions overflow, so no chart can be measured.
+		{ "positions at the ends of the float range", [](MeshLists& m) { m.Vertices[0].Position = glm::vec3(3.3e38f); m.Vertices[1].Position = glm::vec3(-3.3e38f); },
+			{ { spdlog::level::warn, "[Lightmap] xatlas produced no usable atlas; lightmap UVs skipped." } } },
 		{ "no triangles at all", [](MeshLists& m) { for (Submesh& s : m.Submeshes) s.IndexCount = 0; },
 			{ { spdlog::level::warn, "[Lightmap] xatlas produced no usable atlas; lightmap UVs skipped." } } },
 	};
