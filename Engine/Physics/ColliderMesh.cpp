@@ -26,10 +26,19 @@ namespace {
 
 }
 
-// Meshes do not carry their geometry yet: until they do, none has collider data.
-bool ReadColliderMesh(const Mesh&, ColliderMeshSource&)
+bool ReadColliderMesh(const Mesh& mesh, ColliderMeshSource& source)
 {
-	return false;
+	if (!mesh.Source)
+		return false;
+	const MeshSource& from = *mesh.Source;
+	source.Positions.resize(from.Vertices.size());
+	for (size_t i = 0; i < from.Vertices.size(); ++i)
+		source.Positions[i] = from.Vertices[i].Position;
+	source.Indices = from.Indices;
+	source.Submeshes.clear();
+	for (const Submesh& submesh : from.Submeshes)
+		source.Submeshes.push_back({ submesh.BaseIndex, submesh.IndexCount, submesh.Transform });
+	return true;
 }
 
 void GatherSubmeshPoints(const ColliderMeshSource& source, const ColliderSubmesh& submesh, bool applyTransform, std::vector<glm::vec3>& points)

@@ -27,7 +27,7 @@ struct ColliderMeshSource
 	std::vector<ColliderSubmesh> Submeshes;
 };
 
-// Fills the source from the mesh; false when the mesh carries no geometry (no mesh source).
+// Fills the source from the mesh; false when the mesh has no mesh source.
 bool ReadColliderMesh(const Mesh& mesh, ColliderMeshSource& source);
 
 // Each distinct vertex that the submesh's index slots name, once, in first-use order; slots past

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <glm/gtc/constants.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 
 using namespace Zelvane;
 using Zelvane::Testing::LogCapture;
@@ -255,4 +256,36 @@ TEST_F(ScenePhysics3D, ScriptOperationsNeedALiveBody)
 	scene->MovePosition(bare, glm::vec3(0.0f, 10.0f, 0.0f));
 	EXPECT_EQ(bare.GetComponent<TransformComponent>().Translation, glm::vec3(0.0f, 10.0f, 0.0f));
 	EXPECT_NEAR(Down(0.0f, 0.0f).second, 10.5f, 1e-4f) << "placed at once";
+}
+
+TEST_F(ScenePhysics3D, MeshAndHullCollidersReadTheEntitysMesh)
+{
+	// Two submeshes: a square at height 0 and a tetrahedron placed 2 up by its submesh.
+	std::vector<MeshVertex> vertices(8);
+	const glm::vec3 positions[] = { { -1, 0, -1 }, { -1, 0, 1 }, { 1, 0, 1 }, { 1, 0, -1 }, { 0, 0, 0 }, { 1, 0, 0 }, { 0, 0, 1 }, { 0, 1, 0 } };
+	for (size_t i = 0; i < 8; ++i)
+		vertices[i].Position = positions[i];
+	std::vector<uint32_t> indices = { 0, 1, 2, 2, 3, 0, 4, 5, 6, 4, 6, 7, 4, 7, 5, 5, 7, 6 };
+	Submesh square, tetrahedron;
+	square.IndexCount = 6;
+	tetrahedron.BaseIndex = 6;
+	tetrahedron.IndexCount = 12;
+	tetrahedron.Transform = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 2.0f, 0.0f));
+	const Ref<Mesh> mesh = CreateMesh(CreateMeshSource(vertices, indices, { square, tetrahedron }));
+
+	Entity ground = Body("Ground", 1, glm::vec3(0.0f));
+	ground.AddComponent<MeshCollider3DComponent>();
+	ground.AddComponent<MeshComponent>().MeshRef = mesh;
+	Entity rock = Body("Rock", 0, glm::vec3(10.0f, 0.0f, 0.0f));
+	rock.AddComponent<ConvexHullCollider3DComponent>();
+	rock.AddComponent<MeshComponent>().MeshRef = mesh;
+	rock.GetComponent<MeshComponent>().SubmeshIndex = 1;
+	scene->OnPhysicsStart();
+	ASSERT_NE(ground.GetComponent<Rigidbody3DComponent>().BodyID, -1);
+	EXPECT_NEAR(Down(-0.5f, -0.5f).second, 0.0f, 1e-4f) << "the square";
+	EXPECT_NEAR(Down(0.1f, 0.1f).second, 2.0f + 0.8f, 1e-3f) << "the tetrahedron, placed by its submesh";
+	EXPECT_NEAR(Down(10.1f, 0.1f).second, 0.8f, 0.01f) << "one submesh alone, untransformed";
+	for (int i = 0; i < 10; ++i)
+		scene->Do3DPhysics(Step);
+	EXPECT_EQ(ground.GetComponent<TransformComponent>().Translation, glm::vec3(0.0f)) << "a dynamic mesh body is static";
 }
