@@ -1,6 +1,8 @@
 #include "Asset/StringTable.h"
 
 #include <algorithm>
+#include <bit>
+#include <functional>
 
 namespace Zelvane {
 
@@ -19,33 +21,54 @@ const std::string& StringTable::Lookup(const std::string& key, std::string_view 
 
 const std::string& StringTable::Lookup(const std::string& key, size_t languageIndex) const
 {
-	const StringTableEntry* found = nullptr;
-	if (m_KeyOrder.size() == Entries.size())
-	{
-		const auto position = std::lower_bound(m_KeyOrder.begin(), m_KeyOrder.end(), key,
-			[this](uint32_t entry, const std::string& wanted) { return Entries[entry].Key < wanted; });
-		if (position != m_KeyOrder.end() && Entries[*position].Key == key)
-			found = &Entries[*position];
-	}
-	else
-	{
-		// Entries changed since they were indexed: the first match in list order.
-		const auto entry = std::find_if(Entries.begin(), Entries.end(), [&](const StringTableEntry& e) { return e.Key == key; });
-		if (entry != Entries.end())
-			found = &*entry;
-	}
-	if (found && languageIndex < found->Values.size())
-		return found->Values[languageIndex];
+	const StringTableEntry* entry = FindEntry(key);
+	if (entry && languageIndex < entry->Values.size())
+		return entry->Values[languageIndex];
 	return key;
+}
+
+const StringTableEntry* StringTable::FindEntry(const std::string& key) const
+{
+	if (m_IndexedCount == Entries.size())
+	{
+		if (m_KeySlots.empty())
+			return nullptr;
+		const size_t hash = std::hash<std::string_view>()(key);
+		const size_t mask = m_KeySlots.size() - 1;
+		for (size_t slot = hash & mask;; slot = (slot + 1) & mask)
+		{
+			const KeySlot& candidate = m_KeySlots[slot];
+			if (candidate.Entry == UINT32_MAX)
+				return nullptr;
+			if (candidate.Hash == hash && Entries[candidate.Entry].Key == key)
+				return &Entries[candidate.Entry];
+		}
+	}
+	// Entries changed since they were indexed: the first match in list order.
+	const auto entry = std::find_if(Entries.begin(), Entries.end(), [&](const StringTableEntry& e) { return e.Key == key; });
+	return entry != Entries.end() ? &*entry : nullptr;
 }
 
 void StringTable::IndexKeys()
 {
-	m_KeyOrder.resize(Entries.size());
-	for (uint32_t i = 0; i < m_KeyOrder.size(); i++)
-		m_KeyOrder[i] = i;
-	std::stable_sort(m_KeyOrder.begin(), m_KeyOrder.end(),
-		[this](uint32_t a, uint32_t b) { return Entries[a].Key < Entries[b].Key; });
+	m_KeySlots.assign(Entries.empty() ? 0 : std::bit_ceil(Entries.size() * 2), KeySlot());
+	const size_t mask = m_KeySlots.size() - 1;
+	for (uint32_t i = 0; i < Entries.size(); i++)
+	{
+		const size_t hash = std::hash<std::string_view>()(Entries[i].Key);
+		for (size_t slot = hash & mask;; slot = (slot + 1) & mask)
+		{
+			KeySlot& candidate = m_KeySlots[slot];
+			if (candidate.Entry == UINT32_MAX)
+			{
+				candidate = { hash, i };
+				break;
+			}
+			if (candidate.Hash == hash && Entries[candidate.Entry].Key == Entries[i].Key)
+				break; // a later duplicate: the first stays
+		}
+	}
+	m_IndexedCount = Entries.size();
 }
 
 }

@@ -36,8 +36,17 @@ public:
 	std::vector<StringTableEntry> Entries;
 
 private:
-	// Entry positions ordered by key, the earlier of equal keys first.
-	std::vector<uint32_t> m_KeyOrder;
+	const StringTableEntry* FindEntry(const std::string& key) const;
+
+	// Open addressing over the keys' hashes, at most half full; a slot names the first entry of
+	// its key. Flat, so that a look-up touches one slot line and the entry it finds.
+	struct KeySlot
+	{
+		size_t Hash = 0;
+		uint32_t Entry = UINT32_MAX; // none
+	};
+	std::vector<KeySlot> m_KeySlots;
+	size_t m_IndexedCount = 0;
 };
 
 }
