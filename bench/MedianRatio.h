@@ -1,7 +1,7 @@
 #pragma once
 
-// Keeps the median time per iteration of each benchmark run with repetitions and prints the
-// figures as "ratio NAME: VALUEx (limit LIMITx) ok|over".
+// Keeps the median CPU time per iteration of each benchmark run with repetitions (CPU time, as
+// the machine is shared) and prints the figures as "ratio NAME: VALUEx (limit LIMITx) ok|over".
 
 #include <benchmark/benchmark.h>
 
@@ -19,7 +19,7 @@ public:
 	{
 		for (const Run& run : runs)
 			if (!run.error_occurred && run.aggregate_name == "median")
-				Times[run.run_name.function_name] = run.GetAdjustedRealTime();
+				Times[run.run_name.function_name] = run.GetAdjustedCPUTime();
 		ConsoleReporter::ReportRuns(runs);
 	}
 

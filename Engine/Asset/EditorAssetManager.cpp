@@ -9,10 +9,12 @@
 #include "System/File/VFS.h"
 #include "Utils/StringUtils.h"
 
+#include <fmt/format.h>
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -38,17 +40,34 @@ namespace {
 		return ForwardSlashes(path).lexically_normal().generic_string();
 	}
 
-	// Both paths canonical; compared component by component, so "Assets2" is not inside "Assets".
-	bool IsInside(const std::filesystem::path& path, const std::filesystem::path& directory)
+	// Both texts canonical (absolute, normal): compared component by component, so "Assets2" is
+	// not inside "Assets". The path's text relative to the directory, or nothing.
+	std::optional<std::string> TextInside(const std::string& path, const std::string& directory)
 	{
-		auto inPath = path.begin();
-		for (const std::filesystem::path& component : directory)
-		{
-			if (inPath == path.end() || *inPath != component)
-				return false;
-			++inPath;
-		}
-		return true;
+		if (path.compare(0, directory.size(), directory) != 0)
+			return std::nullopt;
+		if (path.size() == directory.size())
+			return std::string(".");
+		if (directory.ends_with('/'))
+			return path.substr(directory.size());
+		if (path[directory.size()] != '/')
+			return std::nullopt;
+		return path.substr(directory.size() + 1);
+	}
+
+	// The YAML emitter tests every scalar against its grammar, which cost a quarter of the
+	// construction scan; a path made only of these characters is a plain scalar as it stands.
+	std::string RegistryScalar(const std::string& text)
+	{
+		const bool plain = !text.empty() && text.front() != '-' && text != "null" && text != "Null" && text != "NULL"
+			&& std::all_of(text.begin(), text.end(), [](char c) {
+				   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '/' || c == '-';
+			   });
+		if (plain)
+			return text;
+		YAML::Emitter out;
+		out << text;
+		return out.c_str();
 	}
 
 	bool IsSkippedDirectory(const std::string& name)
@@ -119,7 +138,11 @@ const AssetMetadata& EditorAssetManager::GetMetadata(AssetHandle handle)
 
 const AssetMetadata& EditorAssetManager::FindByRelativePath(const std::filesystem::path& relativePath)
 {
-	const std::string key = PathKey(relativePath);
+	return FindByKey(PathKey(relativePath));
+}
+
+const AssetMetadata& EditorAssetManager::FindByKey(const std::string& key)
+{
 	const auto entry = m_HandlesByPath.find(key);
 	if (entry == m_HandlesByPath.end())
 		return EmptyAssetMetadata();
@@ -154,16 +177,17 @@ std::filesystem::path EditorAssetManager::GetRelativePath(const std::filesystem:
 
 	std::error_code error;
 	const std::filesystem::path canonical = std::filesystem::weakly_canonical(normal, error);
-	if (error || !IsInside(canonical, directory))
+	if (error)
 		return normal;
-	std::filesystem::path relative = canonical.lexically_relative(directory);
-	return relative.empty() ? normal : relative;
+	std::optional<std::string> relative = TextInside(canonical.native(), directory.native());
+	return relative ? std::filesystem::path(std::move(*relative)) : normal;
 }
 
 AssetHandle EditorAssetManager::ImportAsset(const std::filesystem::path& path)
 {
 	const std::filesystem::path relative = GetRelativePath(path);
-	const AssetMetadata& existing = FindByRelativePath(relative);
+	std::string key = PathKey(relative);
+	const AssetMetadata& existing = FindByKey(key);
 	if (existing.IsUsable())
 		return existing.Handle;
 
@@ -174,7 +198,8 @@ AssetHandle EditorAssetManager::ImportAsset(const std::filesystem::path& path)
 	AssetHandle handle = UUID(); // a new random value; 0 means none
 	while (handle == 0)
 		handle = UUID();
-	SetRecord({ handle, type, relative, false, false });
+	m_Registry[handle] = { handle, type, relative, false, false };
+	m_HandlesByPath[std::move(key)] = handle;
 	return handle;
 }
 
@@ -210,8 +235,9 @@ void EditorAssetManager::ProcessDirectory(const std::filesystem::path& directory
 	}
 	for (const std::filesystem::directory_iterator end; entry != end;)
 	{
+		// The listing's own file type, so only links cost a status query (which follows them).
 		std::error_code statusError;
-		if (std::filesystem::is_directory(entry->status(statusError)))
+		if (entry->is_directory(statusError))
 		{
 			if (!IsSkippedDirectory(entry->path().filename().string()))
 				ProcessDirectory(entry->path(), visited);
@@ -357,18 +383,11 @@ void EditorAssetManager::SerializeAssetRegistry()
 			sorted[uint64_t(record.Handle)] = { std::move(text), record.Type };
 	}
 
-	YAML::Emitter out;
-	out << YAML::BeginMap << YAML::Key << "Assets" << YAML::Value << YAML::BeginSeq;
+	// Block style, as the emitter writes it.
+	std::string text = sorted.empty() ? "Assets:\n  []\n" : "Assets:\n";
 	for (const auto& [handle, entry] : sorted)
-	{
-		out << YAML::BeginMap;
-		out << YAML::Key << "Handle" << YAML::Value << handle;
-		out << YAML::Key << "FilePath" << YAML::Value << entry.first;
-		out << YAML::Key << "Type" << YAML::Value << AssetTypeToString(entry.second);
-		out << YAML::EndMap;
-	}
-	out << YAML::EndSeq << YAML::EndMap;
-	FileSystem::WriteReplacing(Project::GetAssetRegistryPath(), std::string(out.c_str()) + "\n");
+		text += fmt::format("  - Handle: {}\n    FilePath: {}\n    Type: {}\n", handle, RegistryScalar(entry.first), AssetTypeToString(entry.second));
+	FileSystem::WriteReplacing(Project::GetAssetRegistryPath(), text);
 }
 
 void EditorAssetManager::DeserializeAssetRegistry()

@@ -59,6 +59,7 @@ public:
 private:
 	void ProcessDirectory(const std::filesystem::path& directory, std::unordered_set<std::string>& visited);
 	const AssetMetadata& FindByRelativePath(const std::filesystem::path& relativePath);
+	const AssetMetadata& FindByKey(const std::string& key);
 	// Sets a record and files it under its path.
 	void SetRecord(const AssetMetadata& record);
 	void RemoveRecord(AssetHandle handle);

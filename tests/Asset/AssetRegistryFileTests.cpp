@@ -72,6 +72,30 @@ TEST_F(RegistryFileTest, WrittenInHandleOrderWithForwardSlashes)
 		"  - Handle: 3\n    FilePath: Textures/b.png\n    Type: Texture\n"
 		"  - Handle: 9\n    FilePath: a.png\n    Type: Texture\n"
 		"  - Handle: 12\n    FilePath: c.zvtile\n    Type: Tile\n");
+
+	// Paths YAML would read otherwise are quoted, and read back as they were.
+	const std::vector<std::string> odd = { "#x: y.png", "- z.png", "~.png", "null.png", "[a].png", "new\nline.png", "'q'.png", "sp ace.png", "\xC3\xA4.png" };
+	for (const std::string& path : odd)
+		Touch(path);
+	manager = nullptr;
+	Project::SetActive(nullptr);
+	manager = Open(FileSystem::ReadText("assets.zvreg"));
+	for (const std::string& path : odd)
+		EXPECT_NE(manager->GetAssetHandleFromFilePath(path), 0u) << path;
+	const std::string written = FileSystem::ReadText("assets.zvreg");
+	manager = nullptr;
+	Project::SetActive(nullptr);
+	manager = Open(written);
+	for (const std::string& path : odd)
+		EXPECT_EQ(manager->GetMetadata(manager->GetAssetHandleFromFilePath(path)).FilePath, path) << path;
+	EXPECT_EQ(FileSystem::ReadText("assets.zvreg"), written);
+
+	std::filesystem::remove_all("Assets");
+	std::filesystem::create_directories("Assets");
+	manager = nullptr;
+	Project::SetActive(nullptr);
+	manager = Open("");
+	EXPECT_EQ(FileSystem::ReadText("assets.zvreg"), "Assets:\n  []\n");
 }
 
 // The extension decides a real disagreement; the stored kind stays where the extension cannot

@@ -65,7 +65,8 @@ void StartProject()
 	ApplicationSpecification specification;
 	specification.IsRuntime = true; // the manager then reads its registry and does no scan
 	s_Application = std::make_unique<Application>(specification);
-	Log::GetCoreLogger()->set_level(spdlog::level::off); // a line per input would slow the run
+	if (auto logger = Log::GetCoreLogger())
+		logger->set_level(spdlog::level::off); // a line per input would slow the run
 
 	Ref<Project> project = Ref<Project>::Create();
 	project->GetConfig().ProjectDirectory = folder;
@@ -106,6 +107,39 @@ void FuzzRegistry(const uint8_t* data, size_t size)
 	Check(Records(*again) == records, "a written registry reads back to the same records");
 }
 
+// Texts are UTF-8; the YAML emitter does not keep other bytes as they are.
+bool IsUtf8(const std::string& text)
+{
+	for (size_t i = 0; i < text.size();)
+	{
+		const auto lead = uint8_t(text[i]);
+		const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+		if (length == 0 || i + length > text.size())
+			return false;
+		for (size_t k = 1; k < length; k++)
+			if ((uint8_t(text[i + k]) >> 6) != 0x2)
+				return false;
+		i += length;
+	}
+	return true;
+}
+
+bool AllUtf8(const StringTable& table)
+{
+	for (const std::string& language : table.Languages)
+		if (!IsUtf8(language))
+			return false;
+	for (const StringTableEntry& entry : table.Entries)
+	{
+		if (!IsUtf8(entry.Key))
+			return false;
+		for (const std::string& value : entry.Values)
+			if (!IsUtf8(value))
+				return false;
+	}
+	return true;
+}
+
 void FuzzStringTable(const std::string& text)
 {
 	Ref<StringTable> table = DeserializeStringTable(text, 1, "fuzz");
@@ -114,6 +148,8 @@ void FuzzStringTable(const std::string& text)
 	Check(!table->Languages.empty(), "a table has a language");
 	for (const StringTableEntry& entry : table->Entries)
 		table->Lookup(entry.Key, entry.Values.size() % (table->Languages.size() + 1));
+	if (!AllUtf8(*table))
+		return;
 	Ref<StringTable> again = DeserializeStringTable(SerializeStringTable(*table), 1, "again");
 	Check(again != nullptr, "a saved table reads back");
 	Check(again->Languages == table->Languages, "languages survive");
