@@ -3,14 +3,16 @@
 // that succeeds must give an asset whose saved form reads back to the same asset.
 
 #include "Application/Application.h"
+#include "Application/Window.h"
 #include "Asset/EditorAssetManager.h"
 #include "Asset/StringTableSerializer.h"
 #include "Asset/TileSerializers.h"
 #include "Core/Log.h"
 #include "Platform/Linux/FileSystem.h"
 #include "Project/Project.h"
-#include "Application/Window.h"
 #include "System/File/VFS.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <tuple>
 
 using namespace Zelvane;
@@ -31,6 +34,7 @@ namespace {
 enum class Reader { Registry, StringTable, Tile, Palette, Tilemap };
 Reader s_Reader = Reader::Registry;
 std::unique_ptr<Application> s_Application;
+std::filesystem::path s_ProjectFolder;
 
 void Check(bool condition, const char* what)
 {
@@ -56,6 +60,11 @@ void StartProject()
 {
 	const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("zelvane-registry-fuzz-" + std::to_string(getpid()));
 	std::filesystem::remove_all(folder);
+	s_ProjectFolder = folder;
+	std::atexit([] {
+		std::error_code error;
+		std::filesystem::remove_all(s_ProjectFolder, error);
+	});
 	for (const char* file : { "Assets/a.png", "Assets/Textures/a.png", "Assets/Textures/b.zvtile", "Assets/Sound/c.wav" })
 	{
 		std::filesystem::create_directories((folder / file).parent_path());
