@@ -34,13 +34,14 @@ const StringTableEntry* StringTable::FindEntry(const std::string& key) const
 		if (m_KeySlots.empty())
 			return nullptr;
 		const size_t hash = std::hash<std::string_view>()(key);
+		const auto tag = uint32_t(uint64_t(hash) >> 32);
 		const size_t mask = m_KeySlots.size() - 1;
 		for (size_t slot = hash & mask;; slot = (slot + 1) & mask)
 		{
 			const KeySlot& candidate = m_KeySlots[slot];
 			if (candidate.Entry == UINT32_MAX)
 				return nullptr;
-			if (candidate.Hash == hash && Entries[candidate.Entry].Key == key)
+			if (candidate.Tag == tag && Entries[candidate.Entry].Key == key)
 				return &Entries[candidate.Entry];
 		}
 	}
@@ -56,15 +57,16 @@ void StringTable::IndexKeys()
 	for (uint32_t i = 0; i < Entries.size(); i++)
 	{
 		const size_t hash = std::hash<std::string_view>()(Entries[i].Key);
+		const auto tag = uint32_t(uint64_t(hash) >> 32);
 		for (size_t slot = hash & mask;; slot = (slot + 1) & mask)
 		{
 			KeySlot& candidate = m_KeySlots[slot];
 			if (candidate.Entry == UINT32_MAX)
 			{
-				candidate = { hash, i };
+				candidate = { tag, i };
 				break;
 			}
-			if (candidate.Hash == hash && Entries[candidate.Entry].Key == Entries[i].Key)
+			if (candidate.Tag == tag && Entries[candidate.Entry].Key == Entries[i].Key)
 				break; // a later duplicate: the first stays
 		}
 	}

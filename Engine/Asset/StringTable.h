@@ -42,7 +42,7 @@ private:
 	// its key. Flat, so that a look-up touches one slot line and the entry it finds.
 	struct KeySlot
 	{
-		size_t Hash = 0;
+		uint32_t Tag = 0;            // the hash's upper half, to pass over most other keys unread
 		uint32_t Entry = UINT32_MAX; // none
 	};
 	std::vector<KeySlot> m_KeySlots;
