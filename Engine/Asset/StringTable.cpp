@@ -2,9 +2,32 @@
 
 #include <algorithm>
 #include <bit>
-#include <functional>
+#include <cstring>
 
 namespace Zelvane {
+
+namespace {
+
+	// Eight bytes a step with a multiply-xorshift mix: keys are short, and the look-up runs for
+	// every localised text every frame.
+	uint64_t KeyHash(std::string_view key)
+	{
+		uint64_t hash = key.size() * 0x9E3779B97F4A7C15ull;
+		size_t done = 0;
+		for (; done + 8 <= key.size(); done += 8)
+		{
+			uint64_t word;
+			std::memcpy(&word, key.data() + done, 8);
+			hash = (hash ^ word) * 0xBF58476D1CE4E5B9ull;
+			hash ^= hash >> 31;
+		}
+		uint64_t rest = 0;
+		std::memcpy(&rest, key.data() + done, key.size() - done);
+		hash = (hash ^ rest) * 0x94D049BB133111EBull;
+		return hash ^ (hash >> 29);
+	}
+
+}
 
 size_t StringTable::GetLanguageIndex(std::string_view language) const
 {
@@ -33,8 +56,8 @@ const StringTableEntry* StringTable::FindEntry(const std::string& key) const
 	{
 		if (m_KeySlots.empty())
 			return nullptr;
-		const size_t hash = std::hash<std::string_view>()(key);
-		const auto tag = uint32_t(uint64_t(hash) >> 32);
+		const uint64_t hash = KeyHash(key);
+		const auto tag = uint32_t(hash >> 32);
 		const size_t mask = m_KeySlots.size() - 1;
 		for (size_t slot = hash & mask;; slot = (slot + 1) & mask)
 		{
@@ -56,8 +79,8 @@ void StringTable::IndexKeys()
 	const size_t mask = m_KeySlots.size() - 1;
 	for (uint32_t i = 0; i < Entries.size(); i++)
 	{
-		const size_t hash = std::hash<std::string_view>()(Entries[i].Key);
-		const auto tag = uint32_t(uint64_t(hash) >> 32);
+		const uint64_t hash = KeyHash(Entries[i].Key);
+		const auto tag = uint32_t(hash >> 32);
 		for (size_t slot = hash & mask;; slot = (slot + 1) & mask)
 		{
 			KeySlot& candidate = m_KeySlots[slot];
