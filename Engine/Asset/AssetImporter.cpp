@@ -4,6 +4,8 @@
 #include "Asset/StringTableSerializer.h"
 #include "Asset/TileSerializers.h"
 #include "Audio/AudioMixerSerializer.h"
+#include "Content/MaterialSerializer.h"
+#include "Content/MeshAssetSerializers.h"
 #include "Core/Log.h"
 
 #include <memory>
@@ -56,9 +58,9 @@ void AssetImporter::Init()
 	Register<AudioFileAssetSerializer>(AssetType::Audio);
 	RegisterUnavailable(AssetType::Prefab);
 	Register<FontAssetSerializer>(AssetType::Font);
-	RegisterUnavailable(AssetType::Material);
-	RegisterUnavailable(AssetType::Mesh);
-	RegisterUnavailable(AssetType::Animation);
+	Register<MaterialAssetSerializer>(AssetType::Material);
+	Register<MeshAssetSerializer>(AssetType::Mesh);
+	Register<AnimationAssetSerializer>(AssetType::Animation);
 	Register<ShaderAssetSerializer>(AssetType::Shader);
 	RegisterUnavailable(AssetType::Terrain);
 	RegisterUnavailable(AssetType::RenderTexture);
