@@ -96,6 +96,12 @@ AssetType AssetTypeFromPath(const std::filesystem::path& path)
 	return AssetTypeFromExtension(path.extension().string());
 }
 
+bool AssetTypeHasExtension(AssetType type)
+{
+	return std::any_of(std::begin(AssetExtensionMap), std::end(AssetExtensionMap),
+		[type](const ExtensionEntry& entry) { return entry.Type == type; });
+}
+
 size_t AssetExtensionCount()
 {
 	return std::size(AssetExtensionMap);

@@ -1,6 +1,7 @@
 #include "Asset/AssetImporter.h"
 
 #include "Asset/FileAssetSerializers.h"
+#include "Asset/StringTableSerializer.h"
 #include "Asset/TileSerializers.h"
 #include "Audio/AudioMixerSerializer.h"
 #include "Content/MaterialSerializer.h"
@@ -70,7 +71,7 @@ void AssetImporter::Init()
 	RegisterUnavailable(AssetType::Particle);
 	RegisterUnavailable(AssetType::Animator);
 	RegisterUnavailable(AssetType::Sequence);
-	RegisterUnavailable(AssetType::StringTable);
+	Register<StringTableAssetSerializer>(AssetType::StringTable);
 	RegisterUnavailable(AssetType::VisualScript);
 }
 

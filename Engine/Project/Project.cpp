@@ -51,7 +51,8 @@ Ref<Project> Project::Load(const std::filesystem::path& path)
 
 void Project::SetActive(Ref<Project> project)
 {
-	// The old manager goes before the new one is built: both clear the shared change listeners.
+	// The old manager goes before the new one is built: it writes its own project's registry
+	// file (an editor manager) or clears the change listeners (the runtime one) as it goes.
 	if (s_ActiveProject)
 		ExchangeAssetManager(nullptr);
 

@@ -225,7 +225,7 @@ TEST_F(ProjectTest, TheRuntimeFlagPicksTheAssetManager)
 		AssetManagerBase* manager = Project::GetAssetManager().Raw();
 		EXPECT_EQ(dynamic_cast<RuntimeAssetManager*>(manager) != nullptr, isRuntime);
 		EXPECT_EQ(dynamic_cast<EditorAssetManager*>(manager) != nullptr, !isRuntime);
-		EXPECT_EQ(core.Contains("[AssetManager] Loading the Asset Registry"), isRuntime);
+		EXPECT_TRUE(core.Contains("[AssetManager] Loading the Asset Registry"));
 	}
 }
 

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Asset/Asset.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Zelvane {
+
+struct StringTableEntry
+{
+	std::string Key;
+	std::vector<std::string> Values; // Values[i] is the text in Languages[i]; may be shorter or longer
+};
+
+// The localisation asset: language names and, per key, one text per language.
+class StringTable : public Asset
+{
+public:
+	static AssetType GetStaticType() { return AssetType::StringTable; }
+	AssetType GetAssetType() const override { return GetStaticType(); }
+
+	// The first language named exactly so (byte for byte); 0 when none is.
+	size_t GetLanguageIndex(std::string_view language) const;
+	// The text of the first entry with the key in the language, or the key itself when no entry
+	// has the key or the entry has no text there. The result may refer to `key`.
+	const std::string& Lookup(const std::string& key, std::string_view language) const;
+	const std::string& Lookup(const std::string& key, size_t languageIndex) const;
+
+	// Indexes the keys for Lookup; call after changing Entries (the reader does).
+	void IndexKeys();
+
+	std::vector<std::string> Languages = { "English" };
+	std::vector<StringTableEntry> Entries;
+
+private:
+	const StringTableEntry* FindEntry(const std::string& key) const;
+
+	// Open addressing over the keys' hashes, at most half full; a slot names the first entry of
+	// its key. Flat, so that a look-up touches one slot line and the entry it finds.
+	struct KeySlot
+	{
+		uint32_t Tag = 0;            // the hash's upper half, to pass over most other keys unread
+		uint32_t Entry = UINT32_MAX; // none
+	};
+	std::vector<KeySlot> m_KeySlots;
+	size_t m_IndexedCount = 0;
+};
+
+}

@@ -1,0 +1,103 @@
+// The editor asset manager's construction scan of 5,000 asset files with an empty registry
+// against listing the same tree with one weakly canonical path per file, in the same run.
+#include "MedianRatio.h"
+
+#include "Application/Application.h"
+#include "Application/Window.h"
+#include "Asset/EditorAssetManager.h"
+#include "Core/Log.h"
+#include "Project/Project.h"
+#include "System/File/VFS.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+using namespace Zelvane;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int Folders = 50;
+constexpr int FilesPerFolder = 100;
+fs::path s_Assets;
+
+void BM_ConstructionScan(benchmark::State& state)
+{
+	for (auto _ : state)
+	{
+		state.PauseTiming();
+		fs::remove(Project::GetAssetRegistryPath());
+		state.ResumeTiming();
+		Ref<EditorAssetManager> manager = Ref<EditorAssetManager>::Create();
+		benchmark::DoNotOptimize(manager.Raw());
+		state.PauseTiming();
+		if (manager->GetAllAssetsOfType(AssetType::Texture).size() != size_t(Folders * FilesPerFolder))
+			state.SkipWithError("the scan missed files");
+		manager = nullptr;
+		state.ResumeTiming();
+	}
+}
+
+void BM_ListWithCanonicalPaths(benchmark::State& state)
+{
+	for (auto _ : state)
+	{
+		size_t files = 0;
+		for (const fs::directory_entry& entry : fs::recursive_directory_iterator(s_Assets))
+			if (!entry.is_directory())
+			{
+				fs::path canonical = fs::weakly_canonical(entry.path());
+				benchmark::DoNotOptimize(canonical);
+				files++;
+			}
+		if (files != size_t(Folders * FilesPerFolder))
+			state.SkipWithError("the listing missed files");
+	}
+}
+
+}
+
+BENCHMARK(BM_ConstructionScan)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ListWithCanonicalPaths)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+
+int main(int argc, char** argv)
+{
+	std::string scratch = (fs::temp_directory_path() / "zelvane-bench-XXXXXX").string();
+	if (!mkdtemp(scratch.data()))
+		return 1;
+	s_Assets = fs::path(scratch) / "Assets";
+	for (int folder = 0; folder < Folders; folder++)
+	{
+		const fs::path directory = s_Assets / ("Folder" + std::to_string(folder));
+		fs::create_directories(directory);
+		for (int file = 0; file < FilesPerFolder; file++)
+			std::ofstream(directory / ("texture_" + std::to_string(file) + ".png")) << "x";
+	}
+
+	Window::SetFactory([](const WindowProps&) { return std::unique_ptr<Window>(); });
+	ApplicationSpecification specification;
+	specification.IsRuntime = false;
+	auto application = std::make_unique<Application>(specification);
+	Ref<Project> project = Ref<Project>::Create();
+	project->GetConfig().ProjectDirectory = scratch;
+	project->GetConfig().AssetDirectory = "Assets";
+	Project::SetActive(project);
+
+	benchmark::Initialize(&argc, argv);
+	Bench::MedianReporter reporter;
+	benchmark::RunSpecifiedBenchmarks(&reporter);
+	benchmark::Shutdown();
+	const bool ok = reporter.Ratio("construction scan of 5000 files / listing with canonical paths", "BM_ConstructionScan",
+		"BM_ListWithCanonicalPaths", 3.0);
+
+	Project::SetActive(nullptr);
+	application.reset();
+	std::error_code error;
+	fs::remove_all(scratch, error);
+	return ok ? 0 : 1;
+}

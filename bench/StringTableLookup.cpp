@@ -1,0 +1,102 @@
+// A frame's 1,000 look-ups in a 5,000-entry string table, each result written into its
+// component's text as the localised-text pass does, against copying the same 1,000 strings
+// (each copy a new string), in the same run. Writing the warm texts alone is shown as well.
+#include "MedianRatio.h"
+
+#include "Asset/StringTable.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+using namespace Zelvane;
+
+namespace {
+
+constexpr int Entries = 5000;
+constexpr int LookupsPerFrame = 1000;
+
+struct Fixture
+{
+	Ref<StringTable> Table = Ref<StringTable>::Create();
+	std::vector<std::string> Keys;    // the keys the components ask for, spread over the table
+	std::vector<std::string> Results; // what the look-ups give, for the reference copy
+	std::vector<std::string> Texts;   // the components' texts, written every frame
+	const std::string Language = "German";
+
+	Fixture()
+	{
+		Table->Languages = { "English", "French", "German" };
+		for (int i = 0; i < Entries; i++)
+		{
+			const std::string number = std::to_string((i * 7919) % Entries); // not in sorted order
+			Table->Entries.push_back({ "menu.item." + number,
+				{ "Menu item number " + number, "Article de menu " + number, "Menueeintrag Nummer " + number } });
+		}
+		Table->IndexKeys();
+		for (int i = 0; i < LookupsPerFrame; i++)
+		{
+			Keys.push_back(Table->Entries[size_t(i) * Entries / LookupsPerFrame].Key);
+			Results.push_back(Table->Lookup(Keys.back(), Language));
+		}
+		Texts = Results;
+	}
+};
+
+Fixture& Get()
+{
+	static Fixture fixture;
+	return fixture;
+}
+
+void BM_FrameOfLookups(benchmark::State& state)
+{
+	Fixture& f = Get();
+	for (auto _ : state)
+	{
+		for (int i = 0; i < LookupsPerFrame; i++)
+			f.Texts[i] = f.Table->Lookup(f.Keys[i], f.Language);
+		benchmark::ClobberMemory();
+	}
+}
+
+void BM_FrameOfCopies(benchmark::State& state)
+{
+	Fixture& f = Get();
+	for (auto _ : state)
+	{
+		for (int i = 0; i < LookupsPerFrame; i++)
+		{
+			std::string copy = f.Results[i];
+			benchmark::DoNotOptimize(copy.data());
+		}
+	}
+}
+
+void BM_FrameOfTextWrites(benchmark::State& state)
+{
+	Fixture& f = Get();
+	for (auto _ : state)
+	{
+		for (int i = 0; i < LookupsPerFrame; i++)
+			f.Texts[i] = f.Results[i];
+		benchmark::ClobberMemory();
+	}
+}
+
+}
+
+BENCHMARK(BM_FrameOfLookups)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FrameOfCopies)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FrameOfTextWrites)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+int main(int argc, char** argv)
+{
+	benchmark::Initialize(&argc, argv);
+	Bench::MedianReporter reporter;
+	benchmark::RunSpecifiedBenchmarks(&reporter);
+	benchmark::Shutdown();
+	return reporter.Ratio("1000 look-ups in a 5000-entry table / copying 1000 strings", "BM_FrameOfLookups", "BM_FrameOfCopies", 2.0)
+		? 0 : 1;
+}

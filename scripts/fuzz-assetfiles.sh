@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Builds the asset-file readers' libFuzzer target with clang and runs it for one reader, seeded
+# with a file of that kind. The readers' own sources are compiled with coverage; the rest of the
+# engine comes from the release build's library (build it first: cmake --build --preset release).
+#   scripts/fuzz-assetfiles.sh READER [seconds=60] [build folder=build/fuzz] [seed=0, a random one] [release build=build/release]
+# READER: registry, stringtable, tile, palette or tilemap.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+reader="${1:?reader: registry, stringtable, tile, palette or tilemap}"
+shift
+source "$root/scripts/fuzz-common.sh"
+fuzz_setup "${1:-}" "${2:-}" "${3:-}"
+release="$(cd "${4:-$root/build/release}" && pwd)"
+engine="$release/Engine/libZelvaneEngine.a"
+if [ ! -f "$engine" ]; then
+  echo "error: $engine is missing; build the release preset first" >&2
+  exit 1
+fi
+
+# The libraries the engine links with, as the release build links a test program.
+libraries="$(awk '/^build bin\/AssetTests[ :]/ { found = 1 } found && /^  LINK_LIBRARIES = / { sub(/^  LINK_LIBRARIES = /, ""); print; exit }' "$release/build.ninja")"
+if [ -z "$libraries" ]; then
+  echo "error: no link line for AssetTests in $release/build.ninja" >&2
+  exit 1
+fi
+libraries="$(echo "$libraries" | tr ' ' '\n' | grep -v -e 'libZelvaneTestMain' -e 'libgtest' -e 'libgmock' | sed "s|^Engine/|$release/Engine/|" | tr '\n' ' ')"
+
+sources=(
+  "$root/tests/Asset/fuzz/AssetFileFuzzer.cpp"
+  "$root/Engine/Asset/EditorAssetManager.cpp"
+  "$root/Engine/Asset/StringTable.cpp"
+  "$root/Engine/Asset/StringTableSerializer.cpp"
+  "$root/Engine/Asset/TileSerializers.cpp"
+  "$root/Engine/Asset/YamlAssetFile.cpp"
+  "$root/Engine/Utils/YamlValues.cpp"
+)
+headers=("$root"/Engine/Asset/*.h "$root/Engine/System/File/ByteReader.h" "$root/Engine/Utils/YamlValues.h")
+fuzzer="$out/AssetFileFuzzer"
+# One build at a time: the CTest runs of the five readers share the binary.
+exec 9>"$out/AssetFileFuzzer.lock"
+flock 9
+if fuzz_needs_build "$fuzzer" "${sources[@]}" "${headers[@]}" "$engine"; then
+  echo "Building $fuzzer"
+  # shellcheck disable=SC2086
+  "$cxx" "${fuzz_cxxflags[@]}" \
+    -DGLM_FORCE_DEPTH_ZERO_TO_ONE_OFF -DGLFW_INCLUDE_NONE \
+    -I"$root/Engine" $(pkg-config --cflags spdlog fmt) \
+    "${sources[@]}" -o "$fuzzer.new" $libraries -pthread
+  mv "$fuzzer.new" "$fuzzer"
+fi
+flock -u 9
+
+corpus="$out/$reader-corpus"
+mkdir -p "$corpus"
+seeds="$root/tests/Asset/fuzz"
+case "$reader" in
+  registry) cp "$seeds/assets.zvreg" "$corpus/" ;;
+  stringtable) cp "$seeds/table.zvstringtable" "$corpus/" ;;
+  tile) cp "$seeds/tile.zvtile" "$corpus/" ;;
+  palette) cp "$seeds/palette.zvtilepalette" "$corpus/" ;;
+  # "ZVTM", version 1, two cells: (-1, 2) and (3, 0)
+  tilemap) printf 'ZVTM\x01\x00\x00\x00\x02\x00\x00\x00\x02\x00\x00\x00\xff\xff\xff\xff\x07\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x03\x00\x00\x00\x09\x00\x00\x00\x00\x00\x00\x00' > "$corpus/map.zvtilemap" ;;
+  *) echo "error: unknown reader '$reader'" >&2; exit 1 ;;
+esac
+cd "$out"
+ZELVANE_FUZZ_READER="$reader" exec "$fuzzer" -seed="$seed" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$corpus"
