@@ -1,6 +1,7 @@
 // A frame's 1,000 look-ups in a 5,000-entry string table, each result written into its
 // component's text as the localised-text pass does, against copying the same 1,000 strings
-// (each copy a new string), in the same run. Writing the warm texts alone is shown as well.
+// where the table keeps them (each copy a new string), in the same run. Writing the warm texts
+// alone is shown as well.
 #include "MedianRatio.h"
 
 #include "Asset/StringTable.h"
@@ -21,7 +22,8 @@ struct Fixture
 {
 	Ref<StringTable> Table = Ref<StringTable>::Create();
 	std::vector<std::string> Keys;    // the keys the components ask for, spread over the table
-	std::vector<std::string> Results; // what the look-ups give, for the reference copy
+	std::vector<std::string> Results; // what the look-ups give
+	std::vector<const std::string*> Sources; // the same texts inside the table
 	std::vector<std::string> Texts;   // the components' texts, written every frame
 	const std::string Language = "German";
 
@@ -38,7 +40,8 @@ struct Fixture
 		for (int i = 0; i < LookupsPerFrame; i++)
 		{
 			Keys.push_back(Table->Entries[size_t(i) * Entries / LookupsPerFrame].Key);
-			Results.push_back(Table->Lookup(Keys.back(), Language));
+			Sources.push_back(&Table->Lookup(Keys.back(), Language));
+			Results.push_back(*Sources.back());
 		}
 		Texts = Results;
 	}
@@ -68,7 +71,7 @@ void BM_FrameOfCopies(benchmark::State& state)
 	{
 		for (int i = 0; i < LookupsPerFrame; i++)
 		{
-			std::string copy = f.Results[i];
+			std::string copy = *f.Sources[i];
 			benchmark::DoNotOptimize(copy.data());
 		}
 	}
