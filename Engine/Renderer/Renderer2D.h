@@ -175,6 +175,9 @@ public:
 	// Null when the shader is null or not compiled, or before Init.
 	static Ref<Pipeline> GetCustomPipeline(const Ref<Shader>& shader);
 
+	// DejaVu Sans from "Assets/Fonts", loaded by Init; null before Init or without a graphics API.
+	static const Ref<Font>& GetDefaultFont();
+
 	// UTF-8 text with the markup below, its block's anchor point placed by transform. A font
 	// without an atlas draws nothing.
 	static void DrawString(const std::string& text, const Ref<Font>& font, const glm::mat4& transform,

@@ -115,12 +115,14 @@ TEST_F(Renderer2DPixelTest, DepthTestedDrawsRespectTheDepthBuffer)
 	EXPECT_EQ(Renderer2D::GetStats().DrawCalls, 3u);
 }
 
-// A string through the text pipeline and a real atlas: every pixel more than a pixel inside a
+// A string in the default font through the text pipeline: every pixel more than a pixel inside a
 // glyph's outline (placed where the vertex stream put its quad) is drawn in the text colour with
 // the text's id, every pixel more than a pixel outside is left as it was.
 TEST_F(Renderer2DPixelTest, TextShowsItsGlyphsWhereTheLayoutPutThem)
 {
-	const Ref<Font> font = Ref<Font>::Create("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+	const Ref<Font>& font = Renderer2D::GetDefaultFont();
+	ASSERT_TRUE(font);
+	EXPECT_EQ(font->GetName(), "DejaVuSans");
 	ASSERT_TRUE(font->GetAtlasTexture());
 	const uint32_t side = font->GetAtlasTexture()->GetWidth();
 	EXPECT_EQ(font->GetAtlasTexture()->GetHeight(), side);
