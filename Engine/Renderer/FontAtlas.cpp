@@ -68,6 +68,8 @@ uint32_t PackFontAtlas(std::vector<GlyphGeometry>& glyphs, double scale, double 
 		else
 			box.Width = box.Height = 0;
 	}
+	for (GlyphGeometry& glyph : glyphs)
+		glyph.UpdateQuad();
 	return side;
 }
 

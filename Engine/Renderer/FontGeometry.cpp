@@ -6,7 +6,9 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace Zelvane {
 
@@ -128,49 +130,25 @@ void GlyphGeometry::WrapBox(double scale, double range)
 	Box.Translate = glm::dvec2(-l + 0.5 * (Box.Width - w) / scale, -b + 0.5 * (Box.Height - h) / scale);
 }
 
-void GlyphGeometry::GetQuadPlaneBounds(double& l, double& b, double& r, double& t) const
+void GlyphGeometry::UpdateQuad()
 {
-	if (Box.Width <= 0 || Box.Height <= 0)
-	{
-		l = b = r = t = 0.0;
-		return;
-	}
-	const double texel = 1.0 / Box.Scale;
-	l = -Box.Translate.x + 0.5 * texel;
-	b = -Box.Translate.y + 0.5 * texel;
-	r = -Box.Translate.x + (Box.Width - 0.5) * texel;
-	t = -Box.Translate.y + (Box.Height - 0.5) * texel;
+	double l, b, r, t;
+	GetQuadPlaneBounds(l, b, r, t);
+	Quad.PlaneL = float(l), Quad.PlaneB = float(b), Quad.PlaneR = float(r), Quad.PlaneT = float(t);
+	GetQuadAtlasBounds(l, b, r, t);
+	Quad.AtlasL = float(l), Quad.AtlasB = float(b), Quad.AtlasR = float(r), Quad.AtlasT = float(t);
 }
 
-void GlyphGeometry::GetQuadAtlasBounds(double& l, double& b, double& r, double& t) const
+FontGeometry::FontGeometry()
 {
-	if (Box.Width <= 0 || Box.Height <= 0)
-	{
-		l = b = r = t = 0.0;
-		return;
-	}
-	l = Box.X + 0.5;
-	b = Box.Y + 0.5;
-	r = Box.X + Box.Width - 0.5;
-	t = Box.Y + Box.Height - 0.5;
-}
-
-const GlyphGeometry* FontGeometry::GetGlyph(uint32_t codepoint) const
-{
-	const auto found = m_ByCodepoint.find(codepoint);
-	return found == m_ByCodepoint.end() ? nullptr : &(*m_Glyphs)[found->second];
-}
-
-double FontGeometry::GetKerning(const GlyphGeometry& first, const GlyphGeometry& second) const
-{
-	const auto found = m_Kerning.find(PairKey(first.Index, second.Index));
-	return found == m_Kerning.end() ? 0.0 : found->second;
+	std::fill(std::begin(m_Latin), std::end(m_Latin), NoGlyph);
 }
 
 bool FontGeometry::Load(std::vector<GlyphGeometry>& glyphs, const uint8_t* bytes, size_t size, const std::vector<uint32_t>& codepoints)
 {
 	m_Glyphs = &glyphs;
 	glyphs.clear();
+	std::fill(std::begin(m_Latin), std::end(m_Latin), NoGlyph);
 	m_ByCodepoint.clear();
 	m_Kerning.clear();
 	m_Metrics = FontMetrics();
@@ -196,7 +174,7 @@ bool FontGeometry::Load(std::vector<GlyphGeometry>& glyphs, const uint8_t* bytes
 	for (uint32_t codepoint : codepoints)
 	{
 		const FT_UInt index = FT_Get_Char_Index(face, codepoint);
-		if (index == 0 || m_ByCodepoint.count(codepoint))
+		if (index == 0 || GetGlyph(codepoint))
 			continue;
 		if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE) != 0 || face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
 			continue;
@@ -209,19 +187,30 @@ bool FontGeometry::Load(std::vector<GlyphGeometry>& glyphs, const uint8_t* bytes
 		glyph.Shape.Normalize();
 		glyph.ShapeBounds = glyph.Shape.GetBounds();
 		glyph.Shape.OrientOutsideNegative();
-		m_ByCodepoint.emplace(codepoint, uint32_t(glyphs.size()));
+		if (codepoint < LatinCount)
+			m_Latin[codepoint] = uint32_t(glyphs.size());
+		else
+			m_ByCodepoint.emplace(codepoint, uint32_t(glyphs.size()));
 		glyphs.push_back(std::move(glyph));
 	}
 
 	if (FT_HAS_KERNING(face))
 	{
-		for (const GlyphGeometry& first : glyphs)
-			for (const GlyphGeometry& second : glyphs)
+		const size_t count = glyphs.size();
+		m_Kerning.assign(count * count, 0.0f);
+		bool any = false;
+		for (size_t first = 0; first < count; first++)
+			for (size_t second = 0; second < count; second++)
 			{
-				FT_Vector kerning = {};
-				if (FT_Get_Kerning(face, first.Index, second.Index, FT_KERNING_UNSCALED, &kerning) == 0 && kerning.x != 0)
-					m_Kerning.emplace(PairKey(first.Index, second.Index), kerning.x * emScale);
+				FT_Vector pair = {};
+				if (FT_Get_Kerning(face, glyphs[first].Index, glyphs[second].Index, FT_KERNING_UNSCALED, &pair) == 0 && pair.x != 0)
+				{
+					m_Kerning[first * count + second] = float(pair.x * emScale);
+					any = true;
+				}
 			}
+		if (!any)
+			m_Kerning.clear();
 	}
 	FT_Done_Face(face);
 	return true;

@@ -29,13 +29,44 @@ public:
 	Msdf::Shape Shape;
 	Msdf::Bounds ShapeBounds;
 	GlyphBox Box;
+	// Both quads as floats (plane: em; atlas: texels), for the text renderer; all 0 without a box.
+	struct
+	{
+		float PlaneL = 0.0f, PlaneB = 0.0f, PlaneR = 0.0f, PlaneT = 0.0f;
+		float AtlasL = 0.0f, AtlasB = 0.0f, AtlasR = 0.0f, AtlasT = 0.0f;
+	} Quad;
 
 	// Sizes Box for scale texels per em with range em of distance around the outline.
 	void WrapBox(double scale, double range);
+	// Refreshes Quad from Box once the box has its place.
+	void UpdateQuad();
 	// The quad in em around the origin (left, bottom, right, top); all 0 without a box.
-	void GetQuadPlaneBounds(double& l, double& b, double& r, double& t) const;
+	void GetQuadPlaneBounds(double& l, double& b, double& r, double& t) const
+	{
+		if (Box.Width <= 0 || Box.Height <= 0)
+		{
+			l = b = r = t = 0.0;
+			return;
+		}
+		const double texel = 1.0 / Box.Scale;
+		l = -Box.Translate.x + 0.5 * texel;
+		b = -Box.Translate.y + 0.5 * texel;
+		r = -Box.Translate.x + (Box.Width - 0.5) * texel;
+		t = -Box.Translate.y + (Box.Height - 0.5) * texel;
+	}
 	// The quad in atlas texels; all 0 without a box.
-	void GetQuadAtlasBounds(double& l, double& b, double& r, double& t) const;
+	void GetQuadAtlasBounds(double& l, double& b, double& r, double& t) const
+	{
+		if (Box.Width <= 0 || Box.Height <= 0)
+		{
+			l = b = r = t = 0.0;
+			return;
+		}
+		l = Box.X + 0.5;
+		b = Box.Y + 0.5;
+		r = Box.X + Box.Width - 0.5;
+		t = Box.Y + Box.Height - 0.5;
+	}
 };
 
 struct FontMetrics
@@ -52,14 +83,25 @@ struct FontMetrics
 class FontGeometry
 {
 public:
-	FontGeometry() = default;
-	explicit FontGeometry(const std::vector<GlyphGeometry>* glyphs) : m_Glyphs(glyphs) {}
+	FontGeometry();
 
 	const FontMetrics& GetMetrics() const { return m_Metrics; }
 	// Null when the font has no glyph for the code point.
-	const GlyphGeometry* GetGlyph(uint32_t codepoint) const;
-	// The kerning correction of the pair, 0 when the font has none.
-	double GetKerning(const GlyphGeometry& first, const GlyphGeometry& second) const;
+	const GlyphGeometry* GetGlyph(uint32_t codepoint) const
+	{
+		if (codepoint < LatinCount)
+			return m_Latin[codepoint] == NoGlyph ? nullptr : &(*m_Glyphs)[m_Latin[codepoint]];
+		const auto found = m_ByCodepoint.find(codepoint);
+		return found == m_ByCodepoint.end() ? nullptr : &(*m_Glyphs)[found->second];
+	}
+	// The kerning correction of the pair, 0 when the font has none. Both come from this geometry.
+	double GetKerning(const GlyphGeometry& first, const GlyphGeometry& second) const
+	{
+		if (m_Kerning.empty())
+			return 0.0;
+		const size_t count = m_Glyphs->size();
+		return m_Kerning[size_t(&first - m_Glyphs->data()) * count + size_t(&second - m_Glyphs->data())];
+	}
 
 	// Fills the glyph list with the given code points that the font has (whitespace included),
 	// in the order given, with their outlines, advances and the font's kerning between them.
@@ -67,12 +109,16 @@ public:
 	bool Load(std::vector<GlyphGeometry>& glyphs, const uint8_t* bytes, size_t size, const std::vector<uint32_t>& codepoints);
 
 private:
-	static uint64_t PairKey(uint32_t first, uint32_t second) { return (uint64_t(first) << 32) | second; }
-
+	// Text is mostly Latin-1: those code points are looked up in a table, the rest in a map.
+	static constexpr uint32_t LatinCount = 256;
+	static constexpr uint32_t NoGlyph = ~0u;
 	const std::vector<GlyphGeometry>* m_Glyphs = nullptr;
 	FontMetrics m_Metrics;
-	std::unordered_map<uint32_t, uint32_t> m_ByCodepoint; // code point -> list index
-	std::unordered_map<uint64_t, double> m_Kerning;       // glyph index pair -> correction
+	uint32_t m_Latin[LatinCount];                           // code point -> list index
+	std::unordered_map<uint32_t, uint32_t> m_ByCodepoint;   // the others
+	// Glyph count x glyph count corrections by list index, empty when the font kerns nothing; the
+	// character set is small enough for a full table, which text reads once per glyph.
+	std::vector<float> m_Kerning;
 };
 
 }

@@ -251,8 +251,16 @@ void Renderer2D::BuildTextRuns(const std::u32string& codepoints, const TextParam
 	out.clear();
 	if (!params.RichText || codepoints.find(U'<') == std::u32string::npos)
 	{
-		for (char32_t c : codepoints)
-			out.push_back(Styled(c, params.FontSize, params.Color, 0, 0));
+		out.resize(codepoints.size());
+		for (size_t i = 0; i < codepoints.size(); i++)
+		{
+			TextGlyph& glyph = out[i];
+			glyph.Codepoint = codepoints[i];
+			glyph.Size = params.FontSize;
+			glyph.Color = params.Color;
+			glyph.Bold = glyph.Italic = false;
+			glyph.QuadWidth = -1.0f;
+		}
 		return;
 	}
 
