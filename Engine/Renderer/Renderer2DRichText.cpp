@@ -98,8 +98,10 @@ std::string Renderer2D::TrimWhitespace(const std::string& text)
 const std::u32string& Renderer2D::DecodeUtf8(const std::string& text)
 {
 	thread_local std::u32string codepoints;
-	codepoints.clear();
+	// Never more code points than bytes: size once, write in place, cut to what was decoded.
 	const size_t size = text.size();
+	codepoints.resize(size);
+	size_t count = 0;
 	for (size_t i = 0; i < size;)
 	{
 		const auto lead = uint8_t(text[i++]);
@@ -118,8 +120,9 @@ const std::u32string& Renderer2D::DecodeUtf8(const std::string& text)
 		// Continuation bytes are taken whatever their marker bits; a cut sequence keeps what it has.
 		for (; continuation > 0 && i < size; continuation--)
 			codepoint = (codepoint << 6) | (uint8_t(text[i++]) & 0x3F);
-		codepoints.push_back(codepoint);
+		codepoints[count++] = codepoint;
 	}
+	codepoints.resize(count);
 	return codepoints;
 }
 
