@@ -194,6 +194,24 @@ void Scene::RenderScene2D(const glm::mat4& viewProjection, const glm::mat4& view
 				circle.Fade, int(entity));
 	}
 
+	// Text is not pickable: it carries no entity id.
+	for (EntityId entity : Registry.ViewOf<TransformComponent, TextComponent>())
+	{
+		const auto& text = Registry.Get<TextComponent>(entity);
+		if (!text.Enabled || !text.FontRef || !IsVisibleToRender(entity))
+			continue;
+		TextParams params;
+		params.Color = text.Color;
+		params.FontSize = text.Scaling;
+		params.Anchor = uint32_t(text.Anchor);
+		params.MaxWidth = text.MaxWidth;
+		params.MaxHeight = text.MaxHeight;
+		params.Kerning = text.Kerning;
+		params.LineSpacing = text.ExtraLineSpacing;
+		params.RichText = text.RichText;
+		Renderer2D::DrawString(text.Text, text.FontRef, Registry.Get<TransformComponent>(entity).GetWorldTransform(), params, -1);
+	}
+
 	Renderer2D::EndScene();
 }
 

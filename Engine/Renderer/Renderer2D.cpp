@@ -27,6 +27,7 @@ namespace {
 	// A batch uses texture slots 0..30; binding 32 is the white texture.
 	constexpr uint32_t LastTextureSlot = 30;
 	constexpr uint32_t WhiteTextureBinding = 32;
+	constexpr const char* DefaultFontPath = "Assets/Fonts/DejaVu/DejaVuSans.ttf";
 
 	constexpr glm::vec2 DefaultTexCoords[4] = { { 0.0f, 0.0f }, { 1.0f, 0.0f }, { 1.0f, 1.0f }, { 0.0f, 1.0f } };
 
@@ -177,6 +178,11 @@ Renderer2DData& Renderer2D::GetData()
 	return s_Data;
 }
 
+const Ref<Font>& Renderer2D::GetDefaultFont()
+{
+	return s_Data.DefaultFont;
+}
+
 void Renderer2D::Init()
 {
 	ZV_PROFILE_FUNC();
@@ -217,6 +223,9 @@ void Renderer2D::Init()
 	s_Data.CircleShader = Shader::Create("Assets/Shaders/Renderer2D_Circle.glsl");
 	s_Data.LineShader = Shader::Create("Assets/Shaders/Renderer2D_Line.glsl");
 	s_Data.TextShader = Shader::Create("Assets/Shaders/Renderer2D_Font.glsl");
+	// Without a graphics API no atlas can be made, so there is no font to load.
+	if (CurrentRendererAPI != RendererAPIType::None)
+		s_Data.DefaultFont = Ref<Font>::Create(DefaultFontPath);
 
 	s_Data.TextureSlots[0] = s_Data.WhiteTexture;
 	s_Data.QuadVertexPositions[0] = { -0.5f, -0.5f, 0.0f, 1.0f };
@@ -281,6 +290,7 @@ void Renderer2D::Shutdown()
 	s_Data.TextShader = nullptr;
 
 	s_Data.WhiteTexture = nullptr;
+	s_Data.DefaultFont = nullptr;
 	for (auto& slot : s_Data.TextureSlots)
 		slot = nullptr;
 	for (auto& slot : s_Data.FontAtlasSlots)

@@ -1,14 +1,18 @@
 #pragma once
 
 #include "Core/Ref.h"
+#include "Renderer/TextTypes.h"
 
 #include <glm/glm.hpp>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace Zelvane {
 
+class Font;
+class FontGeometry;
 class Pipeline;
 class Shader;
 class Texture2D;
@@ -171,6 +175,47 @@ public:
 	// Null when the shader is null or not compiled, or before Init.
 	static Ref<Pipeline> GetCustomPipeline(const Ref<Shader>& shader);
 
+	// DejaVu Sans from "Assets/Fonts", loaded by Init; null before Init or without a graphics API.
+	static const Ref<Font>& GetDefaultFont();
+
+	// UTF-8 text with the markup below, its block's anchor point placed by transform. A font
+	// without an atlas draws nothing.
+	static void DrawString(const std::string& text, const Ref<Font>& font, const glm::mat4& transform,
+		const TextParams& params, int entityID = -1);
+	// The width of the text as one line; newlines are skipped.
+	static float MeasureText(const std::string& text, const Ref<Font>& font, const TextParams& params);
+	// (width, height) of the block as DrawString lays it out, without the height limit.
+	static glm::vec2 MeasureTextWrapped(const std::string& text, const Ref<Font>& font, const TextParams& params);
+
+	// Rich text. Tags: <b>, <i>, <size=N|N%|+N|-N>, <color=name|#rgb[a]|#rrggbb[aa]>, <material=...>
+	// and <quad size=S width=W>; anything else, and any tag without its partner, shows as typed.
+	// The decoded text lives in a per-thread buffer, overwritten by the next call on the thread.
+	static const std::u32string& DecodeUtf8(const std::string& text);
+	static void BuildTextRuns(const std::u32string& codepoints, const TextParams& params, std::vector<TextGlyph>& out);
+	// codepoints[index] is '<'; false when no tag starts there.
+	static bool ParseRichText(const std::u32string& codepoints, size_t index, RichTextTag& tag);
+	// False leaves color unchanged.
+	static bool ParseColor(const std::string& text, glm::vec4& color);
+	// "+N"/"-N" change currentSize, "N%" is a share of baseSize; true when the size is a number above 0.
+	static bool ParseFloat(const std::string& text, float currentSize, float baseSize, float& size);
+	// Sets value from name=N in attributes when present and numeric.
+	static void ApplyFloatTag(const std::string& attributes, const char* name, float& value);
+	// Also drops one pair of enclosing quotes.
+	static std::string TrimWhitespace(const std::string& text);
+	static std::string ToLower(std::string text);
+
+	struct TextLine
+	{
+		uint64_t Start = 0; // first glyph
+		uint64_t Count = 0;
+		float Width = 0.0f; // sum of the advances
+		float Size = 0.0f;  // largest glyph size on the line
+	};
+	static float GetGlyphAdvance(const TextGlyph& glyph, const TextGlyph* next, const FontGeometry& geometry, float scale,
+		const TextParams& params);
+	static void LayoutTextLines(const std::vector<TextGlyph>& glyphs, const FontGeometry& geometry, float scale,
+		const TextParams& params, std::vector<TextLine>& lines);
+
 	// The batch state, for the text drawing and for tests.
 	static Renderer2DData& GetData();
 
@@ -178,6 +223,8 @@ private:
 	static void StartBatch();
 	// The slot of texture in the current batch, flushing first when no slot is left.
 	static float TextureSlotFor(const Ref<Texture2D>& texture);
+	// The font-atlas slot of atlas, starting a new batch first when all 32 are taken.
+	static float AddFontTexture(const Ref<Texture2D>& atlas);
 };
 
 // The view-projection correction of both renderers: on Vulkan and Direct3D 12 clip depth is

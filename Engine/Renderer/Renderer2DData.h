@@ -2,6 +2,7 @@
 
 #include "Renderer/Buffer.h"
 #include "Renderer/CommandBuffer.h"
+#include "Renderer/Font.h"
 #include "Renderer/Pipeline.h"
 #include "Renderer/Renderer2D.h"
 #include "Renderer/Shader.h"
@@ -26,6 +27,7 @@ struct Renderer2DData
 	std::unordered_map<const Shader*, Ref<Pipeline>> CustomPipelines;
 
 	Ref<Texture2D> WhiteTexture;
+	Ref<Font> DefaultFont; // for text that names no font of its own
 
 	Ref<VertexBuffer> CircleVertexBuffer;
 	Ref<Shader> CircleShader;

@@ -73,6 +73,10 @@ void InitRenderer2D(const char* folder)
 	fs::create_directories(shaders);
 	for (const char* name : { "Renderer2D_Quad.glsl", "Renderer2D_Circle.glsl", "Renderer2D_Line.glsl", "Renderer2D_Font.glsl", "Renderer2D_Camera.glsl" })
 		fs::copy_file(fs::path(ZV_ENGINE_SHADERS) / name, shaders / name, fs::copy_options::overwrite_existing);
+	// The default font, as the build copies it beside the player.
+	const fs::path fonts = fs::path(folder) / "Assets/Fonts/DejaVu";
+	fs::create_directories(fonts);
+	fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", fonts / "DejaVuSans.ttf", fs::copy_options::overwrite_existing);
 	fs::current_path(folder);
 	Renderer2D::Init();
 	fs::current_path(previous);

@@ -36,7 +36,7 @@ public:
 	virtual Image EndAndRead() = 0;
 };
 
-// Copies the renderer's shaders under folder/Assets/Shaders and starts the renderer from there.
+// Copies the renderer's shaders and default font under folder/Assets and starts the renderer from there.
 void InitRenderer2D(const char* folder);
 // The target every case draws into.
 Ref<Framebuffer> CreateTarget();

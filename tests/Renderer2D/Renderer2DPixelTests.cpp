@@ -3,6 +3,8 @@
 #include "support/GLTestContext.h"
 
 #include "Platform/OpenGL/GLFramebuffer.h"
+#include "Renderer/Font.h"
+#include "Renderer/MSDF/MsdfGenerator.h"
 #include "Renderer/Renderer2D.h"
 #include "Renderer/Renderer2DData.h"
 
@@ -111,4 +113,66 @@ TEST_F(Renderer2DPixelTest, DepthTestedDrawsRespectTheDepthBuffer)
 		{ box({ 48, 16 }), color({ 0, 0, 1, 1 }), 72 },
 	})), 0);
 	EXPECT_EQ(Renderer2D::GetStats().DrawCalls, 3u);
+}
+
+// A string in the default font through the text pipeline: every pixel more than a pixel inside a
+// glyph's outline (placed where the vertex stream put its quad) is drawn in the text colour with
+// the text's id, every pixel more than a pixel outside is left as it was.
+TEST_F(Renderer2DPixelTest, TextShowsItsGlyphsWhereTheLayoutPutThem)
+{
+	const Ref<Font>& font = Renderer2D::GetDefaultFont();
+	ASSERT_TRUE(font);
+	EXPECT_EQ(font->GetName(), "DejaVuSans");
+	ASSERT_TRUE(font->GetAtlasTexture());
+	const uint32_t side = font->GetAtlasTexture()->GetWidth();
+	EXPECT_EQ(font->GetAtlasTexture()->GetHeight(), side);
+	EXPECT_EQ(side & (side - 1), 0u);
+
+	TextParams params;
+	params.FontSize = 40.0f;
+	params.Color = { 1.0f, 0.5f, 0.25f, 1.0f };
+	const std::string text = "Hi?";
+	Renderer2D::DrawString(text, font, glm::translate(glm::mat4(1.0f), { 3.0f, 60.0f, 0.0f }), params, 7);
+
+	struct Placed
+	{
+		const GlyphGeometry* Glyph;
+		glm::vec2 Pen;
+		float Scale; // pixels per em
+		glm::vec2 Min, Max;
+	};
+	std::vector<Placed> placed;
+	const TextVertex* vertices = Renderer2D::GetData().TextVertexBufferBase;
+	ASSERT_EQ(Renderer2D::GetData().TextIndexCount, 6u * text.size());
+	for (size_t i = 0; i < text.size(); i++)
+	{
+		const GlyphGeometry* glyph = font->GetMSDFData().Geometry.GetGlyph(uint32_t(text[i]));
+		double l, b, r, t;
+		glyph->GetQuadPlaneBounds(l, b, r, t);
+		const glm::vec2 min(vertices[i * 4].Position), max(vertices[i * 4 + 2].Position);
+		const float scale = (max.x - min.x) / float(r - l);
+		placed.push_back({ glyph, min - scale * glm::vec2(float(l), float(b)), scale, min, max });
+	}
+	EXPECT_GT(placed[1].Min.x, placed[0].Max.x - 4.0f);
+
+	const auto expect = [&](glm::vec2 p) -> std::optional<Expected> {
+		for (const Placed& g : placed)
+		{
+			if (p.x < g.Min.x || p.x > g.Max.x || p.y < g.Min.y || p.y > g.Max.y)
+				continue;
+			const glm::dvec2 em = glm::dvec2(p - g.Pen) / double(g.Scale);
+			if (std::abs(Msdf::SignedDistance(g.Glyph->Shape, em)) * g.Scale < 1.0)
+				return std::nullopt;
+			if (Msdf::IsInside(g.Glyph->Shape, em))
+				return Expected{ params.Color, 7 };
+		}
+		return Expected{ Background, -1 };
+	};
+	int inked = 0;
+	for (int y = 0; y < Size; y++)
+		for (int x = 0; x < Size; x++)
+			if (const auto e = expect({ x + 0.5f, y + 0.5f }); e && e->ID == 7)
+				inked++;
+	EXPECT_GT(inked, 100);
+	EXPECT_EQ(EndAndCompare(*this, expect), 0);
 }

@@ -1,0 +1,309 @@
+#include "Renderer/Renderer2D.h"
+#include "Renderer/Renderer2DData.h"
+
+#include "Core/Profiling.h"
+#include "Renderer/Font.h"
+
+#include <algorithm>
+
+namespace Zelvane {
+
+namespace {
+	constexpr float BoldWidening = 0.03f; // of the glyph size, added to a bold glyph's advance
+	constexpr float ItalicShear = 0.2f;
+	constexpr uint32_t TextIndexLimit = 120000;
+	constexpr uint32_t BoldSlotOffset = 32;
+
+	// What a glyph of the text resolves to: the font glyph drawn for it (its own or '?'; null for
+	// an inline quad or when neither exists) and its advance.
+	struct Placement
+	{
+		const GlyphGeometry* Shown;
+		float Advance;
+	};
+
+	// Reused by every call on a thread, so that drawing and measuring allocate nothing once warm.
+	thread_local std::vector<TextGlyph> t_Glyphs;
+	thread_local std::vector<Placement> t_Placements;
+	thread_local std::vector<Renderer2D::TextLine> t_Lines;
+	thread_local std::vector<float> t_Baselines;
+
+	bool IsNewline(const TextGlyph& glyph) { return glyph.Codepoint == U'\n' && glyph.QuadWidth < 0.0f; }
+
+	// 1 / (ascender - descender); 0 for a font that cannot be laid out (no atlas, or broken metrics).
+	float FontScale(const Font* font)
+	{
+		if (!font || !font->GetAtlasTexture())
+			return 0.0f;
+		const FontMetrics& metrics = font->GetMSDFData().Geometry.GetMetrics();
+		const double height = metrics.AscenderY - metrics.DescenderY;
+		return height > 0.0 ? float(1.0 / height) : 0.0f;
+	}
+
+	// The advance of a real glyph whose own font glyph is own (or null), shown as shown, followed
+	// by a glyph whose font glyph is next (or null): kerning applies between own and next.
+	float Advance(const TextGlyph& glyph, const GlyphGeometry* own, const GlyphGeometry* shown, const GlyphGeometry* next,
+		const FontGeometry& geometry, float scale, const TextParams& params)
+	{
+		if (!shown)
+			return 0.0f;
+		double advance = shown->Advance;
+		if (own && next)
+			advance += geometry.GetKerning(*own, *next);
+		return glyph.Size * scale * float(advance) + (glyph.Bold ? glyph.Size * BoldWidening : 0.0f) + params.Kerning;
+	}
+
+	// Looks every glyph up once, with its following glyph for the kerning.
+	void Resolve(const std::vector<TextGlyph>& glyphs, const FontGeometry& geometry, float scale, const TextParams& params,
+		std::vector<Placement>& placements)
+	{
+		placements.resize(glyphs.size());
+		const GlyphGeometry* question = geometry.GetGlyph('?');
+		const GlyphGeometry* own = glyphs.empty() ? nullptr : geometry.GetGlyph(glyphs[0].Codepoint);
+		for (size_t i = 0; i < glyphs.size(); i++)
+		{
+			const TextGlyph& glyph = glyphs[i];
+			const GlyphGeometry* next = i + 1 < glyphs.size() ? geometry.GetGlyph(glyphs[i + 1].Codepoint) : nullptr;
+			if (glyph.QuadWidth >= 0.0f)
+				placements[i] = { nullptr, glyph.QuadWidth * glyph.Size + params.Kerning };
+			else
+			{
+				const GlyphGeometry* shown = own ? own : question;
+				placements[i] = { shown, Advance(glyph, own, shown, next, geometry, scale, params) };
+			}
+			own = next;
+		}
+	}
+
+	void Layout(const std::vector<TextGlyph>& glyphs, const std::vector<Placement>& placements, float scale, const TextParams& params,
+		std::vector<Renderer2D::TextLine>& lines)
+	{
+		lines.clear();
+		const auto emit = [&](size_t start, size_t end, float width, float size) {
+			lines.push_back({ start, end - start, width, size > 0.0f ? size : params.FontSize });
+		};
+		size_t start = 0;
+		float width = 0.0f, size = 0.0f;
+		bool hasSpace = false;
+		size_t lastSpace = 0;
+		float widthBeforeSpace = 0.0f;
+		for (size_t i = 0; i < glyphs.size();)
+		{
+			const TextGlyph& glyph = glyphs[i];
+			if (IsNewline(glyph))
+			{
+				emit(start, i, width, size);
+				start = ++i;
+				width = size = 0.0f;
+				hasSpace = false;
+				continue;
+			}
+			if (glyph.QuadWidth < 0.0f && glyph.Codepoint == U' ')
+			{
+				hasSpace = true;
+				lastSpace = i;
+				widthBeforeSpace = width;
+			}
+			else if (glyph.QuadWidth < 0.0f && params.MaxWidth > 0.0f && hasSpace && placements[i].Shown)
+			{
+				if (placements[i].Shown->Quad.PlaneR * glyph.Size * scale + width > params.MaxWidth)
+				{
+					// Break at the last space, which belongs to neither line; measure from after it again.
+					emit(start, lastSpace, widthBeforeSpace, size);
+					start = i = lastSpace + 1;
+					width = size = 0.0f;
+					hasSpace = false;
+					continue;
+				}
+			}
+			size = std::max(size, glyph.Size);
+			width += placements[i].Advance;
+			i++;
+		}
+		emit(start, glyphs.size(), width, size);
+	}
+}
+
+float Renderer2D::GetGlyphAdvance(const TextGlyph& glyph, const TextGlyph* next, const FontGeometry& geometry, float scale,
+	const TextParams& params)
+{
+	if (glyph.QuadWidth >= 0.0f)
+		return glyph.QuadWidth * glyph.Size + params.Kerning;
+	const GlyphGeometry* own = geometry.GetGlyph(glyph.Codepoint);
+	return Advance(glyph, own, own ? own : geometry.GetGlyph('?'), next ? geometry.GetGlyph(next->Codepoint) : nullptr, geometry,
+		scale, params);
+}
+
+void Renderer2D::LayoutTextLines(const std::vector<TextGlyph>& glyphs, const FontGeometry& geometry, float scale,
+	const TextParams& params, std::vector<TextLine>& lines)
+{
+	Resolve(glyphs, geometry, scale, params, t_Placements);
+	Layout(glyphs, t_Placements, scale, params, lines);
+}
+
+float Renderer2D::AddFontTexture(const Ref<Texture2D>& atlas)
+{
+	Renderer2DData& data = GetData();
+	for (uint32_t i = 0; i < data.FontAtlasSlotIndex; i++)
+		if (data.FontAtlasSlots[i].Raw() == atlas.Raw() || *data.FontAtlasSlots[i] == *atlas)
+			return float(i);
+	if (data.FontAtlasSlotIndex >= MaxTextureSlots)
+		NextBatch();
+	const uint32_t slot = data.FontAtlasSlotIndex++;
+	data.FontAtlasSlots[slot] = atlas;
+	return float(slot);
+}
+
+void Renderer2D::DrawString(const std::string& text, const Ref<Font>& font, const glm::mat4& transform, const TextParams& params,
+	int entityID)
+{
+	ZV_PROFILE_FUNC();
+	const float scale = FontScale(font.Raw());
+	if (text.empty() || scale == 0.0f)
+		return;
+	Renderer2DData& data = GetData();
+	// The font holds its atlas for as long as the caller holds the font.
+	const Ref<Texture2D>& atlas = font->GetAtlasTexture();
+	const std::u32string& codepoints = DecodeUtf8(text);
+	float slot = AddFontTexture(atlas);
+
+	const FontGeometry& geometry = font->GetMSDFData().Geometry;
+	const FontMetrics& metrics = geometry.GetMetrics();
+	std::vector<TextGlyph>& glyphs = t_Glyphs;
+	std::vector<Placement>& placements = t_Placements;
+	std::vector<TextLine>& lines = t_Lines;
+	BuildTextRuns(codepoints, params, glyphs);
+	Resolve(glyphs, geometry, scale, params, placements);
+	Layout(glyphs, placements, scale, params, lines);
+
+	const float lineHeight = float(metrics.LineHeight);
+	size_t kept = lines.size();
+	if (params.MaxHeight > 0.0f)
+	{
+		float total = 0.0f;
+		for (size_t k = 0; k < lines.size(); k++)
+		{
+			total += lines[k].Size * scale * lineHeight + (k > 0 ? params.LineSpacing : 0.0f);
+			if (k > 0 && total > params.MaxHeight)
+			{
+				kept = k;
+				break;
+			}
+		}
+	}
+
+	std::vector<float>& baselines = t_Baselines;
+	baselines.resize(kept);
+	baselines[0] = -(lines[0].Size * scale * float(metrics.AscenderY));
+	for (size_t k = 1; k < kept; k++)
+		baselines[k] = baselines[k - 1] - (lines[k].Size * scale * lineHeight + params.LineSpacing);
+	const uint32_t row = params.Anchor / 3, column = params.Anchor % 3;
+	const float anchorY = row == 0 ? 0.0f : row == 1 ? baselines[kept - 1] * 0.5f : baselines[kept - 1];
+
+	const glm::vec2 texel(1.0f / float(atlas->GetWidth()), 1.0f / float(atlas->GetHeight()));
+	// Corners lie in the plane z = 0 of the transform.
+	const glm::vec3 axisX(transform[0]), axisY(transform[1]), origin(transform[3]);
+	// The batch's write position and count live in locals here: vertex stores could otherwise
+	// alias them and force a reload per glyph.
+	TextVertex* vertex = data.TextVertexBufferPtr;
+	uint32_t indexCount = data.TextIndexCount;
+	for (size_t k = 0; k < kept; k++)
+	{
+		const TextLine& line = lines[k];
+		float x = column == 0 ? 0.0f : column == 1 ? -line.Width * 0.5f : -line.Width;
+		const float y = baselines[k] - anchorY;
+		for (size_t i = line.Start; i < line.Start + line.Count; i++)
+		{
+			const TextGlyph& glyph = glyphs[i];
+			const float advance = placements[i].Advance;
+			if (glyph.QuadWidth >= 0.0f)
+			{
+				x += advance; // an inline quad leaves a gap of its width
+				continue;
+			}
+			const GlyphGeometry* shown = placements[i].Shown;
+			if (!shown)
+				continue;
+			const auto& quad = shown->Quad;
+			if (quad.PlaneL == quad.PlaneR || quad.PlaneB == quad.PlaneT)
+			{
+				x += advance;
+				continue;
+			}
+			const float s = glyph.Size * scale;
+			const float x0 = s * quad.PlaneL + x, x1 = s * quad.PlaneR + x;
+			const float y0 = s * quad.PlaneB + y, y1 = s * quad.PlaneT + y;
+			const float shear0 = glyph.Italic ? (y0 - y) * ItalicShear : 0.0f;
+			const float shear1 = glyph.Italic ? (y1 - y) * ItalicShear : 0.0f;
+
+			if (indexCount >= TextIndexLimit)
+			{
+				data.TextVertexBufferPtr = vertex;
+				data.TextIndexCount = indexCount;
+				NextBatch();
+				data.FontAtlasSlots[0] = atlas;
+				data.FontAtlasSlotIndex = 1;
+				slot = 0.0f;
+				vertex = data.TextVertexBufferPtr;
+				indexCount = data.TextIndexCount;
+			}
+			const float texIndex = slot + (glyph.Bold ? float(BoldSlotOffset) : 0.0f);
+			const float u0 = quad.AtlasL * texel.x, u1 = quad.AtlasR * texel.x;
+			const float v0 = quad.AtlasB * texel.y, v1 = quad.AtlasT * texel.y;
+			const glm::vec4 color = glyph.Color;
+			// Field by field: building the corners in small arrays first costs more than the writes.
+			const auto write = [&](TextVertex& v, float px, float py, float u, float tv) {
+				v.Position = axisX * px + axisY * py + origin;
+				v.Color = color;
+				v.TexCoord.x = u;
+				v.TexCoord.y = tv;
+				v.TexIndex = texIndex;
+				v.EntityID = entityID;
+			};
+			write(vertex[0], x0 + shear0, y0, u0, v0);
+			write(vertex[1], x0 + shear1, y1, u0, v1);
+			write(vertex[2], x1 + shear1, y1, u1, v1);
+			write(vertex[3], x1 + shear0, y0, u1, v0);
+			vertex += 4;
+			indexCount += 6;
+			x += advance;
+		}
+	}
+	data.TextVertexBufferPtr = vertex;
+	data.TextIndexCount = indexCount;
+}
+
+float Renderer2D::MeasureText(const std::string& text, const Ref<Font>& font, const TextParams& params)
+{
+	const float scale = FontScale(font.Raw());
+	if (text.empty() || scale == 0.0f)
+		return 0.0f;
+	BuildTextRuns(DecodeUtf8(text), params, t_Glyphs);
+	Resolve(t_Glyphs, font->GetMSDFData().Geometry, scale, params, t_Placements);
+	float width = 0.0f;
+	for (size_t i = 0; i < t_Glyphs.size(); i++)
+		if (!IsNewline(t_Glyphs[i]))
+			width += t_Placements[i].Advance;
+	return width;
+}
+
+glm::vec2 Renderer2D::MeasureTextWrapped(const std::string& text, const Ref<Font>& font, const TextParams& params)
+{
+	const float scale = FontScale(font.Raw());
+	if (text.empty() || scale == 0.0f)
+		return glm::vec2(0.0f);
+	const FontGeometry& geometry = font->GetMSDFData().Geometry;
+	BuildTextRuns(DecodeUtf8(text), params, t_Glyphs);
+	Resolve(t_Glyphs, geometry, scale, params, t_Placements);
+	Layout(t_Glyphs, t_Placements, scale, params, t_Lines);
+	const float lineHeight = float(geometry.GetMetrics().LineHeight);
+	glm::vec2 size(0.0f);
+	for (size_t k = 0; k < t_Lines.size(); k++)
+	{
+		size.x = std::max(size.x, t_Lines[k].Width);
+		size.y += t_Lines[k].Size * scale * lineHeight + (k > 0 ? params.LineSpacing : 0.0f);
+	}
+	return size;
+}
+
+}

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds the font-file libFuzzer target with clang (the main build uses GCC) and runs it.
+#   scripts/fuzz-fontfile.sh [seconds=60] [build folder=build/fuzz] [seed=0, a random one] [corpus seed font]
+# The corpus starts from the given font (none by default): most of its mutations stay fonts,
+# so the run spends its time in the outline, packing and field code.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/scripts/fuzz-common.sh"
+fuzz_setup "${1:-}" "${2:-}" "${3:-}"
+seed_font="${4:-}"
+
+sources=(
+  "$root/tests/Renderer2D/fuzz/FontFileFuzzer.cpp"
+  "$root/Engine/Renderer/Font.cpp"
+  "$root/Engine/Renderer/FontGeometry.cpp"
+  "$root/Engine/Renderer/FontAtlas.cpp"
+  "$root/Engine/Renderer/MSDF/MsdfShape.cpp"
+  "$root/Engine/Renderer/MSDF/MsdfGenerator.cpp"
+  "$root/Engine/System/File/VFS.cpp"
+  "$root/Engine/System/File/PackFile.cpp"
+  "$root/Engine/Platform/Linux/FileSystem.cpp"
+  "$root/Engine/Utils/StringUtils.cpp"
+  "$root/Engine/Core/Ref.cpp"
+  "$root/Engine/Core/Log.cpp"
+  "$root/Engine/Core/ConsoleSink.cpp"
+)
+headers=("$root"/Engine/Renderer/Font.h "$root"/Engine/Renderer/FontGeometry.h "$root"/Engine/Renderer/FontAtlas.h
+  "$root"/Engine/Renderer/MSDF/*.h)
+fuzzer="$out/FontFileFuzzer"
+if fuzz_needs_build "$fuzzer" "${sources[@]}" "${headers[@]}"; then
+  echo "Building $fuzzer"
+  "$cxx" "${fuzz_cxxflags[@]}" \
+    -I"$root/Engine" $(pkg-config --cflags spdlog fmt freetype2 glm stb) \
+    "${sources[@]}" -o "$fuzzer" $(pkg-config --libs spdlog fmt freetype2 stb) -pthread
+fi
+
+corpus="$out/font-corpus"
+mkdir -p "$corpus"
+if [ -n "$seed_font" ] && [ -z "$(ls -A "$corpus")" ]; then
+  cp "$seed_font" "$corpus/"
+fi
+cd "$out"
+exec "$fuzzer" -seed="$seed" -max_total_time="$seconds" -malloc_limit_mb=512 -rss_limit_mb=2048 -print_final_stats=1 "$corpus"
