@@ -5,6 +5,7 @@
 #include "Core/Timestep.h"
 #include "Core/UUID.h"
 #include "ECS/Registry/Registry.h"
+#include "ECS/SceneRenderQueries.h"
 
 #include <glm/glm.hpp>
 
@@ -182,6 +183,9 @@ public:
 	// Steps of the scene renderer.
 	void RenderSceneContent(const glm::mat4& viewProjection, const glm::vec3& cameraPosition, const glm::mat4& view,
 		const glm::mat4& projection, bool drawUI, uint32_t layerMask, const void* cameraKey, uint32_t viewportWidth, uint32_t viewportHeight);
+	// The lights this camera shades with, handed to the 3D renderer; logged when their types or
+	// ranges change.
+	void GatherLights(const FrustumPlanes& planes, const glm::vec3& cameraPosition);
 	void RenderShadowMaps(const glm::mat4& cameraViewProjection);
 	void RenderToRenderTextures(const Ref<CommandBuffer>& commandBuffer, uint32_t viewportWidth, uint32_t viewportHeight);
 	void RenderTransparent();
@@ -238,6 +242,7 @@ public:
 	bool ShadowCasterValid = false;
 	std::string LightSignature;
 	EntityId ShadowCasterEntity = 0;
+	std::unordered_map<EntityId, int32_t> SpotShadowSlots; // spot light -> shadow slot 0..3, this frame
 	uint32_t PhysicsWorld2D = 0; // 0 = none
 	std::unique_ptr<PhysicsWorld> PhysicsWorld3D;
 	SceneEditorCamera EditorCamera;

@@ -1,0 +1,29 @@
+#pragma once
+
+// The questions scene rendering asks while it draws one camera: frustum planes and box tests,
+// which lights survive a cut to 64 and in what order.
+#include "Renderer/Renderer3DTypes.h"
+
+#include <glm/glm.hpp>
+
+#include <array>
+#include <vector>
+
+namespace Zelvane {
+
+// (a, b, c, d), a point inside when a x + b y + c z + d >= 0.
+using FrustumPlanes = std::array<glm::vec4, 6>;
+
+// Left, right, bottom, top, near, far: row 3 plus or minus rows 0, 1 and 2, each normalised.
+FrustumPlanes ExtractFrustumPlanes(const glm::mat4& viewProjection);
+// False when the world box around the transformed corners lies wholly behind one plane.
+bool IsAABBInFrustum(const FrustumPlanes& planes, const glm::vec3& localMin, const glm::vec3& localMax, const glm::mat4& transform);
+
+// Directional lights and lights with a shadow are never culled.
+bool IsLightCulled(const FrustumPlanes& planes, const LightData& light);
+// Directional and shadowed lights first, then the nearer (distance minus range), then the brighter.
+bool CompareLights(const glm::vec3& cameraPosition, const LightData& a, const LightData& b);
+// Only above the limit: removes the culled lights, orders the rest stably and keeps the first 64.
+void SelectLights(std::vector<LightData>& lights, const FrustumPlanes& planes, const glm::vec3& cameraPosition);
+
+}
