@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 #include <vector>
 
 namespace Zelvane {
@@ -131,6 +132,31 @@ std::string FileSystem::ReadText(const std::string& path)
 	if (!ReadFully(file.Fd(), text.data(), int64_t(size)))
 		return {};
 	return text;
+}
+
+bool FileSystem::WriteBytesReplacing(const std::string& path, const void* data, uint64_t size)
+{
+	const std::string temporary = path + ".tmp" + std::to_string(::getpid());
+	const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+	if (fd < 0)
+		return false;
+	const auto* bytes = static_cast<const uint8_t*>(data);
+	bool written = true;
+	for (uint64_t done = 0; written && done < size;)
+	{
+		const ssize_t count = ::write(fd, bytes + done, std::min(size - done, MaxChunk));
+		if (count < 0 && errno == EINTR)
+			continue;
+		written = count > 0;
+		done += written ? uint64_t(count) : 0;
+	}
+	written = (::close(fd) == 0) && written;
+	if (!written || ::rename(temporary.c_str(), path.c_str()) != 0)
+	{
+		::unlink(temporary.c_str());
+		return false;
+	}
+	return true;
 }
 
 bool FileSystem::ReadFully(int fd, void* buffer, int64_t length)

@@ -38,6 +38,9 @@ public:
 	static std::string ReadText(const std::string& path);
 	// Reads exactly `length` bytes from an open descriptor.
 	static bool ReadFully(int fd, void* buffer, int64_t length);
+	// Writes the bytes to a temporary file beside path and renames it over path, so that a
+	// failed write leaves the old file whole. False when anything failed.
+	static bool WriteBytesReplacing(const std::string& path, const void* data, uint64_t size);
 
 	static void AddChangeListener(const ChangeListener& listener);
 	static void ClearChangeListeners();
