@@ -1,5 +1,6 @@
 #include "Renderer/Renderer3D.h"
 
+#include "Content/Mesh.h"
 #include "Core/Log.h"
 #include "Renderer/Renderer3DData.h"
 #include "Renderer/RendererAPI.h"
@@ -15,40 +16,6 @@ namespace {
 	constexpr bool FrustumCullingEnabled = true;
 	constexpr bool DrawSortingEnabled = true;
 	constexpr bool LodEnabled = true;
-
-	// MeshVertex as the static vertex layout lays it out.
-	struct ScreenQuadVertex
-	{
-		glm::vec3 Position;
-		glm::vec3 Normal;
-		glm::vec3 Tangent;
-		glm::vec2 TexCoord;
-		glm::vec2 TexCoord1;
-	};
-	static_assert(sizeof(ScreenQuadVertex) == 52);
-
-	VertexLayout StaticVertexLayout()
-	{
-		return {
-			{ "a_Position", VertexAttributeType::Float3 },
-			{ "a_Normal", VertexAttributeType::Float3 },
-			{ "a_Tangent", VertexAttributeType::Float3 },
-			{ "a_TexCoord", VertexAttributeType::Float2 },
-			{ "a_TexCoord1", VertexAttributeType::Float2 },
-		};
-	}
-
-	VertexLayout SkinnedVertexLayout()
-	{
-		return {
-			{ "a_Position", VertexAttributeType::Float3 },
-			{ "a_Normal", VertexAttributeType::Float3 },
-			{ "a_Tangent", VertexAttributeType::Float3 },
-			{ "a_TexCoord", VertexAttributeType::Float2 },
-			{ "a_BoneIDs", VertexAttributeType::Int4 },
-			{ "a_Weights", VertexAttributeType::Float4 },
-		};
-	}
 
 	Ref<Texture2D> SolidTexture(uint32_t rgba)
 	{
@@ -77,7 +44,7 @@ namespace {
 	{
 		PipelineSpecification specification;
 		specification.Shader = shader;
-		specification.Layout = StaticVertexLayout();
+		specification.Layout = GetStaticVertexLayout();
 		specification.DepthTest = false;
 		specification.DepthWrite = false;
 		specification.Cull = CullMode::None;
@@ -101,7 +68,7 @@ namespace {
 
 		PipelineSpecification pbr;
 		pbr.Shader = s_Data.PBRShader;
-		pbr.Layout = StaticVertexLayout();
+		pbr.Layout = GetStaticVertexLayout();
 		pbr.DepthCompare = DepthCompareOp::Less;
 		pbr.Cull = CullMode::Back;
 		// Vulkan's clip space has y pointing down, which flips the winding on screen.
@@ -124,7 +91,7 @@ namespace {
 		PipelineSpecification skinned = pbr;
 		s_Data.SkinnedShader = Shader::Create("Assets/Shaders/Renderer3D_PBR_Skinned.glsl");
 		skinned.Shader = s_Data.SkinnedShader;
-		skinned.Layout = SkinnedVertexLayout();
+		skinned.Layout = GetSkinnedVertexLayout();
 		skinned.DebugName = "Renderer3D-PBR-Skinned";
 		s_Data.SkinnedPipeline = Pipeline::Create(skinned);
 		s_Data.SkinnedPipelineSpec = skinned;
@@ -183,7 +150,7 @@ namespace {
 
 	void CreateFullscreenQuad()
 	{
-		const ScreenQuadVertex vertices[4] = {
+		const MeshVertex vertices[4] = {
 			{ { -1.0f, -1.0f, 0.0f }, {}, {}, { 0.0f, 0.0f }, {} },
 			{ { 1.0f, -1.0f, 0.0f }, {}, {}, { 1.0f, 0.0f }, {} },
 			{ { 1.0f, 1.0f, 0.0f }, {}, {}, { 1.0f, 1.0f }, {} },
@@ -191,7 +158,7 @@ namespace {
 		};
 		s_Data.FullscreenQuadVertexBuffer = VertexBuffer::Create(vertices, sizeof(vertices));
 		if (s_Data.FullscreenQuadVertexBuffer)
-			s_Data.FullscreenQuadVertexBuffer->SetLayout(StaticVertexLayout());
+			s_Data.FullscreenQuadVertexBuffer->SetLayout(GetStaticVertexLayout());
 		const uint32_t indices[6] = { 0, 1, 2, 2, 3, 0 };
 		s_Data.FullscreenQuadIndexBuffer = IndexBuffer::Create(indices, 6);
 	}

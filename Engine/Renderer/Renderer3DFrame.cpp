@@ -79,23 +79,23 @@ void Renderer3D::BindSceneTextures()
 
 void Renderer3D::BindMaterial(const Ref<Material>& material)
 {
-	if (!material || !material->Shader)
+	if (!material || !material->ResolvedShader)
 		return;
 	Renderer3DData& data = GetData();
 	CommandBuffer& commands = *data.MainCommandBuffer;
-	if (material->UniformBuffer)
+	if (material->ParamsBuffer)
 	{
-		if (!material->UniformData.empty())
-			material->UniformBuffer->SetData(material->UniformData.data(), static_cast<uint32_t>(material->UniformData.size()));
-		commands.BindUniformBuffer(material->UniformBuffer, 30);
+		if (!material->Params.empty())
+			material->ParamsBuffer->SetData(material->Params.data(), static_cast<uint32_t>(material->Params.size()));
+		commands.BindUniformBuffer(material->ParamsBuffer, MaterialParamsBinding);
 	}
 	// Samplers at 30 and below belong to the scene bindings.
-	for (const ShaderSampledImage& image : material->Shader->GetReflection().SampledImages)
+	for (const ShaderSampledImage& image : material->ResolvedShader->GetReflection().SampledImages)
 	{
-		if (image.Binding <= 30)
+		if (image.Binding <= MaterialParamsBinding)
 			continue;
-		const auto found = material->Textures.find(image.Name);
-		const bool present = found != material->Textures.end() && found->second;
+		const auto found = material->ResolvedTextures.find(image.Name);
+		const bool present = found != material->ResolvedTextures.end() && found->second;
 		commands.BindTexture(present ? found->second : data.WhiteTexture, image.Binding);
 	}
 }

@@ -46,6 +46,18 @@ public:
 	std::vector<uint8_t> Bytes;
 };
 
+class FakeIndexBuffer : public IndexBuffer
+{
+public:
+	explicit FakeIndexBuffer(uint32_t count) : m_Count(count) {}
+	void Bind() const override {}
+	void Unbind() const override {}
+	uint32_t GetCount() const override { return m_Count; }
+
+private:
+	uint32_t m_Count;
+};
+
 template<typename T>
 T ReadAt(const std::vector<uint8_t>& bytes, size_t offset)
 {

@@ -201,9 +201,9 @@ TEST_F(Renderer3DFrameTest, MaterialSamplersAbove30AreBoundByNameElseWhite)
 	auto shader = Ref<FakeShader>::Create("Custom");
 	shader->Reflection.SampledImages = { { "u_SceneLut", 0, 25 }, { "u_Detail", 0, 31 }, { "u_Mask", 0, 32 }, { "u_Gone", 0, 33 } };
 	auto material = Ref<Material>::Create();
-	material->Shader = shader;
-	material->Textures["u_Mask"] = Ref<FakeTexture2D>::Create("Mask");
-	material->Textures["u_Gone"] = nullptr;
+	material->ResolvedShader = shader;
+	material->ResolvedTextures["u_Mask"] = Ref<FakeTexture2D>::Create("Mask");
+	material->ResolvedTextures["u_Gone"] = nullptr;
 
 	Renderer3D::BindMaterial(material);
 	const std::vector<std::string> expected = { "BindTexture 31 0 White", "BindTexture 32 0 Mask", "BindTexture 33 0 White" };
@@ -211,21 +211,21 @@ TEST_F(Renderer3DFrameTest, MaterialSamplersAbove30AreBoundByNameElseWhite)
 
 	// The parameter block is uploaded and bound at 30 whenever the buffer exists.
 	auto parameters = Ref<FakeUniformBuffer>::Create(16);
-	material->UniformBuffer = parameters;
-	material->UniformData = { 1, 2, 3, 4 };
+	material->ParamsBuffer = parameters;
+	material->Params = { 1, 2, 3, 4 };
 	Commands->Calls.clear();
 	Renderer3D::BindMaterial(material);
 	EXPECT_EQ(Commands->Calls.front(), "BindUniformBuffer 30");
 	EXPECT_EQ(parameters->Uploads, 1u);
 	EXPECT_EQ(parameters->Bytes[3], 4);
-	material->UniformData.clear();
+	material->Params.clear();
 	Commands->Calls.clear();
 	Renderer3D::BindMaterial(material);
 	EXPECT_EQ(Commands->Calls.front(), "BindUniformBuffer 30");
 	EXPECT_EQ(parameters->Uploads, 1u);
 
 	// Without its own shader a material binds nothing.
-	material->Shader = nullptr;
+	material->ResolvedShader = nullptr;
 	Commands->Calls.clear();
 	Renderer3D::BindMaterial(material);
 	Renderer3D::BindMaterial(nullptr);
