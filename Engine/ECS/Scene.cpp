@@ -190,6 +190,13 @@ bool Scene::IsActiveInHierarchy(EntityId entity) const
 	return ActiveInHierarchy(Registry, entity);
 }
 
+bool Scene::IsEntityVisible(EntityId entity) const
+{
+	const IDComponent* id = Registry.TryGet<IDComponent>(entity);
+	const uint32_t layer = id ? id->Layer : 0;
+	return (RenderLayerMask & (1u << (layer & 31u))) != 0 && IsActiveInHierarchy(entity);
+}
+
 void Scene::SetEntityActive(EntityId entity, bool active)
 {
 	if (auto* id = Registry.TryGet<IDComponent>(entity))

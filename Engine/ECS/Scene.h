@@ -150,6 +150,8 @@ public:
 	Entity GetEntityByName(const std::string& name);
 
 	bool IsActiveInHierarchy(EntityId entity) const;
+	// The entity's layer bit set in RenderLayerMask, and active in its hierarchy.
+	bool IsEntityVisible(EntityId entity) const;
 	void SetEntityActive(EntityId entity, bool active);
 
 	// Every distinct non-zero asset handle that the scene's components name, in ascending order.
@@ -187,6 +189,8 @@ public:
 	// ranges change.
 	void GatherLights(const FrustumPlanes& planes, const glm::vec3& cameraPosition);
 	void RenderShadowMaps(const glm::mat4& cameraViewProjection);
+	// The opaque meshes this camera sees, submitted one by one or in instanced batches.
+	void SubmitOpaqueMeshes(const FrustumPlanes& planes, const glm::vec3& cameraPosition, const glm::mat4& projection);
 	void RenderToRenderTextures(const Ref<CommandBuffer>& commandBuffer, uint32_t viewportWidth, uint32_t viewportHeight);
 	void RenderTransparent();
 	void RenderUI(uint32_t width, uint32_t height, const glm::mat4& viewProjection, const glm::mat4& projection, bool overlay, uint32_t layerMask);

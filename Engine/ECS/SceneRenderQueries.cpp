@@ -1,6 +1,13 @@
 #include "ECS/SceneRenderQueries.h"
 
+#include "Asset/AssetManager.h"
+#include "Content/Mesh.h"
+#include "ECS/Components.h"
+#include "ECS/Registry/Registry.h"
+#include "Renderer/Renderer3D.h"
+
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace Zelvane {
@@ -49,6 +56,70 @@ bool IsAABBInFrustum(const FrustumPlanes& planes, const glm::vec3& localMin, con
 			return false;
 	}
 	return true;
+}
+
+void GetSubmeshBounds(const MeshSource& mesh, int32_t submeshIndex, glm::vec3& min, glm::vec3& max)
+{
+	if (submeshIndex >= 0 && static_cast<size_t>(submeshIndex) < mesh.SubmeshBounds.size())
+	{
+		min = mesh.SubmeshBounds[submeshIndex].Min;
+		max = mesh.SubmeshBounds[submeshIndex].Max;
+		return;
+	}
+	min = mesh.BoundsMin;
+	max = mesh.BoundsMax;
+}
+
+bool ApplyLODGroup(EntityRegistry& registry, EntityId entity, const glm::mat4& world, const glm::vec3& cameraPosition,
+	const glm::mat4& projection, const Ref<MeshSource>*& meshSource, int32_t& submeshIndex, Ref<Mesh>& lodMesh)
+{
+	LODGroupComponent* group = registry.TryGet<LODGroupComponent>(entity);
+	if (!Renderer3D::IsLodEnabled() || !group || !group->Enabled || group->Levels.empty() || !meshSource || !*meshSource)
+		return true;
+
+	const MeshSource& source = **meshSource;
+	const float scale = std::max({ glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[1])), glm::length(glm::vec3(world[2])) });
+	float size = glm::length((source.BoundsMax - source.BoundsMin) * 0.5f) * scale;
+	if (std::abs(projection[3][3] - 1.0f) >= 0.0001f)
+	{
+		const glm::vec3 centre = glm::vec3(world * glm::vec4((source.BoundsMin + source.BoundsMax) * 0.5f, 1.0f));
+		size /= std::max(0.0001f, glm::length(centre - cameraPosition));
+	}
+	size *= projection[1][1];
+
+	int32_t level = -1;
+	for (size_t i = 0; i < group->Levels.size(); i++)
+	{
+		if (size >= group->Levels[i].Threshold)
+		{
+			level = static_cast<int32_t>(i);
+			break;
+		}
+	}
+	if (level != group->CurrentLevel)
+	{
+		group->CurrentLevel = level;
+		Renderer3D::AddLodChange();
+	}
+	if (level < 0)
+		return false;
+
+	const LODLevel& chosen = group->Levels[level];
+	if (chosen.Mesh != 0)
+	{
+		lodMesh = AssetManager::GetAsset<Mesh>(chosen.Mesh);
+		if (lodMesh && lodMesh->Source)
+			meshSource = &lodMesh->Source;
+	}
+	submeshIndex = chosen.SubmeshIndex;
+	return true;
+}
+
+const MaterialSlot& LookupMaterial(const MeshComponent& component, uint32_t materialIndex)
+{
+	if (component.SubmeshIndex < 0 && materialIndex < component.MaterialSlots.size() && component.MaterialSlots[materialIndex].Material)
+		return component.MaterialSlots[materialIndex];
+	return component.BaseMaterial;
 }
 
 bool IsLightCulled(const FrustumPlanes& planes, const LightData& light)

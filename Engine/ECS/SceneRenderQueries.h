@@ -2,6 +2,8 @@
 
 // The questions scene rendering asks while it draws one camera: frustum planes and box tests,
 // which lights survive a cut to 64 and in what order.
+#include "Core/Ref.h"
+#include "ECS/Registry/EntityId.h"
 #include "Renderer/Renderer3DTypes.h"
 
 #include <glm/glm.hpp>
@@ -11,6 +13,12 @@
 
 namespace Zelvane {
 
+class EntityRegistry;
+class Mesh;
+class MeshSource;
+struct MaterialSlot;
+struct MeshComponent;
+
 // (a, b, c, d), a point inside when a x + b y + c z + d >= 0.
 using FrustumPlanes = std::array<glm::vec4, 6>;
 
@@ -18,6 +26,15 @@ using FrustumPlanes = std::array<glm::vec4, 6>;
 FrustumPlanes ExtractFrustumPlanes(const glm::mat4& viewProjection);
 // False when the world box around the transformed corners lies wholly behind one plane.
 bool IsAABBInFrustum(const FrustumPlanes& planes, const glm::vec3& localMin, const glm::vec3& localMax, const glm::mat4& transform);
+
+// The submesh's bounds for an index in range, else the whole mesh's.
+void GetSubmeshBounds(const MeshSource& mesh, int32_t submeshIndex, glm::vec3& min, glm::vec3& max);
+// The level of detail the entity's screen size picks: may point meshSource at the level's mesh
+// (held by lodMesh) and change the submesh; false when no level is large enough on screen.
+bool ApplyLODGroup(EntityRegistry& registry, EntityId entity, const glm::mat4& world, const glm::vec3& cameraPosition,
+	const glm::mat4& projection, const Ref<MeshSource>*& meshSource, int32_t& submeshIndex, Ref<Mesh>& lodMesh);
+// The component's slot for a material index while it draws every submesh, else its own slot.
+const MaterialSlot& LookupMaterial(const MeshComponent& component, uint32_t materialIndex);
 
 // Directional lights and lights with a shadow are never culled.
 bool IsLightCulled(const FrustumPlanes& planes, const LightData& light);
