@@ -5,12 +5,16 @@
 #include "support/FakeDevice.h"
 #include "support/ScopedRendererAPI.h"
 
+#include "Content/Mesh.h"
 #include "Renderer/Renderer3D.h"
 #include "Renderer/Renderer3DData.h"
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <set>
 
 namespace Zelvane::Testing {
 
@@ -66,6 +70,41 @@ T ReadAt(const std::vector<uint8_t>& bytes, size_t offset)
 	if (offset + sizeof(T) <= bytes.size())
 		std::memcpy(&value, bytes.data() + offset, sizeof(T));
 	return value;
+}
+
+// Three submeshes of 6, 3 and 9 indices over the corners of the box from -0.5 to 0.5, with
+// fake buffers; placed gives submesh i the translation (i + 1, 0, 0).
+inline Ref<MeshSource> ThreePartMesh(bool placed = false, bool skinned = false)
+{
+	std::vector<MeshVertex> vertices(8);
+	for (int i = 0; i < 8; i++)
+		vertices[i].Position = { (i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f };
+	std::vector<uint32_t> indices(18);
+	for (uint32_t i = 0; i < 18; i++)
+		indices[i] = i % 8;
+	std::vector<Submesh> submeshes(3);
+	const uint32_t counts[3] = { 6, 3, 9 };
+	uint32_t first = 0;
+	for (uint32_t i = 0; i < 3; i++)
+	{
+		submeshes[i].BaseIndex = first;
+		submeshes[i].IndexCount = counts[i];
+		submeshes[i].BaseVertex = 2 * i; // never applied: indices are absolute
+		submeshes[i].MaterialIndex = i;
+		if (placed)
+			submeshes[i].Transform = glm::translate(glm::mat4(1.0f), glm::vec3(float(i + 1), 0.0f, 0.0f));
+		first += counts[i];
+	}
+	auto mesh = Ref<MeshSource>::Create(std::move(vertices), std::move(indices), std::move(submeshes));
+	mesh->VertexBuffer = Ref<FakeVertexBuffer>::Create();
+	mesh->IndexBuffer = Ref<FakeIndexBuffer>::Create(18);
+	mesh->TransformedBounds = placed;
+	if (skinned)
+	{
+		mesh->Skeleton.Bones.resize(2);
+		mesh->SkinnedVertexBuffer = Ref<FakeVertexBuffer>::Create();
+	}
+	return mesh;
 }
 
 inline Ref<Pipeline> NamedPipeline(const std::string& name, const Ref<Shader>& shader = nullptr)

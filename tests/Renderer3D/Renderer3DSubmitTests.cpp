@@ -3,7 +3,6 @@
 #include "FakeRenderer3D.h"
 
 #include "Content/Material.h"
-#include "Content/Mesh.h"
 #include "ECS/Components/RenderComponents.h"
 #include "Renderer/Renderer.h"
 
@@ -12,35 +11,6 @@
 namespace Zelvane::Testing {
 
 namespace {
-	// Three submeshes of 6, 3 and 9 indices over one vertex list.
-	Ref<MeshSource> ThreePartMesh(bool placed = false, bool skinned = false)
-	{
-		std::vector<MeshVertex> vertices(6);
-		std::vector<uint32_t> indices(18, 0);
-		std::vector<Submesh> submeshes(3);
-		const uint32_t counts[3] = { 6, 3, 9 };
-		uint32_t first = 0;
-		for (uint32_t i = 0; i < 3; i++)
-		{
-			submeshes[i].BaseIndex = first;
-			submeshes[i].IndexCount = counts[i];
-			submeshes[i].BaseVertex = 2 * i; // never applied: indices are absolute
-			if (placed)
-				submeshes[i].Transform = glm::translate(glm::mat4(1.0f), glm::vec3(float(i + 1), 0.0f, 0.0f));
-			first += counts[i];
-		}
-		auto mesh = Ref<MeshSource>::Create(std::move(vertices), std::move(indices), std::move(submeshes));
-		mesh->VertexBuffer = Ref<FakeVertexBuffer>::Create();
-		mesh->IndexBuffer = Ref<FakeIndexBuffer>::Create(18);
-		mesh->TransformedBounds = placed;
-		if (skinned)
-		{
-			mesh->Skeleton.Bones.resize(2);
-			mesh->SkinnedVertexBuffer = Ref<FakeVertexBuffer>::Create();
-		}
-		return mesh;
-	}
-
 	class Renderer3DSubmitTest : public FakeRenderer3DTest
 	{
 	protected:
