@@ -142,6 +142,9 @@ public:
 
 	Entity CreateEntity(const std::string& name = std::string());
 	Entity CreateEntityWithId(UUID id, const std::string& name = std::string());
+	// The mesh asset as live entities: one per node of its hierarchy, parented like the nodes, or a
+	// single entity drawing the whole mesh. Never the null entity.
+	Entity InstantiateMeshAsset(AssetHandle mesh, const std::string& name);
 	// Children first; then the entity's components, newest pool first.
 	void DestroyEntity(Entity entity);
 
