@@ -7,6 +7,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace Zelvane::Testing {
 
@@ -94,18 +95,13 @@ TEST_F(Renderer3DGLTest, DefaultTexturesHoldTheirTexels)
 	}
 }
 
-TEST_F(Renderer3DGLTest, ProbeAndVolumeDefaultsAreUploadedAndTheBakeLinesWritten)
+TEST_F(Renderer3DGLTest, BakePipelinesExistWhenTheirShadersCompileAndTheDefaultsAreUploaded)
 {
-	// The bake shaders are not shipped, so Init reports both and leaves their pipelines out.
-	LogCapture core(Log::GetCoreLogger());
-	Renderer3D::Shutdown();
-	Renderer3D::Init();
-	EXPECT_TRUE(core.Contains(spdlog::level::err, "[GI] ProjectSH shader failed to compile; irradiance volumes disabled."));
-	EXPECT_TRUE(core.Contains(spdlog::level::err, "[Lightmap] Shaders failed to compile; lightmap baking disabled."));
 	const Renderer3DData& data = Renderer3D::GetData();
-	EXPECT_FALSE(data.SHProjectPipeline || data.SHProjectUniformBuffer);
-	EXPECT_FALSE(data.LightmapGBufferPipeline || data.LightmapGatherPipeline || data.LightmapDilatePipeline || data.LightmapUniformBuffer);
-	EXPECT_TRUE(data.LightmapGBufferShader && data.LightmapGatherShader && data.LightmapDilateShader);
+	EXPECT_TRUE(data.SHProjectShader->Compiled && data.SHProjectPipeline && data.SHProjectUniformBuffer);
+	EXPECT_TRUE(data.LightmapGBufferPipeline && data.LightmapGatherPipeline && data.LightmapDilatePipeline && data.LightmapUniformBuffer);
+	EXPECT_EQ(data.LightmapGBufferPipeline->GetSpecification().ColorFormats.size(), 2u);
+	EXPECT_EQ(data.LightmapDilatePipeline->GetSpecification().DebugName, "LightmapDilate");
 	EXPECT_EQ(data.GIBakeFaceSize, 16);
 
 	int32_t volume[12] = {};
@@ -113,6 +109,24 @@ TEST_F(Renderer3DGLTest, ProbeAndVolumeDefaultsAreUploadedAndTheBakeLinesWritten
 	EXPECT_EQ(std::vector<int32_t>(volume, volume + 12), (std::vector<int32_t>{ 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1 }));
 	ASSERT_TRUE(data.FallbackCube && data.BRDFLutFramebuffer && data.EmptyProbeUniformBuffer && data.SceneUniformBuffer);
 	EXPECT_EQ(data.FallbackCube->GetSize(), 1u);
+}
+
+TEST_F(Renderer3DGLTest, MissingBakeShadersAreReportedAndLeaveTheirPipelinesOut)
+{
+	Renderer3D::Shutdown();
+	std::filesystem::remove("Assets/Shaders/ProjectSH.glsl");
+	std::filesystem::remove("Assets/Shaders/LightmapDilate.glsl");
+	LogCapture core(Log::GetCoreLogger());
+	Renderer3D::Init();
+	EXPECT_EQ(core.Count("[GI] ProjectSH shader failed to compile; irradiance volumes disabled."), 1u);
+	EXPECT_TRUE(core.Contains(spdlog::level::err, "[GI] ProjectSH shader failed to compile; irradiance volumes disabled."));
+	EXPECT_TRUE(core.Contains(spdlog::level::err, "[Lightmap] Shaders failed to compile; lightmap baking disabled."));
+	const Renderer3DData& data = Renderer3D::GetData();
+	EXPECT_FALSE(data.SHProjectPipeline || data.SHProjectUniformBuffer);
+	EXPECT_FALSE(data.LightmapGBufferPipeline || data.LightmapGatherPipeline || data.LightmapDilatePipeline || data.LightmapUniformBuffer);
+	EXPECT_TRUE(data.LightmapGBufferShader && data.LightmapGatherShader && data.LightmapDilateShader);
+	// Everything else is still made.
+	EXPECT_TRUE(data.PBRPipeline && data.MainCommandBuffer && data.CameraUniformBuffers.size() == 128 && data.TonemapPipeline);
 }
 
 TEST_F(Renderer3DGLTest, CustomPipelinesAreCachedPerShaderVariantAndSidedness)
