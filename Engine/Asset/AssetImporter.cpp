@@ -2,6 +2,8 @@
 
 #include "Asset/FileAssetSerializers.h"
 #include "Audio/AudioMixerSerializer.h"
+#include "Content/MaterialSerializer.h"
+#include "Content/MeshAssetSerializers.h"
 #include "Core/Log.h"
 
 #include <memory>
@@ -54,9 +56,9 @@ void AssetImporter::Init()
 	Register<AudioFileAssetSerializer>(AssetType::Audio);
 	RegisterUnavailable(AssetType::Prefab);
 	Register<FontAssetSerializer>(AssetType::Font);
-	RegisterUnavailable(AssetType::Material);
-	RegisterUnavailable(AssetType::Mesh);
-	RegisterUnavailable(AssetType::Animation);
+	Register<MaterialAssetSerializer>(AssetType::Material);
+	Register<MeshAssetSerializer>(AssetType::Mesh);
+	Register<AnimationAssetSerializer>(AssetType::Animation);
 	Register<ShaderAssetSerializer>(AssetType::Shader);
 	RegisterUnavailable(AssetType::Terrain);
 	RegisterUnavailable(AssetType::RenderTexture);

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 
 namespace Zelvane {
 
@@ -156,11 +155,11 @@ Ref<MeshSource> ReadMeshCache(const uint8_t* data, size_t size)
 
 Ref<MeshSource> LoadMeshCacheFile(const std::string& path)
 {
-	uint64_t size = 0;
-	std::unique_ptr<uint8_t[]> bytes(FileSystem::ReadBytes(path, size));
-	if (!bytes)
+	// Mapped rather than read, so the lists are the only copy the bytes make.
+	const MappedFile file(path);
+	if (!file)
 		return nullptr;
-	return ReadMeshCache(bytes.get(), size_t(size));
+	return ReadMeshCache(file.Data(), size_t(file.Size()));
 }
 
 bool MeshSource::WriteCache(const std::string& path) const

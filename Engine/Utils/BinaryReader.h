@@ -61,8 +61,18 @@ public:
 		static_assert(std::is_trivially_copyable_v<T>);
 		if (!FitsRecords(count, sizeof(T)))
 			return false;
+		const uint8_t* at = m_Data + m_Cursor;
+		const size_t size = static_cast<size_t>(count) * sizeof(T);
+		// Copied in one pass when the bytes are aligned for T; resizing first would write them twice.
+		if (reinterpret_cast<uintptr_t>(at) % alignof(T) == 0)
+		{
+			const T* first = reinterpret_cast<const T*>(at);
+			out.assign(first, first + count);
+			m_Cursor += size;
+			return true;
+		}
 		out.resize(static_cast<size_t>(count));
-		return ReadBytes(out.data(), static_cast<size_t>(count) * sizeof(T));
+		return ReadBytes(out.data(), size);
 	}
 
 	// Whether count records of at least recordSize bytes can still follow; fails the reader if not.

@@ -1,6 +1,7 @@
 #include "Platform/Linux/FileSystem.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,6 +133,25 @@ std::string FileSystem::ReadText(const std::string& path)
 	if (!ReadFully(file.Fd(), text.data(), int64_t(size)))
 		return {};
 	return text;
+}
+
+MappedFile::MappedFile(const std::string& path)
+{
+	ScopedFile file(path);
+	uint64_t size = 0;
+	if (!file.IsOpen() || !file.Size(size) || size == 0)
+		return;
+	void* mapping = ::mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.Fd(), 0);
+	if (mapping == MAP_FAILED)
+		return;
+	m_Data = static_cast<const uint8_t*>(mapping);
+	m_Size = size;
+}
+
+MappedFile::~MappedFile()
+{
+	if (m_Data)
+		::munmap(const_cast<uint8_t*>(m_Data), size_t(m_Size));
 }
 
 bool FileSystem::WriteBytesReplacing(const std::string& path, const void* data, uint64_t size)

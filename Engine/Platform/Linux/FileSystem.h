@@ -23,6 +23,25 @@ struct FileSystemChangedEvent
 	std::filesystem::path PreviousPath; // the path before a change of name
 };
 
+// A file mapped read-only for the life of the object; empty when it can't be mapped (an empty
+// file included).
+class MappedFile
+{
+public:
+	explicit MappedFile(const std::string& path);
+	~MappedFile();
+	MappedFile(const MappedFile&) = delete;
+	MappedFile& operator=(const MappedFile&) = delete;
+
+	const uint8_t* Data() const { return m_Data; }
+	uint64_t Size() const { return m_Size; }
+	explicit operator bool() const { return m_Data != nullptr; }
+
+private:
+	const uint8_t* m_Data = nullptr;
+	uint64_t m_Size = 0;
+};
+
 // Plain files on disk. Returned buffers are new[] and belong to the caller (delete[]).
 class FileSystem
 {
