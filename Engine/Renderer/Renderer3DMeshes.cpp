@@ -72,6 +72,9 @@ namespace {
 			buffer->SetData(data, size);
 	}
 
+	const Ref<Texture2D> NoTexture;
+	const Ref<Shader> NoShader;
+
 	const Ref<Texture2D>& MapOr(const Ref<Texture2D>& map, const Ref<Texture2D>& fallback) { return map ? map : fallback; }
 
 	struct DrawBindings
@@ -96,12 +99,11 @@ namespace {
 			commands.BindUniformBuffer(*draw.Bones, 26);
 
 		const Material* material = draw.Slot->Material.Raw();
-		static const Ref<Texture2D> None;
-		commands.BindTexture(MapOr(material ? material->AlbedoMap : None, data.WhiteTexture), 3);
-		commands.BindTexture(MapOr(material ? material->NormalMap : None, data.FlatNormalTexture), 4);
-		commands.BindTexture(MapOr(material ? material->MetallicRoughnessMap : None, data.WhiteTexture), 5);
-		commands.BindTexture(MapOr(material ? material->AOMap : None, data.WhiteTexture), 6);
-		commands.BindTexture(MapOr(material ? material->EmissiveMap : None, data.WhiteTexture), 7);
+		commands.BindTexture(MapOr(material ? material->AlbedoMap : NoTexture, data.WhiteTexture), 3);
+		commands.BindTexture(MapOr(material ? material->NormalMap : NoTexture, data.FlatNormalTexture), 4);
+		commands.BindTexture(MapOr(material ? material->MetallicRoughnessMap : NoTexture, data.WhiteTexture), 5);
+		commands.BindTexture(MapOr(material ? material->AOMap : NoTexture, data.WhiteTexture), 6);
+		commands.BindTexture(MapOr(material ? material->EmissiveMap : NoTexture, data.WhiteTexture), 7);
 		// The shadow maps (8 to 11, 13 to 22) join this sequence with the shadow passes.
 		commands.BindUniformBuffer(data.SceneUniformBuffer, 12);
 		Renderer3D::BindSceneTextures();
@@ -114,11 +116,7 @@ namespace {
 		commands.BindIndexBuffer(*draw.Indices);
 	}
 
-	const Ref<Shader>& MaterialShader(const MaterialSlot& slot)
-	{
-		static const Ref<Shader> None;
-		return slot.Material ? slot.Material->ResolvedShader : None;
-	}
+	const Ref<Shader>& MaterialShader(const MaterialSlot& slot) { return slot.Material ? slot.Material->ResolvedShader : NoShader; }
 }
 
 void Renderer3D::DrawMeshIndexed(const Ref<MeshSource>& mesh, int32_t submeshIndex)
@@ -193,12 +191,16 @@ void Renderer3D::SubmitMeshInstanced(const Ref<MeshSource>& mesh, int submeshInd
 
 		const Ref<UniformBuffer>& instances =
 			Take(data.InstanceUniformBuffers, [] { return UniformBuffer::Create(InstanceBufferSize, 27); });
+		// Ids past a short id list read as none.
+		InstanceData* records = data.InstanceStaging.data();
+		const glm::mat4* batchTransforms = transforms.data() + first;
+		const size_t ids = first < entityIDs.size() ? std::min<size_t>(count, entityIDs.size() - first) : 0;
 		for (uint32_t j = 0; j < count; j++)
-		{
-			InstanceData& record = data.InstanceStaging[j];
-			record.Transform = transforms[first + j];
-			record.EntityID = first + j < entityIDs.size() ? entityIDs[first + j] : -1;
-		}
+			records[j].Transform = batchTransforms[j];
+		for (size_t j = 0; j < ids; j++)
+			records[j].EntityID = entityIDs[first + j];
+		for (size_t j = ids; j < count; j++)
+			records[j].EntityID = -1;
 		Upload(instances, data.InstanceStaging.data(), count * static_cast<uint32_t>(sizeof(InstanceData)));
 
 		BindDraw(data, { &pipeline, &object, nullptr, &instances, &material, &mesh->VertexBuffer, &mesh->IndexBuffer });
