@@ -155,6 +155,8 @@ public:
 	bool IsActiveInHierarchy(EntityId entity) const;
 	// The entity's layer bit set in RenderLayerMask, and active in its hierarchy.
 	bool IsEntityVisible(EntityId entity) const;
+	// The same test against ShadowLayerMask: whether the entity casts into the shadow map drawn now.
+	bool ShouldCastShadow(EntityId entity) const;
 	void SetEntityActive(EntityId entity, bool active);
 
 	// Every distinct non-zero asset handle that the scene's components name, in ascending order.
@@ -282,6 +284,8 @@ public:
 	float UIScrollDelta = 0.0f;
 
 private:
+	// The entity's layer (mod 32) set in mask, and the entity active in its hierarchy.
+	bool InLayerMask(uint32_t mask, EntityId entity) const;
 	void DestroyPhysicsBodies(Entity& entity);
 	void ResetParticleSystems();
 	// The ScriptComponent pool's ids, last element first, in a buffer reused from frame to frame.

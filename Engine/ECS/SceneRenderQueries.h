@@ -36,6 +36,18 @@ bool ApplyLODGroup(EntityRegistry& registry, EntityId entity, const glm::mat4& w
 // The component's slot for a material index while it draws every submesh, else its own slot.
 const MaterialSlot& LookupMaterial(const MeshComponent& component, uint32_t materialIndex);
 
+// Shadow casting: the light-space matrices of the cascades, spot slots and point faces, and the
+// depth range that fits the scene.
+// The world box of every mesh entity with a loaded mesh (enabled or not); false when there is none.
+bool ComputeSceneBounds(const EntityRegistry& registry, glm::vec3& min, glm::vec3& max);
+void FitShadowNearFar(const glm::vec3& lightPosition, const glm::vec3& sceneMin, const glm::vec3& sceneMax, float range, bool hasBounds,
+	float& nearPlane, float& farPlane);
+// The slice t0..t1 (fractions of the camera's depth range) seen along the light's direction.
+glm::mat4 ComputeCascadeMatrix(const glm::mat4& cameraViewProjection, const glm::vec3& lightDirection, float t0, float t1);
+glm::mat4 ComputeSpotShadowMatrix(const glm::vec3& position, const glm::vec3& direction, float outerAngleDegrees, float nearPlane, float farPlane);
+// Faces +X, -X, +Y, -Y, +Z, -Z.
+void ComputePointShadowMatrices(const glm::vec3& position, float nearPlane, float farPlane, glm::mat4 out[6]);
+
 // Directional lights and lights with a shadow are never culled.
 bool IsLightCulled(const FrustumPlanes& planes, const LightData& light);
 // Directional and shadowed lights first, then the nearer (distance minus range), then the brighter.
