@@ -130,7 +130,7 @@ void Scene::RenderParticleSystems(const glm::vec3& cameraRight, const glm::vec3&
 	for (EntityId entity : Registry.ViewOf<ParticleSystemComponent, TransformComponent>())
 	{
 		ParticleSystemComponent& system = Registry.Get<ParticleSystemComponent>(entity);
-		if (!system.Enabled || !system.LoadedAsset || system.LoadedAsset->GpuSimulate || !IsVisibleToRender(entity))
+		if (!system.Enabled || !system.LoadedAsset || system.LoadedAsset->GpuSimulate || !IsEntityVisible(entity))
 			continue;
 		ParticleAsset& asset = *system.LoadedAsset;
 		const glm::mat4 world = Registry.Get<TransformComponent>(entity).GetWorldTransform();

@@ -190,6 +190,16 @@ bool Scene::IsActiveInHierarchy(EntityId entity) const
 	return ActiveInHierarchy(Registry, entity);
 }
 
+bool Scene::IsEntityVisible(EntityId entity) const { return InLayerMask(RenderLayerMask, entity); }
+bool Scene::ShouldCastShadow(EntityId entity) const { return InLayerMask(ShadowLayerMask, entity); }
+
+bool Scene::InLayerMask(uint32_t mask, EntityId entity) const
+{
+	const IDComponent* id = Registry.TryGet<IDComponent>(entity);
+	const uint32_t layer = id ? id->Layer : 0;
+	return (mask & (1u << (layer & 31u))) != 0 && IsActiveInHierarchy(entity);
+}
+
 void Scene::SetEntityActive(EntityId entity, bool active)
 {
 	if (auto* id = Registry.TryGet<IDComponent>(entity))

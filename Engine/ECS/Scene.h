@@ -5,6 +5,7 @@
 #include "Core/Timestep.h"
 #include "Core/UUID.h"
 #include "ECS/Registry/Registry.h"
+#include "ECS/SceneRenderQueries.h"
 #include "Physics/PhysicsWorld.h"
 
 #include <glm/glm.hpp>
@@ -142,6 +143,9 @@ public:
 
 	Entity CreateEntity(const std::string& name = std::string());
 	Entity CreateEntityWithId(UUID id, const std::string& name = std::string());
+	// The mesh asset as live entities: one per node of its hierarchy, parented like the nodes, or a
+	// single entity drawing the whole mesh. Never the null entity.
+	Entity InstantiateMeshAsset(AssetHandle mesh, const std::string& name);
 	// Children first; then the entity's components, newest pool first.
 	void DestroyEntity(Entity entity);
 
@@ -150,8 +154,10 @@ public:
 	Entity GetEntityByName(const std::string& name);
 
 	bool IsActiveInHierarchy(EntityId entity) const;
-	// Active in the hierarchy and on a layer that RenderLayerMask lets through.
-	bool IsVisibleToRender(EntityId entity) const;
+	// The entity's layer bit set in RenderLayerMask, and active in its hierarchy.
+	bool IsEntityVisible(EntityId entity) const;
+	// The same test against ShadowLayerMask: whether the entity casts into the shadow map drawn now.
+	bool ShouldCastShadow(EntityId entity) const;
 	void SetEntityActive(EntityId entity, bool active);
 
 	// Every distinct non-zero asset handle that the scene's components name, in ascending order.
@@ -188,7 +194,12 @@ public:
 	// Steps of the scene renderer.
 	void RenderSceneContent(const glm::mat4& viewProjection, const glm::vec3& cameraPosition, const glm::mat4& view,
 		const glm::mat4& projection, bool drawUI, uint32_t layerMask, const void* cameraKey, uint32_t viewportWidth, uint32_t viewportHeight);
+	// The lights this camera shades with, handed to the 3D renderer; logged when their types or
+	// ranges change.
+	void GatherLights(const FrustumPlanes& planes, const glm::vec3& cameraPosition);
 	void RenderShadowMaps(const glm::mat4& cameraViewProjection);
+	// The opaque meshes this camera sees, submitted one by one or in instanced batches.
+	void SubmitOpaqueMeshes(const FrustumPlanes& planes, const glm::vec3& cameraPosition, const glm::mat4& projection);
 	void RenderToRenderTextures(const Ref<CommandBuffer>& commandBuffer, uint32_t viewportWidth, uint32_t viewportHeight);
 	void RenderTransparent();
 	void RenderUI(uint32_t width, uint32_t height, const glm::mat4& viewProjection, const glm::mat4& projection, bool overlay, uint32_t layerMask);
@@ -257,6 +268,7 @@ public:
 	bool ShadowCasterValid = false;
 	std::string LightSignature;
 	EntityId ShadowCasterEntity = 0;
+	std::unordered_map<EntityId, int32_t> SpotShadowSlots; // spot light -> shadow slot 0..3, this frame
 	uint32_t PhysicsWorld2D = 0; // 0 = none
 	std::unique_ptr<PhysicsWorld> PhysicsWorld3D;
 	SceneEditorCamera EditorCamera;
@@ -289,6 +301,8 @@ public:
 	float UIScrollDelta = 0.0f;
 
 private:
+	// The entity's layer (mod 32) set in mask, and the entity active in its hierarchy.
+	bool InLayerMask(uint32_t mask, EntityId entity) const;
 	void DestroyPhysicsBodies(Entity& entity);
 	void ResetParticleSystems();
 	// The ScriptComponent pool's ids, last element first, in a buffer reused from frame to frame.

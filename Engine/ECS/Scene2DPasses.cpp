@@ -22,13 +22,6 @@ namespace {
 	}
 }
 
-bool Scene::IsVisibleToRender(EntityId entity) const
-{
-	const IDComponent* id = Registry.TryGet<IDComponent>(entity);
-	const uint32_t layer = id ? id->Layer : 0;
-	return (RenderLayerMask & (1u << (layer & 31u))) != 0 && IsActiveInHierarchy(entity);
-}
-
 void SortSpriteDrawItems(std::vector<SpriteDrawItem>& items)
 {
 	std::sort(items.begin(), items.end(), [](const SpriteDrawItem& a, const SpriteDrawItem& b) {
@@ -118,7 +111,7 @@ void Scene::RenderLineRenderers(const glm::vec3& cameraPosition)
 	for (EntityId entity : Registry.ViewOf<LineRendererComponent, TransformComponent>())
 	{
 		const auto& line = Registry.Get<LineRendererComponent>(entity);
-		if (!line.Enabled || line.Positions.size() < 2 || !IsVisibleToRender(entity))
+		if (!line.Enabled || line.Positions.size() < 2 || !IsEntityVisible(entity))
 			continue;
 		BuildLineRendererTriangles(line, Registry.Get<TransformComponent>(entity).GetWorldTransform(), cameraPosition, points, triangles);
 		for (const LineTriangle& triangle : triangles)
@@ -135,7 +128,7 @@ void Scene::RenderScene2D(const glm::mat4& viewProjection, const glm::mat4& view
 	for (EntityId entity : Registry.ViewOf<TransformComponent, Light2DComponent>())
 	{
 		const auto& light = Registry.Get<Light2DComponent>(entity);
-		if (!light.Enabled || !IsVisibleToRender(entity))
+		if (!light.Enabled || !IsEntityVisible(entity))
 			continue;
 		// The component's own translation, not the world position.
 		const auto& transform = Registry.Get<TransformComponent>(entity);
@@ -157,13 +150,13 @@ void Scene::RenderScene2D(const glm::mat4& viewProjection, const glm::mat4& view
 	for (EntityId entity : Registry.ViewOf<TransformComponent, TilemapComponent>())
 	{
 		const auto& tilemap = Registry.Get<TilemapComponent>(entity);
-		if (tilemap.Enabled && IsVisibleToRender(entity))
+		if (tilemap.Enabled && IsEntityVisible(entity))
 			append(entity, tilemap.SortingOrder, true);
 	}
 	for (EntityId entity : Registry.ViewOf<SpriteComponent, TransformComponent>())
 	{
 		const auto& sprite = Registry.Get<SpriteComponent>(entity);
-		if (sprite.Enabled && IsVisibleToRender(entity))
+		if (sprite.Enabled && IsEntityVisible(entity))
 			append(entity, sprite.SortingOrder, false);
 	}
 	SortSpriteDrawItems(items);
@@ -189,7 +182,7 @@ void Scene::RenderScene2D(const glm::mat4& viewProjection, const glm::mat4& view
 	for (EntityId entity : Registry.ViewOf<TransformComponent, CircleComponent>())
 	{
 		const auto& circle = Registry.Get<CircleComponent>(entity);
-		if (circle.Enabled && IsVisibleToRender(entity))
+		if (circle.Enabled && IsEntityVisible(entity))
 			Renderer2D::DrawCircle(Registry.Get<TransformComponent>(entity).GetWorldTransform(), circle.Color, circle.Thickness,
 				circle.Fade, int(entity));
 	}
@@ -198,7 +191,7 @@ void Scene::RenderScene2D(const glm::mat4& viewProjection, const glm::mat4& view
 	for (EntityId entity : Registry.ViewOf<TransformComponent, TextComponent>())
 	{
 		const auto& text = Registry.Get<TextComponent>(entity);
-		if (!text.Enabled || !text.FontRef || !IsVisibleToRender(entity))
+		if (!text.Enabled || !text.FontRef || !IsEntityVisible(entity))
 			continue;
 		TextParams params;
 		params.Color = text.Color;

@@ -1,7 +1,6 @@
 #include "ECS/Scene.h"
 
 // Stand-ins for scene steps whose subsystems are still to come; each goes when its real body lands.
-// Until the 3D scene renderer lands, a scene draw is its 2D passes alone.
 namespace Zelvane {
 
 void Scene::DestroyNavigationCrowd() {}
@@ -13,7 +12,6 @@ void Scene::UpdateNavAgents(Timestep) {}
 void Scene::UpdateAnimations(Timestep) {}
 void Scene::UpdateSequenceDirectors(float) {}
 void Scene::UpdateVisualScripts(float) {}
-void Scene::RenderSceneContent(const glm::mat4& viewProjection, const glm::vec3& cameraPosition, const glm::mat4& view, const glm::mat4&, bool, uint32_t layerMask, const void*, uint32_t, uint32_t) { RenderLayerMask = layerMask; RenderScene2D(viewProjection, view, cameraPosition); }
 void Scene::RenderShadowMaps(const glm::mat4&) {}
 void Scene::RenderToRenderTextures(const Ref<CommandBuffer>&, uint32_t, uint32_t) {}
 void Scene::RenderTransparent() {}

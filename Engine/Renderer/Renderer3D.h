@@ -4,18 +4,70 @@
 
 #include <glm/glm.hpp>
 
+#include <cstdint>
+#include <vector>
+
 namespace Zelvane {
 
 class Framebuffer;
+class Material;
+class MeshSource;
+class Pipeline;
+class Shader;
 struct ColorGradingSettings;
+struct LightData;
+struct MaterialSlot;
 struct Renderer3DData;
 
-// The physically based forward 3D renderer.
+// The physically based forward 3D renderer. Per view: BeginScene, SetLights, then the submit calls
+// inside the render pass that the caller has begun.
 class Renderer3D
 {
 public:
 	static void Init();
+	// Releases every GPU object; a second call changes nothing.
 	static void Shutdown();
+
+	// A material's own shader as a pipeline: variant 0 static, 1 skinned, 2 transparent,
+	// 3 transparent skinned. Null for a missing or uncompiled shader, or before Init.
+	static Ref<Pipeline> GetCustomPipeline(const Ref<Shader>& shader, uint32_t variant, bool twoSided);
+	static uint64_t CustomPipelineKey(const Shader* shader, uint32_t variant, bool twoSided);
+
+	static bool IsFrustumCullingEnabled();
+	static bool IsDrawSortingEnabled();
+	static bool IsLodEnabled();
+	static void AddCulledObject();
+	static void AddLodChange();
+
+	// Frame set-up and bindings.
+	static void BeginScene(const glm::mat4& viewProjection, const glm::vec3& cameraPosition);
+	static void BindSceneTextures();
+	static void BindMaterial(const Ref<Material>& material);
+	// Negative or too large a submesh index draws every index of the mesh.
+	static void DrawMeshIndexed(const Ref<MeshSource>& mesh, int32_t submeshIndex);
+	static glm::vec3 GetCameraPosition();
+	static glm::mat4 GetViewProjection(); // as BeginScene was given it
+	static void EndMeshSubmission();
+
+	// Baked lighting: nothing bakes here, so these report false and the slot stays empty.
+	static bool HasLightmaps();
+	static bool IsBakingLightmaps();
+	static void SetLightmapScaleOffset(const glm::vec4& scaleOffset);
+
+	// Opaque meshes. A submesh index below 0 means the whole mesh.
+	static void SubmitMesh(const Ref<MeshSource>& mesh, const glm::mat4& transform, const MaterialSlot& material, int entityID,
+		int submeshIndex, uint32_t layer);
+	// entityIDs[k] belongs to transforms[k]; drawn in indirect batches of up to 256.
+	static void SubmitMeshInstanced(const Ref<MeshSource>& mesh, int submeshIndex, const MaterialSlot& material,
+		const std::vector<glm::mat4>& transforms, const std::vector<int>& entityIDs, uint32_t layer);
+	// A mesh without bones or skinned vertices goes to SubmitMesh.
+	static void SubmitSkinnedMesh(const Ref<MeshSource>& mesh, const glm::mat4& transform, const MaterialSlot& material,
+		int entityID, const std::vector<glm::mat4>& boneMatrices, int submeshIndex, uint32_t layer);
+
+	// At most 64 lights reach the shaders; the first of the list survive.
+	static void SetLights(const std::vector<LightData>& lights);
+	// Reaches the GPU with the scene block's next upload.
+	static void SetAmbientColor(const glm::vec3& color);
 
 	// Post-processing values; each setter uploads the whole block.
 	static void SetBloomParams(float threshold, float knee, float intensity, float exposure, int tonemapMode);

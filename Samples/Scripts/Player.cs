@@ -2,8 +2,8 @@ using ZelvaneEngine;
 
 namespace Sample;
 
-// Moves the player with the arrow keys; Space drops a marker where the player stands and C rings
-// the player's own sound once.
+// Moves the player with the arrow keys; Space drops a marker where the player stands, C rings
+// the player's own sound once and R goes to the 3D room.
 public class Player : Entity
 {
 	public float Speed = 4.0f;
@@ -35,6 +35,9 @@ public class Player : Entity
 			marker.Transform.Translation = at;
 			Debug.Log($"Dropped marker {m_Spawned}");
 		}
+
+		if (Input.IsKeyPressed(KeyCode.R))
+			SceneManager.LoadSceneAsync("Assets/Scenes/Room.zelvane");
 
 		if (Input.IsKeyPressed(KeyCode.C))
 		{

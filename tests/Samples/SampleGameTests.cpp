@@ -73,7 +73,41 @@ namespace {
 		return count ? std::optional<float>(float(sum / double(count))) : std::nullopt;
 	}
 
-	class SampleGame : public Zelvane::Testing::ScratchFolderTest {};
+	class SampleGame : public Zelvane::Testing::ScratchFolderTest
+	{
+	protected:
+		// The sample packed into "GamePack.zpk" beside the player's assemblies and the engine's
+		// assets, the way a game ships, and started by the player on OpenGL.
+		static std::unique_ptr<Application> StartPackedSample()
+		{
+			const fs::path output = ZELVANE_OUTPUT_DIR;
+			for (const char* file : { "Coral.Managed.dll", "Coral.Managed.runtimeconfig.json", "ZelvaneScriptBridge.dll", "Sample.dll" })
+				fs::copy_file(output / file, file);
+			fs::copy(output / "Assets", "Assets", fs::copy_options::recursive);
+			Zelvane::Testing::WriteGamePack(ZELVANE_SAMPLE_DIR, "GamePack.zpk");
+			EXPECT_FALSE(fs::exists("gameproj")) << "the game comes from the pack alone";
+
+			// No sound card here: SDL's disk driver plays to the null device at the real-time pace.
+			setenv("SDL_AUDIODRIVER", "disk", 1);
+			setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+
+			char program[] = "ZelvaneRuntime";
+			char openGL[] = "-OpenGL";
+			char* argv[] = { program, openGL };
+			return std::unique_ptr<Application>(CreateApplication({ 2, argv }));
+		}
+
+		// No message at error level or above, but the software driver's refusal of 4.6.
+		static void ExpectNoErrors(const LogCapture& log)
+		{
+			for (const auto& message : log.Messages())
+			{
+				if (message.Text.find("GLXBadFBConfig") != std::string::npos)
+					continue;
+				EXPECT_LT(message.Level, spdlog::level::err) << message.Text;
+			}
+		}
+	};
 }
 
 // The sample packed into "GamePack.zpk" beside the player's assemblies and the engine's assets,
@@ -82,23 +116,10 @@ namespace {
 // the ambience loops and C rings the chime.
 TEST_F(SampleGame, PlaysFromItsPackAndTheArrowKeysMoveThePlayer)
 {
-	const fs::path output = ZELVANE_OUTPUT_DIR;
-	for (const char* file : { "Coral.Managed.dll", "Coral.Managed.runtimeconfig.json", "ZelvaneScriptBridge.dll", "Sample.dll" })
-		fs::copy_file(output / file, file);
-	fs::copy(output / "Assets", "Assets", fs::copy_options::recursive);
-	Zelvane::Testing::WriteGamePack(ZELVANE_SAMPLE_DIR, "GamePack.zpk");
-	ASSERT_FALSE(fs::exists("gameproj")) << "the game comes from the pack alone";
-
-	// No sound card here: SDL's disk driver plays to the null device at the real-time pace.
-	setenv("SDL_AUDIODRIVER", "disk", 1);
-	setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
-
 	LogCapture log;
 	const RendererAPIType previousAPI = CurrentRendererAPI;
-	char program[] = "ZelvaneRuntime";
-	char openGL[] = "-OpenGL";
-	char* argv[] = { program, openGL };
-	std::unique_ptr<Application> application(CreateApplication({ 2, argv }));
+	std::unique_ptr<Application> application = StartPackedSample();
+	ASSERT_TRUE(application);
 	auto* runtime = static_cast<Runtime*>(application.get());
 	ASSERT_TRUE(runtime->IsRunning());
 	ASSERT_NE(runtime->GetRuntimeLayer(), nullptr);
@@ -197,11 +218,64 @@ TEST_F(SampleGame, PlaysFromItsPackAndTheArrowKeysMoveThePlayer)
 	EXPECT_EQ(log.Count("Crate passed Checkpoint"), 1u) << "the checkpoint's script saw the crate enter once";
 	EXPECT_TRUE(log.Contains(spdlog::level::trace, "Crate passed Checkpoint"));
 	EXPECT_TRUE(log.Contains(spdlog::level::trace, "Chime"));
-	for (const auto& message : log.Messages())
-	{
-		// The one expected complaint: the software driver refuses 4.6 before the 4.5 context is made.
-		if (message.Text.find("GLXBadFBConfig") != std::string::npos)
-			continue;
-		EXPECT_LT(message.Level, spdlog::level::err) << message.Text;
-	}
+	ExpectNoErrors(log);
+}
+
+// R takes the sample to its 3D room, which the player draws through its real passes: the cube is
+// lit by the room's two lights, and picking at its centre finds its entity.
+TEST_F(SampleGame, RKeyOpensTheRoomWhoseCubeIsDrawnLitAndPicked)
+{
+	LogCapture log;
+	const RendererAPIType previousAPI = CurrentRendererAPI;
+	std::unique_ptr<Application> application = StartPackedSample();
+	ASSERT_TRUE(application);
+	auto* runtime = static_cast<Runtime*>(application.get());
+	ASSERT_TRUE(runtime->IsRunning() && runtime->GetRuntimeLayer());
+	RuntimeLayer& layer = *runtime->GetRuntimeLayer();
+	GLFWwindow* window = static_cast<GLFWwindow*>(application->GetWindow().GetNativeWindow());
+	glfwSetWindowSize(window, 320, 240);
+	DrivenInput input(window);
+	InputManager::SetInputSource(&input);
+
+	int roomSince = 0;
+	EntityId picked = NullEntity, cube = NullEntity;
+	glm::vec4 cubeColour(0.0f), floorColour(0.0f);
+	application->PushLayer(new FrameDriver([&](int frame) {
+		Scene& scene = *layer.GetActiveScene();
+		input.HeldKey = frame == 10 ? GLFW_KEY_R : 0;
+		if (roomSince == 0 && scene.Name == "Room")
+			roomSince = frame;
+		if ((roomSince != 0 && frame == roomSince + 5) || frame == 600)
+		{
+			Framebuffer& viewport = *layer.GetViewportFramebuffer();
+			const FramebufferSpecification& size = viewport.GetSpecification();
+			glm::mat4 viewProjection;
+			if (scene.Name == "Room" && scene.GetPrimaryCameraViewProjection(viewProjection))
+			{
+				// The cube's centre on screen, in view coordinates from the top left.
+				const glm::vec4 clip = viewProjection * glm::vec4(0.0f, 0.5f, 0.0f, 1.0f);
+				const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+				const glm::vec2 inView((ndc.x * 0.5f + 0.5f) * float(size.Width), (0.5f - ndc.y * 0.5f) * float(size.Height));
+				picked = RuntimeLayer::PickEntity(scene, *layer.GetOITFramebuffer(), viewport, inView, { float(size.Width), float(size.Height) });
+				cube = scene.GetEntityByName("Cube").GetHandle();
+				cubeColour = viewport.ReadPixelFloat(0, int(inView.x), int(size.Height) - 1 - int(inView.y));
+				floorColour = viewport.ReadPixelFloat(0, int(size.Width) / 2, 2);
+			}
+			application->Close();
+		}
+	}));
+	application->Run();
+
+	ASSERT_NE(roomSince, 0) << "R switched to the room";
+	EXPECT_NE(cube, NullEntity);
+	EXPECT_EQ(picked, cube);
+	EXPECT_GT(cubeColour.r, 0.1f) << "the cube is lit";
+	EXPECT_GT(cubeColour.r, cubeColour.g) << "in its material's colour";
+	EXPECT_GT(floorColour.r + floorColour.g + floorColour.b, 0.05f) << "the floor is lit too";
+
+	InputManager::SetInputSource(nullptr);
+	application.reset();
+	CurrentRendererAPI = previousAPI;
+	EXPECT_TRUE(log.Contains(spdlog::level::trace, "[Lights] 2 light(s):"));
+	ExpectNoErrors(log);
 }

@@ -112,16 +112,31 @@ public:
 	{
 		Add("BindTexture " + std::to_string(binding) + " " + std::to_string(arrayIndex) + " " + (texture ? texture->GetName() : "null"));
 	}
-	void BindFramebufferDepth(const Ref<Framebuffer>&, uint32_t, uint32_t) override {}
-	void BindTextureCube(const Ref<TextureCube>&, uint32_t, uint32_t) override {}
-	void BindFramebufferColor(const Ref<Framebuffer>&, uint32_t, uint32_t) override {}
-	void DrawIndexed(uint32_t indexCount, uint32_t, int) override
+	void BindFramebufferDepth(const Ref<Framebuffer>&, uint32_t binding, uint32_t) override
+	{
+		Add("BindFramebufferDepth " + std::to_string(binding));
+	}
+	void BindTextureCube(const Ref<TextureCube>&, uint32_t binding, uint32_t) override
+	{
+		Add("BindTextureCube " + std::to_string(binding));
+	}
+	void BindFramebufferColor(const Ref<Framebuffer>&, uint32_t attachmentIndex, uint32_t binding) override
+	{
+		Add("BindFramebufferColor " + std::to_string(binding) + " " + std::to_string(attachmentIndex));
+	}
+	void DrawIndexed(uint32_t indexCount, uint32_t firstIndex, int vertexOffset) override
 	{
 		Draws++;
+		FirstIndices.push_back(firstIndex);
+		VertexOffsets.push_back(vertexOffset);
 		Add("DrawIndexed " + std::to_string(indexCount));
 	}
 	void DrawIndexedInstanced(uint32_t, uint32_t, uint32_t, int) override {}
-	void DrawIndexedIndirect(const Ref<StorageBuffer>&, uint32_t, uint32_t, uint32_t) override {}
+	void DrawIndexedIndirect(const Ref<StorageBuffer>&, uint32_t offset, uint32_t drawCount, uint32_t stride) override
+	{
+		Draws++;
+		Add("DrawIndexedIndirect " + std::to_string(offset) + " " + std::to_string(drawCount) + " " + std::to_string(stride));
+	}
 	void DrawLines(uint32_t vertexCount) override
 	{
 		Draws++;
@@ -145,6 +160,8 @@ public:
 	}
 
 	uint32_t Draws = 0;
+	std::vector<uint32_t> FirstIndices; // per DrawIndexed
+	std::vector<int> VertexOffsets;     // per DrawIndexed
 	std::vector<std::string> Calls;
 
 private:

@@ -1,6 +1,7 @@
 #include "ECS/Serialization/RenderRecords.h"
 
 #include "Asset/AssetManager.h"
+#include "Content/BuiltInMeshes.h"
 #include "ECS/Components/RenderComponents.h"
 #include "ECS/Components/LightComponents.h"
 #include "Content/AnimationComponents.h"
@@ -224,6 +225,7 @@ namespace {
 
 	void ReadMesh(const YAML::Node& block, Entity& entity, RecordReadContext&)
 	{
+		RegisterBuiltInMeshes(); // so that a built-in mesh's handle resolves
 		auto& mesh = entity.AddComponent<MeshComponent>();
 		ReadFields(block, mesh, s_MeshHead);
 		ReadFields(block, mesh, s_MeshTail);

@@ -1,0 +1,232 @@
+// One camera's view of a running scene: the 3D set-up, the opaque meshes with level of detail,
+// culling and instanced batches, then the 2D passes and the scene's UI.
+#include "ECS/Scene.h"
+
+#include "Content/Mesh.h"
+#include "Core/Profiling.h"
+#include "ECS/Components.h"
+#include "Renderer/Renderer3D.h"
+
+#include <map>
+#include <tuple>
+
+namespace Zelvane {
+
+namespace {
+	// Draws that share all of this become one instanced draw; no entity is part of it.
+	struct MeshBatchKey
+	{
+		const MeshSource* Mesh = nullptr;
+		int32_t Submesh = -1;
+		uint32_t Layer = 0;
+		const Texture2D* Maps[5] = {};
+		bool TwoSided = false;
+		glm::vec4 Albedo = glm::vec4(0.0f);
+		glm::vec3 Emissive = glm::vec3(0.0f);
+		float EmissiveStrength = 0.0f;
+		float Metallic = 0.0f;
+		float Roughness = 0.0f;
+		float AlphaCutoff = 0.0f;
+
+		auto Tied() const
+		{
+			return std::tie(Mesh, Submesh, Layer, Maps[0], Maps[1], Maps[2], Maps[3], Maps[4], TwoSided, Albedo.x, Albedo.y, Albedo.z,
+				Albedo.w, Emissive.x, Emissive.y, Emissive.z, EmissiveStrength, Metallic, Roughness, AlphaCutoff);
+		}
+		bool operator<(const MeshBatchKey& other) const { return Tied() < other.Tied(); }
+	};
+
+	struct MeshBatch
+	{
+		Ref<MeshSource> Mesh;
+		int32_t Submesh = -1;
+		MaterialSlot Slot;
+		uint32_t Layer = 0;
+		std::vector<glm::mat4> Transforms;
+		std::vector<int> EntityIDs;
+	};
+
+	MeshBatchKey MakeBatchKey(const MeshSource& mesh, int32_t submesh, uint32_t layer, const MaterialSlot& slot, const EffectiveMaterial& resolved)
+	{
+		MeshBatchKey key;
+		key.Mesh = &mesh;
+		key.Submesh = submesh;
+		key.Layer = layer;
+		if (const Material* material = slot.Material.Raw())
+		{
+			const Ref<Texture2D>* maps[5] = { &material->AlbedoMap, &material->NormalMap, &material->MetallicRoughnessMap, &material->AOMap,
+				&material->EmissiveMap };
+			for (int i = 0; i < 5; i++)
+				key.Maps[i] = maps[i]->Raw();
+		}
+		key.TwoSided = resolved.TwoSided;
+		key.Albedo = resolved.Albedo;
+		key.Emissive = resolved.Emissive;
+		key.EmissiveStrength = resolved.EmissiveStrength;
+		key.Metallic = resolved.Metallic;
+		key.Roughness = resolved.Roughness;
+		key.AlphaCutoff = resolved.AlphaCutoff;
+		return key;
+	}
+
+	// Below 0.999 (and NaN) the mesh belongs to the transparent pass.
+	bool IsOpaque(const EffectiveMaterial& material) { return material.Albedo.a >= 0.999f; }
+
+	// What the per-mesh rule needs of one visible entity.
+	struct MeshDraw
+	{
+		const Ref<MeshSource>* Mesh = nullptr;
+		glm::mat4 World = glm::mat4(1.0f);
+		EntityId Entity = NullEntity;
+		uint32_t Layer = 0;
+		const AnimatorComponent* Animator = nullptr;
+		const MeshComponent* Component = nullptr;
+		bool Lightmapped = false;
+	};
+}
+
+void Scene::SubmitOpaqueMeshes(const FrustumPlanes& planes, const glm::vec3& cameraPosition, const glm::mat4& projection)
+{
+	const bool culling = Renderer3D::IsFrustumCullingEnabled();
+	const bool batching = Renderer3D::IsDrawSortingEnabled();
+	static const std::vector<glm::mat4> NoBones;
+	std::map<MeshBatchKey, MeshBatch> batches;
+
+	auto submit = [&](const MeshDraw& draw, const MaterialSlot& slot, int32_t submesh) {
+		const Ref<MeshSource>& mesh = *draw.Mesh;
+		if (!mesh->Skeleton.Bones.empty() && mesh->SkinnedVertexBuffer)
+		{
+			Renderer3D::SubmitSkinnedMesh(mesh, draw.World, slot, int(draw.Entity), draw.Animator ? draw.Animator->BoneMatrices : NoBones,
+				submesh, draw.Layer);
+			return;
+		}
+		if (draw.Lightmapped)
+			Renderer3D::SetLightmapScaleOffset(draw.Component->LightmapScaleOffset);
+		if (!batching || draw.Lightmapped || (slot.Material && slot.Material->ResolvedShader))
+		{
+			Renderer3D::SubmitMesh(mesh, draw.World, slot, int(draw.Entity), submesh, draw.Layer);
+			return;
+		}
+		MeshBatch& batch = batches[MakeBatchKey(*mesh, submesh, draw.Layer, slot, ResolveMaterial(slot))];
+		if (!batch.Mesh)
+		{
+			batch.Mesh = mesh;
+			batch.Submesh = submesh;
+			batch.Slot = slot;
+			batch.Layer = draw.Layer;
+		}
+		batch.Transforms.push_back(draw.World);
+		batch.EntityIDs.push_back(int(draw.Entity));
+	};
+
+	for (EntityId entity : Registry.ViewOf<MeshComponent, TransformComponent>())
+	{
+		const MeshComponent& component = Registry.Get<MeshComponent>(entity);
+		if (!component.Enabled || !IsEntityVisible(entity))
+			continue;
+		bool hasSlots = false;
+		if (component.SubmeshIndex < 0)
+			for (const MaterialSlot& slot : component.MaterialSlots)
+				hasSlots = hasSlots || slot.Material;
+		if (!component.MeshRef || !component.MeshRef->Source)
+			continue;
+		if (!hasSlots && !IsOpaque(ResolveMaterial(component.BaseMaterial)))
+			continue;
+
+		MeshDraw draw;
+		draw.Mesh = &component.MeshRef->Source;
+		draw.World = Registry.Get<TransformComponent>(entity).GetWorldTransform();
+		int32_t submesh = component.SubmeshIndex;
+		Ref<Mesh> lodMesh;
+		if (!ApplyLODGroup(Registry, entity, draw.World, cameraPosition, projection, draw.Mesh, submesh, lodMesh))
+		{
+			Renderer3D::AddCulledObject();
+			continue;
+		}
+		if (culling)
+		{
+			glm::vec3 min, max;
+			GetSubmeshBounds(**draw.Mesh, submesh, min, max);
+			if (!IsAABBInFrustum(planes, min, max, draw.World))
+			{
+				Renderer3D::AddCulledObject();
+				continue;
+			}
+		}
+		draw.Entity = entity;
+		const IDComponent* id = Registry.TryGet<IDComponent>(entity);
+		draw.Layer = id ? id->Layer : 0;
+		draw.Animator = Registry.TryGet<AnimatorComponent>(entity);
+		draw.Component = &component;
+		draw.Lightmapped = component.LightmapStatic && component.LightmapIndex >= 0 && Renderer3D::HasLightmaps();
+
+		if (hasSlots && submesh < 0)
+		{
+			const auto& submeshes = (*draw.Mesh)->Submeshes;
+			for (size_t i = 0; i < submeshes.size(); i++)
+			{
+				const MaterialSlot& slot = LookupMaterial(component, submeshes[i].MaterialIndex);
+				if (IsOpaque(ResolveMaterial(slot)))
+					submit(draw, slot, static_cast<int32_t>(i));
+			}
+		}
+		else if (IsOpaque(ResolveMaterial(component.BaseMaterial)))
+		{
+			submit(draw, component.BaseMaterial, submesh);
+		}
+	}
+
+	for (const auto& [key, batch] : batches)
+	{
+		if (batch.Transforms.size() == 1)
+			Renderer3D::SubmitMesh(batch.Mesh, batch.Transforms.front(), batch.Slot, batch.EntityIDs.front(), batch.Submesh, batch.Layer);
+		else
+			Renderer3D::SubmitMeshInstanced(batch.Mesh, batch.Submesh, batch.Slot, batch.Transforms, batch.EntityIDs, batch.Layer);
+	}
+}
+
+void Scene::RenderSceneContent(const glm::mat4& viewProjection, const glm::vec3& cameraPosition, const glm::mat4& view,
+	const glm::mat4& projection, bool drawUI, uint32_t layerMask, const void* cameraKey, uint32_t viewportWidth, uint32_t viewportHeight)
+{
+	ScopedFrameTimer timer("Render/SceneContent");
+	ZV_PROFILE_FUNC();
+	RenderLayerMask = layerMask;
+	Renderer3D::BeginScene(viewProjection, cameraPosition);
+
+	if (std::abs(projection[2][3]) > 0.5f)
+	{
+		const float nearPlane = projection[3][2] / (projection[2][2] - 1.0f);
+		const float farPlane = projection[3][2] / (projection[2][2] + 1.0f);
+		Renderer3D::SetDepthOfField(PostProcess.DoFFocusDistance, PostProcess.DoFFocusRange, PostProcess.DoFMaxBlur, nearPlane, farPlane);
+	}
+	else
+	{
+		Renderer3D::SetDepthOfField(PostProcess.DoFFocusDistance, PostProcess.DoFFocusRange, 0.0f, 0.1f, 1000.0f);
+	}
+
+	const glm::mat4 inverseViewProjection = glm::inverse(viewProjection);
+	if (!Renderer3D::IsBakingLightmaps() && cameraKey)
+	{
+		PreviousViewProjection& previous = PreviousViewProjections[reinterpret_cast<uint64_t>(cameraKey)];
+		Renderer3D::SetMotionBlur(inverseViewProjection, previous.Valid ? previous.ViewProjection : viewProjection,
+			previous.Valid ? PostProcess.MotionBlurStrength : 0.0f, static_cast<float>(PostProcess.MotionBlurSamples));
+		previous.ViewProjection = viewProjection;
+		previous.Valid = true;
+	}
+	else
+	{
+		Renderer3D::SetMotionBlur(inverseViewProjection, viewProjection, 0.0f, 0.0f);
+	}
+
+	const FrustumPlanes planes = ExtractFrustumPlanes(viewProjection);
+	GatherLights(planes, cameraPosition);
+	SubmitOpaqueMeshes(planes, cameraPosition, projection);
+	Renderer3D::EndMeshSubmission();
+
+	RenderScene2D(viewProjection, view, cameraPosition);
+	if (drawUI)
+		RenderUI(viewportWidth ? viewportWidth : ViewportWidth, viewportHeight ? viewportHeight : ViewportHeight, viewProjection, projection,
+			false, layerMask);
+}
+
+}

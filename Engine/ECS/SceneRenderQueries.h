@@ -1,0 +1,58 @@
+#pragma once
+
+// The questions scene rendering asks while it draws one camera: frustum planes and box tests,
+// which lights survive a cut to 64 and in what order.
+#include "Core/Ref.h"
+#include "ECS/Registry/EntityId.h"
+#include "Renderer/Renderer3DTypes.h"
+
+#include <glm/glm.hpp>
+
+#include <array>
+#include <vector>
+
+namespace Zelvane {
+
+class EntityRegistry;
+class Mesh;
+class MeshSource;
+struct MaterialSlot;
+struct MeshComponent;
+
+// (a, b, c, d), a point inside when a x + b y + c z + d >= 0.
+using FrustumPlanes = std::array<glm::vec4, 6>;
+
+// Left, right, bottom, top, near, far: row 3 plus or minus rows 0, 1 and 2, each normalised.
+FrustumPlanes ExtractFrustumPlanes(const glm::mat4& viewProjection);
+// False when the world box around the transformed corners lies wholly behind one plane.
+bool IsAABBInFrustum(const FrustumPlanes& planes, const glm::vec3& localMin, const glm::vec3& localMax, const glm::mat4& transform);
+
+// The submesh's bounds for an index in range, else the whole mesh's.
+void GetSubmeshBounds(const MeshSource& mesh, int32_t submeshIndex, glm::vec3& min, glm::vec3& max);
+// The level of detail the entity's screen size picks: may point meshSource at the level's mesh
+// (held by lodMesh) and change the submesh; false when no level is large enough on screen.
+bool ApplyLODGroup(EntityRegistry& registry, EntityId entity, const glm::mat4& world, const glm::vec3& cameraPosition,
+	const glm::mat4& projection, const Ref<MeshSource>*& meshSource, int32_t& submeshIndex, Ref<Mesh>& lodMesh);
+// The component's slot for a material index while it draws every submesh, else its own slot.
+const MaterialSlot& LookupMaterial(const MeshComponent& component, uint32_t materialIndex);
+
+// Shadow casting: the light-space matrices of the cascades, spot slots and point faces, and the
+// depth range that fits the scene.
+// The world box of every mesh entity with a loaded mesh (enabled or not); false when there is none.
+bool ComputeSceneBounds(const EntityRegistry& registry, glm::vec3& min, glm::vec3& max);
+void FitShadowNearFar(const glm::vec3& lightPosition, const glm::vec3& sceneMin, const glm::vec3& sceneMax, float range, bool hasBounds,
+	float& nearPlane, float& farPlane);
+// The slice t0..t1 (fractions of the camera's depth range) seen along the light's direction.
+glm::mat4 ComputeCascadeMatrix(const glm::mat4& cameraViewProjection, const glm::vec3& lightDirection, float t0, float t1);
+glm::mat4 ComputeSpotShadowMatrix(const glm::vec3& position, const glm::vec3& direction, float outerAngleDegrees, float nearPlane, float farPlane);
+// Faces +X, -X, +Y, -Y, +Z, -Z.
+void ComputePointShadowMatrices(const glm::vec3& position, float nearPlane, float farPlane, glm::mat4 out[6]);
+
+// Directional lights and lights with a shadow are never culled.
+bool IsLightCulled(const FrustumPlanes& planes, const LightData& light);
+// Directional and shadowed lights first, then the nearer (distance minus range), then the brighter.
+bool CompareLights(const glm::vec3& cameraPosition, const LightData& a, const LightData& b);
+// Only above the limit: removes the culled lights, orders the rest stably and keeps the first 64.
+void SelectLights(std::vector<LightData>& lights, const FrustumPlanes& planes, const glm::vec3& cameraPosition);
+
+}

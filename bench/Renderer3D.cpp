@@ -1,0 +1,224 @@
+// Submitting 10,000 meshes a frame (1,000 distinct meshes, 10 instances each) through the 3D
+// renderer's instanced path, against writing the same instance records into a plain array,
+// timed alternately in one run. The device side is replaced by objects that do nothing, so the
+// figure is the renderer's own CPU work: material resolution, rings, bindings and batches.
+#include "support/FakeDevice.h"
+
+#include "Content/Mesh.h"
+#include "Core/Log.h"
+#include "ECS/Components/RenderComponents.h"
+#include "Renderer/Renderer.h"
+#include "Renderer/Renderer3D.h"
+#include "Renderer/Renderer3DData.h"
+#include "Renderer/RendererAPI.h"
+
+#include <benchmark/benchmark.h>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <vector>
+
+using namespace Zelvane;
+
+namespace {
+	constexpr uint32_t Meshes = 1000;
+	constexpr uint32_t InstancesPerMesh = 10;
+	constexpr double Limit = 1.5;
+
+	class NullUniformBuffer : public UniformBuffer
+	{
+	public:
+		void SetData(const void*, uint32_t, uint32_t) override {}
+	};
+	class NullStorageBuffer : public StorageBuffer
+	{
+	public:
+		void SetData(const void*, uint32_t, uint32_t) override {}
+		void GetData(void*, uint32_t, uint32_t) override {}
+		uint32_t GetSize() const override { return 60; }
+	};
+	class NullIndexBuffer : public IndexBuffer
+	{
+	public:
+		void Bind() const override {}
+		void Unbind() const override {}
+		uint32_t GetCount() const override { return 36; }
+	};
+
+	// Counts draws and does nothing else.
+	class NullCommandBuffer : public CommandBuffer
+	{
+	public:
+		void BeginRenderPass(const Ref<RenderPass>&) override {}
+		void EndRenderPass() override {}
+		void SetViewport(uint32_t, uint32_t, uint32_t, uint32_t) override {}
+		void SetScissor(int, int, uint32_t, uint32_t) override {}
+		void ResetScissor() override {}
+		void BindPipeline(const Ref<Pipeline>&) override {}
+		void BindVertexBuffer(const Ref<VertexBuffer>&) override {}
+		void BindIndexBuffer(const Ref<IndexBuffer>&) override {}
+		void BindUniformBuffer(const Ref<UniformBuffer>&, uint32_t) override {}
+		void BindTexture(const Ref<Texture2D>&, uint32_t, uint32_t) override {}
+		void BindFramebufferDepth(const Ref<Framebuffer>&, uint32_t, uint32_t) override {}
+		void BindTextureCube(const Ref<TextureCube>&, uint32_t, uint32_t) override {}
+		void BindFramebufferColor(const Ref<Framebuffer>&, uint32_t, uint32_t) override {}
+		void DrawIndexed(uint32_t, uint32_t, int) override { Draws++; }
+		void DrawIndexedInstanced(uint32_t, uint32_t, uint32_t, int) override { Draws++; }
+		void DrawIndexedIndirect(const Ref<StorageBuffer>&, uint32_t, uint32_t, uint32_t) override { Draws++; }
+		void DrawLines(uint32_t) override {}
+		void Draw(uint32_t) override {}
+		void BindComputePipeline(const Ref<ComputePipeline>&) override {}
+		void BindStorageBuffer(const Ref<StorageBuffer>&, uint32_t) override {}
+		void BindFramebufferDepthCompute(const Ref<Framebuffer>&, uint32_t) override {}
+		void BindTextureCubeCompute(const Ref<TextureCube>&, uint32_t) override {}
+		void Dispatch(uint32_t, uint32_t, uint32_t) override {}
+		void ComputeBarrier() override {}
+
+		uint32_t Draws = 0;
+	};
+
+	struct Frame
+	{
+		std::vector<Ref<MeshSource>> Sources;
+		std::vector<std::vector<glm::mat4>> Transforms;
+		std::vector<std::vector<int>> EntityIDs;
+		MaterialSlot Slot;
+		std::unique_ptr<InstanceData[]> Plain = std::make_unique<InstanceData[]>(Meshes * InstancesPerMesh);
+		Ref<NullCommandBuffer> Commands = Ref<NullCommandBuffer>::Create();
+
+		Frame()
+		{
+			std::mt19937 random(11);
+			std::uniform_real_distribution<float> position(-100.0f, 100.0f), angle(0.0f, 6.28f);
+			for (uint32_t m = 0; m < Meshes; m++)
+			{
+				std::vector<MeshVertex> vertices(8);
+				std::vector<uint32_t> indices(36, 0);
+				auto source = Ref<MeshSource>::Create(std::move(vertices), std::move(indices), std::vector<Submesh>(1, Submesh{ 0, 0, 36 }));
+				source->VertexBuffer = Ref<Testing::FakeVertexBuffer>::Create();
+				source->IndexBuffer = Ref<NullIndexBuffer>::Create();
+				Sources.push_back(source);
+				auto& transforms = Transforms.emplace_back();
+				auto& ids = EntityIDs.emplace_back();
+				for (uint32_t i = 0; i < InstancesPerMesh; i++)
+				{
+					transforms.push_back(glm::rotate(glm::translate(glm::mat4(1.0f), { position(random), 0.0f, position(random) }), angle(random), { 0, 1, 0 }));
+					ids.push_back(int(m * InstancesPerMesh + i));
+				}
+			}
+		}
+
+		void Submit()
+		{
+			Renderer::BeginFrame();
+			Renderer3D::BeginScene(glm::mat4(1.0f), glm::vec3(0.0f));
+			for (uint32_t m = 0; m < Meshes; m++)
+				Renderer3D::SubmitMeshInstanced(Sources[m], -1, Slot, Transforms[m], EntityIDs[m], 0);
+		}
+
+		// The reference: every instance record stored into one array.
+		void WritePlain()
+		{
+			InstanceData* out = Plain.get();
+			for (uint32_t m = 0; m < Meshes; m++)
+				for (uint32_t i = 0; i < InstancesPerMesh; i++, out++)
+				{
+					out->Transform = Transforms[m][i];
+					out->EntityID = EntityIDs[m][i];
+				}
+			benchmark::ClobberMemory();
+		}
+	};
+
+	Frame* s_Frame = nullptr;
+
+	void BM_InstancedOverPlainArray(benchmark::State& state)
+	{
+		using Clock = std::chrono::steady_clock;
+		Clock::duration submit{}, plain{};
+		uint64_t frames = 0;
+		for (auto _ : state)
+		{
+			s_Frame->Commands->Draws = 0;
+			const auto start = Clock::now();
+			s_Frame->Submit();
+			const auto middle = Clock::now();
+			s_Frame->WritePlain();
+			plain += Clock::now() - middle;
+			submit += middle - start;
+			frames++;
+		}
+		state.counters["SubmitOverPlain"] = double(submit.count()) / double(plain.count());
+		state.counters["FrameMicroseconds"] = std::chrono::duration<double, std::micro>(submit).count() / double(frames);
+		state.counters["DrawCalls"] = s_Frame->Commands->Draws;
+	}
+	BENCHMARK(BM_InstancedOverPlainArray)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(7)->ReportAggregatesOnly(false);
+
+	class RatioReporter : public benchmark::ConsoleReporter
+	{
+	public:
+		void ReportRuns(const std::vector<Run>& runs) override
+		{
+			ConsoleReporter::ReportRuns(runs);
+			for (const Run& run : runs)
+			{
+				if (run.run_type != Run::RT_Iteration)
+					continue;
+				Ratios.push_back(run.counters.at("SubmitOverPlain").value);
+				FrameTimes.push_back(run.counters.at("FrameMicroseconds").value);
+				DrawCalls = uint32_t(run.counters.at("DrawCalls").value);
+			}
+		}
+		std::vector<double> Ratios;
+		std::vector<double> FrameTimes;
+		uint32_t DrawCalls = 0;
+	};
+
+	double Median(std::vector<double> values)
+	{
+		std::sort(values.begin(), values.end());
+		return values[values.size() / 2];
+	}
+}
+
+int main(int argc, char** argv)
+{
+	benchmark::Initialize(&argc, argv);
+	Log::Init();
+	CurrentRendererAPI = RendererAPIType::None;
+
+	Frame frame;
+	s_Frame = &frame;
+	Renderer3DData& data = Renderer3D::GetData();
+	data.MainCommandBuffer = frame.Commands;
+	data.WhiteTexture = Ref<Testing::FakeTexture2D>::Create("White");
+	data.BlackTexture = Ref<Testing::FakeTexture2D>::Create("Black");
+	data.FlatNormalTexture = Ref<Testing::FakeTexture2D>::Create("FlatNormal");
+	data.CameraUniformBuffers.push_back(Ref<NullUniformBuffer>::Create());
+	data.LightUniformBuffers.push_back(Ref<NullUniformBuffer>::Create());
+	data.LightUniformBuffer = data.LightUniformBuffers.front();
+	// Rings as large as a frame needs, so that the measured frames only reuse them.
+	for (uint32_t i = 0; i < Meshes; i++)
+	{
+		data.ObjectUniformBuffers.Buffers.push_back(Ref<NullUniformBuffer>::Create());
+		data.InstanceUniformBuffers.Buffers.push_back(Ref<NullUniformBuffer>::Create());
+		data.IndirectArgsBuffers.Buffers.push_back(Ref<NullStorageBuffer>::Create());
+	}
+
+	RatioReporter reporter;
+	benchmark::RunSpecifiedBenchmarks(&reporter);
+	benchmark::Shutdown();
+	Renderer3D::Shutdown();
+
+	if (reporter.Ratios.empty())
+		return 0; // filtered out
+	const double median = Median(reporter.Ratios);
+	std::printf("CPU time per frame: %.1f us for %u meshes in %u indirect draws\n", Median(reporter.FrameTimes), Meshes * InstancesPerMesh,
+		reporter.DrawCalls);
+	std::printf("ratio submit-10k-instanced-meshes: %.2fx (limit %.1fx) %s\n", median, Limit, median <= Limit ? "ok" : "over");
+	return 0;
+}

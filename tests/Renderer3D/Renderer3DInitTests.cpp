@@ -1,0 +1,154 @@
+// What Init builds on OpenGL: the mesh shaders, their pipelines, the rings and the defaults.
+#include "Renderer3DGLFixture.h"
+#include "support/LogCapture.h"
+
+#include "Platform/OpenGL/Buffers/GLUniformBuffer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace Zelvane::Testing {
+
+namespace {
+	bool HasSampler(const Ref<Shader>& shader, uint32_t binding)
+	{
+		const auto& images = shader->GetReflection().SampledImages;
+		return std::any_of(images.begin(), images.end(), [&](const auto& image) { return image.Binding == binding; });
+	}
+	uint32_t BlockSize(const Ref<Shader>& shader, uint32_t binding)
+	{
+		for (const auto& block : shader->GetReflection().UniformBuffers)
+			if (block.Binding == binding)
+				return block.Size;
+		return 0;
+	}
+}
+
+TEST_F(Renderer3DGLTest, MeshShadersCompileWithTheBlocksAtTheirBindings)
+{
+	const Renderer3DData& data = Renderer3D::GetData();
+	for (const Ref<Shader>& shader : { data.PBRShader, data.InstancedShader, data.SkinnedShader })
+	{
+		ASSERT_TRUE(shader && shader->Compiled) << (shader ? shader->GetFilePath() : "null");
+		EXPECT_EQ(BlockSize(shader, 0), 80u);
+		EXPECT_EQ(BlockSize(shader, 1), 144u);
+		EXPECT_EQ(BlockSize(shader, 2), 4112u);
+		EXPECT_EQ(BlockSize(shader, 12), 960u);
+		EXPECT_EQ(BlockSize(shader, 36), 32u);
+		EXPECT_EQ(BlockSize(shader, 40), 48u);
+		for (uint32_t binding : { 3u, 4u, 5u, 6u, 7u, 23u, 24u, 25u, 28u, 29u, 37u, 38u, 39u })
+			EXPECT_TRUE(HasSampler(shader, binding)) << shader->GetFilePath() << " " << binding;
+		// No binding holds both a block and a sampler, and no sampler sits at 0.
+		for (const auto& block : shader->GetReflection().UniformBuffers)
+			EXPECT_FALSE(HasSampler(shader, block.Binding)) << block.Binding;
+		EXPECT_FALSE(HasSampler(shader, 0));
+	}
+	EXPECT_EQ(BlockSize(data.InstancedShader, 27), 20480u);
+	EXPECT_EQ(BlockSize(data.SkinnedShader, 26), 8192u);
+}
+
+TEST_F(Renderer3DGLTest, PipelinesRenderIntoFloatColourAndEntityIdsWithFloatDepth)
+{
+	const Renderer3DData& data = Renderer3D::GetData();
+	using F = FramebufferTextureFormat;
+	const std::pair<Ref<Pipeline>, const char*> expected[] = {
+		{ data.PBRPipeline, "Renderer3D-PBR" },
+		{ data.PBRTwoSidedPipeline, "Renderer3D-PBR-TwoSided" },
+		{ data.InstancedPipeline, "Renderer3D-PBR-Instanced" },
+		{ data.InstancedTwoSidedPipeline, "Renderer3D-PBR-Instanced-TwoSided" },
+		{ data.SkinnedPipeline, "Renderer3D-PBR-Skinned" },
+		{ data.SkinnedTwoSidedPipeline, "Renderer3D-PBR-Skinned-TwoSided" },
+	};
+	for (const auto& [pipeline, name] : expected)
+	{
+		ASSERT_TRUE(pipeline) << name;
+		const PipelineSpecification& spec = pipeline->GetSpecification();
+		EXPECT_EQ(spec.DebugName, name);
+		EXPECT_EQ(spec.ColorFormats, (std::vector{ F::RGBA16F, F::RED_INTEGER }));
+		EXPECT_EQ(spec.DepthFormat, F::DEPTH32F);
+		EXPECT_EQ(spec.Blend, BlendMode::None);
+		EXPECT_EQ(spec.FrontFace, FrontFace::CounterClockwise);
+		EXPECT_EQ(spec.Cull, std::string(name).ends_with("TwoSided") ? CullMode::None : CullMode::Back);
+	}
+	EXPECT_EQ(data.SkinnedPipeline->GetSpecification().Layout.Stride, 76u);
+	EXPECT_EQ(data.InstancedPipeline->GetSpecification().Layout.Stride, 52u);
+	EXPECT_EQ(data.PBRPipelineSpec.DebugName, "Renderer3D-PBR");
+	EXPECT_EQ(data.SkinnedPipelineSpec.DebugName, "Renderer3D-PBR-Skinned");
+	EXPECT_EQ(data.CameraUniformBuffers.size(), 128u);
+	EXPECT_EQ(data.LightUniformBuffers.size(), 1u);
+	EXPECT_TRUE(Renderer3D::IsFrustumCullingEnabled() && Renderer3D::IsDrawSortingEnabled() && Renderer3D::IsLodEnabled());
+}
+
+TEST_F(Renderer3DGLTest, DefaultTexturesHoldTheirTexels)
+{
+	const Renderer3DData& data = Renderer3D::GetData();
+	const std::pair<Ref<Texture2D>, uint32_t> expected[] = {
+		{ data.WhiteTexture, 0xFFFFFFFFu }, { data.BlackTexture, 0u }, { data.FlatNormalTexture, 0xFFFF8080u } };
+	for (const auto& [texture, rgba] : expected)
+	{
+		ASSERT_TRUE(texture);
+		uint32_t texel = 0x12345678;
+		glGetTextureImage(static_cast<GLuint>(texture->GetRendererID()), 0, GL_RGBA, GL_UNSIGNED_BYTE, sizeof(texel), &texel);
+		EXPECT_EQ(texel, rgba);
+	}
+}
+
+TEST_F(Renderer3DGLTest, BakePipelinesExistWhenTheirShadersCompileAndTheDefaultsAreUploaded)
+{
+	const Renderer3DData& data = Renderer3D::GetData();
+	EXPECT_TRUE(data.SHProjectShader->Compiled && data.SHProjectPipeline && data.SHProjectUniformBuffer);
+	EXPECT_TRUE(data.LightmapGBufferPipeline && data.LightmapGatherPipeline && data.LightmapDilatePipeline && data.LightmapUniformBuffer);
+	EXPECT_EQ(data.LightmapGBufferPipeline->GetSpecification().ColorFormats.size(), 2u);
+	EXPECT_EQ(data.LightmapDilatePipeline->GetSpecification().DebugName, "LightmapDilate");
+	EXPECT_EQ(data.GIBakeFaceSize, 16);
+
+	int32_t volume[12] = {};
+	glGetNamedBufferSubData(data.DefaultIrradianceVolumeUniformBuffer.As<GLUniformBuffer>()->GetRendererID(), 0, sizeof(volume), volume);
+	EXPECT_EQ(std::vector<int32_t>(volume, volume + 12), (std::vector<int32_t>{ 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1 }));
+	ASSERT_TRUE(data.FallbackCube && data.BRDFLutFramebuffer && data.EmptyProbeUniformBuffer && data.SceneUniformBuffer);
+	EXPECT_EQ(data.FallbackCube->GetSize(), 1u);
+}
+
+TEST_F(Renderer3DGLTest, MissingBakeShadersAreReportedAndLeaveTheirPipelinesOut)
+{
+	Renderer3D::Shutdown();
+	std::filesystem::remove("Assets/Shaders/ProjectSH.glsl");
+	std::filesystem::remove("Assets/Shaders/LightmapDilate.glsl");
+	LogCapture core(Log::GetCoreLogger());
+	Renderer3D::Init();
+	EXPECT_EQ(core.Count("[GI] ProjectSH shader failed to compile; irradiance volumes disabled."), 1u);
+	EXPECT_TRUE(core.Contains(spdlog::level::err, "[GI] ProjectSH shader failed to compile; irradiance volumes disabled."));
+	EXPECT_TRUE(core.Contains(spdlog::level::err, "[Lightmap] Shaders failed to compile; lightmap baking disabled."));
+	const Renderer3DData& data = Renderer3D::GetData();
+	EXPECT_FALSE(data.SHProjectPipeline || data.SHProjectUniformBuffer);
+	EXPECT_FALSE(data.LightmapGBufferPipeline || data.LightmapGatherPipeline || data.LightmapDilatePipeline || data.LightmapUniformBuffer);
+	EXPECT_TRUE(data.LightmapGBufferShader && data.LightmapGatherShader && data.LightmapDilateShader);
+	// Everything else is still made.
+	EXPECT_TRUE(data.PBRPipeline && data.MainCommandBuffer && data.CameraUniformBuffers.size() == 128 && data.TonemapPipeline);
+}
+
+TEST_F(Renderer3DGLTest, CustomPipelinesAreCachedPerShaderVariantAndSidedness)
+{
+	const Renderer3DData& data = Renderer3D::GetData();
+	const Ref<Shader>& shader = data.PBRShader;
+	Ref<Pipeline> oneSided = Renderer3D::GetCustomPipeline(shader, 0, false);
+	Ref<Pipeline> twoSided = Renderer3D::GetCustomPipeline(shader, 0, true);
+	Ref<Pipeline> variant7 = Renderer3D::GetCustomPipeline(shader, 7, false);
+	Ref<Pipeline> skinned = Renderer3D::GetCustomPipeline(data.SkinnedShader, 1, false);
+	ASSERT_TRUE(oneSided && twoSided && variant7 && skinned);
+	EXPECT_EQ(Renderer3D::GetCustomPipeline(shader, 0, false), oneSided);
+	EXPECT_NE(oneSided, twoSided);
+	EXPECT_EQ(oneSided->GetSpecification().DebugName, "Custom-" + shader->GetName());
+	EXPECT_EQ(twoSided->GetSpecification().DebugName, "Custom-" + shader->GetName());
+	EXPECT_EQ(oneSided->GetSpecification().Cull, CullMode::Back);
+	EXPECT_EQ(twoSided->GetSpecification().Cull, CullMode::None);
+	EXPECT_EQ(variant7->GetSpecification().Layout.Stride, 52u); // built on the static specification
+	EXPECT_EQ(skinned->GetSpecification().Layout.Stride, 76u);
+	// Transparent variants have no base here yet.
+	EXPECT_FALSE(Renderer3D::GetCustomPipeline(shader, 2, false));
+	EXPECT_EQ(data.CustomPipelines.size(), 4u);
+}
+
+}

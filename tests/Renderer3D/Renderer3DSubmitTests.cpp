@@ -1,0 +1,237 @@
+// Mesh submission through fakes: the per-draw, instance and bone blocks byte for byte, the
+// binding sequence, the rings and the draw ranges.
+#include "FakeRenderer3D.h"
+
+#include "Content/Material.h"
+#include "ECS/Components/RenderComponents.h"
+#include "Renderer/Renderer.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace Zelvane::Testing {
+
+namespace {
+	class Renderer3DSubmitTest : public FakeRenderer3DTest
+	{
+	protected:
+		void SetUp() override
+		{
+			FakeRenderer3DTest::SetUp();
+			Renderer::BeginFrame();
+			Renderer3D::BeginScene(glm::mat4(1.0f), glm::vec3(0.0f));
+		}
+		const std::vector<uint8_t>& ObjectBytes(size_t i) const { return ObjectBuffers[i]->Bytes; }
+		uint32_t ObjectsUsed() const { return Renderer3D::GetData().ObjectUniformBuffers.Position; }
+	};
+}
+
+TEST_F(Renderer3DSubmitTest, ObjectBlockHoldsTheResolvedMaterialTheIdAndTheLightmapRectangle)
+{
+	auto material = Ref<Material>::Create();
+	material->Albedo = { 0.1f, 0.2f, 0.3f, 1.0f };
+	material->Metallic = 0.7f;
+	material->Roughness = 0.3f;
+	material->Emissive = { 1.0f, 2.0f, 3.0f };
+	material->EmissiveStrength = 4.0f;
+	material->AlphaCutoff = 0.25f;
+	MaterialSlot slot;
+	slot.Material = material;
+	slot.OverrideMask = MaterialOverrideAlbedo;
+	slot.Albedo = { 0.9f, 0.8f, 0.7f, 1.0f };
+	const glm::mat4 transform = glm::translate(glm::mat4(1.0f), { 1, 2, 3 });
+
+	Renderer3D::SubmitMesh(ThreePartMesh(), transform, slot, 42, 1, 5);
+	const auto& bytes = ObjectBytes(0);
+	EXPECT_EQ(ReadAt<glm::mat4>(bytes, 0), transform);
+	EXPECT_EQ(ReadAt<glm::vec4>(bytes, 64), slot.Albedo);
+	EXPECT_EQ(ReadAt<glm::vec3>(bytes, 80), material->Emissive);
+	EXPECT_EQ(ReadAt<float>(bytes, 92), 4.0f);
+	EXPECT_EQ(ReadAt<float>(bytes, 96), 0.7f);
+	EXPECT_EQ(ReadAt<float>(bytes, 100), 0.3f);
+	EXPECT_EQ(ReadAt<int32_t>(bytes, 104), 42);
+	EXPECT_EQ(ReadAt<uint32_t>(bytes, 108), 5u);
+	EXPECT_EQ(ReadAt<glm::vec4>(bytes, 112), glm::vec4(-1, -1, 0, 0));
+	EXPECT_EQ(ReadAt<float>(bytes, 128), 0.25f);
+	EXPECT_EQ(ReadAt<glm::vec3>(bytes, 132), glm::vec3(0.0f));
+	EXPECT_EQ(Commands->Calls.back(), "DrawIndexed 3");
+	EXPECT_EQ(Commands->FirstIndices.back(), 6u);
+	EXPECT_EQ(Commands->VertexOffsets.back(), 0);
+
+	// A rectangle placed in the slot serves exactly the next draw.
+	Renderer3DData& data = Renderer3D::GetData();
+	data.LightmapScaleOffset = { 0.5f, 0.5f, 0.0f, 0.0f };
+	Renderer3D::SubmitMesh(ThreePartMesh(), transform, slot, 42, 1, 5);
+	Renderer3D::SubmitMesh(ThreePartMesh(), transform, slot, 42, 1, 5);
+	EXPECT_EQ(ReadAt<glm::vec4>(ObjectBytes(1), 112), glm::vec4(0.5f, 0.5f, 0, 0));
+	EXPECT_EQ(ReadAt<glm::vec4>(ObjectBytes(2), 112), glm::vec4(-1, -1, 0, 0));
+}
+
+TEST_F(Renderer3DSubmitTest, DrawsBindInTheFixedSequence)
+{
+	auto material = Ref<Material>::Create();
+	material->AlbedoMap = Ref<FakeTexture2D>::Create("Albedo");
+	MaterialSlot slot;
+	slot.Material = material;
+	Renderer3D::SubmitMesh(ThreePartMesh(), glm::mat4(1.0f), slot, 1, -1, 0);
+	const std::vector<std::string> expected = {
+		"BindPipeline Renderer3D-PBR",
+		"BindUniformBuffer 0", "BindUniformBuffer 1", "BindUniformBuffer 2",
+		"BindTexture 3 0 Albedo", "BindTexture 4 0 FlatNormal", "BindTexture 5 0 White", "BindTexture 6 0 White", "BindTexture 7 0 White",
+		"BindUniformBuffer 12",
+		"BindTextureCube 23", "BindTextureCube 24", "BindFramebufferColor 25 0",
+		"BindTextureCube 37", "BindTextureCube 38", "BindUniformBuffer 36",
+		"BindTexture 29 0 White", "BindUniformBuffer 40", "BindTexture 39 0 Black",
+		"BindTexture 28 0 White",
+		"BindVertexBuffer", "BindIndexBuffer", "DrawIndexed 18",
+	};
+	EXPECT_EQ(Commands->Calls, expected);
+
+	// Two-sided materials take the pipeline without culling.
+	Commands->Calls.clear();
+	slot.OverrideMask = MaterialOverrideTwoSided;
+	slot.TwoSided = true;
+	Renderer3D::SubmitMesh(ThreePartMesh(), glm::mat4(1.0f), slot, 1, -1, 0);
+	EXPECT_EQ(Commands->Calls.front(), "BindPipeline Renderer3D-PBR-TwoSided");
+}
+
+TEST_F(Renderer3DSubmitTest, DrawRangesFollowTheSubmeshIndex)
+{
+	const Ref<MeshSource> mesh = ThreePartMesh();
+	const struct { int Index; size_t Draws; uint32_t Count; uint32_t First; } cases[] = {
+		{ -1, 1, 18, 0 }, { 0, 1, 6, 0 }, { 2, 1, 9, 9 },
+		{ 3, 0, 0, 0 }, { 7, 0, 0, 0 }, // past the submeshes: nothing, never a stray range
+	};
+	for (const auto& c : cases)
+	{
+		Commands->Calls.clear();
+		Commands->FirstIndices.clear();
+		Renderer3D::SubmitMesh(mesh, glm::mat4(1.0f), MaterialSlot(), 1, c.Index, 0);
+		Renderer3D::DrawMeshIndexed(mesh, c.Index);
+		ASSERT_EQ(Commands->Count("DrawIndexed"), 2 * c.Draws) << c.Index;
+		if (c.Draws)
+		{
+			EXPECT_EQ(Commands->Calls.back(), "DrawIndexed " + std::to_string(c.Count)) << c.Index;
+			EXPECT_EQ(Commands->FirstIndices, (std::vector<uint32_t>{ c.First, c.First })) << c.Index;
+		}
+	}
+	// No mesh, or one without buffers, records nothing.
+	Commands->Calls.clear();
+	Renderer3D::SubmitMesh(nullptr, glm::mat4(1.0f), MaterialSlot(), 1, -1, 0);
+	auto bare = ThreePartMesh();
+	bare->IndexBuffer = nullptr;
+	Renderer3D::SubmitMesh(bare, glm::mat4(1.0f), MaterialSlot(), 1, -1, 0);
+	Renderer3D::SubmitMeshInstanced(bare, -1, MaterialSlot(), { glm::mat4(1.0f) }, { 1 }, 0);
+	Renderer3D::SubmitMeshInstanced(ThreePartMesh(), -1, MaterialSlot(), {}, {}, 0);
+	EXPECT_TRUE(Commands->Calls.empty());
+}
+
+TEST_F(Renderer3DSubmitTest, PlacedSubmeshesDrawOneByOneWithTheirTransforms)
+{
+	const glm::mat4 world = glm::scale(glm::mat4(1.0f), glm::vec3(2.0f));
+	Renderer3D::SubmitMesh(ThreePartMesh(true), world, MaterialSlot(), 9, -1, 0);
+	ASSERT_EQ(ObjectsUsed(), 3u);
+	for (size_t i = 0; i < 3; i++)
+		EXPECT_EQ(ReadAt<glm::mat4>(ObjectBytes(i), 0), world * glm::translate(glm::mat4(1.0f), glm::vec3(float(i + 1), 0, 0)));
+	EXPECT_EQ(Commands->Count("DrawIndexed"), 3u);
+}
+
+TEST_F(Renderer3DSubmitTest, SixHundredInstancesMakeThreeIndirectBatches)
+{
+	std::vector<glm::mat4> transforms;
+	std::vector<int> ids;
+	for (int i = 0; i < 600; i++)
+	{
+		transforms.push_back(glm::translate(glm::mat4(1.0f), glm::vec3(float(i), 0, 0)));
+		ids.push_back(1000 + i);
+	}
+	Renderer3DData& data = Renderer3D::GetData();
+	Renderer3D::SubmitMeshInstanced(ThreePartMesh(), 2, MaterialSlot(), transforms, ids, 3);
+	EXPECT_EQ(Commands->Count("DrawIndexedIndirect"), 3u);
+	EXPECT_EQ(data.ObjectUniformBuffers.Position, 3u);
+	EXPECT_EQ(data.InstanceUniformBuffers.Position, 3u);
+	EXPECT_EQ(data.IndirectArgsBuffers.Position, 3u);
+	EXPECT_EQ(Commands->Count("BindPipeline Renderer3D-PBR-Instanced"), 3u);
+	EXPECT_EQ(Commands->Count("BindUniformBuffer 27"), 3u);
+
+	const uint32_t frame = Renderer::GetCurrentFrameIndex();
+	const uint32_t counts[3] = { 256, 256, 88 };
+	for (uint32_t b = 0; b < 3; b++)
+	{
+		EXPECT_EQ(ReadAt<glm::mat4>(ObjectBytes(b), 0), glm::mat4(1.0f));
+		EXPECT_EQ(ReadAt<int32_t>(ObjectBytes(b), 104), -1);
+		EXPECT_EQ(ReadAt<uint32_t>(ObjectBytes(b), 108), 3u);
+		const auto& instances = InstanceBuffers[b]->Bytes;
+		EXPECT_EQ(ReadAt<glm::mat4>(instances, 0), transforms[b * 256]);
+		EXPECT_EQ(ReadAt<int32_t>(instances, 64), 1000 + int(b * 256));
+		EXPECT_EQ(ReadAt<glm::ivec3>(instances, 68), glm::ivec3(0));
+		EXPECT_EQ(ReadAt<int32_t>(instances, 80 * (counts[b] - 1) + 64), 1000 + int(b * 256 + counts[b] - 1));
+		const auto& arguments = IndirectBuffers[b]->Bytes;
+		const auto record = ReadAt<DrawIndexedIndirectArgs>(arguments, 20 * frame);
+		EXPECT_EQ(record.IndexCount, 9u);
+		EXPECT_EQ(record.InstanceCount, counts[b]);
+		EXPECT_EQ(record.FirstIndex, 9u);
+		EXPECT_EQ(record.VertexOffset, 0);
+		EXPECT_EQ(record.FirstInstance, 0u);
+	}
+	EXPECT_EQ(Commands->Calls.back(), "DrawIndexedIndirect " + std::to_string(20 * frame) + " 1 20");
+}
+
+TEST_F(Renderer3DSubmitTest, BonesArePaddedWithIdentitiesAndCutAt128)
+{
+	std::vector<glm::mat4> bones(10, glm::mat4(2.0f));
+	Renderer3D::SubmitSkinnedMesh(ThreePartMesh(false, true), glm::mat4(1.0f), MaterialSlot(), 4, bones, -1, 0);
+	const auto& uploaded = BoneBuffers[0]->Bytes;
+	EXPECT_EQ(ReadAt<glm::mat4>(uploaded, 64 * 9), glm::mat4(2.0f));
+	EXPECT_EQ(ReadAt<glm::mat4>(uploaded, 64 * 10), glm::mat4(1.0f));
+	EXPECT_EQ(ReadAt<glm::mat4>(uploaded, 64 * 127), glm::mat4(1.0f));
+	EXPECT_EQ(Commands->Calls.front(), "BindPipeline Renderer3D-PBR-Skinned");
+	EXPECT_EQ(Commands->Count("BindUniformBuffer 26"), 1u);
+
+	std::vector<glm::mat4> many(200);
+	for (size_t i = 0; i < many.size(); i++)
+		many[i] = glm::mat4(float(i + 1));
+	Renderer3D::SubmitSkinnedMesh(ThreePartMesh(false, true), glm::mat4(1.0f), MaterialSlot(), 4, many, -1, 0);
+	EXPECT_EQ(ReadAt<glm::mat4>(BoneBuffers[1]->Bytes, 64 * 127), glm::mat4(128.0f));
+
+	// Without bones the call is a plain draw, lightmap slot included.
+	Commands->Calls.clear();
+	Renderer3D::GetData().LightmapScaleOffset = { 0.5f, 0.5f, 0, 0 };
+	Renderer3D::SubmitSkinnedMesh(ThreePartMesh(), glm::mat4(1.0f), MaterialSlot(), 4, bones, -1, 0);
+	EXPECT_EQ(Commands->Calls.front(), "BindPipeline Renderer3D-PBR");
+	EXPECT_EQ(ReadAt<glm::vec4>(ObjectBytes(2), 112), glm::vec4(0.5f, 0.5f, 0, 0));
+	EXPECT_EQ(Renderer3D::GetData().BoneUniformBuffers.Position, 2u);
+}
+
+TEST_F(Renderer3DSubmitTest, RingsGrowWithinAFrameAndStartAgainInTheNext)
+{
+	Renderer3DData& data = Renderer3D::GetData();
+	for (uint32_t i = 0; i < RingBuffers + 3; i++)
+		Renderer3D::SubmitMesh(ThreePartMesh(), glm::mat4(1.0f), MaterialSlot(), int(i), -1, 0);
+	// Every draw of the frame kept its own buffer: the ring grew instead of wrapping.
+	EXPECT_EQ(data.ObjectUniformBuffers.Buffers.size(), RingBuffers + 3);
+	EXPECT_EQ(data.ObjectUniformBuffers.Position, RingBuffers + 3);
+	for (uint32_t i = 0; i < RingBuffers; i++)
+		EXPECT_EQ(ReadAt<int32_t>(ObjectBytes(i), 104), int(i));
+
+	Renderer::BeginFrame();
+	Renderer3D::BeginScene(glm::mat4(1.0f), glm::vec3(0.0f));
+	Renderer3D::SubmitMesh(ThreePartMesh(), glm::mat4(1.0f), MaterialSlot(), 77, -1, 0);
+	EXPECT_EQ(data.ObjectUniformBuffers.Position, 1u);
+	EXPECT_EQ(ReadAt<int32_t>(ObjectBytes(0), 104), 77);
+	EXPECT_EQ(data.ObjectUniformBuffers.Buffers.size(), RingBuffers + 3);
+}
+
+TEST_F(Renderer3DSubmitTest, AMaterialWithoutAUsableShaderDrawsWithTheBuiltInPipeline)
+{
+	auto shader = Ref<FakeShader>::Create("Broken");
+	shader->Compiled = false;
+	auto material = Ref<Material>::Create();
+	material->ResolvedShader = shader;
+	MaterialSlot slot;
+	slot.Material = material;
+	Renderer3D::SubmitMesh(ThreePartMesh(), glm::mat4(1.0f), slot, 1, -1, 0);
+	EXPECT_EQ(Commands->Calls.front(), "BindPipeline Renderer3D-PBR");
+	EXPECT_EQ(Commands->Count("DrawIndexed"), 1u);
+}
+
+}
