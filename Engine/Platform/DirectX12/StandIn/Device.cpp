@@ -85,12 +85,18 @@ Device::~Device()
 	StopGpu();
 }
 
-void Device::OnFinalRelease()
+// The GPU thread stops while the last reference is still held, so objects it frees on its way
+// out can never free the device from that thread.
+ULONG Device::Release()
 {
-	StopGpu();
-	std::lock_guard lock(s_CurrentMutex);
-	if (s_Current == this)
-		s_Current = nullptr;
+	if (PublicRefs() == 1)
+	{
+		StopGpu();
+		std::lock_guard lock(s_CurrentMutex);
+		if (s_Current == this)
+			s_Current = nullptr;
+	}
+	return ReleasePublic();
 }
 
 HRESULT Device::QueryInterface(REFIID riid, void** out)

@@ -285,6 +285,7 @@ public:
 	HRESULT STDMETHODCALLTYPE SetPrivateDataInterface(REFGUID, const IUnknown*) override { return S_OK; }
 	HRESULT STDMETHODCALLTYPE SetName(LPCWSTR name) override { m_Name = Narrow(name); return S_OK; }
 	HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override;
+	ULONG STDMETHODCALLTYPE Release() override;
 
 	// ID3D12Device
 	UINT STDMETHODCALLTYPE GetNodeCount() override { return 1; }
@@ -331,7 +332,6 @@ public:
 	HRESULT Unsupported(const char* call, void** out = nullptr);
 
 private:
-	void OnFinalRelease() override;
 	void GpuLoop();
 	void WriteDescriptor(D3D12_CPU_DESCRIPTOR_HANDLE dest, D3D12_DESCRIPTOR_HEAP_TYPE type, const Descriptor& descriptor, const char* call);
 
