@@ -68,18 +68,12 @@ protected:
 		ASSERT_EQ(Device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(), IID_ID3D12RootSignature, &Signature), S_OK);
 		EXPECT_EQ(SI::DescribeRootSignature(Signature.Get()).Parameters.size(), 3u);
 
-		static const uint8_t code[] = { 1, 2, 3, 4 };
+		VertexCode = CompileHlsl(VertexSource, L"vs_6_0");
+		PixelCode = CompileHlsl(PixelSource, L"ps_6_0");
+		ASSERT_FALSE(VertexCode.empty());
+		ASSERT_FALSE(PixelCode.empty());
 		static const D3D12_INPUT_ELEMENT_DESC input[] = { { "POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0 } };
-		D3D12_GRAPHICS_PIPELINE_STATE_DESC desc{};
-		desc.pRootSignature = Signature.Get();
-		desc.VS = { code, sizeof(code) };
-		desc.PS = { code, sizeof(code) };
-		desc.InputLayout = { input, 1 };
-		desc.PrimitiveTopologyType = D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE;
-		desc.NumRenderTargets = 1;
-		desc.RTVFormats[0] = DXGI_FORMAT_R8G8B8A8_UNORM;
-		desc.SampleDesc = { 1, 0 };
-		desc.SampleMask = UINT_MAX;
+		D3D12_GRAPHICS_PIPELINE_STATE_DESC desc = Describe(input, 1);
 		ASSERT_EQ(Device->CreateGraphicsPipelineState(&desc, IID_ID3D12PipelineState, &Pipeline), S_OK);
 		Pipeline->SetName(L"textured");
 		const auto records = SI::TakePipelineRecords();
@@ -108,6 +102,37 @@ protected:
 			Device->CreateSampler(&sampler, { Samplers->GetCPUDescriptorHandleForHeapStart().ptr + i * samplerIncrement });
 	}
 
+	D3D12_GRAPHICS_PIPELINE_STATE_DESC Describe(const D3D12_INPUT_ELEMENT_DESC* input, UINT count)
+	{
+		D3D12_GRAPHICS_PIPELINE_STATE_DESC desc{};
+		desc.pRootSignature = Signature.Get();
+		desc.VS = { VertexCode.data(), VertexCode.size() };
+		desc.PS = { PixelCode.data(), PixelCode.size() };
+		desc.InputLayout = { input, count };
+		desc.PrimitiveTopologyType = D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE;
+		desc.NumRenderTargets = 1;
+		desc.RTVFormats[0] = DXGI_FORMAT_R8G8B8A8_UNORM;
+		desc.SampleDesc = { 1, 0 };
+		desc.SampleMask = UINT_MAX;
+		return desc;
+	}
+
+	static constexpr const char* VertexSource = R"(
+cbuffer Camera : register(b0) { float4x4 ViewProjection; int EntityId; };
+struct Out { float4 Position : SV_Position; float2 Uv : TEXCOORD0; };
+Out main(float3 position : POSITION) { Out o; o.Position = mul(ViewProjection, float4(position, 1)); o.Uv = position.xy; return o; }
+)";
+	static constexpr const char* PixelSource = R"(
+Texture2D Albedo : register(t2);
+SamplerState AlbedoSampler : register(s2);
+Texture2D Extra[2] : register(t5);
+SamplerState ExtraSampler[2] : register(s5);
+float4 main(float4 position : SV_Position, float2 uv : TEXCOORD0) : SV_Target0
+{
+	return Albedo.Sample(AlbedoSampler, uv) + Extra[1].Sample(ExtraSampler[1], uv);
+}
+)";
+
 	// Binds everything the draw needs; `skip` leaves out one root parameter.
 	void Bind(int skip = -1)
 	{
@@ -132,11 +157,49 @@ protected:
 		List->IASetVertexBuffers(0, 1, &vertices);
 	}
 
+	std::vector<uint8_t> VertexCode, PixelCode;
 	ComPtr<ID3D12RootSignature> Signature;
 	ComPtr<ID3D12PipelineState> Pipeline;
 	ComPtr<ID3D12Resource> Color, Albedo, Uniforms, Vertices;
 	ComPtr<ID3D12DescriptorHeap> RtvHeap, Views, Samplers;
 };
+
+TEST_F(StandInDraws, PipelinesAreCheckedAgainstRootSignatureAndInputLayout)
+{
+	static const D3D12_INPUT_ELEMENT_DESC wrong[] = { { "TEXCOORD", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0 } };
+	D3D12_GRAPHICS_PIPELINE_STATE_DESC desc = Describe(wrong, 1);
+	ComPtr<ID3D12PipelineState> pipeline;
+	EXPECT_EQ(Device->CreateGraphicsPipelineState(&desc, IID_ID3D12PipelineState, &pipeline), E_INVALIDARG);
+	Expect({ "takes input POSITION0, which the input layout does not give" });
+
+	static const D3D12_INPUT_ELEMENT_DESC input[] = { { "POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0 } };
+	desc = Describe(input, 1);
+	const auto outside = CompileHlsl("Texture2D T : register(t9); SamplerState S : register(s2);\n"
+		"float4 main(float4 p : SV_Position) : SV_Target0 { return T.Sample(S, p.xy); }", L"ps_6_0");
+	desc.PS = { outside.data(), outside.size() };
+	EXPECT_EQ(Device->CreateGraphicsPipelineState(&desc, IID_ID3D12PipelineState, &pipeline), E_INVALIDARG);
+	desc.PS = { VertexCode.data(), VertexCode.size() };
+	EXPECT_EQ(Device->CreateGraphicsPipelineState(&desc, IID_ID3D12PipelineState, &pipeline), E_INVALIDARG);
+	const uint8_t damaged[] = { 'Z', 'D', 'X', 'L', 1 };
+	desc.PS = { damaged, sizeof(damaged) };
+	EXPECT_EQ(Device->CreateGraphicsPipelineState(&desc, IID_ID3D12PipelineState, &pipeline), E_INVALIDARG);
+	Expect({ "reads t9 (space 0), which the root signature does not hold", "a vertex shader object in the pixel stage",
+		"not an object of the stand-in compiler" });
+	SI::TakePipelineRecords();
+}
+
+TEST(StandInCompiler, TakesTheSevenArgumentsAndReportsHlslErrors)
+{
+	std::string error;
+	EXPECT_TRUE(CompileHlsl("float4 main() : SV_Target0 { return undefinedName; }", L"ps_6_0", &error).empty());
+	EXPECT_NE(error.find("undefinedName"), std::string::npos) << error;
+	EXPECT_TRUE(CompileHlsl("float4 main() : SV_Target0 { return 1; }", L"ps_5_0", &error).empty());
+	EXPECT_NE(error.find("-T vs_6_0|ps_6_0|cs_6_0"), std::string::npos) << error;
+	SI::SetCompilerAvailable(false);
+	ComPtr<IDxcCompiler3> compiler;
+	EXPECT_TRUE(FAILED(DxcCreateInstance(CLSID_DxcCompiler, __uuidof(IDxcCompiler3), &compiler)));
+	SI::ResetControl();
+}
 
 TEST_F(StandInDraws, RecordsPipelineTargetsRootArgumentsAndTables)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/DirectX12/StandIn/Dxc.h"
 #include "Platform/DirectX12/StandIn/StandInControl.h"
 
 #include <wrl/client.h>
@@ -12,6 +13,33 @@
 namespace Zelvane::Testing {
 
 using Microsoft::WRL::ComPtr;
+
+// HLSL through the stand-in compiler with the back end's seven arguments; empty on failure, with
+// the error text in error.
+inline std::vector<uint8_t> CompileHlsl(const std::string& source, const wchar_t* profile, std::string* error = nullptr)
+{
+	ComPtr<IDxcCompiler3> compiler;
+	if (FAILED(DxcCreateInstance(CLSID_DxcCompiler, __uuidof(IDxcCompiler3), &compiler)))
+		return {};
+	const DxcBuffer buffer{ source.data(), source.size(), DXC_CP_UTF8 };
+	LPCWSTR arguments[] = { L"-E", L"main", L"-T", profile, L"-HV", L"2021", L"-O3" };
+	ComPtr<IDxcResult> result;
+	if (FAILED(compiler->Compile(&buffer, arguments, 7, nullptr, __uuidof(IDxcResult), &result)))
+		return {};
+	HRESULT status = E_FAIL;
+	result->GetStatus(&status);
+	if (FAILED(status))
+	{
+		ComPtr<IDxcBlobUtf8> errors;
+		if (error && SUCCEEDED(result->GetOutput(DXC_OUT_ERRORS, __uuidof(IDxcBlobUtf8), &errors, nullptr)))
+			*error = errors->GetStringPointer();
+		return {};
+	}
+	ComPtr<IDxcBlob> object;
+	result->GetOutput(DXC_OUT_OBJECT, __uuidof(IDxcBlob), &object, nullptr);
+	const auto* bytes = static_cast<const uint8_t*>(object->GetBufferPointer());
+	return { bytes, bytes + object->GetBufferSize() };
+}
 
 // A stand-in device with a direct queue, one list and a fence. Every message the device posts
 // fails the test unless the test takes it (Expect).

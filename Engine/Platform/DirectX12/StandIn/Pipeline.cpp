@@ -1,6 +1,7 @@
 #include "Platform/DirectX12/StandIn/Device.h"
 
 #include "Platform/DirectX12/StandIn/Formats.h"
+#include "Platform/DirectX12/StandIn/ShaderCheck.h"
 
 #include <fmt/format.h>
 
@@ -58,6 +59,15 @@ HRESULT Device::CreateGraphicsPipelineState(const D3D12_GRAPHICS_PIPELINE_STATE_
 		const auto& element = desc->InputLayout.pInputElementDescs[i];
 		record.InputLayout.push_back({ element.SemanticName, element.SemanticIndex, element.Format, element.InputSlot, element.AlignedByteOffset });
 	}
+	const auto& signature = static_cast<RootSignature*>(desc->pRootSignature)->Record;
+	std::string fault = CheckShaderStage(desc->VS, 0, signature, &record.InputLayout);
+	if (fault.empty() && desc->PS.pShaderBytecode)
+		fault = CheckShaderStage(desc->PS, 1, signature, nullptr);
+	if (!fault.empty())
+	{
+		Error("CreateGraphicsPipelineState: " + fault);
+		return E_INVALIDARG;
+	}
 	record.Blend = desc->BlendState;
 	record.Rasterizer = desc->RasterizerState;
 	record.DepthStencil = desc->DepthStencilState;
@@ -82,6 +92,11 @@ HRESULT Device::CreateComputePipelineState(const D3D12_COMPUTE_PIPELINE_STATE_DE
 	if (!desc->pRootSignature || !desc->CS.pShaderBytecode || desc->CS.BytecodeLength == 0)
 	{
 		Error("CreateComputePipelineState: no root signature or no compute shader");
+		return E_INVALIDARG;
+	}
+	if (std::string fault = CheckShaderStage(desc->CS, 2, static_cast<RootSignature*>(desc->pRootSignature)->Record, nullptr); !fault.empty())
+	{
+		Error("CreateComputePipelineState: " + fault);
 		return E_INVALIDARG;
 	}
 	PipelineRecord record;

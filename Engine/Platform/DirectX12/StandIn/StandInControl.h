@@ -124,6 +124,9 @@ struct RootSignatureRecord
 // The description a root signature was created from; empty for anything else.
 RootSignatureRecord DescribeRootSignature(ID3D12RootSignature* signature);
 
+// How many compiler objects DxcCreateInstance made in this process.
+uint64_t CompilerCreations();
+
 // Live-object and present figures of the current device.
 uint64_t LiveResourceCount();
 uint64_t PresentCount();
