@@ -9,6 +9,8 @@
 #include "Core/Log.h"
 #include "Utils/ImageLoad.h"
 
+#include "Platform/DirectX12/D3D12Context.h"
+#include "Platform/DirectX12/D3D12Pipeline.h"
 #include "Platform/OpenGL/Buffers/GLIndexBuffer.h"
 #include "Platform/OpenGL/Buffers/GLStorageBuffer.h"
 #include "Platform/OpenGL/Buffers/GLUniformBuffer.h"
@@ -63,6 +65,8 @@ Ref<CommandBuffer> CommandBuffer::Create()
 
 Ref<Pipeline> Pipeline::Create(const PipelineSpecification& specification)
 {
+	if (CurrentRendererAPI == RendererAPIType::DirectX12)
+		return D3D12Context::Get() ? Ref<Pipeline>(new D3D12Pipeline(specification)) : nullptr;
 	return CreateFor<Pipeline, GLPipeline, VulkanPipeline>(specification);
 }
 

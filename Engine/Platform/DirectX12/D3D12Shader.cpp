@@ -234,7 +234,7 @@ bool D3D12Shader::IsWholeObject(const std::vector<uint8_t>& object)
 	std::vector<uint32_t> words;
 	if (!D3D12StandIn::ReadShaderObject(object.data(), object.size(), stage, words))
 		return false;
-	spvtools::SpirvTools tools(SPV_ENV_VULKAN_1_2);
+	spvtools::SpirvTools tools(SPV_ENV_VULKAN_1_1);
 	tools.SetMessageConsumer([](spv_message_level_t, const char*, const spv_position_t&, const char*) {});
 	return tools.Validate(words.data(), words.size());
 }

@@ -108,7 +108,9 @@ public:
 		shaderc::Compiler compiler;
 		shaderc::CompileOptions options;
 		options.SetSourceLanguage(shaderc_source_language_hlsl);
-		options.SetTargetEnvironment(shaderc_target_env_vulkan, shaderc_env_version_vulkan_1_2);
+		// SPIR-V 1.3: glslang's HLSL buffers still use the BufferBlock decoration, gone after it.
+		options.SetTargetEnvironment(shaderc_target_env_vulkan, shaderc_env_version_vulkan_1_1);
+		options.SetTargetSpirv(shaderc_spirv_version_1_3);
 		options.SetHlslIoMapping(true);
 		options.SetHlslFunctionality1(true); // keeps the input semantics for the pipeline check
 		options.SetGenerateDebugInfo();

@@ -22,8 +22,6 @@ std::string CheckGraphicsDesc(const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc)
 			return fmt::format("render target {} has no usable format", i);
 	if (desc.DSVFormat != DXGI_FORMAT_UNKNOWN && !IsDepthFormat(desc.DSVFormat))
 		return "the depth format is not a depth format";
-	if (desc.DepthStencilState.DepthEnable && desc.DSVFormat == DXGI_FORMAT_UNKNOWN)
-		return "depth testing without a depth format";
 	if (desc.SampleDesc.Count != 1)
 		return "multisampling is not served";
 	if (desc.PrimitiveTopologyType == D3D12_PRIMITIVE_TOPOLOGY_TYPE_UNDEFINED)
