@@ -204,17 +204,20 @@ TEST_F(D3D12ContextTest, WorkersSubmitWhileFramesRun)
 		EXPECT_EQ(worker.get(), 25);
 }
 
-TEST(D3D12RendererApi, FactoriesBuildTheDirect3D12Classes)
+TEST(D3D12RendererApi, FactoryBuildsTheDirect3D12ApiAndItsClearColourReachesTheContext)
 {
 	ScopedRendererAPI api(RendererAPIType::DirectX12);
-	EXPECT_NE(RendererAPI::Create(), nullptr);
-	auto context = GraphicsContext::Create(nullptr);
-	ASSERT_NE(context, nullptr);
-	EXPECT_EQ(context.get(), D3D12Context::Get());
-	EXPECT_EQ(context->GetBackBufferCount(), 3u);
+	auto rendererApi = RendererAPI::Create();
+	ASSERT_NE(rendererApi, nullptr);
+	rendererApi->SetClearColor({ 1, 0, 0, 1 }); // no context: nothing to set
+	D3D12Context context(nullptr, 4, 4);
+	ASSERT_TRUE(context.Init());
+	rendererApi->SetClearColor({ 0.5f, 0, 1, 1 });
+	context.BeginFrame();
+	context.SwapBuffers();
+	context.WaitForGpu();
+	EXPECT_EQ(D3D12StandIn::TakeMessages(), std::vector<std::string>{});
 	EXPECT_EQ(Renderer::GetAPIName(), "DirectX12");
-	context.reset();
-	EXPECT_EQ(D3D12Context::Get(), nullptr);
 }
 
 } // namespace

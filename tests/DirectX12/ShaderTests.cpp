@@ -1,3 +1,4 @@
+#include "DirectX12/D3D12TestSupport.h"
 #include "DirectX12/StandInFixture.h"
 #include "Platform/DirectX12/D3D12Shader.h"
 #include "Renderer/RendererAPI.h"
@@ -51,24 +52,11 @@ std::string ReadAll(const fs::path& path)
 	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-class D3D12ShaderTest : public ScratchFolderTest
+class D3D12ShaderTest : public D3D12Test
 {
 protected:
-	void SetUp() override
-	{
-		ScratchFolderTest::SetUp();
-		VFS::Initialize();
-		SI::ResetControl();
-	}
-	Ref<Shader> Write(const std::string& name, const std::string& source)
-	{
-		fs::create_directories("Shaders");
-		std::ofstream("Shaders/" + name, std::ios::binary | std::ios::trunc) << source;
-		return Shader::Create("Shaders/" + name);
-	}
+	Ref<Shader> Write(const std::string& name, const std::string& source) { return WriteShader(name, source); }
 	static const D3D12Shader& As(const Ref<Shader>& shader) { return *shader.As<D3D12Shader>(); }
-
-	ScopedRendererAPI Api{ RendererAPIType::DirectX12 };
 };
 
 TEST_F(D3D12ShaderTest, StagesBuildTheDirect3D12BranchWithExplicitRegisters)
@@ -172,7 +160,6 @@ TEST_F(D3D12ShaderTest, WithoutTheCompilerOnlyCachedStagesLoad)
 		{
 			if (chdir(std::getenv("ZV_D3D12_WARM_FOLDER")) != 0)
 				std::_Exit(2);
-			VFS::Initialize();
 			SI::SetCompilerAvailable(false);
 			LogCapture log(Log::GetCoreLogger());
 			const bool warmLoads = Shader::Create("Shaders/Textured.glsl")->Compiled && log.Count("[Shader] Compiling") == 0 &&
