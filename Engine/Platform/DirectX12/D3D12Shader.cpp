@@ -1,13 +1,12 @@
 #include "Platform/DirectX12/D3D12Shader.h"
 
 #include "Core/Log.h"
+#include "Platform/DirectX12/D3D12ShaderObject.h"
 #include "Platform/DirectX12/StandIn/Dxc.h"
-#include "Platform/DirectX12/StandIn/ShaderObject.h"
 #include "Renderer/ShaderCache.h"
 #include "Renderer/ShaderCompiler.h"
 #include "System/File/VFS.h"
 
-#include <spirv-tools/libspirv.hpp>
 #include <spirv_cross/spirv_hlsl.hpp>
 #include <wrl/client.h>
 
@@ -92,7 +91,7 @@ void D3D12Shader::BuildDxil(const ShaderStageMap& sections)
 		std::vector<uint32_t> words;
 		std::vector<uint8_t>& dxil = DxilOf(key);
 		const auto cacheFile = ShaderCache::GetDx12CachePath(m_FilePath, key);
-		const bool cached = !m_FilePath.empty() && ShaderCache::LoadDx12Stage(cacheFile, m_SourceHash, words, dxil, IsWholeObject);
+		const bool cached = !m_FilePath.empty() && ShaderCache::LoadDx12Stage(cacheFile, m_SourceHash, words, dxil, IsWholeD3D12ShaderObject);
 		if (!cached)
 		{
 			ZV_CORE_INFO("[Shader] Compiling {0} ({1}, dx12)", displayName, InfoOf(key).Word);
@@ -225,18 +224,6 @@ bool D3D12Shader::Reflect(uint32_t stageKey, const std::vector<uint32_t>& words,
 		return true;
 	LogShaderCompileFailure(displayName, stage, "reflection failed: " + error);
 	return false;
-}
-
-bool D3D12Shader::IsWholeObject(const std::vector<uint8_t>& object)
-{
-	// The stand-in compiler's objects carry SPIR-V; a cut or overwritten one fails the validator.
-	uint32_t stage = 0;
-	std::vector<uint32_t> words;
-	if (!D3D12StandIn::ReadShaderObject(object.data(), object.size(), stage, words))
-		return false;
-	spvtools::SpirvTools tools(SPV_ENV_VULKAN_1_1);
-	tools.SetMessageConsumer([](spv_message_level_t, const char*, const spv_position_t&, const char*) {});
-	return tools.Validate(words.data(), words.size());
 }
 
 }

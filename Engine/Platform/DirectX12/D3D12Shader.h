@@ -30,8 +30,6 @@ public:
 	const std::vector<uint8_t>& GetComputeDxil() const { return m_ComputeDxil; }
 
 	static std::string TranslateToHlsl(const std::vector<uint32_t>& words, uint32_t stageKey);
-	// Whether object bytes read from the cache are a whole object of the platform's compiler.
-	static bool IsWholeObject(const std::vector<uint8_t>& object);
 
 private:
 	void BuildDxil(const ShaderStageMap& sections);
