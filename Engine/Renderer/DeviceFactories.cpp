@@ -12,6 +12,7 @@
 #include "Platform/DirectX12/D3D12Buffer.h"
 #include "Platform/DirectX12/D3D12Context.h"
 #include "Platform/DirectX12/D3D12Pipeline.h"
+#include "Platform/DirectX12/D3D12Texture.h"
 #include "Platform/OpenGL/Buffers/GLIndexBuffer.h"
 #include "Platform/OpenGL/Buffers/GLStorageBuffer.h"
 #include "Platform/OpenGL/Buffers/GLUniformBuffer.h"
@@ -111,7 +112,7 @@ Ref<TextureCube> TextureCube::Create(uint32_t size, FramebufferTextureFormat for
 
 Ref<Texture2D> Texture2D::Create(uint32_t width, uint32_t height, const TextureSpecification& specification, const TextureOptions& options)
 {
-	return CreateFor<Texture2D, GLTexture2D, VulkanTexture2D>(width, height, specification, options);
+	return CreateFor<Texture2D, GLTexture2D, VulkanTexture2D, D3D12Texture2D>(width, height, specification, options);
 }
 
 Ref<Texture2D> Texture2D::Create(const Ref<Framebuffer>& framebuffer, uint32_t attachmentIndex)
@@ -123,13 +124,13 @@ Ref<Texture2D> Texture2D::Create(const Ref<Framebuffer>& framebuffer, uint32_t a
 
 Ref<Texture2D> Texture2D::Create(const std::string& name, const std::string& path, const TextureSpecification& specification, const TextureOptions& options)
 {
-	return CreateFor<Texture2D, GLTexture2D, VulkanTexture2D>(name, path, specification, options);
+	return CreateFor<Texture2D, GLTexture2D, VulkanTexture2D, D3D12Texture2D>(name, path, specification, options);
 }
 
 Ref<Texture2D> Texture2D::Create(uint32_t width, uint32_t height, const float* data)
 {
 	const TextureSpecification specification{ TextureFormat::RGBA32F, 1, TextureWrap::Clamp };
-	return CreateFor<Texture2D, GLTexture2D, VulkanTexture2D>(width, height, data, specification);
+	return CreateFor<Texture2D, GLTexture2D, VulkanTexture2D, D3D12Texture2D>(width, height, data, specification);
 }
 
 Ref<Texture2D> Texture2D::CreateFromHDR(const std::string& path)
