@@ -103,7 +103,7 @@ namespace {
 }
 
 // The real player on Vulkan with the validation layer on: its window opens and shows frames,
-// and closing it ends the program cleanly with nothing reported.
+// and closing it ends the program cleanly with nothing reported; then the same without a switch.
 TEST_F(VulkanPlayerTest, OpensShowsFramesAndStopsWhenClosed)
 {
 	const std::filesystem::path assets = std::filesystem::path(ZELVANE_RUNTIME_PATH).parent_path() / "Assets";
@@ -115,18 +115,9 @@ TEST_F(VulkanPlayerTest, OpensShowsFramesAndStopsWhenClosed)
 	EXPECT_NE(output.find("ZELVANE:  Vulkan:"), std::string::npos) << output;
 	EXPECT_EQ(output.find("[Vulkan]"), std::string::npos) << "validation or Vulkan errors:\n" << output;
 	EXPECT_EQ(output.find("[ImGui-Vulkan]"), std::string::npos) << output;
-}
 
-
-// Without a switch the default API, Direct3D 12, cannot present here: the player says so once and
-// shows the game on Vulkan.
-TEST_F(VulkanPlayerTest, WithoutASwitchTheDefaultGivesWayToVulkan)
-{
-	const std::filesystem::path assets = std::filesystem::path(ZELVANE_RUNTIME_PATH).parent_path() / "Assets";
-	if (std::filesystem::exists(assets))
-		std::filesystem::create_directory_symlink(assets, "Assets");
-
-	std::string output;
+	// Without a switch the default API, Direct3D 12, cannot present here: the player says so once
+	// and shows the game on Vulkan. (One test, so that two players never share the screen.)
 	EXPECT_GE(PlayAndRead("", output), 0) << "the window was never shown";
 	EXPECT_NE(output.find("ZELVANE: Renderer API: DirectX12"), std::string::npos) << output;
 	EXPECT_NE(output.find("ZELVANE: [D3D12] Direct3D 12 cannot present on this platform; using Vulkan."), std::string::npos) << output;
