@@ -1,7 +1,10 @@
 #include "Asset/AssetImporter.h"
 
 #include "Asset/FileAssetSerializers.h"
+#include "Asset/TileSerializers.h"
 #include "Audio/AudioMixerSerializer.h"
+#include "Content/MaterialSerializer.h"
+#include "Content/MeshAssetSerializers.h"
 #include "Core/Log.h"
 
 #include <memory>
@@ -54,16 +57,16 @@ void AssetImporter::Init()
 	Register<AudioFileAssetSerializer>(AssetType::Audio);
 	RegisterUnavailable(AssetType::Prefab);
 	Register<FontAssetSerializer>(AssetType::Font);
-	RegisterUnavailable(AssetType::Material);
-	RegisterUnavailable(AssetType::Mesh);
-	RegisterUnavailable(AssetType::Animation);
+	Register<MaterialAssetSerializer>(AssetType::Material);
+	Register<MeshAssetSerializer>(AssetType::Mesh);
+	Register<AnimationAssetSerializer>(AssetType::Animation);
 	Register<ShaderAssetSerializer>(AssetType::Shader);
 	RegisterUnavailable(AssetType::Terrain);
 	RegisterUnavailable(AssetType::RenderTexture);
 	Register<AudioMixerAssetSerializer>(AssetType::AudioMixer);
-	RegisterUnavailable(AssetType::Tile);
-	RegisterUnavailable(AssetType::TilePalette);
-	RegisterUnavailable(AssetType::Tilemap);
+	Register<TileAssetSerializer>(AssetType::Tile);
+	Register<TilePaletteAssetSerializer>(AssetType::TilePalette);
+	Register<TilemapAssetSerializer>(AssetType::Tilemap);
 	RegisterUnavailable(AssetType::Particle);
 	RegisterUnavailable(AssetType::Animator);
 	RegisterUnavailable(AssetType::Sequence);

@@ -3,6 +3,8 @@
 #include "Asset/AssetManagerBase.h"
 #include "Project/Project.h"
 
+#include <utility>
+
 namespace Zelvane {
 
 // Typed access to the active asset manager. A handle that names an asset of another kind gives
@@ -20,6 +22,33 @@ public:
 		if (!asset || asset->GetAssetType() != T::GetStaticType())
 			return {};
 		return asset.As<T>();
+	}
+
+	// Makes a T from args under a new random handle and registers it with the active manager as
+	// a memory asset; 0 when no manager is active.
+	template<typename T, typename... Args>
+	static AssetHandle CreateMemoryAsset(Args&&... args)
+	{
+		return CreateMemoryAssetWithHandle<T>(AssetHandle(), std::forward<Args>(args)...);
+	}
+
+	// The same under the caller's handle, replacing a memory asset registered under it.
+	template<typename T, typename... Args>
+	static AssetHandle CreateMemoryAssetWithHandle(AssetHandle handle, Args&&... args)
+	{
+		Ref<AssetManagerBase> manager = Project::GetAssetManager();
+		if (!manager)
+			return 0;
+		Ref<T> asset = Ref<T>::Create(std::forward<Args>(args)...);
+		asset->Handle = handle;
+		manager->AddMemoryAsset(asset);
+		return handle;
+	}
+
+	static bool IsMemoryAsset(AssetHandle handle)
+	{
+		Ref<AssetManagerBase> manager = Project::GetAssetManager();
+		return manager && manager->IsMemoryAsset(handle);
 	}
 };
 

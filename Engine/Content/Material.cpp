@@ -2,22 +2,44 @@
 
 namespace Zelvane {
 
-void Material::UploadUniforms()
+const ShaderUniformBuffer* FindMaterialParamsBlock(const ShaderReflection& reflection)
 {
-	if (UniformData.empty())
+	for (const ShaderUniformBuffer& block : reflection.UniformBuffers)
+		if (block.Binding == MaterialParamsBinding)
+			return &block;
+	return nullptr;
+}
+
+void Material::ResizeUniformData()
+{
+	if (ResolvedShader && !ResolvedShader->Compiled)
+		return;
+	const ShaderUniformBuffer* block = ResolvedShader ? FindMaterialParamsBlock(ResolvedShader->GetReflection()) : nullptr;
+	if (block && block->Size != 0)
 	{
-		UniformBuffer = nullptr;
-		m_UniformBufferSize = 0;
+		Params.resize(block->Size, 0);
 		return;
 	}
-	const auto size = static_cast<uint32_t>(UniformData.size());
-	if (!UniformBuffer || m_UniformBufferSize != size)
+	Params.clear();
+	ParamsBuffer = nullptr;
+}
+
+void Material::UploadUniforms()
+{
+	if (Params.empty())
 	{
-		UniformBuffer = Zelvane::UniformBuffer::Create(size, 30);
-		m_UniformBufferSize = size;
+		ParamsBuffer = nullptr;
+		ParamsBufferSize = 0;
+		return;
 	}
-	if (UniformBuffer)
-		UniformBuffer->SetData(UniformData.data(), size, 0);
+	const auto size = static_cast<uint32_t>(Params.size());
+	if (!ParamsBuffer || ParamsBufferSize != size)
+	{
+		ParamsBuffer = UniformBuffer::Create(size, MaterialParamsBinding);
+		ParamsBufferSize = size;
+	}
+	if (ParamsBuffer)
+		ParamsBuffer->SetData(Params.data(), size, 0);
 }
 
 }

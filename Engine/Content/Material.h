@@ -14,6 +14,9 @@
 
 namespace Zelvane {
 
+// The uniform binding of a material's own parameter block, laid out as its shader declares it.
+inline constexpr uint32_t MaterialParamsBinding = 30;
+
 // Surface values of the physically based shading; material slots may override each of them.
 struct MaterialValues
 {
@@ -32,17 +35,28 @@ public:
 	static AssetType GetStaticType() { return AssetType::Material; }
 	AssetType GetAssetType() const override { return GetStaticType(); }
 
-	// Builds the uniform buffer at binding 30 from UniformData (re-created only when its size
-	// changed) and uploads it; drops the buffer while UniformData is empty.
+	// Fits Params to the block ResolvedShader's reflection reports at binding 30: left alone
+	// while the shader is not built; cleared (and the buffer dropped) without a shader or block.
+	void ResizeUniformData();
+	// Mirrors Params into ParamsBuffer, re-creating the buffer only when the size changed;
+	// drops the buffer while Params is empty.
 	void UploadUniforms();
 
-	Ref<Zelvane::Shader> Shader;                             // null: the built-in shader
-	std::vector<uint8_t> UniformData;                        // the shader's block at binding 30
-	std::unordered_map<std::string, Ref<Texture2D>> Textures; // by sampler name
-	Ref<Zelvane::UniformBuffer> UniformBuffer;
-
-private:
-	uint32_t m_UniformBufferSize = 0;
+	Ref<Texture2D> AlbedoMap;
+	Ref<Texture2D> NormalMap;
+	Ref<Texture2D> MetallicRoughnessMap;
+	Ref<Texture2D> AOMap;
+	Ref<Texture2D> EmissiveMap;
+	AssetHandle Shader = 0;                                          // the shader asset; 0: built-in
+	Ref<Zelvane::Shader> ResolvedShader;                             // set by whoever loads or builds the material
+	std::vector<uint8_t> Params;                                     // the shader's block at binding 30
+	std::unordered_map<std::string, AssetHandle> Textures;           // by sampler name, as the file stores them
+	std::unordered_map<std::string, Ref<Texture2D>> ResolvedTextures; // what is bound, by sampler name
+	Ref<UniformBuffer> ParamsBuffer;
+	uint32_t ParamsBufferSize = 0;
 };
+
+// The first uniform block of the reflection at the material binding; null when there is none.
+const ShaderUniformBuffer* FindMaterialParamsBlock(const ShaderReflection& reflection);
 
 }

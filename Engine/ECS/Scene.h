@@ -27,6 +27,7 @@ struct Timestep;
 class PhysicsWorld;
 class SceneCamera;
 class Texture2D;
+class TileAsset;
 
 struct CameraComponent;
 struct FoliageComponent;
@@ -149,6 +150,8 @@ public:
 	Entity GetEntityByName(const std::string& name);
 
 	bool IsActiveInHierarchy(EntityId entity) const;
+	// Active in the hierarchy and on a layer that RenderLayerMask lets through.
+	bool IsVisibleToRender(EntityId entity) const;
 	void SetEntityActive(EntityId entity, bool active);
 
 	// Every distinct non-zero asset handle that the scene's components name, in ascending order.
@@ -178,6 +181,9 @@ public:
 	void RenderLineRenderers(const glm::vec3& cameraPosition);
 	// Every cell of the entity's tilemap that the camera's visible rectangle lets through.
 	void DrawTilemap(EntityId entity);
+	// The frame an animated tile shows at SceneTime: the tile itself without frames, with a frame
+	// rate of 0 or less, or when that frame's asset does not load.
+	Ref<TileAsset> ResolveTileFrame(const Ref<TileAsset>& tile) const;
 
 	// Steps of the scene renderer.
 	void RenderSceneContent(const glm::mat4& viewProjection, const glm::vec3& cameraPosition, const glm::mat4& view,

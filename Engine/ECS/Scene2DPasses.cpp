@@ -15,18 +15,18 @@ namespace Zelvane {
 namespace {
 	constexpr float DegreesToRadians = 0.017453292f;
 
-	bool IsVisible(const Scene& scene, EntityId entity)
-	{
-		const IDComponent* id = scene.Registry.TryGet<IDComponent>(entity);
-		const uint32_t layer = id ? id->Layer : 0;
-		return (scene.RenderLayerMask & (1u << (layer & 31u))) != 0 && scene.IsActiveInHierarchy(entity);
-	}
-
 	glm::vec3 NormalizedOr(const glm::vec3& v, const glm::vec3& fallback)
 	{
 		const float length = glm::length(v);
 		return length > 1e-6f ? v / length : fallback;
 	}
+}
+
+bool Scene::IsVisibleToRender(EntityId entity) const
+{
+	const IDComponent* id = Registry.TryGet<IDComponent>(entity);
+	const uint32_t layer = id ? id->Layer : 0;
+	return (RenderLayerMask & (1u << (layer & 31u))) != 0 && IsActiveInHierarchy(entity);
 }
 
 void SortSpriteDrawItems(std::vector<SpriteDrawItem>& items)
@@ -118,7 +118,7 @@ void Scene::RenderLineRenderers(const glm::vec3& cameraPosition)
 	for (EntityId entity : Registry.ViewOf<LineRendererComponent, TransformComponent>())
 	{
 		const auto& line = Registry.Get<LineRendererComponent>(entity);
-		if (!line.Enabled || line.Positions.size() < 2 || !IsVisible(*this, entity))
+		if (!line.Enabled || line.Positions.size() < 2 || !IsVisibleToRender(entity))
 			continue;
 		BuildLineRendererTriangles(line, Registry.Get<TransformComponent>(entity).GetWorldTransform(), cameraPosition, points, triangles);
 		for (const LineTriangle& triangle : triangles)
@@ -135,7 +135,7 @@ void Scene::RenderScene2D(const glm::mat4& viewProjection, const glm::mat4& view
 	for (EntityId entity : Registry.ViewOf<TransformComponent, Light2DComponent>())
 	{
 		const auto& light = Registry.Get<Light2DComponent>(entity);
-		if (!light.Enabled || !IsVisible(*this, entity))
+		if (!light.Enabled || !IsVisibleToRender(entity))
 			continue;
 		// The component's own translation, not the world position.
 		const auto& transform = Registry.Get<TransformComponent>(entity);
@@ -157,13 +157,13 @@ void Scene::RenderScene2D(const glm::mat4& viewProjection, const glm::mat4& view
 	for (EntityId entity : Registry.ViewOf<TransformComponent, TilemapComponent>())
 	{
 		const auto& tilemap = Registry.Get<TilemapComponent>(entity);
-		if (tilemap.Enabled && IsVisible(*this, entity))
+		if (tilemap.Enabled && IsVisibleToRender(entity))
 			append(entity, tilemap.SortingOrder, true);
 	}
 	for (EntityId entity : Registry.ViewOf<SpriteComponent, TransformComponent>())
 	{
 		const auto& sprite = Registry.Get<SpriteComponent>(entity);
-		if (sprite.Enabled && IsVisible(*this, entity))
+		if (sprite.Enabled && IsVisibleToRender(entity))
 			append(entity, sprite.SortingOrder, false);
 	}
 	SortSpriteDrawItems(items);
@@ -189,7 +189,7 @@ void Scene::RenderScene2D(const glm::mat4& viewProjection, const glm::mat4& view
 	for (EntityId entity : Registry.ViewOf<TransformComponent, CircleComponent>())
 	{
 		const auto& circle = Registry.Get<CircleComponent>(entity);
-		if (circle.Enabled && IsVisible(*this, entity))
+		if (circle.Enabled && IsVisibleToRender(entity))
 			Renderer2D::DrawCircle(Registry.Get<TransformComponent>(entity).GetWorldTransform(), circle.Color, circle.Thickness,
 				circle.Fade, int(entity));
 	}

@@ -9,6 +9,7 @@
 #include "ECS/Components/RenderComponents.h"
 #include "ECS/Entity.h"
 #include "ECS/Hierarchy.h"
+#include "ECS/TilemapGrid.h"
 #include "Physics/Physics2D.h"
 #include "Physics/PhysicsComponents2D.h"
 #include "Physics/TileColliders2D.h"
@@ -345,10 +346,8 @@ namespace {
 	void CreateTilemapColliders(uint32_t world, const Entity& entity, TilemapComponent& tilemap, const TransformComponent& transform)
 	{
 		const EntityRegistry& registry = entity.GetScene()->Registry;
-		const GridComponent* grid = registry.TryGet<GridComponent>(entity.GetHandle());
-		if (!grid && !IsNullEntity(transform.Parent) && registry.Valid(transform.Parent))
-			grid = registry.TryGet<GridComponent>(transform.Parent);
 		const GridComponent defaultGrid;
+		const GridComponent* grid = FindTilemapGrid(registry, entity.GetHandle());
 		if (!grid)
 			grid = &defaultGrid;
 

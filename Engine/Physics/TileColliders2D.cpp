@@ -5,6 +5,7 @@
 #include "Asset/TilemapAsset.h"
 #include "ECS/Components/CoreComponents.h"
 #include "ECS/Components/RenderComponents.h"
+#include "ECS/TilemapGrid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,21 +71,15 @@ namespace {
 		const float w = cellSize.x, h = cellSize.y;
 		for (uint64_t key : cells)
 		{
-			const float x = float(TilemapCellX(key)), y = float(TilemapCellY(key));
+			const glm::vec2 center = CellToLocal(TilemapCellX(key), TilemapCellY(key), cellSize, layout);
 			TileColliderShape& shape = shapes.emplace_back();
-			if (layout == 1)
+			if (CellLayout(layout) == CellLayout::Isometric)
 			{
-				const glm::vec2 center((x - y) * w / 2.0f, (x + y) * h / 2.0f);
 				const glm::vec2 corners[4] = { { -w / 2.0f, 0.0f }, { 0.0f, -h / 2.0f }, { w / 2.0f, 0.0f }, { 0.0f, h / 2.0f } };
 				for (const glm::vec2& corner : corners)
 					shape.Points[shape.Count++] = center + corner;
 				continue;
 			}
-			glm::vec2 center;
-			if (layout == 2)
-				center = { x * w + ((TilemapCellY(key) & 1) != 0 ? w / 2.0f : 0.0f), y * h * 0.75f };
-			else
-				center = { (x + 0.5f) * w, (y + 0.5f) * h };
 			for (int degrees = -30; degrees <= 270; degrees += 60)
 			{
 				const float a = float(degrees) * std::numbers::pi_v<float> / 180.0f;

@@ -27,7 +27,6 @@ namespace {
 	// A batch uses texture slots 0..30; binding 32 is the white texture.
 	constexpr uint32_t LastTextureSlot = 30;
 	constexpr uint32_t WhiteTextureBinding = 32;
-	constexpr uint32_t MaterialUniformBinding = 30;
 
 	constexpr glm::vec2 DefaultTexCoords[4] = { { 0.0f, 0.0f }, { 1.0f, 0.0f }, { 1.0f, 1.0f }, { 0.0f, 1.0f } };
 
@@ -567,7 +566,7 @@ void Renderer2D::DrawQuad(const glm::mat4& transform, const Ref<Texture2D>& text
 void Renderer2D::DrawSprite(const glm::mat4& transform, const SpriteComponent& sprite, int entityID)
 {
 	const Material* material = sprite.MaterialRef.Raw();
-	if (material && material->Shader && material->Shader->Compiled)
+	if (material && material->ResolvedShader && material->ResolvedShader->Compiled)
 	{
 		DrawSpriteCustomMaterial(transform, sprite, entityID);
 		return;
@@ -600,7 +599,7 @@ Ref<Pipeline> Renderer2D::GetCustomPipeline(const Ref<Shader>& shader)
 void Renderer2D::DrawSpriteCustomMaterial(const glm::mat4& transform, const SpriteComponent& sprite, int entityID)
 {
 	Material* material = sprite.MaterialRef.Raw();
-	const Ref<Pipeline> pipeline = material ? GetCustomPipeline(material->Shader) : nullptr;
+	const Ref<Pipeline> pipeline = material ? GetCustomPipeline(material->ResolvedShader) : nullptr;
 	if (!pipeline)
 	{
 		if (sprite.TextureRef)
@@ -623,19 +622,19 @@ void Renderer2D::DrawSpriteCustomMaterial(const glm::mat4& transform, const Spri
 		commands->BindUniformBuffer(s_Data.CurrentCameraBuffer, 0);
 		commands->BindTexture(texture, 1, 0);
 
-		if (material->UniformBuffer)
+		if (material->ParamsBuffer)
 		{
-			if (!material->UniformData.empty())
-				material->UniformBuffer->SetData(material->UniformData.data(), static_cast<uint32_t>(material->UniformData.size()), 0);
-			commands->BindUniformBuffer(material->UniformBuffer, MaterialUniformBinding);
+			if (!material->Params.empty())
+				material->ParamsBuffer->SetData(material->Params.data(), static_cast<uint32_t>(material->Params.size()), 0);
+			commands->BindUniformBuffer(material->ParamsBuffer, MaterialParamsBinding);
 		}
 
-		for (const ShaderSampledImage& sampler : material->Shader->GetReflection().SampledImages)
+		for (const ShaderSampledImage& sampler : material->ResolvedShader->GetReflection().SampledImages)
 		{
-			if (sampler.Binding <= MaterialUniformBinding)
+			if (sampler.Binding <= MaterialParamsBinding)
 				continue;
-			const auto named = material->Textures.find(sampler.Name);
-			const bool has = named != material->Textures.end() && named->second;
+			const auto named = material->ResolvedTextures.find(sampler.Name);
+			const bool has = named != material->ResolvedTextures.end() && named->second;
 			commands->BindTexture(has ? named->second : s_Data.WhiteTexture, sampler.Binding, 0);
 		}
 

@@ -1,7 +1,6 @@
 #include "Physics2DTestSupport.h"
+#include "support/HeadlessProject.h"
 
-#include "Application/Application.h"
-#include "Application/Window.h"
 #include "Asset/AssetManager.h"
 #include "Asset/TileAsset.h"
 #include "Asset/TilemapAsset.h"
@@ -16,30 +15,6 @@ using namespace Zelvane;
 using namespace Zelvane::Testing;
 
 namespace {
-
-	// A windowless runtime application (it stops in its constructor) with an empty project, whose
-	// memory assets the test fills.
-	class ActiveProject
-	{
-	public:
-		ActiveProject()
-		{
-			Window::SetFactory([](const WindowProps&) { return std::unique_ptr<Window>(); });
-			ApplicationSpecification specification;
-			specification.IsRuntime = true;
-			m_Application = std::make_unique<Application>(specification);
-			Project::SetActive(Ref<Project>::Create());
-		}
-		~ActiveProject()
-		{
-			Project::SetActive(nullptr);
-			m_Application.reset();
-			Window::SetFactory(nullptr);
-		}
-
-	private:
-		std::unique_ptr<Application> m_Application;
-	};
 
 	struct Box
 	{
@@ -106,7 +81,7 @@ TEST(TileColliders, OtherLayoutsGetOneOutlinePerCell)
 
 TEST_F(Physics2DScene, TilemapGetsOneStaticBodyForItsCollidingTiles)
 {
-	ActiveProject project;
+	HeadlessProject project;
 	Ref<AssetManagerBase> assets = Project::GetAssetManager();
 	Ref<TileAsset> solid = Ref<TileAsset>::Create();
 	solid->Handle = UUID(501);

@@ -1,11 +1,18 @@
 // The batching rules, with the device objects replaced by recording fakes (no GPU needed).
 #include "support/FakeDevice.h"
+#include "support/HeadlessProject.h"
 #include "support/LogCapture.h"
 #include "support/ScopedRendererAPI.h"
 
 #include "Core/Allocator.h"
+#include "Asset/ParticleAsset.h"
+#include "Asset/TileAsset.h"
+#include "Asset/TilemapAsset.h"
+#include "Content/ParticleComponents.h"
 #include "ECS/DebugDraw.h"
-#include "ECS/Components/RenderComponents.h"
+#include "ECS/Entity.h"
+#include "ECS/Scene.h"
+#include "ECS/Components.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/Renderer2D.h"
 #include "Renderer/Renderer2DData.h"
@@ -458,4 +465,100 @@ TEST_F(Renderer2DBatchTest, DebugLinesDrawIntoTheLineBatchWithoutAnEntity)
 	EXPECT_EQ(line[1].Color, glm::vec4(0, 1, 0, 1));
 	EXPECT_EQ(line[0].EntityID, -1);
 	EXPECT_EQ(line[1].EntityID, -1);
+}
+
+TEST_F(Renderer2DBatchTest, ParticleSystemsDrawTheirPoolsAndSubEmittersInTheirBlendMode)
+{
+	Ref<Scene> scene = Ref<Scene>::Create();
+	auto makeAsset = [](int32_t blend, bool trails) {
+		Ref<ParticleAsset> asset = Ref<ParticleAsset>::Create();
+		asset->ColorOverLifetime = false;
+		asset->Blend = blend;
+		asset->Trails = trails;
+		return asset;
+	};
+	auto particles = [](size_t live, int32_t trailCount) {
+		std::vector<Particle> pool(live + 1);
+		for (size_t i = 0; i < live; i++)
+		{
+			pool[i].Alive = true;
+			pool[i].Lifetime = 1.0f;
+			pool[i].Size = 1.0f;
+			pool[i].TrailCount = trailCount;
+			for (int32_t k = 0; k < trailCount; k++)
+				pool[i].Trail[size_t(k)] = glm::vec3(0.0f, float(k), 0.0f);
+		}
+		return pool; // the last one is dead
+	};
+
+	Entity fire = scene->CreateEntity("Fire");
+	auto& system = fire.AddComponent<ParticleSystemComponent>();
+	system.LoadedAsset = makeAsset(2, true);
+	system.Particles = particles(3, 4);
+	ParticleSubEmitter sparks;
+	sparks.CachedEffect = makeAsset(1, false);
+	system.LoadedAsset->SubEmitters = { sparks, ParticleSubEmitter{} };
+	system.SubEmitterParticles = { particles(2, 0), particles(5, 0) }; // the second effect never loaded
+
+	Entity gpu = scene->CreateEntity("Gpu");
+	auto& gpuSystem = gpu.AddComponent<ParticleSystemComponent>();
+	gpuSystem.LoadedAsset = makeAsset(1, false);
+	gpuSystem.LoadedAsset->GpuSimulate = true;
+	gpuSystem.Particles = particles(4, 0);
+	Entity off = scene->CreateEntity("Off");
+	auto& disabled = off.AddComponent<ParticleSystemComponent>();
+	disabled.LoadedAsset = makeAsset(1, false);
+	disabled.Particles = particles(4, 0);
+	disabled.Enabled = false;
+
+	Renderer2D::BeginScene(glm::mat4(1.0f));
+	scene->RenderParticleSystems(glm::vec3(1, 0, 0), glm::vec3(0, 1, 0));
+	EXPECT_EQ(Renderer2D::GetData().QuadBlendMode, 1u) << "normal blending again after the effect";
+	Renderer2D::EndScene();
+	// 3 particles with 3 trail segments each, then the 2 sparks.
+	EXPECT_EQ(Renderer2D::GetStats().QuadCount, 3u * 4u + 2u);
+	EXPECT_EQ(Commands->Count("BindPipeline Renderer2D-Quad-Additive"), 1u);
+	EXPECT_EQ(Commands->Count("BindPipeline Renderer2D-Quad"), 2u) << "the additive batch, then the normal one";
+}
+
+TEST_F(Renderer2DBatchTest, TilemapCellsDrawTheirTileFrameWithItsRegionAndTint)
+{
+	Testing::HeadlessProject project;
+	Ref<FakeTexture2D> atlas = project.Add<FakeTexture2D>(20, MakeTexture(0));
+	Ref<TileAsset> grass = project.Add<TileAsset>(21);
+	grass->Texture = 20;
+	grass->UVRect = { 0.25f, 0.5f, 0.5f, 0.75f };
+	grass->Color = { 1.0f, 0.5f, 1.0f, 1.0f };
+	Ref<TileAsset> bare = project.Add<TileAsset>(22); // no texture: its cells draw nothing
+	Ref<TilemapAsset> map = Ref<TilemapAsset>::Create();
+	map->Cells = { { TilemapCellKey(0, 0), 21 }, { TilemapCellKey(3, 0), 21 }, { TilemapCellKey(1, 0), 22 }, { TilemapCellKey(2, 0), 404 } };
+
+	Ref<Scene> scene = Ref<Scene>::Create();
+	Entity entity = scene->CreateEntity("Ground");
+	entity.GetComponent<TransformComponent>().Translation = { 10.0f, 0.0f, 0.0f };
+	entity.AddComponent<GridComponent>().CellSize = { 2.0f, 1.0f };
+	auto& tilemap = entity.AddComponent<TilemapComponent>();
+	tilemap.TilemapRef = map;
+	tilemap.TintColor = { 0.5f, 1.0f, 1.0f, 1.0f };
+
+	Renderer2D::BeginScene(glm::mat4(1.0f));
+	scene->DrawTilemap(entity.GetHandle());
+	ASSERT_EQ(Renderer2D::GetData().QuadIndexCount, 2u * 6u) << "only the two grass cells";
+	EXPECT_EQ(grass->CachedTexture, atlas) << "the tile keeps the texture it loaded";
+	std::vector<glm::vec3> centres;
+	for (size_t q = 0; q < 2; q++)
+	{
+		glm::vec3 centre(0.0f);
+		for (size_t v = 0; v < 4; v++)
+			centre += PendingQuadVertex(q * 4 + v).Position / 4.0f;
+		centres.push_back(centre);
+		EXPECT_EQ(PendingQuadVertex(q * 4).Color, glm::vec4(0.5f, 0.5f, 1.0f, 1.0f)) << "tint times tile colour";
+		EXPECT_EQ(PendingQuadVertex(q * 4).TexCoord, glm::vec2(0.25f, 0.5f));
+		EXPECT_EQ(PendingQuadVertex(q * 4 + 2).TexCoord, glm::vec2(0.5f, 0.75f));
+		EXPECT_EQ(PendingQuadVertex(q * 4).EntityID, int(entity.GetHandle()));
+	}
+	std::sort(centres.begin(), centres.end(), [](const glm::vec3& a, const glm::vec3& b) { return a.x < b.x; });
+	EXPECT_EQ(centres[0], glm::vec3(11.0f, 0.5f, 0.0f));
+	EXPECT_EQ(centres[1], glm::vec3(17.0f, 0.5f, 0.0f));
+	Renderer2D::EndScene();
 }

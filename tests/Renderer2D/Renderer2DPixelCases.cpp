@@ -354,14 +354,14 @@ void main()
 }
 )";
 	Ref<Material> material = Ref<Material>::Create();
-	material->Shader = Shader::Create("Assets/Shaders/Tinted2D.glsl");
-	ASSERT_TRUE(material->Shader->Compiled);
+	material->ResolvedShader = Shader::Create("Assets/Shaders/Tinted2D.glsl");
+	ASSERT_TRUE(material->ResolvedShader->Compiled);
 	const glm::vec4 tint(1.0f, 0.5f, 1.0f, 1.0f);
-	material->UniformData.resize(sizeof(tint));
-	std::memcpy(material->UniformData.data(), &tint, sizeof(tint));
+	material->Params.resize(sizeof(tint));
+	std::memcpy(material->Params.data(), &tint, sizeof(tint));
 	material->UploadUniforms();
-	material->Textures["u_Mask"] = MakeTexture(1, 1, { 0xFFFF00FFu }); // magenta
-	material->Textures["u_Unset"] = nullptr;                          // null: white
+	material->ResolvedTextures["u_Mask"] = MakeTexture(1, 1, { 0xFFFF00FFu }); // magenta
+	material->ResolvedTextures["u_Unset"] = nullptr;                          // null: white
 
 	SpriteComponent sprite;
 	sprite.MaterialRef = material;

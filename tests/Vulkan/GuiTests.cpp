@@ -74,7 +74,7 @@ TEST(VulkanGuiChild, DISABLED_ImagesShowTheirTexture)
 	const std::filesystem::path assets = std::filesystem::path(ZELVANE_RUNTIME_PATH).parent_path() / "Assets";
 	if (std::filesystem::exists(assets) && !std::filesystem::exists("Assets"))
 		std::filesystem::create_directory_symlink(assets, "Assets");
-	setenv("ZELVANE_VULKAN_VALIDATION", "1", 1);
+	VulkanContext::SetValidationEnabled(true);
 
 	static char program[] = "VulkanTests";
 	static char vulkan[] = "-Vulkan";

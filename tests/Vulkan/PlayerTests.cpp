@@ -52,7 +52,7 @@ namespace {
 	{
 		X11Windows windows;
 		EXPECT_TRUE(windows.Connected()) << "no X server under DISPLAY";
-		const std::string validation = "ZELVANE_VULKAN_VALIDATION=1";
+		const std::string validation = "VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation";
 		std::vector<char*> environment;
 		for (char** variable = environ; *variable; variable++)
 			environment.push_back(*variable);
@@ -113,7 +113,17 @@ TEST_F(VulkanPlayerTest, OpensShowsFramesAndStopsWhenClosed)
 	std::string output;
 	EXPECT_GE(PlayAndRead("-Vulkan", output), 0) << "the window was never shown";
 	EXPECT_NE(output.find("ZELVANE:  Vulkan:"), std::string::npos) << output;
-	EXPECT_EQ(output.find("[Vulkan]"), std::string::npos) << "validation or Vulkan errors:\n" << output;
+	// The loader announces the layer it was told to add; anything else is a finding.
+	std::istringstream lines(output);
+	bool layerAnnounced = false;
+	for (std::string line; std::getline(lines, line);)
+	{
+		if (line.find("[Vulkan] env var 'VK_INSTANCE_LAYERS'") != std::string::npos)
+			layerAnnounced = true;
+		else
+			EXPECT_EQ(line.find("[Vulkan]"), std::string::npos) << "validation or Vulkan errors:\n" << output;
+	}
+	EXPECT_TRUE(layerAnnounced) << "the validation layer was not added";
 	EXPECT_EQ(output.find("[ImGui-Vulkan]"), std::string::npos) << output;
 
 	// Without a switch the default API, Direct3D 12, cannot present here: the player says so once

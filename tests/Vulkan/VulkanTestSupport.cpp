@@ -23,7 +23,7 @@ namespace {
 
 		SharedContext()
 		{
-			setenv("ZELVANE_VULKAN_VALIDATION", "1", 1);
+			VulkanContext::SetValidationEnabled(true);
 			if (!glfwInit())
 				return;
 			glfwDefaultWindowHints();

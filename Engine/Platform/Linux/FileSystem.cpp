@@ -1,11 +1,16 @@
 #include "Platform/Linux/FileSystem.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Core/Log.h"
+
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 namespace Zelvane {
@@ -15,7 +20,8 @@ namespace {
 	// Keeps every system call well inside what read/pread accept at once.
 	constexpr uint64_t MaxChunk = uint64_t(1) << 30;
 
-	std::vector<FileSystem::ChangeListener> s_ChangeListeners;
+	std::vector<std::pair<uint64_t, FileSystem::ChangeListener>> s_ChangeListeners;
+	uint64_t s_NextListenerId = 1;
 
 	// Closes the descriptor on every path out of a read.
 	class ScopedFile
@@ -133,6 +139,25 @@ std::string FileSystem::ReadText(const std::string& path)
 	return text;
 }
 
+MappedFile::MappedFile(const std::string& path)
+{
+	ScopedFile file(path);
+	uint64_t size = 0;
+	if (!file.IsOpen() || !file.Size(size) || size == 0)
+		return;
+	void* mapping = ::mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.Fd(), 0);
+	if (mapping == MAP_FAILED)
+		return;
+	m_Data = static_cast<const uint8_t*>(mapping);
+	m_Size = size;
+}
+
+MappedFile::~MappedFile()
+{
+	if (m_Data)
+		::munmap(const_cast<uint8_t*>(m_Data), size_t(m_Size));
+}
+
 bool FileSystem::ReadFully(int fd, void* buffer, int64_t length)
 {
 	if (fd < 0 || !buffer || length < 0)
@@ -143,14 +168,61 @@ bool FileSystem::ReadFully(int fd, void* buffer, int64_t length)
 	});
 }
 
-void FileSystem::AddChangeListener(const ChangeListener& listener)
+bool FileSystem::WriteReplacing(const std::filesystem::path& path, std::string_view bytes)
 {
-	s_ChangeListeners.push_back(listener);
+	std::string temporary = path.string() + ".XXXXXX";
+	const int fd = ::mkstemp(temporary.data());
+	if (fd < 0)
+	{
+		ZV_CORE_ERROR("Could not write '{0}': {1}", path.string(), std::strerror(errno));
+		return false;
+	}
+
+	size_t done = 0;
+	while (done < bytes.size())
+	{
+		const ssize_t wrote = ::write(fd, bytes.data() + done, std::min(bytes.size() - done, size_t(MaxChunk)));
+		if (wrote < 0 && errno == EINTR)
+			continue;
+		if (wrote <= 0)
+			break;
+		done += size_t(wrote);
+	}
+	// mkstemp creates the file for its owner only: a replaced file keeps its mode, a new one is
+	// readable by all.
+	struct stat previous {};
+	const mode_t mode = ::stat(path.c_str(), &previous) == 0 ? (previous.st_mode & 07777) : 0644;
+	bool written = done == bytes.size() && ::fchmod(fd, mode) == 0;
+	const int error = written ? 0 : errno;
+	written = ::close(fd) == 0 && written;
+	if (!written || ::rename(temporary.c_str(), path.c_str()) != 0)
+	{
+		ZV_CORE_ERROR("Could not write '{0}': {1}", path.string(), std::strerror(error ? error : errno));
+		::unlink(temporary.c_str());
+		return false;
+	}
+	return true;
+}
+
+uint64_t FileSystem::AddChangeListener(const ChangeListener& listener)
+{
+	s_ChangeListeners.emplace_back(s_NextListenerId, listener);
+	return s_NextListenerId++;
+}
+
+void FileSystem::RemoveChangeListener(uint64_t id)
+{
+	std::erase_if(s_ChangeListeners, [id](const auto& entry) { return entry.first == id; });
 }
 
 void FileSystem::ClearChangeListeners()
 {
 	s_ChangeListeners.clear();
+}
+
+size_t FileSystem::GetChangeListenerCount()
+{
+	return s_ChangeListeners.size();
 }
 
 }

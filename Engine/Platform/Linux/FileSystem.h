@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace Zelvane {
 
@@ -23,6 +24,25 @@ struct FileSystemChangedEvent
 	std::filesystem::path PreviousPath; // the path before a change of name
 };
 
+// A file mapped read-only for the life of the object; empty when it can't be mapped (an empty
+// file included).
+class MappedFile
+{
+public:
+	explicit MappedFile(const std::string& path);
+	~MappedFile();
+	MappedFile(const MappedFile&) = delete;
+	MappedFile& operator=(const MappedFile&) = delete;
+
+	const uint8_t* Data() const { return m_Data; }
+	uint64_t Size() const { return m_Size; }
+	explicit operator bool() const { return m_Data != nullptr; }
+
+private:
+	const uint8_t* m_Data = nullptr;
+	uint64_t m_Size = 0;
+};
+
 // Plain files on disk. Returned buffers are new[] and belong to the caller (delete[]).
 class FileSystem
 {
@@ -38,9 +58,15 @@ public:
 	static std::string ReadText(const std::string& path);
 	// Reads exactly `length` bytes from an open descriptor.
 	static bool ReadFully(int fd, void* buffer, int64_t length);
+	// Replaces the file's contents as a whole: the bytes go to a temporary file beside it, which
+	// is then renamed over it, so a failed write leaves the old file as it was. Logs a failure.
+	static bool WriteReplacing(const std::filesystem::path& path, std::string_view bytes);
 
-	static void AddChangeListener(const ChangeListener& listener);
+	// Returns an id for RemoveChangeListener.
+	static uint64_t AddChangeListener(const ChangeListener& listener);
+	static void RemoveChangeListener(uint64_t id);
 	static void ClearChangeListeners();
+	static size_t GetChangeListenerCount();
 };
 
 }

@@ -8,10 +8,8 @@
 #include <GLFW/glfw3.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <set>
-#include <string_view>
 #include <vector>
 
 namespace Zelvane {
@@ -25,11 +23,7 @@ namespace {
 	// Set only while a device with VK_EXT_debug_utils exists.
 	std::atomic<PFN_vkSetDebugUtilsObjectNameEXT> s_SetObjectName = nullptr;
 
-	bool ValidationRequested()
-	{
-		const char* value = std::getenv("ZELVANE_VULKAN_VALIDATION");
-		return value && std::string_view(value) == "1";
-	}
+	std::atomic<bool> s_ValidationRequested = false;
 
 	VKAPI_ATTR VkBool32 VKAPI_CALL OnValidationMessage(VkDebugUtilsMessageSeverityFlagBitsEXT severity,
 		VkDebugUtilsMessageTypeFlagsEXT, const VkDebugUtilsMessengerCallbackDataEXT* data, void*)
@@ -165,6 +159,11 @@ VulkanContext* VulkanContext::Get()
 	return s_Context;
 }
 
+void VulkanContext::SetValidationEnabled(bool enabled)
+{
+	s_ValidationRequested.store(enabled);
+}
+
 uint32_t VulkanContext::GetValidationMessageCount()
 {
 	return s_ValidationMessages.load(std::memory_order_relaxed);
@@ -230,8 +229,8 @@ bool VulkanContext::CreateInstance()
 	if (m_DebugUtilsEnabled)
 		extensions.push_back(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
 
-	const bool validate = ValidationRequested() && m_DebugUtilsEnabled;
-	if (ValidationRequested() && (!validate || !HasLayer(ValidationLayers[0])))
+	const bool validate = s_ValidationRequested.load();
+	if (validate && (!m_DebugUtilsEnabled || !HasLayer(ValidationLayers[0])))
 	{
 		ZV_CORE_ERROR("[Vulkan] Validation was requested, but the validation layer is not installed");
 		return false;
@@ -246,15 +245,17 @@ bool VulkanContext::CreateInstance()
 	{
 		info.enabledLayerCount = 1;
 		info.ppEnabledLayerNames = ValidationLayers;
-		info.pNext = &messengerInfo; // also covers instance creation and destruction
 	}
+	// Listening costs nothing without a layer, and catches layers the loader was told to add.
+	if (m_DebugUtilsEnabled)
+		info.pNext = &messengerInfo; // also covers instance creation and destruction
 	if (!VulkanCheck(vkCreateInstance(&info, nullptr, &m_Instance), "Creating the Vulkan 1.3 instance"))
 	{
 		m_Instance = VK_NULL_HANDLE;
 		return false;
 	}
 
-	if (validate)
+	if (m_DebugUtilsEnabled)
 	{
 		auto create = reinterpret_cast<PFN_vkCreateDebugUtilsMessengerEXT>(vkGetInstanceProcAddr(m_Instance, "vkCreateDebugUtilsMessengerEXT"));
 		if (!create || !VulkanCheck(create(m_Instance, &messengerInfo, nullptr, &m_DebugMessenger), "Creating the validation messenger"))

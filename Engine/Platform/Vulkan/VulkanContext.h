@@ -20,9 +20,9 @@ bool VulkanCheck(VkResult result, const char* what);
 // Names an object for debuggers; nothing when the handle is null or VK_EXT_debug_utils is off.
 void SetVulkanObjectName(VkDevice device, VkObjectType type, uint64_t handle, const std::string& name);
 
-// The single device of the Vulkan back end, owned by the window. With the environment variable
-// ZELVANE_VULKAN_VALIDATION=1 it enables the Khronos validation layer and logs (and counts)
-// every warning and error that the layer reports.
+// The single device of the Vulkan back end, owned by the window. It logs (and counts) every
+// warning and error that a validation layer reports, whether it enabled the layer itself or the
+// loader added it (VK_INSTANCE_LAYERS).
 class VulkanContext : public GraphicsContext
 {
 public:
@@ -30,6 +30,8 @@ public:
 	~VulkanContext() override;
 
 	static VulkanContext* Get();
+	// Contexts initialised afterwards enable the Khronos validation layer, or fail without it.
+	static void SetValidationEnabled(bool enabled);
 	// Validation warnings and errors reported in this process.
 	static uint32_t GetValidationMessageCount();
 

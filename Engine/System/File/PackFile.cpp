@@ -2,14 +2,13 @@
 
 #include "Core/Log.h"
 #include "Platform/Linux/FileSystem.h"
+#include "System/File/ByteReader.h"
 
 #include <bit>
 #include <cstring>
 #include <memory>
 
 namespace Zelvane {
-
-static_assert(std::endian::native == std::endian::little, "ZPK numbers are read as stored (little-endian)");
 
 namespace {
 
@@ -25,38 +24,6 @@ namespace {
 	}
 
 	uint8_t RotateRight(uint8_t value) { return uint8_t((value >> 1) | (value << 7)); }
-
-	// Reads little-endian fields from a run, refusing anything that would pass its end.
-	class RunReader
-	{
-	public:
-		RunReader(const uint8_t* data, uint64_t size) : m_Data(data), m_Size(size) {}
-
-		uint64_t Remaining() const { return m_Size - m_Cursor; }
-
-		bool ReadU32(uint32_t& out)
-		{
-			if (Remaining() < sizeof(out))
-				return false;
-			std::memcpy(&out, m_Data + m_Cursor, sizeof(out));
-			m_Cursor += sizeof(out);
-			return true;
-		}
-
-		bool ReadString(uint32_t length, std::string& out)
-		{
-			if (Remaining() < length)
-				return false;
-			out.assign(reinterpret_cast<const char*>(m_Data + m_Cursor), length);
-			m_Cursor += length;
-			return true;
-		}
-
-	private:
-		const uint8_t* m_Data;
-		uint64_t m_Size;
-		uint64_t m_Cursor = 0;
-	};
 
 }
 
@@ -124,7 +91,7 @@ void PackFile::ReadDirectory()
 // other entries of the pack stay readable.
 bool PackFile::ParseDirectory(const uint8_t* data, uint64_t size)
 {
-	RunReader reader(data, size);
+	ByteReader reader(data, size);
 	uint32_t count = 0;
 	if (!reader.ReadU32(count) || count > reader.Remaining() / MinEntrySize)
 		return false;

@@ -1,0 +1,42 @@
+#include "Asset/YamlAssetFile.h"
+
+#include "Asset/AssetSerializer.h"
+#include "Core/Log.h"
+#include "Platform/Linux/FileSystem.h"
+#include "Project/Project.h"
+#include "System/File/VFS.h"
+
+#include <yaml-cpp/yaml.h>
+
+namespace Zelvane {
+
+bool ReadYamlAssetText(const std::string& text, const char* rootKey, std::string_view source,
+	const std::function<void(const YAML::Node&)>& read)
+{
+	try
+	{
+		const YAML::Node document = YAML::Load(text);
+		const YAML::Node root = document[rootKey];
+		if (!root)
+			return false;
+		read(root);
+		return true;
+	}
+	catch (const YAML::Exception& error)
+	{
+		ZV_CORE_ERROR("[Asset] Could not read '{0}': {1}", source, error.what());
+		return false;
+	}
+}
+
+std::string ReadAssetFileText(const AssetMetadata& metadata)
+{
+	return VFS::Get().ReadText(ResolveAssetPath(metadata).string());
+}
+
+bool WriteAssetFile(const AssetMetadata& metadata, std::string_view bytes)
+{
+	return FileSystem::WriteReplacing(Project::GetAssetDirectory() / metadata.FilePath, bytes);
+}
+
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "Content/Mesh.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace Zelvane {
+
+// The mesh cache (".zvmesh", magic "ZMVS", versions 1 to 4): a MeshSource's lists, skeleton, skin,
+// clips and nodes. Every count and length is checked against the bytes that remain, so damaged
+// or cut data gives null and never a large allocation. MeshSource::WriteCache writes version 4.
+Ref<MeshSource> ReadMeshCache(const uint8_t* data, size_t size);
+// Null when the file can't be read.
+Ref<MeshSource> LoadMeshCacheFile(const std::string& path);
+
+}

@@ -1,0 +1,39 @@
+// libFuzzer target for the mesh cache reader, and through it the clip record reader, the mesh
+// source's bounds and the lightmap pass (a cache without submeshes runs it).
+//
+// Input: [flags] [body ...]
+//   flags bit 0: the body is the whole file; otherwise "ZMVS" and version (flags >> 1) % 6 come first
+
+#include "Content/MeshCache.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace Zelvane {
+
+// No renderer in the fuzzer: the sources get no GPU buffers, as when no API is selected.
+Ref<VertexBuffer> VertexBuffer::Create(const void*, uint32_t) { return nullptr; }
+Ref<IndexBuffer> IndexBuffer::Create(const uint32_t*, uint32_t) { return nullptr; }
+
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+	if (size == 0)
+		return 0;
+	const uint8_t flags = data[0];
+	std::vector<uint8_t> file;
+	if (!(flags & 1))
+	{
+		const uint32_t version = (flags >> 1) % 6;
+		file.resize(8);
+		std::memcpy(file.data(), "ZMVS", 4);
+		std::memcpy(file.data() + 4, &version, 4);
+	}
+	file.insert(file.end(), data + 1, data + size);
+	Zelvane::Ref<Zelvane::MeshSource> source = Zelvane::ReadMeshCache(file.data(), file.size());
+	if (source && source->Submeshes.empty())
+		__builtin_trap(); // the constructor always leaves one
+	return 0;
+}
