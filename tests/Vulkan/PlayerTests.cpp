@@ -110,21 +110,24 @@ TEST_F(VulkanPlayerTest, OpensShowsFramesAndStopsWhenClosed)
 	if (std::filesystem::exists(assets))
 		std::filesystem::create_directory_symlink(assets, "Assets");
 
+	// The loader announces the layer it was told to add; anything else is a finding.
+	const auto expectNoFindings = [](const std::string& output) {
+		std::istringstream lines(output);
+		bool layerAnnounced = false;
+		for (std::string line; std::getline(lines, line);)
+		{
+			if (line.find("[Vulkan] env var 'VK_INSTANCE_LAYERS'") != std::string::npos)
+				layerAnnounced = true;
+			else
+				EXPECT_EQ(line.find("[Vulkan]"), std::string::npos) << "validation or Vulkan errors:\n" << output;
+		}
+		EXPECT_TRUE(layerAnnounced) << "the validation layer was not added";
+		EXPECT_EQ(output.find("[ImGui-Vulkan]"), std::string::npos) << output;
+	};
 	std::string output;
 	EXPECT_GE(PlayAndRead("-Vulkan", output), 0) << "the window was never shown";
 	EXPECT_NE(output.find("ZELVANE:  Vulkan:"), std::string::npos) << output;
-	// The loader announces the layer it was told to add; anything else is a finding.
-	std::istringstream lines(output);
-	bool layerAnnounced = false;
-	for (std::string line; std::getline(lines, line);)
-	{
-		if (line.find("[Vulkan] env var 'VK_INSTANCE_LAYERS'") != std::string::npos)
-			layerAnnounced = true;
-		else
-			EXPECT_EQ(line.find("[Vulkan]"), std::string::npos) << "validation or Vulkan errors:\n" << output;
-	}
-	EXPECT_TRUE(layerAnnounced) << "the validation layer was not added";
-	EXPECT_EQ(output.find("[ImGui-Vulkan]"), std::string::npos) << output;
+	expectNoFindings(output);
 
 	// Without a switch the default API, Direct3D 12, cannot present here: the player says so once
 	// and shows the game on Vulkan. (One test, so that two players never share the screen.)
@@ -132,7 +135,7 @@ TEST_F(VulkanPlayerTest, OpensShowsFramesAndStopsWhenClosed)
 	EXPECT_NE(output.find("ZELVANE: Renderer API: DirectX12"), std::string::npos) << output;
 	EXPECT_NE(output.find("ZELVANE: [D3D12] Direct3D 12 cannot present on this platform; using Vulkan."), std::string::npos) << output;
 	EXPECT_NE(output.find("ZELVANE:  Vulkan:"), std::string::npos) << output;
-	EXPECT_EQ(output.find("[Vulkan]"), std::string::npos) << "validation or Vulkan errors:\n" << output;
+	expectNoFindings(output);
 }
 
 }
