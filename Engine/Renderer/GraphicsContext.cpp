@@ -11,6 +11,7 @@ std::unique_ptr<GraphicsContext> GraphicsContext::Create(void* nativeWindow)
 	{
 		case RendererAPIType::OpenGL: return std::make_unique<GLGraphicsContext>(nativeWindow);
 		case RendererAPIType::Vulkan: return std::make_unique<VulkanContext>(nativeWindow);
+		// Direct3D 12 joins once its framebuffers, buffers, textures and command buffer exist.
 		default: return nullptr;
 	}
 }

@@ -1,4 +1,5 @@
 #include "Renderer/RendererAPI.h"
+#include "Platform/DirectX12/D3D12RendererAPI.h"
 #include "Platform/OpenGL/GLRendererAPI.h"
 #include "Platform/Vulkan/VulkanRendererAPI.h"
 
@@ -10,6 +11,7 @@ std::unique_ptr<RendererAPI> RendererAPI::Create()
 	{
 		case RendererAPIType::OpenGL: return std::make_unique<GLRendererAPI>();
 		case RendererAPIType::Vulkan: return std::make_unique<VulkanRendererAPI>();
+		case RendererAPIType::DirectX12: return std::make_unique<D3D12RendererAPI>();
 		default: return nullptr;
 	}
 }

@@ -1,6 +1,8 @@
 #include "Renderer/Shader.h"
 #include "Renderer/RendererAPI.h"
 
+#include "Platform/DirectX12/D3D12Context.h"
+#include "Platform/DirectX12/D3D12Shader.h"
 #include "Platform/OpenGL/GLShader.h"
 #include "Platform/Vulkan/VulkanContext.h"
 #include "Platform/Vulkan/VulkanShader.h"
@@ -13,6 +15,7 @@ Ref<Shader> Shader::Create(const std::string& filePath)
 	{
 		case RendererAPIType::OpenGL: return Ref<GLShader>::Create(filePath);
 		case RendererAPIType::Vulkan: return VulkanContext::Get() ? Ref<VulkanShader>::Create(filePath) : nullptr;
+		case RendererAPIType::DirectX12: return D3D12Context::Get() ? Ref<D3D12Shader>::Create(filePath) : nullptr;
 		default: return nullptr;
 	}
 }

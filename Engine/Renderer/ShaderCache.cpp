@@ -111,6 +111,30 @@ fs::path ShaderCache::GetCachePath(std::string_view filePath, std::string_view s
 	return GetDirectory() / fileName;
 }
 
+bool ShaderCache::LoadDx12Stage(const fs::path& spirvFile, uint32_t sourceHash, std::vector<uint32_t>& outWords,
+	std::vector<uint8_t>& outObject, const std::function<bool(const std::vector<uint8_t>&)>& objectIsWhole)
+{
+	fs::path objectFile = spirvFile;
+	objectFile += ".dxil";
+	if (!ReadHash(spirvFile, sourceHash) || !ReadSpirvFile(spirvFile, outWords))
+		return false;
+	if (ReadFileBytes(objectFile, outObject) && !outObject.empty() && outObject.size() % 4 == 0 && objectIsWhole(outObject))
+		return true;
+	ZV_CORE_WARN("[Shader] The cache file {0} is damaged; compiling its stage from source", objectFile.string());
+	outWords.clear();
+	outObject.clear();
+	return false;
+}
+
+void ShaderCache::WriteDx12Stage(const fs::path& spirvFile, uint32_t sourceHash, const std::vector<uint32_t>& words, const std::vector<uint8_t>& object)
+{
+	fs::path objectFile = spirvFile;
+	objectFile += ".dxil";
+	WriteFileBytes(spirvFile, words.data(), words.size() * sizeof(uint32_t));
+	WriteFileBytes(objectFile, object.data(), object.size());
+	WriteHash(spirvFile, sourceHash);
+}
+
 fs::path ShaderCache::GetDx12CachePath(std::string_view filePath, uint32_t stageKey)
 {
 	return GetCachePath(filePath, stageKey == 0 ? ".cached_dx12_v2.vert" : ".cached_dx12_v2.frag");

@@ -39,6 +39,13 @@ public:
 	// failed (nothing is written then).
 	static bool LoadOrBuildStage(const std::filesystem::path& cacheFile, uint32_t sourceHash,
 		std::vector<uint32_t>& outWords, const std::function<bool(std::vector<uint32_t>&)>& build);
+	// One stage of the Direct3D 12 form: the SPIR-V file, the object file beside it (".dxil") and
+	// the side file. A hit needs a matching side file, SPIR-V that passes the validator and an
+	// object that objectIsWhole accepts; anything else is a miss, and nothing is deleted.
+	static bool LoadDx12Stage(const std::filesystem::path& spirvFile, uint32_t sourceHash, std::vector<uint32_t>& outWords,
+		std::vector<uint8_t>& outObject, const std::function<bool(const std::vector<uint8_t>&)>& objectIsWhole);
+	static void WriteDx12Stage(const std::filesystem::path& spirvFile, uint32_t sourceHash, const std::vector<uint32_t>& words,
+		const std::vector<uint8_t>& object);
 	// Deletes a stage's cache file and its side file, for words the driver refused.
 	static void RemoveStage(const std::filesystem::path& cacheFile);
 };

@@ -1,6 +1,8 @@
 #include "Application/Application.h"
 #include "Core/ThreadPool.h"
+#include "Platform/Vulkan/VulkanProbe.h"
 #include "Renderer/RendererAPI.h"
+#include "support/LogCapture.h"
 #include "support/LogLines.h"
 
 #include <gtest/gtest.h>
@@ -78,14 +80,16 @@ TEST_F(WithoutWindow, RendererApiFollowsTheSwitchesInPriorityOrder)
 		RendererAPIType Expected;
 		const char* Name;
 	};
+	// Without a switch the default, Direct3D 12, is logged and then gives way to an API that presents.
+	const RendererAPIType presentable = VulkanCanStart() ? RendererAPIType::Vulkan : RendererAPIType::OpenGL;
 	const Case cases[] = {
-		{{}, RendererAPIType::DirectX12, "DirectX12"},
+		{{}, presentable, "DirectX12"},
 		{{"-OpenGL"}, RendererAPIType::OpenGL, "OpenGL"},
 		{{"-VULKAN"}, RendererAPIType::Vulkan, "Vulkan"},
 		{{"-opengl", "-vulkan"}, RendererAPIType::Vulkan, "Vulkan"},
 		{{"-OpenGL", "-DirectX12"}, RendererAPIType::DirectX12, "DirectX12"},
 		{{"-DirectX12", "-Vulkan", "-OpenGL"}, RendererAPIType::DirectX12, "DirectX12"},
-		{{"-Vulkan2"}, RendererAPIType::DirectX12, "DirectX12"},
+		{{"-Vulkan2"}, presentable, "DirectX12"},
 	};
 	for (const Case& c : cases)
 	{
@@ -99,6 +103,31 @@ TEST_F(WithoutWindow, RendererApiFollowsTheSwitchesInPriorityOrder)
 		EXPECT_EQ(CurrentRendererAPI, c.Expected) << testing::PrintToString(c.Switches);
 		EXPECT_NE(ReadFile("logs/Zelvane.log").find(std::string("Renderer API: ") + c.Name), std::string::npos);
 	}
+}
+
+TEST_F(WithoutWindow, Direct3D12SaysOnceWhatItCannotShow)
+{
+	const bool vulkan = VulkanCanStart();
+	{
+		Testing::LogCapture log(Log::GetCoreLogger());
+		Arguments args({"ZelvaneRuntime"});
+		ApplicationSpecification specification;
+		specification.CommandLineArgs = args.Get();
+		Application application(specification);
+		const std::string line = std::string("[D3D12] Direct3D 12 cannot present on this platform; using ") + (vulkan ? "Vulkan." : "OpenGL.");
+		EXPECT_TRUE(log.Contains(spdlog::level::info, line));
+		EXPECT_EQ(log.Count("[D3D12]"), 1u);
+	}
+	CurrentRendererAPI = RendererAPIType::DirectX12;
+	Testing::LogCapture log(Log::GetCoreLogger());
+	Arguments args({"ZelvaneRuntime", "-DirectX12"});
+	ApplicationSpecification specification;
+	specification.CommandLineArgs = args.Get();
+	Application application(specification);
+	EXPECT_EQ(CurrentRendererAPI, RendererAPIType::DirectX12);
+	EXPECT_TRUE(log.Contains(spdlog::level::warn,
+		"[D3D12] The stand-in device draws nothing to the window; start with -OpenGL or -Vulkan to see the game."));
+	EXPECT_EQ(log.Count("[D3D12]"), 1u);
 }
 
 TEST_F(WithoutWindow, MissingWindowStopsCleanly)

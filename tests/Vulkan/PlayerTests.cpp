@@ -103,28 +103,39 @@ namespace {
 }
 
 // The real player on Vulkan with the validation layer on: its window opens and shows frames,
-// and closing it ends the program cleanly with nothing reported.
+// and closing it ends the program cleanly with nothing reported; then the same without a switch.
 TEST_F(VulkanPlayerTest, OpensShowsFramesAndStopsWhenClosed)
 {
 	const std::filesystem::path assets = std::filesystem::path(ZELVANE_RUNTIME_PATH).parent_path() / "Assets";
 	if (std::filesystem::exists(assets))
 		std::filesystem::create_directory_symlink(assets, "Assets");
 
+	// The loader announces the layer it was told to add; anything else is a finding.
+	const auto expectNoFindings = [](const std::string& output) {
+		std::istringstream lines(output);
+		bool layerAnnounced = false;
+		for (std::string line; std::getline(lines, line);)
+		{
+			if (line.find("[Vulkan] env var 'VK_INSTANCE_LAYERS'") != std::string::npos)
+				layerAnnounced = true;
+			else
+				EXPECT_EQ(line.find("[Vulkan]"), std::string::npos) << "validation or Vulkan errors:\n" << output;
+		}
+		EXPECT_TRUE(layerAnnounced) << "the validation layer was not added";
+		EXPECT_EQ(output.find("[ImGui-Vulkan]"), std::string::npos) << output;
+	};
 	std::string output;
 	EXPECT_GE(PlayAndRead("-Vulkan", output), 0) << "the window was never shown";
 	EXPECT_NE(output.find("ZELVANE:  Vulkan:"), std::string::npos) << output;
-	// The loader announces the layer it was told to add; anything else is a finding.
-	std::istringstream lines(output);
-	bool layerAnnounced = false;
-	for (std::string line; std::getline(lines, line);)
-	{
-		if (line.find("[Vulkan] env var 'VK_INSTANCE_LAYERS'") != std::string::npos)
-			layerAnnounced = true;
-		else
-			EXPECT_EQ(line.find("[Vulkan]"), std::string::npos) << "validation or Vulkan errors:\n" << output;
-	}
-	EXPECT_TRUE(layerAnnounced) << "the validation layer was not added";
-	EXPECT_EQ(output.find("[ImGui-Vulkan]"), std::string::npos) << output;
+	expectNoFindings(output);
+
+	// Without a switch the default API, Direct3D 12, cannot present here: the player says so once
+	// and shows the game on Vulkan. (One test, so that two players never share the screen.)
+	EXPECT_GE(PlayAndRead("", output), 0) << "the window was never shown";
+	EXPECT_NE(output.find("ZELVANE: Renderer API: DirectX12"), std::string::npos) << output;
+	EXPECT_NE(output.find("ZELVANE: [D3D12] Direct3D 12 cannot present on this platform; using Vulkan."), std::string::npos) << output;
+	EXPECT_NE(output.find("ZELVANE:  Vulkan:"), std::string::npos) << output;
+	expectNoFindings(output);
 }
 
 }

@@ -1,0 +1,71 @@
+#include "Platform/DirectX12/StandIn/Win32.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+struct Event
+{
+	std::mutex Mutex;
+	std::condition_variable Signalled;
+	bool State = false;
+	bool ManualReset = false;
+};
+
+} // namespace
+
+HANDLE CreateEventA(SECURITY_ATTRIBUTES*, BOOL manualReset, BOOL initialState, LPCSTR)
+{
+	auto* event = new Event;
+	event->ManualReset = manualReset;
+	event->State = initialState;
+	return event;
+}
+
+BOOL SetEvent(HANDLE handle)
+{
+	if (!handle)
+		return FALSE;
+	auto* event = static_cast<Event*>(handle);
+	{
+		std::lock_guard lock(event->Mutex);
+		event->State = true;
+	}
+	event->Signalled.notify_all();
+	return TRUE;
+}
+
+BOOL ResetEvent(HANDLE handle)
+{
+	if (!handle)
+		return FALSE;
+	auto* event = static_cast<Event*>(handle);
+	std::lock_guard lock(event->Mutex);
+	event->State = false;
+	return TRUE;
+}
+
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds)
+{
+	if (!handle)
+		return WAIT_FAILED;
+	auto* event = static_cast<Event*>(handle);
+	std::unique_lock lock(event->Mutex);
+	if (milliseconds == INFINITE)
+		event->Signalled.wait(lock, [&] { return event->State; });
+	else if (!event->Signalled.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return event->State; }))
+		return WAIT_TIMEOUT;
+	if (!event->ManualReset)
+		event->State = false;
+	return WAIT_OBJECT_0;
+}
+
+BOOL CloseHandle(HANDLE handle)
+{
+	if (!handle)
+		return FALSE;
+	delete static_cast<Event*>(handle);
+	return TRUE;
+}

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds the Direct3D 12 shader cache's libFuzzer target with clang and runs it.
+#   scripts/fuzz-dx12-shader-cache.sh [seconds=60] [build folder=build/fuzz] [seed=0, a random one]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/scripts/fuzz-common.sh"
+fuzz_setup "${1:-}" "${2:-}" "${3:-}"
+
+sources=(
+  "$root/tests/DirectX12/fuzz/Dx12ShaderCacheFuzzer.cpp"
+  "$root/Engine/Renderer/ShaderCache.cpp"
+  "$root/Engine/Renderer/ShaderReflection.cpp"
+  "$root/Engine/Renderer/ShaderSource.cpp"
+  "$root/Engine/System/File/VFS.cpp"
+  "$root/Engine/System/File/PackFile.cpp"
+  "$root/Engine/Platform/Linux/FileSystem.cpp"
+  "$root/Engine/Utils/StringUtils.cpp"
+  "$root/Engine/Platform/DirectX12/D3D12ShaderObject.cpp"
+  "$root/Engine/Platform/DirectX12/StandIn/ShaderObject.cpp"
+  "$root/Engine/Core/Log.cpp"
+  "$root/Engine/Core/ConsoleSink.cpp"
+)
+fuzzer="$out/Dx12ShaderCacheFuzzer"
+if fuzz_needs_build "$fuzzer" "${sources[@]}" "$root"/Engine/Renderer/ShaderCache.h "$root"/Engine/Renderer/ShaderReflection.h; then
+  echo "Building $fuzzer"
+  "$cxx" "${fuzz_cxxflags[@]}" \
+    -I"$root/Engine" $(pkg-config --cflags spdlog fmt) \
+    "${sources[@]}" -o "$fuzzer" $(pkg-config --libs spdlog fmt) \
+    -lspirv-cross-reflect -lspirv-cross-glsl -lspirv-cross-core -lSPIRV-Tools-opt -lSPIRV-Tools -pthread
+fi
+
+corpus="$out/dx12-corpus"
+mkdir -p "$corpus"
+cd "$out"
+exec "$fuzzer" -seed="$seed" -max_total_time="$seconds" -malloc_limit_mb=256 -rss_limit_mb=1024 -print_final_stats=1 "$corpus"
