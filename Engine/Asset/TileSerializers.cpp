@@ -3,7 +3,7 @@
 #include "Asset/YamlAssetFile.h"
 #include "Core/Log.h"
 #include "Platform/Linux/FileSystem.h"
-#include "System/File/ByteReader.h"
+#include "Utils/BinaryReader.h"
 #include "System/File/VFS.h"
 #include "Utils/YamlValues.h"
 
@@ -130,13 +130,13 @@ std::string SerializeTilemap(const TilemapAsset& tilemap)
 
 Ref<TilemapAsset> DeserializeTilemap(const uint8_t* data, uint64_t size, AssetHandle handle, std::string_view source)
 {
-	ByteReader reader(data, size);
+	BinaryReader reader(data, size_t(size));
 	if (!reader.Match(TilemapMagic, sizeof(TilemapMagic)))
 		return nullptr;
 
 	// The version is not looked at: a later version with this layout still loads.
 	uint32_t version = 0, count = 0;
-	if (!reader.ReadU32(version) || !reader.ReadU32(count) || count > reader.Remaining() / TilemapRecordSize)
+	if (!reader.Read(version) || !reader.Read(count) || !reader.FitsRecords(count, TilemapRecordSize))
 	{
 		ZV_CORE_ERROR("[Asset] Tilemap '{0}' is cut short", source);
 		return nullptr;
@@ -148,8 +148,8 @@ Ref<TilemapAsset> DeserializeTilemap(const uint8_t* data, uint64_t size, AssetHa
 	for (uint32_t i = 0; i < count; i++)
 	{
 		uint64_t key = 0, tile = 0;
-		reader.ReadU64(key);
-		reader.ReadU64(tile);
+		reader.Read(key);
+		reader.Read(tile);
 		tilemap->Cells.insert_or_assign(key, AssetHandle(tile)); // a later record of a cell wins
 	}
 	return tilemap;

@@ -36,6 +36,16 @@ public:
 		return true;
 	}
 
+	// The next length bytes equal expected; the cursor moves past them when they fit.
+	bool Match(const void* expected, size_t length)
+	{
+		if (m_Failed || Remaining() < length)
+			return Fail(), false;
+		const bool same = std::memcmp(m_Data + m_Cursor, expected, length) == 0;
+		m_Cursor += length;
+		return same;
+	}
+
 	template<typename T>
 	bool Read(T& out)
 	{

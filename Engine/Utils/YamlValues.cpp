@@ -47,3 +47,17 @@ Emitter& operator<<(Emitter& out, const glm::vec3& v) { return EmitVector(out, v
 Emitter& operator<<(Emitter& out, const glm::vec4& v) { return EmitVector(out, v); }
 
 }
+
+namespace Zelvane::Yaml {
+
+std::vector<uint8_t> ReadBinary(const YAML::Node& node)
+{
+	if (node.IsScalar())
+		for (const char c : node.Scalar())
+			if (static_cast<unsigned char>(c) > 0x7F)
+				throw YAML::TypedBadConversion<YAML::Binary>(node.Mark());
+	const YAML::Binary bytes = node.as<YAML::Binary>();
+	return std::vector<uint8_t>(bytes.data(), bytes.data() + bytes.size());
+}
+
+}

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Value forms shared by scene files and the engine's YAML asset files: vectors are flow
 // sequences read only at their exact length, floats keep 9 significant digits and doubles 17
@@ -107,5 +108,9 @@ inline std::string ReadText(const YAML::Node& node, const std::string& fallback 
 {
 	return node.as<std::string>(fallback);
 }
+
+// The bytes of a base64 scalar; anything else raises the library's conversion error. Bytes
+// above 0x7F are refused before the library's decoder, which would index its table with them.
+std::vector<uint8_t> ReadBinary(const YAML::Node& node);
 
 }

@@ -135,6 +135,13 @@ TEST(ComponentRecords, FoliageAndEffects)
 		EXPECT_NE(SceneSerializer(s).SerializeToYaml().find("DensityData: !!binary \"AQID\""), std::string::npos);
 	}
 	{
+		// Bytes above 0x7F in the base64 text fail the read; the library's decoder would index
+		// its table with them as negative characters.
+		for (const char* density : { "AQ\xC3\xA9ID", "\xFF\xFF\xFF\xFF", "AQ*D" })
+			EXPECT_FALSE(LoadScene(OneEntity(std::string("    FoliageComponent:\n      DensityData: !!binary ") + density + "\n")).Loaded)
+				<< density;
+	}
+	{
 		Entity e = LoadOne("    FoliageComponent: {}\n", s);
 		e.GetComponent<FoliageComponent>().NeedsScatter = false;
 		LoadOne("    FoliageComponent:\n      Enabled: false\n", s);

@@ -65,8 +65,7 @@ namespace {
 		ReadFields(block, foliage, s_FoliageHead);
 		if (const YAML::Node density = block["DensityData"])
 		{
-			const YAML::Binary bytes = density.as<YAML::Binary>();
-			foliage.DensityData.assign(bytes.data(), bytes.data() + bytes.size());
+			foliage.DensityData = Yaml::ReadBinary(density);
 		}
 		if (const YAML::Node prototypes = block["Prototypes"])
 			for (const YAML::Node& item : prototypes)

@@ -2,7 +2,7 @@
 
 #include "Core/Log.h"
 #include "Platform/Linux/FileSystem.h"
-#include "System/File/ByteReader.h"
+#include "Utils/BinaryReader.h"
 
 #include <bit>
 #include <cstring>
@@ -91,9 +91,9 @@ void PackFile::ReadDirectory()
 // other entries of the pack stay readable.
 bool PackFile::ParseDirectory(const uint8_t* data, uint64_t size)
 {
-	ByteReader reader(data, size);
+	BinaryReader reader(data, size_t(size));
 	uint32_t count = 0;
-	if (!reader.ReadU32(count) || count > reader.Remaining() / MinEntrySize)
+	if (!reader.Read(count) || !reader.FitsRecords(count, MinEntrySize))
 		return false;
 
 	std::vector<PackFileEntry> entries;
@@ -101,9 +101,7 @@ bool PackFile::ParseDirectory(const uint8_t* data, uint64_t size)
 	for (uint32_t i = 0; i < count; i++)
 	{
 		PackFileEntry entry;
-		uint32_t nameLength = 0;
-		if (!reader.ReadU32(nameLength) || !reader.ReadString(nameLength, entry.Name)
-			|| !reader.ReadU32(entry.DataOffset) || !reader.ReadU32(entry.DataSize))
+		if (!reader.ReadString(entry.Name) || !reader.Read(entry.DataOffset) || !reader.Read(entry.DataSize))
 			return false;
 		entries.push_back(std::move(entry));
 	}
