@@ -10,20 +10,7 @@ reader="${1:?reader: registry, stringtable, tile, palette or tilemap}"
 shift
 source "$root/scripts/fuzz-common.sh"
 fuzz_setup "${1:-}" "${2:-}" "${3:-}"
-release="$(cd "${4:-$root/build/release}" && pwd)"
-engine="$release/Engine/libZelvaneEngine.a"
-if [ ! -f "$engine" ]; then
-  echo "error: $engine is missing; build the release preset first" >&2
-  exit 1
-fi
-
-# The libraries the engine links with, as the release build links a test program.
-libraries="$(awk '/^build bin\/AssetTests[ :]/ { found = 1 } found && /^  LINK_LIBRARIES = / { sub(/^  LINK_LIBRARIES = /, ""); print; exit }' "$release/build.ninja")"
-if [ -z "$libraries" ]; then
-  echo "error: no link line for AssetTests in $release/build.ninja" >&2
-  exit 1
-fi
-libraries="$(echo "$libraries" | tr ' ' '\n' | grep -v -e 'libZelvaneTestMain' -e 'libgtest' -e 'libgmock' | sed "s|^Engine/|$release/Engine/|" | tr '\n' ' ')"
+fuzz_engine_libraries "${4:-$root/build/release}" AssetTests
 
 sources=(
   "$root/tests/Asset/fuzz/AssetFileFuzzer.cpp"
@@ -34,7 +21,7 @@ sources=(
   "$root/Engine/Asset/YamlAssetFile.cpp"
   "$root/Engine/Utils/YamlValues.cpp"
 )
-headers=("$root"/Engine/Asset/*.h "$root/Engine/System/File/ByteReader.h" "$root/Engine/Utils/YamlValues.h")
+headers=("$root"/Engine/Asset/*.h "$root/Engine/Utils/BinaryReader.h" "$root/Engine/Utils/YamlValues.h")
 fuzzer="$out/AssetFileFuzzer"
 # One build at a time: the CTest runs of the five readers share the binary.
 exec 9>"$out/AssetFileFuzzer.lock"

@@ -7,20 +7,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/fuzz-common.sh"
 fuzz_setup "${1:-}" "${2:-}" "${3:-}"
-release="$(cd "${4:-$root/build/release}" && pwd)"
-engine="$release/Engine/libZelvaneEngine.a"
-if [ ! -f "$engine" ]; then
-  echo "error: $engine is missing; build the release preset first" >&2
-  exit 1
-fi
-
-# The libraries the engine links with, as the release build links a test program.
-libraries="$(awk '/^build bin\/SceneFilesTests[ :]/ { found = 1 } found && /^  LINK_LIBRARIES = / { sub(/^  LINK_LIBRARIES = /, ""); print; exit }' "$release/build.ninja")"
-if [ -z "$libraries" ]; then
-  echo "error: no link line for SceneFilesTests in $release/build.ninja" >&2
-  exit 1
-fi
-libraries="$(echo "$libraries" | tr ' ' '\n' | grep -v -e 'libZelvaneTestMain' -e 'libgtest' -e 'libgmock' | sed "s|^Engine/|$release/Engine/|" | tr '\n' ' ')"
+fuzz_engine_libraries "${4:-$root/build/release}" SceneFilesTests
 
 sources=(
   "$root/tests/SceneFiles/fuzz/SceneFileFuzzer.cpp"
