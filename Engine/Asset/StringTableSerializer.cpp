@@ -13,7 +13,7 @@ namespace {
 	{
 		out << YAML::Flow << YAML::BeginSeq;
 		for (const std::string& text : texts)
-			out << text;
+			Yaml::WriteText(out, text);
 		out << YAML::EndSeq;
 	}
 
@@ -39,7 +39,8 @@ std::string SerializeStringTable(const StringTable& table)
 	for (const StringTableEntry& entry : table.Entries)
 	{
 		out << YAML::BeginMap;
-		out << YAML::Key << "Key" << YAML::Value << entry.Key;
+		out << YAML::Key << "Key" << YAML::Value;
+		Yaml::WriteText(out, entry.Key);
 		out << YAML::Key << "Values" << YAML::Value;
 		WriteTexts(out, entry.Values);
 		out << YAML::EndMap;

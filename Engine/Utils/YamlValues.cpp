@@ -50,6 +50,13 @@ Emitter& operator<<(Emitter& out, const glm::vec4& v) { return EmitVector(out, v
 
 namespace Zelvane::Yaml {
 
+void WriteText(YAML::Emitter& out, const std::string& text)
+{
+	if (text.find('\r') != std::string::npos)
+		out << YAML::DoubleQuoted;
+	out << text;
+}
+
 std::vector<uint8_t> ReadBinary(const YAML::Node& node)
 {
 	if (node.IsScalar())

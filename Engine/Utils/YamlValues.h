@@ -109,6 +109,10 @@ inline std::string ReadText(const YAML::Node& node, const std::string& fallback 
 	return node.as<std::string>(fallback);
 }
 
+// Writes text so that it reads back byte for byte: the emitter leaves a carriage return
+// unquoted, where the reader takes it for part of a line break.
+void WriteText(YAML::Emitter& out, const std::string& text);
+
 // The bytes of a base64 scalar; anything else raises the library's conversion error. Bytes
 // above 0x7F are refused before the library's decoder, which would index its table with them.
 std::vector<uint8_t> ReadBinary(const YAML::Node& node);

@@ -162,6 +162,7 @@ TEST_F(StringTableTest, RoundTripsKeepEveryText)
 		MakeTable({ "English", "German" }, { { "a", { "null", "~", "" } }, { "null", {} }, { "", { "x: y", "- z", "[w]", "'q'" } },
 			{ "\xC3\xA4 utf-8", { "line\nbreak", " padded ", "#hash", "true" } } }),
 		MakeTable({ "~", "null", "" }, {}),
+		MakeTable({ "Eng\rlish" }, { { "S\r", { "a\r", "\r" } }, { "\r\n", { "b\r\nc" } } }), // carriage returns kept
 		MakeTable({}, { { "k", { "v" } } }),
 	};
 	for (const Ref<StringTable>& table : tables)
