@@ -38,12 +38,16 @@ public:
 private:
 	const StringTableEntry* FindEntry(const std::string& key) const;
 
-	// Open addressing over the keys' hashes, at most half full; a slot names the first entry of
-	// its key. Flat, so that a look-up touches one slot line and the entry it finds.
-	struct KeySlot
+	// Open addressing over the keys' full hashes, at most half full; a slot names the first entry
+	// of its key and holds the key's first bytes, so that a look-up of a short key reads one slot
+	// and then only the text's entry.
+	static constexpr size_t InlineKeyBytes = 16;
+	struct alignas(32) KeySlot
 	{
-		uint32_t Tag = 0;            // the hash's upper half, to pass over most other keys unread
+		uint64_t Hash = 0;
 		uint32_t Entry = UINT32_MAX; // none
+		uint32_t KeySize = 0;
+		char KeyHead[InlineKeyBytes] = {}; // the key's first bytes, zero after its end
 	};
 	std::vector<KeySlot> m_KeySlots;
 	size_t m_IndexedCount = 0;

@@ -149,6 +149,37 @@ TEST(StringTableLookup, LanguagePositionFirstEntryElseTheKey)
 	EXPECT_EQ(table->Lookup("bye", "English"), "Second");
 }
 
+// Keys and names are compared word by word where they are short: one byte changed anywhere, at
+// every length around the word sizes, must still tell them apart.
+TEST(StringTableLookup, EveryByteOfKeysAndNamesCounts)
+{
+	std::vector<StringTableEntry> entries;
+	Texts languages;
+	for (size_t size = 0; size <= 40; size++)
+	{
+		std::string key(size, 'k');
+		for (size_t i = 0; i < size; i++)
+			key[i] = char('a' + (i * 7 + size) % 26);
+		entries.push_back({ key, { "text " + std::to_string(size) } });
+		languages.push_back(key);
+	}
+	Ref<StringTable> table = MakeTable(languages, entries);
+	for (size_t size = 0; size <= 40; size++)
+	{
+		const std::string& key = entries[size].Key;
+		EXPECT_EQ(table->Lookup(key, 0), "text " + std::to_string(size)) << key;
+		EXPECT_EQ(table->GetLanguageIndex(key), size) << key;
+		for (size_t i = 0; i < size; i++)
+		{
+			std::string changed = key;
+			changed[i] = char(changed[i] ^ 0x80);
+			EXPECT_EQ(table->Lookup(changed, 0), changed) << key << " byte " << i;
+			EXPECT_EQ(table->GetLanguageIndex(changed), 0u) << key << " byte " << i;
+		}
+		EXPECT_EQ(table->Lookup(key + '\0', 0), key + '\0') << key;
+	}
+}
+
 TEST_F(StringTableTest, RoundTripsKeepEveryText)
 {
 	StartApplication(false);
