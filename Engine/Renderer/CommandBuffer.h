@@ -28,8 +28,8 @@ struct ResourceBinding
 	};
 	// No initialisers: lists are built on the stack for every draw.
 	Kind Type;
-	uint32_t Slot;
-	uint32_t Index;
+	uint16_t Slot;
+	uint16_t Index;
 	union
 	{
 		const Ref<Zelvane::Pipeline>* Pipeline;
@@ -41,6 +41,7 @@ struct ResourceBinding
 		const Ref<Zelvane::Framebuffer>* Framebuffer;
 	};
 };
+static_assert(sizeof(ResourceBinding) == 16);
 
 // Records (or, on OpenGL, issues at once) the work of a frame. Texture bindings on OpenGL
 // are 1-based: the unit is binding + arrayIndex - 1.

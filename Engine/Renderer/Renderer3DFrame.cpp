@@ -63,21 +63,21 @@ uint32_t WriteSceneBindings(const Renderer3DData& data, ResourceBinding* out)
 {
 	using Kind = ResourceBinding::Kind;
 	ResourceBinding* next = out;
-	auto cube = [&](const Ref<TextureCube>& texture, uint32_t slot) {
+	auto cube = [&](const Ref<TextureCube>& texture, uint16_t slot) {
 		next->Type = Kind::TextureCube;
 		next->Slot = slot;
 		next->Index = 0;
 		next->TextureCube = &texture;
 		next++;
 	};
-	auto uniform = [&](const Ref<UniformBuffer>& buffer, uint32_t slot) {
+	auto uniform = [&](const Ref<UniformBuffer>& buffer, uint16_t slot) {
 		next->Type = Kind::UniformBuffer;
 		next->Slot = slot;
 		next->Index = 0;
 		next->UniformBuffer = &buffer;
 		next++;
 	};
-	auto texture = [&](const Ref<Texture2D>& texture, uint32_t slot) {
+	auto texture = [&](const Ref<Texture2D>& texture, uint16_t slot) {
 		next->Type = Kind::Texture;
 		next->Slot = slot;
 		next->Index = 0;

@@ -97,8 +97,8 @@ namespace {
 		void Add(const Ref<Pipeline>& pipeline) { Next(ResourceBinding::Kind::Pipeline, 0).Pipeline = &pipeline; }
 		void Add(const Ref<VertexBuffer>& buffer) { Next(ResourceBinding::Kind::VertexBuffer, 0).VertexBuffer = &buffer; }
 		void Add(const Ref<IndexBuffer>& buffer) { Next(ResourceBinding::Kind::IndexBuffer, 0).IndexBuffer = &buffer; }
-		void Add(const Ref<UniformBuffer>& buffer, uint32_t slot) { Next(ResourceBinding::Kind::UniformBuffer, slot).UniformBuffer = &buffer; }
-		void Add(const Ref<Texture2D>& texture, uint32_t slot) { Next(ResourceBinding::Kind::Texture, slot).Texture = &texture; }
+		void Add(const Ref<UniformBuffer>& buffer, uint16_t slot) { Next(ResourceBinding::Kind::UniformBuffer, slot).UniformBuffer = &buffer; }
+		void Add(const Ref<Texture2D>& texture, uint16_t slot) { Next(ResourceBinding::Kind::Texture, slot).Texture = &texture; }
 		void AddScene(const Renderer3DData& data) { m_Count += WriteSceneBindings(data, m_Bindings + m_Count); }
 		void Flush(CommandBuffer& commands)
 		{
@@ -107,7 +107,7 @@ namespace {
 		}
 
 	private:
-		ResourceBinding& Next(ResourceBinding::Kind type, uint32_t slot)
+		ResourceBinding& Next(ResourceBinding::Kind type, uint16_t slot)
 		{
 			ResourceBinding& binding = m_Bindings[m_Count++];
 			binding.Type = type;
@@ -233,12 +233,12 @@ void Renderer3D::SubmitMeshInstanced(const Ref<MeshSource>& mesh, int submeshInd
 		InstanceData* records = data.InstanceStaging.data();
 		const glm::mat4* batchTransforms = transforms.data() + first;
 		const size_t ids = first < entityIDs.size() ? std::min<size_t>(count, entityIDs.size() - first) : 0;
+		const int* batchIDs = entityIDs.data() + first;
 		for (uint32_t j = 0; j < count; j++)
+		{
 			records[j].Transform = batchTransforms[j];
-		for (size_t j = 0; j < ids; j++)
-			records[j].EntityID = entityIDs[first + j];
-		for (size_t j = ids; j < count; j++)
-			records[j].EntityID = -1;
+			records[j].EntityID = j < ids ? batchIDs[j] : -1;
+		}
 		Upload(instances, data.InstanceStaging.data(), count * static_cast<uint32_t>(sizeof(InstanceData)));
 
 		BindDraw(data, { &pipeline, &object, nullptr, &instances, &material, &mesh->VertexBuffer, &mesh->IndexBuffer });
