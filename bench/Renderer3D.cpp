@@ -66,6 +66,7 @@ namespace {
 		void BindFramebufferDepth(const Ref<Framebuffer>&, uint32_t, uint32_t) override {}
 		void BindTextureCube(const Ref<TextureCube>&, uint32_t, uint32_t) override {}
 		void BindFramebufferColor(const Ref<Framebuffer>&, uint32_t, uint32_t) override {}
+		void Bind(std::span<const ResourceBinding>) override {}
 		void DrawIndexed(uint32_t, uint32_t, int) override { Draws++; }
 		void DrawIndexedInstanced(uint32_t, uint32_t, uint32_t, int) override { Draws++; }
 		void DrawIndexedIndirect(const Ref<StorageBuffer>&, uint32_t, uint32_t, uint32_t) override { Draws++; }

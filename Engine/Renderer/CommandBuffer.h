@@ -8,8 +8,40 @@
 #include "Renderer/Texture.h"
 
 #include <cstdint>
+#include <span>
 
 namespace Zelvane {
+
+// One binding of a prepared list: the resource is borrowed for the call, so that a draw's
+// whole binding sequence reaches the device in one call without touching reference counts.
+struct ResourceBinding
+{
+	enum class Kind : uint8_t
+	{
+		Pipeline,
+		VertexBuffer,
+		IndexBuffer,
+		UniformBuffer,
+		Texture,
+		TextureCube,
+		FramebufferColor, // Index is the attachment
+	};
+	// No initialisers: lists are built on the stack for every draw.
+	Kind Type;
+	uint16_t Slot;
+	uint16_t Index;
+	union
+	{
+		const Ref<Zelvane::Pipeline>* Pipeline;
+		const Ref<Zelvane::VertexBuffer>* VertexBuffer;
+		const Ref<Zelvane::IndexBuffer>* IndexBuffer;
+		const Ref<Zelvane::UniformBuffer>* UniformBuffer;
+		const Ref<Texture2D>* Texture;
+		const Ref<Zelvane::TextureCube>* TextureCube;
+		const Ref<Zelvane::Framebuffer>* Framebuffer;
+	};
+};
+static_assert(sizeof(ResourceBinding) == 16);
 
 // Records (or, on OpenGL, issues at once) the work of a frame. Texture bindings on OpenGL
 // are 1-based: the unit is binding + arrayIndex - 1.
@@ -32,6 +64,8 @@ public:
 	virtual void BindFramebufferDepth(const Ref<Framebuffer>& framebuffer, uint32_t binding, uint32_t arrayIndex = 0) = 0;
 	virtual void BindTextureCube(const Ref<TextureCube>& cube, uint32_t binding, uint32_t arrayIndex = 0) = 0;
 	virtual void BindFramebufferColor(const Ref<Framebuffer>& framebuffer, uint32_t attachmentIndex, uint32_t binding) = 0;
+	// The same as the single binding calls in list order.
+	virtual void Bind(std::span<const ResourceBinding> bindings);
 	// indexCount 0 draws the whole bound index buffer.
 	virtual void DrawIndexed(uint32_t indexCount = 0, uint32_t firstIndex = 0, int vertexOffset = 0) = 0;
 	virtual void DrawIndexedInstanced(uint32_t indexCount, uint32_t instanceCount, uint32_t firstIndex = 0, int vertexOffset = 0) = 0;

@@ -131,4 +131,8 @@ struct Renderer3DData
 	uint32_t LodChangeCount = 0;
 };
 
+// The scene-wide bindings of every lit draw, written to out; returns how many.
+constexpr uint32_t MaxSceneBindings = 10;
+uint32_t WriteSceneBindings(const Renderer3DData& data, ResourceBinding* out);
+
 }

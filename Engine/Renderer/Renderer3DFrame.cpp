@@ -59,22 +59,55 @@ void Renderer3D::BeginScene(const glm::mat4& viewProjection, const glm::vec3& ca
 	}
 }
 
+uint32_t WriteSceneBindings(const Renderer3DData& data, ResourceBinding* out)
+{
+	using Kind = ResourceBinding::Kind;
+	ResourceBinding* next = out;
+	auto cube = [&](const Ref<TextureCube>& texture, uint16_t slot) {
+		next->Type = Kind::TextureCube;
+		next->Slot = slot;
+		next->Index = 0;
+		next->TextureCube = &texture;
+		next++;
+	};
+	auto uniform = [&](const Ref<UniformBuffer>& buffer, uint16_t slot) {
+		next->Type = Kind::UniformBuffer;
+		next->Slot = slot;
+		next->Index = 0;
+		next->UniformBuffer = &buffer;
+		next++;
+	};
+	auto texture = [&](const Ref<Texture2D>& texture, uint16_t slot) {
+		next->Type = Kind::Texture;
+		next->Slot = slot;
+		next->Index = 0;
+		next->Texture = &texture;
+		next++;
+	};
+	cube(data.IrradianceCube ? data.IrradianceCube : data.FallbackCube, 23);
+	cube(data.PrefilteredCube ? data.PrefilteredCube : data.FallbackCube, 24);
+	next->Type = Kind::FramebufferColor;
+	next->Slot = 25;
+	next->Index = 0;
+	next->Framebuffer = &data.BRDFLutFramebuffer;
+	next++;
+	// Probe, irradiance volume and lightmap: nothing bakes them here, so they hold their defaults.
+	cube(data.FallbackCube, 37);
+	cube(data.FallbackCube, 38);
+	uniform(data.EmptyProbeUniformBuffer, 36);
+	if (data.WhiteTexture)
+		texture(data.WhiteTexture, 29);
+	uniform(data.DefaultIrradianceVolumeUniformBuffer, 40);
+	if (data.BlackTexture)
+		texture(data.BlackTexture, 39);
+	return static_cast<uint32_t>(next - out);
+}
+
 void Renderer3D::BindSceneTextures()
 {
 	Renderer3DData& data = GetData();
-	CommandBuffer& commands = *data.MainCommandBuffer;
-	commands.BindTextureCube(data.IrradianceCube ? data.IrradianceCube : data.FallbackCube, 23);
-	commands.BindTextureCube(data.PrefilteredCube ? data.PrefilteredCube : data.FallbackCube, 24);
-	commands.BindFramebufferColor(data.BRDFLutFramebuffer, 0, 25);
-	// Probe, irradiance volume and lightmap: nothing bakes them here, so they hold their defaults.
-	commands.BindTextureCube(data.FallbackCube, 37);
-	commands.BindTextureCube(data.FallbackCube, 38);
-	commands.BindUniformBuffer(data.EmptyProbeUniformBuffer, 36);
-	if (data.WhiteTexture)
-		commands.BindTexture(data.WhiteTexture, 29);
-	commands.BindUniformBuffer(data.DefaultIrradianceVolumeUniformBuffer, 40);
-	if (data.BlackTexture)
-		commands.BindTexture(data.BlackTexture, 39);
+	ResourceBinding bindings[MaxSceneBindings];
+	data.MainCommandBuffer->Bind({ bindings, WriteSceneBindings(data, bindings) });
 }
 
 void Renderer3D::BindMaterial(const Ref<Material>& material)

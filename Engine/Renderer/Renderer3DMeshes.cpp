@@ -88,32 +88,69 @@ namespace {
 		const Ref<IndexBuffer>* Indices = nullptr;
 	};
 
+	// A draw's binding sequence, gathered so that it reaches the device in as few calls as possible.
+	class BindingList
+	{
+	public:
+		static constexpr uint32_t Capacity = 16 + MaxSceneBindings;
+
+		void Add(const Ref<Pipeline>& pipeline) { Next(ResourceBinding::Kind::Pipeline, 0).Pipeline = &pipeline; }
+		void Add(const Ref<VertexBuffer>& buffer) { Next(ResourceBinding::Kind::VertexBuffer, 0).VertexBuffer = &buffer; }
+		void Add(const Ref<IndexBuffer>& buffer) { Next(ResourceBinding::Kind::IndexBuffer, 0).IndexBuffer = &buffer; }
+		void Add(const Ref<UniformBuffer>& buffer, uint16_t slot) { Next(ResourceBinding::Kind::UniformBuffer, slot).UniformBuffer = &buffer; }
+		void Add(const Ref<Texture2D>& texture, uint16_t slot) { Next(ResourceBinding::Kind::Texture, slot).Texture = &texture; }
+		void AddScene(const Renderer3DData& data) { m_Count += WriteSceneBindings(data, m_Bindings + m_Count); }
+		void Flush(CommandBuffer& commands)
+		{
+			commands.Bind({ m_Bindings, m_Count });
+			m_Count = 0;
+		}
+
+	private:
+		ResourceBinding& Next(ResourceBinding::Kind type, uint16_t slot)
+		{
+			ResourceBinding& binding = m_Bindings[m_Count++];
+			binding.Type = type;
+			binding.Slot = slot;
+			binding.Index = 0;
+			return binding;
+		}
+
+		ResourceBinding m_Bindings[Capacity];
+		uint32_t m_Count = 0;
+	};
+
 	void BindDraw(Renderer3DData& data, const DrawBindings& draw)
 	{
 		CommandBuffer& commands = *data.MainCommandBuffer;
-		commands.BindPipeline(*draw.Pipeline);
-		commands.BindUniformBuffer(data.CameraUniformBuffer, 0);
-		commands.BindUniformBuffer(*draw.Object, 1);
-		commands.BindUniformBuffer(data.LightUniformBuffer, 2);
+		BindingList list;
+		list.Add(*draw.Pipeline);
+		list.Add(data.CameraUniformBuffer, 0);
+		list.Add(*draw.Object, 1);
+		list.Add(data.LightUniformBuffer, 2);
 		if (draw.Bones)
-			commands.BindUniformBuffer(*draw.Bones, 26);
+			list.Add(*draw.Bones, 26);
 
 		const Material* material = draw.Slot->Material.Raw();
-		commands.BindTexture(MapOr(material ? material->AlbedoMap : NoTexture, data.WhiteTexture), 3);
-		commands.BindTexture(MapOr(material ? material->NormalMap : NoTexture, data.FlatNormalTexture), 4);
-		commands.BindTexture(MapOr(material ? material->MetallicRoughnessMap : NoTexture, data.WhiteTexture), 5);
-		commands.BindTexture(MapOr(material ? material->AOMap : NoTexture, data.WhiteTexture), 6);
-		commands.BindTexture(MapOr(material ? material->EmissiveMap : NoTexture, data.WhiteTexture), 7);
+		list.Add(MapOr(material ? material->AlbedoMap : NoTexture, data.WhiteTexture), 3);
+		list.Add(MapOr(material ? material->NormalMap : NoTexture, data.FlatNormalTexture), 4);
+		list.Add(MapOr(material ? material->MetallicRoughnessMap : NoTexture, data.WhiteTexture), 5);
+		list.Add(MapOr(material ? material->AOMap : NoTexture, data.WhiteTexture), 6);
+		list.Add(MapOr(material ? material->EmissiveMap : NoTexture, data.WhiteTexture), 7);
 		// The shadow maps (8 to 11, 13 to 22) join this sequence with the shadow passes.
-		commands.BindUniformBuffer(data.SceneUniformBuffer, 12);
-		Renderer3D::BindSceneTextures();
-		commands.BindTexture(data.WhiteTexture, 28); // no screen-space ambient occlusion
+		list.Add(data.SceneUniformBuffer, 12);
+		list.AddScene(data);
+		list.Add(data.WhiteTexture, 28); // no screen-space ambient occlusion
 		if (draw.Instances)
-			commands.BindUniformBuffer(*draw.Instances, 27);
+			list.Add(*draw.Instances, 27);
 		else
+		{
+			list.Flush(commands);
 			Renderer3D::BindMaterial(draw.Slot->Material);
-		commands.BindVertexBuffer(*draw.Vertices);
-		commands.BindIndexBuffer(*draw.Indices);
+		}
+		list.Add(*draw.Vertices);
+		list.Add(*draw.Indices);
+		list.Flush(commands);
 	}
 
 	const Ref<Shader>& MaterialShader(const MaterialSlot& slot) { return slot.Material ? slot.Material->ResolvedShader : NoShader; }
@@ -181,12 +218,13 @@ void Renderer3D::SubmitMeshInstanced(const Ref<MeshSource>& mesh, int submeshInd
 	const uint32_t frameSlot = Renderer::GetCurrentFrameIndex() * IndirectSlotSize;
 	data.InstanceStaging.resize(Renderer3DData::MaxInstancesPerBatch);
 
+	// Every batch shares one per-draw block; the lightmap rectangle stays as it was.
+	FillObject(data.Object, glm::mat4(1.0f), resolved, -1, layer);
 	const size_t total = transforms.size();
 	for (size_t first = 0; first < total; first += Renderer3DData::MaxInstancesPerBatch)
 	{
 		const auto count = static_cast<uint32_t>(std::min<size_t>(Renderer3DData::MaxInstancesPerBatch, total - first));
 		const Ref<UniformBuffer>& object = TakeObjectBuffer(data);
-		FillObject(data.Object, glm::mat4(1.0f), resolved, -1, layer); // the lightmap rectangle stays as it was
 		Upload(object, &data.Object, sizeof(ObjectData));
 
 		const Ref<UniformBuffer>& instances =
@@ -195,12 +233,12 @@ void Renderer3D::SubmitMeshInstanced(const Ref<MeshSource>& mesh, int submeshInd
 		InstanceData* records = data.InstanceStaging.data();
 		const glm::mat4* batchTransforms = transforms.data() + first;
 		const size_t ids = first < entityIDs.size() ? std::min<size_t>(count, entityIDs.size() - first) : 0;
+		const int* batchIDs = entityIDs.data() + first;
 		for (uint32_t j = 0; j < count; j++)
+		{
 			records[j].Transform = batchTransforms[j];
-		for (size_t j = 0; j < ids; j++)
-			records[j].EntityID = entityIDs[first + j];
-		for (size_t j = ids; j < count; j++)
-			records[j].EntityID = -1;
+			records[j].EntityID = j < ids ? batchIDs[j] : -1;
+		}
 		Upload(instances, data.InstanceStaging.data(), count * static_cast<uint32_t>(sizeof(InstanceData)));
 
 		BindDraw(data, { &pipeline, &object, nullptr, &instances, &material, &mesh->VertexBuffer, &mesh->IndexBuffer });
