@@ -57,20 +57,28 @@ namespace {
 	void Resolve(const std::vector<TextGlyph>& glyphs, const FontGeometry& geometry, float scale, const TextParams& params,
 		std::vector<Placement>& placements)
 	{
-		placements.resize(glyphs.size());
+		const size_t count = glyphs.size();
+		placements.resize(count);
+		// Inputs in locals: the stores into placements could otherwise alias them and force a
+		// reload per glyph.
+		const TextGlyph* in = glyphs.data();
+		Placement* out = placements.data();
+		const float kerning = params.Kerning;
 		const GlyphGeometry* question = geometry.GetGlyph('?');
-		const GlyphGeometry* own = glyphs.empty() ? nullptr : geometry.GetGlyph(glyphs[0].Codepoint);
-		for (size_t i = 0; i < glyphs.size(); i++)
+		const GlyphGeometry* own = count == 0 ? nullptr : geometry.GetGlyph(in[0].Codepoint);
+		for (size_t i = 0; i < count; i++)
 		{
-			const TextGlyph& glyph = glyphs[i];
-			const GlyphGeometry* next = i + 1 < glyphs.size() ? geometry.GetGlyph(glyphs[i + 1].Codepoint) : nullptr;
+			const TextGlyph& glyph = in[i];
+			const GlyphGeometry* next = i + 1 < count ? geometry.GetGlyph(in[i + 1].Codepoint) : nullptr;
 			if (glyph.QuadWidth >= 0.0f)
-				placements[i] = { nullptr, glyph.QuadWidth * glyph.Size + params.Kerning };
-			else
+				out[i] = { nullptr, glyph.QuadWidth * glyph.Size + kerning };
+			else if (own)
 			{
-				const GlyphGeometry* shown = own ? own : question;
-				placements[i] = { shown, Advance(glyph, own, shown, next, geometry, scale, params) };
+				const double advance = own->Advance + (next ? geometry.GetKerning(*own, *next) : 0.0);
+				out[i] = { own, glyph.Size * scale * float(advance) + (glyph.Bold ? glyph.Size * BoldWidening : 0.0f) + kerning };
 			}
+			else
+				out[i] = { question, Advance(glyph, nullptr, question, nullptr, geometry, scale, params) };
 			own = next;
 		}
 	}
@@ -233,8 +241,6 @@ void Renderer2D::DrawString(const std::string& text, const Ref<Font>& font, cons
 			const float s = glyph.Size * scale;
 			const float x0 = s * quad.PlaneL + x, x1 = s * quad.PlaneR + x;
 			const float y0 = s * quad.PlaneB + y, y1 = s * quad.PlaneT + y;
-			const float shear0 = glyph.Italic ? (y0 - y) * ItalicShear : 0.0f;
-			const float shear1 = glyph.Italic ? (y1 - y) * ItalicShear : 0.0f;
 
 			if (indexCount >= TextIndexLimit)
 			{
@@ -251,19 +257,29 @@ void Renderer2D::DrawString(const std::string& text, const Ref<Font>& font, cons
 			const float u0 = quad.AtlasL * texel.x, u1 = quad.AtlasR * texel.x;
 			const float v0 = quad.AtlasB * texel.y, v1 = quad.AtlasT * texel.y;
 			const glm::vec4 color = glyph.Color;
+			// The transform per glyph by columns: its corners share two x and two y values.
+			const glm::vec3 bottom = axisY * y0 + origin, top = axisY * y1 + origin;
+			glm::vec3 left0 = axisX * x0, right0 = axisX * x1;
+			glm::vec3 left1 = left0, right1 = right0;
+			if (glyph.Italic)
+			{
+				const float shear0 = (y0 - y) * ItalicShear, shear1 = (y1 - y) * ItalicShear;
+				left0 = axisX * (x0 + shear0), left1 = axisX * (x0 + shear1);
+				right0 = axisX * (x1 + shear0), right1 = axisX * (x1 + shear1);
+			}
 			// Field by field: building the corners in small arrays first costs more than the writes.
-			const auto write = [&](TextVertex& v, float px, float py, float u, float tv) {
-				v.Position = axisX * px + axisY * py + origin;
+			const auto write = [&](TextVertex& v, const glm::vec3& position, float u, float tv) {
+				v.Position = position;
 				v.Color = color;
 				v.TexCoord.x = u;
 				v.TexCoord.y = tv;
 				v.TexIndex = texIndex;
 				v.EntityID = entityID;
 			};
-			write(vertex[0], x0 + shear0, y0, u0, v0);
-			write(vertex[1], x0 + shear1, y1, u0, v1);
-			write(vertex[2], x1 + shear1, y1, u1, v1);
-			write(vertex[3], x1 + shear0, y0, u1, v0);
+			write(vertex[0], left0 + bottom, u0, v0);
+			write(vertex[1], left1 + top, u0, v1);
+			write(vertex[2], right1 + top, u1, v1);
+			write(vertex[3], right0 + bottom, u1, v0);
 			vertex += 4;
 			indexCount += 6;
 			x += advance;
