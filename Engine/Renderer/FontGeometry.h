@@ -86,21 +86,32 @@ public:
 	FontGeometry();
 
 	const FontMetrics& GetMetrics() const { return m_Metrics; }
+	static constexpr uint32_t NoGlyph = ~0u;
+
+	// The place of the code point's glyph in the list, NoGlyph when the font has none.
+	uint32_t GetGlyphIndex(uint32_t codepoint) const
+	{
+		if (codepoint < LatinCount)
+			return m_Latin[codepoint];
+		const auto found = m_ByCodepoint.find(codepoint);
+		return found == m_ByCodepoint.end() ? NoGlyph : found->second;
+	}
+	const GlyphGeometry& GetGlyphAt(uint32_t index) const { return (*m_Glyphs)[index]; }
 	// Null when the font has no glyph for the code point.
 	const GlyphGeometry* GetGlyph(uint32_t codepoint) const
 	{
-		if (codepoint < LatinCount)
-			return m_Latin[codepoint] == NoGlyph ? nullptr : &(*m_Glyphs)[m_Latin[codepoint]];
-		const auto found = m_ByCodepoint.find(codepoint);
-		return found == m_ByCodepoint.end() ? nullptr : &(*m_Glyphs)[found->second];
+		const uint32_t index = GetGlyphIndex(codepoint);
+		return index == NoGlyph ? nullptr : &GetGlyphAt(index);
 	}
-	// The kerning correction of the pair, 0 when the font has none. Both come from this geometry.
+	// The kerning correction of the pair by list indices, 0 when the font has none.
+	float GetKerningAt(uint32_t first, uint32_t second) const
+	{
+		return m_Kerning.empty() ? 0.0f : m_Kerning[size_t(first) * m_Glyphs->size() + second];
+	}
+	// The same for two glyphs of this geometry.
 	double GetKerning(const GlyphGeometry& first, const GlyphGeometry& second) const
 	{
-		if (m_Kerning.empty())
-			return 0.0;
-		const size_t count = m_Glyphs->size();
-		return m_Kerning[size_t(&first - m_Glyphs->data()) * count + size_t(&second - m_Glyphs->data())];
+		return GetKerningAt(uint32_t(&first - m_Glyphs->data()), uint32_t(&second - m_Glyphs->data()));
 	}
 
 	// Fills the glyph list with the given code points that the font has (whitespace included),
@@ -111,7 +122,6 @@ public:
 private:
 	// Text is mostly Latin-1: those code points are looked up in a table, the rest in a map.
 	static constexpr uint32_t LatinCount = 256;
-	static constexpr uint32_t NoGlyph = ~0u;
 	const std::vector<GlyphGeometry>* m_Glyphs = nullptr;
 	FontMetrics m_Metrics;
 	uint32_t m_Latin[LatinCount];                           // code point -> list index

@@ -251,22 +251,29 @@ bool Renderer2D::ParseRichText(const std::u32string& codepoints, size_t index, R
 
 void Renderer2D::BuildTextRuns(const std::u32string& codepoints, const TextParams& params, std::vector<TextGlyph>& out)
 {
-	out.clear();
 	if (!params.RichText || codepoints.find(U'<') == std::u32string::npos)
 	{
-		out.resize(codepoints.size());
-		for (size_t i = 0; i < codepoints.size(); i++)
+		// Every field is written below: no clear first, which would construct each glyph twice.
+		const size_t count = codepoints.size();
+		out.resize(count);
+		// Inputs in locals: the glyph stores could otherwise alias them and force reloads.
+		const char32_t* in = codepoints.data();
+		TextGlyph* glyphs = out.data();
+		const float size = params.FontSize;
+		const glm::vec4 color = params.Color;
+		for (size_t i = 0; i < count; i++)
 		{
-			TextGlyph& glyph = out[i];
-			glyph.Codepoint = codepoints[i];
-			glyph.Size = params.FontSize;
-			glyph.Color = params.Color;
+			TextGlyph& glyph = glyphs[i];
+			glyph.Codepoint = in[i];
+			glyph.Size = size;
+			glyph.Color = color;
 			glyph.Bold = glyph.Italic = false;
 			glyph.QuadWidth = -1.0f;
 		}
 		return;
 	}
 
+	out.clear();
 	RunScratch& scratch = t_Runs;
 	size_t count = 0;
 	const auto nextToken = [&]() -> RichTextTag& {

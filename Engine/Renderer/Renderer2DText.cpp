@@ -5,6 +5,7 @@
 #include "Renderer/Font.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace Zelvane {
 
@@ -14,13 +15,25 @@ namespace {
 	constexpr uint32_t TextIndexLimit = 120000;
 	constexpr uint32_t BoldSlotOffset = 32;
 
-	// What a glyph of the text resolves to: the font glyph drawn for it (its own or '?'; null for
-	// an inline quad or when neither exists) and its advance.
+	// What a glyph of the text resolves to: the list index of the font glyph drawn for it (its own
+	// or '?'; NoGlyph for an inline quad or when neither exists), its advance, and the right edge of
+	// its quad from the pen for wrapping (-infinity without a shown glyph, so that it never wraps).
+	// An index, not a pointer: stores of it cannot alias the font's tables, which the loops then
+	// read once.
 	struct Placement
 	{
-		const GlyphGeometry* Shown;
+		uint32_t Shown;
 		float Advance;
+		float Right;
 	};
+	constexpr float NoRight = -std::numeric_limits<float>::infinity();
+
+	Placement Place(const TextGlyph& glyph, const FontGeometry& geometry, uint32_t shown, float advance, float scale)
+	{
+		if (shown == FontGeometry::NoGlyph)
+			return { shown, advance, NoRight };
+		return { shown, advance, geometry.GetGlyphAt(shown).Quad.PlaneR * glyph.Size * scale };
+	}
 
 	// Reused by every call on a thread, so that drawing and measuring allocate nothing once warm.
 	thread_local std::vector<TextGlyph> t_Glyphs;
@@ -57,19 +70,32 @@ namespace {
 	void Resolve(const std::vector<TextGlyph>& glyphs, const FontGeometry& geometry, float scale, const TextParams& params,
 		std::vector<Placement>& placements)
 	{
-		placements.resize(glyphs.size());
-		const GlyphGeometry* question = geometry.GetGlyph('?');
-		const GlyphGeometry* own = glyphs.empty() ? nullptr : geometry.GetGlyph(glyphs[0].Codepoint);
-		for (size_t i = 0; i < glyphs.size(); i++)
+		const size_t count = glyphs.size();
+		placements.resize(count);
+		// Inputs in locals: the stores into placements could otherwise alias them and force a
+		// reload per glyph.
+		const TextGlyph* in = glyphs.data();
+		Placement* out = placements.data();
+		const float kerning = params.Kerning;
+		const uint32_t question = geometry.GetGlyphIndex('?');
+		// List indices, not glyph pointers: the kerning table is read by index.
+		uint32_t own = count == 0 ? FontGeometry::NoGlyph : geometry.GetGlyphIndex(in[0].Codepoint);
+		for (size_t i = 0; i < count; i++)
 		{
-			const TextGlyph& glyph = glyphs[i];
-			const GlyphGeometry* next = i + 1 < glyphs.size() ? geometry.GetGlyph(glyphs[i + 1].Codepoint) : nullptr;
+			const TextGlyph& glyph = in[i];
+			const uint32_t next = i + 1 < count ? geometry.GetGlyphIndex(in[i + 1].Codepoint) : FontGeometry::NoGlyph;
 			if (glyph.QuadWidth >= 0.0f)
-				placements[i] = { nullptr, glyph.QuadWidth * glyph.Size + params.Kerning };
+				out[i] = { FontGeometry::NoGlyph, glyph.QuadWidth * glyph.Size + kerning, NoRight };
+			else if (own != FontGeometry::NoGlyph)
+			{
+				const double advance =
+					geometry.GetGlyphAt(own).Advance + (next != FontGeometry::NoGlyph ? double(geometry.GetKerningAt(own, next)) : 0.0);
+				out[i] = Place(glyph, geometry, own, glyph.Size * scale * float(advance) + (glyph.Bold ? glyph.Size * BoldWidening : 0.0f) + kerning, scale);
+			}
 			else
 			{
-				const GlyphGeometry* shown = own ? own : question;
-				placements[i] = { shown, Advance(glyph, own, shown, next, geometry, scale, params) };
+				const GlyphGeometry* shown = question == FontGeometry::NoGlyph ? nullptr : &geometry.GetGlyphAt(question);
+				out[i] = Place(glyph, geometry, question, Advance(glyph, nullptr, shown, nullptr, geometry, scale, params), scale);
 			}
 			own = next;
 		}
@@ -82,14 +108,18 @@ namespace {
 		const auto emit = [&](size_t start, size_t end, float width, float size) {
 			lines.push_back({ start, end - start, width, size > 0.0f ? size : params.FontSize });
 		};
+		const TextGlyph* in = glyphs.data();
+		const Placement* placed = placements.data();
+		const size_t count = glyphs.size();
+		const float maxWidth = params.MaxWidth > 0.0f ? params.MaxWidth : std::numeric_limits<float>::infinity();
 		size_t start = 0;
 		float width = 0.0f, size = 0.0f;
 		bool hasSpace = false;
 		size_t lastSpace = 0;
 		float widthBeforeSpace = 0.0f;
-		for (size_t i = 0; i < glyphs.size();)
+		for (size_t i = 0; i < count;)
 		{
-			const TextGlyph& glyph = glyphs[i];
+			const TextGlyph& glyph = in[i];
 			if (IsNewline(glyph))
 			{
 				emit(start, i, width, size);
@@ -104,20 +134,17 @@ namespace {
 				lastSpace = i;
 				widthBeforeSpace = width;
 			}
-			else if (glyph.QuadWidth < 0.0f && params.MaxWidth > 0.0f && hasSpace && placements[i].Shown)
+			else if (hasSpace && placed[i].Right + width > maxWidth)
 			{
-				if (placements[i].Shown->Quad.PlaneR * glyph.Size * scale + width > params.MaxWidth)
-				{
-					// Break at the last space, which belongs to neither line; measure from after it again.
-					emit(start, lastSpace, widthBeforeSpace, size);
-					start = i = lastSpace + 1;
-					width = size = 0.0f;
-					hasSpace = false;
-					continue;
-				}
+				// Break at the last space, which belongs to neither line; measure from after it again.
+				emit(start, lastSpace, widthBeforeSpace, size);
+				start = i = lastSpace + 1;
+				width = size = 0.0f;
+				hasSpace = false;
+				continue;
 			}
 			size = std::max(size, glyph.Size);
-			width += placements[i].Advance;
+			width += placed[i].Advance;
 			i++;
 		}
 		emit(start, glyphs.size(), width, size);
@@ -221,10 +248,10 @@ void Renderer2D::DrawString(const std::string& text, const Ref<Font>& font, cons
 				x += advance; // an inline quad leaves a gap of its width
 				continue;
 			}
-			const GlyphGeometry* shown = placements[i].Shown;
-			if (!shown)
+			const uint32_t shown = placements[i].Shown;
+			if (shown == FontGeometry::NoGlyph)
 				continue;
-			const auto& quad = shown->Quad;
+			const auto& quad = geometry.GetGlyphAt(shown).Quad;
 			if (quad.PlaneL == quad.PlaneR || quad.PlaneB == quad.PlaneT)
 			{
 				x += advance;
@@ -233,8 +260,6 @@ void Renderer2D::DrawString(const std::string& text, const Ref<Font>& font, cons
 			const float s = glyph.Size * scale;
 			const float x0 = s * quad.PlaneL + x, x1 = s * quad.PlaneR + x;
 			const float y0 = s * quad.PlaneB + y, y1 = s * quad.PlaneT + y;
-			const float shear0 = glyph.Italic ? (y0 - y) * ItalicShear : 0.0f;
-			const float shear1 = glyph.Italic ? (y1 - y) * ItalicShear : 0.0f;
 
 			if (indexCount >= TextIndexLimit)
 			{
@@ -251,19 +276,24 @@ void Renderer2D::DrawString(const std::string& text, const Ref<Font>& font, cons
 			const float u0 = quad.AtlasL * texel.x, u1 = quad.AtlasR * texel.x;
 			const float v0 = quad.AtlasB * texel.y, v1 = quad.AtlasT * texel.y;
 			const glm::vec4 color = glyph.Color;
-			// Field by field: building the corners in small arrays first costs more than the writes.
-			const auto write = [&](TextVertex& v, float px, float py, float u, float tv) {
-				v.Position = axisX * px + axisY * py + origin;
-				v.Color = color;
-				v.TexCoord.x = u;
-				v.TexCoord.y = tv;
-				v.TexIndex = texIndex;
-				v.EntityID = entityID;
+			// The transform per glyph by columns: its corners share two x and two y values.
+			const glm::vec3 bottom = axisY * y0 + origin, top = axisY * y1 + origin;
+			glm::vec3 left0 = axisX * x0, right0 = axisX * x1;
+			glm::vec3 left1 = left0, right1 = right0;
+			if (glyph.Italic)
+			{
+				const float shear0 = (y0 - y) * ItalicShear, shear1 = (y1 - y) * ItalicShear;
+				left0 = axisX * (x0 + shear0), left1 = axisX * (x0 + shear1);
+				right0 = axisX * (x1 + shear0), right1 = axisX * (x1 + shear1);
+			}
+			// Each vertex whole from registers: the compiler writes it in a few wide stores.
+			const auto write = [&](TextVertex& v, const glm::vec3& position, float u, float tv) {
+				v = TextVertex{ position, color, glm::vec2(u, tv), texIndex, entityID };
 			};
-			write(vertex[0], x0 + shear0, y0, u0, v0);
-			write(vertex[1], x0 + shear1, y1, u0, v1);
-			write(vertex[2], x1 + shear1, y1, u1, v1);
-			write(vertex[3], x1 + shear0, y0, u1, v0);
+			write(vertex[0], left0 + bottom, u0, v0);
+			write(vertex[1], left1 + top, u0, v1);
+			write(vertex[2], right1 + top, u1, v1);
+			write(vertex[3], right0 + bottom, u1, v0);
 			vertex += 4;
 			indexCount += 6;
 			x += advance;
