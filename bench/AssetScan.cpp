@@ -92,7 +92,7 @@ int main(int argc, char** argv)
 	Bench::MedianReporter reporter;
 	benchmark::RunSpecifiedBenchmarks(&reporter);
 	benchmark::Shutdown();
-	const bool ok = reporter.Ratio("construction scan of 5000 files / listing with canonical paths", "BM_ConstructionScan",
+	const bool ok = reporter.Ratio("scan-5000-files-over-listing", "BM_ConstructionScan",
 		"BM_ListWithCanonicalPaths", 3.0);
 
 	Project::SetActive(nullptr);

@@ -15,6 +15,9 @@ namespace Zelvane::Bench {
 class MedianReporter : public benchmark::ConsoleReporter
 {
 public:
+	// Without colour, so that no escape code runs into the ratio lines.
+	MedianReporter() : ConsoleReporter(OO_Tabular) {}
+
 	void ReportRuns(const std::vector<Run>& runs) override
 	{
 		for (const Run& run : runs)
@@ -23,7 +26,8 @@ public:
 		ConsoleReporter::ReportRuns(runs);
 	}
 
-	// False when the ratio is over its limit; true when either run was filtered out.
+	// False when the ratio is over its limit; true when either run was filtered out. figure is
+	// one word, as the ratio line's NAME.
 	bool Ratio(const char* figure, const std::string& measured, const std::string& reference, double limit) const
 	{
 		const auto m = Times.find(measured), r = Times.find(reference);

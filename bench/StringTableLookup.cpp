@@ -100,6 +100,6 @@ int main(int argc, char** argv)
 	Bench::MedianReporter reporter;
 	benchmark::RunSpecifiedBenchmarks(&reporter);
 	benchmark::Shutdown();
-	return reporter.Ratio("1000 look-ups in a 5000-entry table / copying 1000 strings", "BM_FrameOfLookups", "BM_FrameOfCopies", 2.0)
+	return reporter.Ratio("1000-lookups-in-5000-entry-table-over-copies", "BM_FrameOfLookups", "BM_FrameOfCopies", 2.0)
 		? 0 : 1;
 }

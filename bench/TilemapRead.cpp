@@ -87,7 +87,7 @@ int main(int argc, char** argv)
 	Bench::MedianReporter reporter;
 	benchmark::RunSpecifiedBenchmarks(&reporter);
 	benchmark::Shutdown();
-	const bool ok = reporter.Ratio("tilemap of 1000000 cells / read plus inserts", "BM_LoadTilemap", "BM_ReadAndInsert", 1.5);
+	const bool ok = reporter.Ratio("read-1M-cell-tilemap-over-read-plus-inserts", "BM_LoadTilemap", "BM_ReadAndInsert", 1.5);
 
 	application.reset();
 	std::error_code error;
