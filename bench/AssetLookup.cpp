@@ -143,7 +143,7 @@ int main(int argc, char** argv)
 	{
 		const double ratio = four / one;
 		const bool ok = ratio >= 2.0 && lookupReads == 0;
-		std::printf("ratio GetAsset 4 threads / 1 thread: %.2fx (limit 2x) %s\n", ratio, ok ? "ok" : "over");
+		std::printf("ratio GetAsset-4-threads-over-1-thread: %.2fx (limit 2x) %s\n", ratio, ok ? "ok" : "over");
 		result = ok ? 0 : 2;
 	}
 

@@ -147,7 +147,7 @@ int main(int argc, char** argv)
 		{
 			const double speedup = one / four;
 			const bool ok = speedup >= 2.5;
-			std::printf("ratio decode speed-up 4 workers / 1 worker: %.2fx (limit 2.5x) %s\n", speedup, ok ? "ok" : "over");
+			std::printf("ratio decode-speedup-4-workers-over-1-worker: %.2fx (limit 2.5x) %s\n", speedup, ok ? "ok" : "over");
 			result = ok ? 0 : 2;
 		}
 	}

@@ -1,16 +1,34 @@
 #pragma once
 
-// Keeps the median CPU time per iteration of each benchmark run with repetitions (CPU time, as
-// the machine is shared) and prints the figures as "ratio NAME: VALUEx (limit LIMITx) ok|over".
+// The benchmarks' figures: medians of repeated runs, printed as
+// "ratio NAME: VALUEx (limit LIMITx) ok|over".
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace Zelvane::Bench {
+
+inline double Median(std::vector<double> values)
+{
+	std::sort(values.begin(), values.end());
+	return values[values.size() / 2];
+}
+
+// name is one word; true when the ratio is within its limit.
+inline bool PrintRatio(const char* name, double ratio, double limit)
+{
+	const bool ok = ratio <= limit;
+	std::printf("ratio %s: %.2fx (limit %gx) %s\n", name, ratio, limit, ok ? "ok" : "over");
+	return ok;
+}
+
+// Keeps the median CPU time per iteration of each benchmark run with repetitions (CPU time, as
+// the machine is shared).
 
 class MedianReporter : public benchmark::ConsoleReporter
 {
@@ -33,10 +51,7 @@ public:
 		const auto m = Times.find(measured), r = Times.find(reference);
 		if (m == Times.end() || r == Times.end() || r->second <= 0.0)
 			return true;
-		const double ratio = m->second / r->second;
-		const bool ok = ratio <= limit;
-		std::printf("ratio %s: %.2fx (limit %gx) %s\n", figure, ratio, limit, ok ? "ok" : "over");
-		return ok;
+		return PrintRatio(figure, m->second / r->second, limit);
 	}
 
 	std::map<std::string, double> Times;

@@ -4,6 +4,8 @@
 // - the lightmap pass on a 100,000-triangle sphere (triangles per second), and on a
 //   20,000-triangle one against the 200 ms it may take on one core.
 
+#include "MedianRatio.h"
+
 #include "Content/LightmapUV.h"
 #include "Content/MeshCache.h"
 #include "Core/Log.h"
@@ -175,12 +177,6 @@ public:
 	std::vector<double> LoadRatios, BigRates, SmallMs;
 };
 
-double Median(std::vector<double> values)
-{
-	std::sort(values.begin(), values.end());
-	return values[values.size() / 2];
-}
-
 }
 
 int main(int argc, char** argv)
@@ -201,15 +197,13 @@ int main(int argc, char** argv)
 
 	if (!reporter.LoadRatios.empty())
 	{
-		const double ratio = Median(reporter.LoadRatios);
-		std::printf("ratio load-1M-vertex-mesh-cache-over-plain-read: %.2fx (limit 1.5x) %s\n", ratio, ratio <= 1.5 ? "ok" : "over");
+		Bench::PrintRatio("load-1M-vertex-mesh-cache-over-plain-read", Bench::Median(reporter.LoadRatios), 1.5);
 	}
 	if (!reporter.BigRates.empty())
-		std::printf("lightmap UVs on 100,000 triangles: %.0f triangles per second\n", Median(reporter.BigRates));
+		std::printf("lightmap UVs on 100,000 triangles: %.0f triangles per second\n", Bench::Median(reporter.BigRates));
 	if (!reporter.SmallMs.empty())
 	{
-		const double ratio = Median(reporter.SmallMs) / 200.0;
-		std::printf("ratio lightmap-uv-20k-triangles-over-200ms: %.2fx (limit 1x) %s\n", ratio, ratio <= 1.0 ? "ok" : "over");
+		Bench::PrintRatio("lightmap-uv-20k-triangles-over-200ms", Bench::Median(reporter.SmallMs) / 200.0, 1.0);
 	}
 
 	std::error_code error;

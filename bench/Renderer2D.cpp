@@ -2,6 +2,8 @@
 // through Renderer2D, against writing the same vertex bytes into a plain array, timed
 // alternately in one run. The device side is replaced by objects that do nothing, so the figure
 // is the renderer's own CPU work: transforms, slot look-ups, batching and flushes.
+#include "MedianRatio.h"
+#include "SubmitTiming.h"
 #include "support/FakeDevice.h"
 
 #include "Core/Log.h"
@@ -72,40 +74,12 @@ namespace {
 		}
 	};
 
-	// The vertex bytes the renderer wrote, one batch at a time, as the reference's input.
-	class CapturingVertexBuffer : public Testing::FakeVertexBuffer
-	{
-	public:
-		void SetData(const void* data, uint32_t size) override
-		{
-			if (Target && Offset + size <= Quads * 4 * sizeof(QuadVertex))
-				std::memcpy(reinterpret_cast<uint8_t*>(Target) + Offset, data, size);
-			Offset += size;
-		}
-		QuadVertex* Target = nullptr;
-		size_t Offset = 0;
-	};
-
 	Frame* s_Frame = nullptr;
 
 	void BM_SubmitOverPlainArray(benchmark::State& state)
 	{
-		using Clock = std::chrono::steady_clock;
-		Clock::duration submit{}, plain{};
-		uint32_t draws = 0;
-		for (auto _ : state)
-		{
-			s_Frame->Commands->Draws = 0;
-			const auto start = Clock::now();
-			s_Frame->Submit();
-			const auto middle = Clock::now();
-			s_Frame->WritePlain();
-			plain += Clock::now() - middle;
-			submit += middle - start;
-			draws = s_Frame->Commands->Draws;
-		}
-		state.counters["SubmitOverPlain"] = double(submit.count()) / double(plain.count());
-		state.counters["DrawCalls"] = draws;
+		Bench::TimeAlternately(state, [] { s_Frame->Commands->Draws = 0; s_Frame->Submit(); }, [] { s_Frame->WritePlain(); });
+		state.counters["DrawCalls"] = s_Frame->Commands->Draws;
 	}
 	BENCHMARK(BM_SubmitOverPlainArray)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(7)->ReportAggregatesOnly(false);
 
@@ -139,7 +113,7 @@ int main(int argc, char** argv)
 	s_Frame = &frame;
 	Renderer2DData& data = Renderer2D::GetData();
 	data.CommandBuffer = frame.Commands;
-	Ref<CapturingVertexBuffer> quads = Ref<CapturingVertexBuffer>::Create();
+	Ref<Bench::CapturingVertexBuffer> quads = Ref<Bench::CapturingVertexBuffer>::Create();
 	data.QuadVertexBuffer = quads;
 	data.WhiteTexture = Ref<Testing::FakeTexture2D>::Create("White");
 	data.TextureSlots[0] = data.WhiteTexture;
@@ -149,7 +123,8 @@ int main(int argc, char** argv)
 		buffer = Ref<Testing::FakeUniformBuffer>::Create(1552);
 
 	// One frame to capture the bytes that the reference writes.
-	quads->Target = frame.Expected.get();
+	quads->Target = reinterpret_cast<uint8_t*>(frame.Expected.get());
+	quads->Capacity = Quads * 4 * sizeof(QuadVertex);
 	frame.Submit();
 	quads->Target = nullptr;
 
@@ -160,11 +135,9 @@ int main(int argc, char** argv)
 
 	if (reporter.Ratios.empty())
 		return 0; // filtered out
-	std::sort(reporter.Ratios.begin(), reporter.Ratios.end());
-	const double median = reporter.Ratios[reporter.Ratios.size() / 2];
 	const uint32_t batches = (Quads + Renderer2D::MaxQuads - 1) / Renderer2D::MaxQuads;
 	std::printf("draw calls per frame: %u (%u batches of up to %u quads, %u texture-slot flushes)\n", reporter.DrawCalls, batches,
 		Renderer2D::MaxQuads, reporter.DrawCalls - batches);
-	std::printf("ratio submit-100k-textured-quads: %.2fx (limit %.0fx) %s\n", median, Limit, median <= Limit ? "ok" : "over");
+	Bench::PrintRatio("submit-100k-textured-quads", Bench::Median(reporter.Ratios), Limit);
 	return 0;
 }

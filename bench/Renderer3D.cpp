@@ -2,6 +2,8 @@
 // renderer's instanced path, against writing the same instance records into a plain array,
 // timed alternately in one run. The device side is replaced by objects that do nothing, so the
 // figure is the renderer's own CPU work: material resolution, rings, bindings and batches.
+#include "MedianRatio.h"
+#include "SubmitTiming.h"
 #include "support/FakeDevice.h"
 
 #include "Content/Mesh.h"
@@ -139,22 +141,9 @@ namespace {
 
 	void BM_InstancedOverPlainArray(benchmark::State& state)
 	{
-		using Clock = std::chrono::steady_clock;
-		Clock::duration submit{}, plain{};
-		uint64_t frames = 0;
-		for (auto _ : state)
-		{
-			s_Frame->Commands->Draws = 0;
-			const auto start = Clock::now();
-			s_Frame->Submit();
-			const auto middle = Clock::now();
-			s_Frame->WritePlain();
-			plain += Clock::now() - middle;
-			submit += middle - start;
-			frames++;
-		}
-		state.counters["SubmitOverPlain"] = double(submit.count()) / double(plain.count());
-		state.counters["FrameMicroseconds"] = std::chrono::duration<double, std::micro>(submit).count() / double(frames);
+		const Bench::AlternatingTimes times =
+			Bench::TimeAlternately(state, [] { s_Frame->Commands->Draws = 0; s_Frame->Submit(); }, [] { s_Frame->WritePlain(); });
+		state.counters["FrameMicroseconds"] = std::chrono::duration<double, std::micro>(times.Measured).count() / double(times.Iterations);
 		state.counters["DrawCalls"] = s_Frame->Commands->Draws;
 	}
 	BENCHMARK(BM_InstancedOverPlainArray)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(7)->ReportAggregatesOnly(false);
@@ -178,12 +167,6 @@ namespace {
 		std::vector<double> FrameTimes;
 		uint32_t DrawCalls = 0;
 	};
-
-	double Median(std::vector<double> values)
-	{
-		std::sort(values.begin(), values.end());
-		return values[values.size() / 2];
-	}
 }
 
 int main(int argc, char** argv)
@@ -217,9 +200,8 @@ int main(int argc, char** argv)
 
 	if (reporter.Ratios.empty())
 		return 0; // filtered out
-	const double median = Median(reporter.Ratios);
-	std::printf("CPU time per frame: %.1f us for %u meshes in %u indirect draws\n", Median(reporter.FrameTimes), Meshes * InstancesPerMesh,
+	std::printf("CPU time per frame: %.1f us for %u meshes in %u indirect draws\n", Bench::Median(reporter.FrameTimes), Meshes * InstancesPerMesh,
 		reporter.DrawCalls);
-	std::printf("ratio submit-10k-instanced-meshes: %.2fx (limit %.1fx) %s\n", median, Limit, median <= Limit ? "ok" : "over");
+	Bench::PrintRatio("submit-10k-instanced-meshes", Bench::Median(reporter.Ratios), Limit);
 	return 0;
 }

@@ -2,6 +2,8 @@
 // lines, kerning, the batch's transforms), against writing the same vertex bytes into a plain
 // array, timed alternately in one run; and the distance-field atlas of DejaVu Sans made on 8
 // threads beside the same work on one. The device side is replaced by objects that do nothing.
+#include "MedianRatio.h"
+#include "SubmitTiming.h"
 #include "support/FakeDevice.h"
 
 #include "Core/Log.h"
@@ -51,20 +53,6 @@ namespace {
 	private:
 		std::string m_Name = "Text";
 		ShaderReflection m_Reflection;
-	};
-
-	// The vertex bytes the renderer uploads, as the reference's input.
-	class CapturingVertexBuffer : public Testing::FakeVertexBuffer
-	{
-	public:
-		void SetData(const void* data, uint32_t size) override
-		{
-			if (Target && Offset + size <= Glyphs * 4 * sizeof(TextVertex))
-				std::memcpy(reinterpret_cast<uint8_t*>(Target) + Offset, data, size);
-			Offset += size;
-		}
-		TextVertex* Target = nullptr;
-		size_t Offset = 0;
 	};
 
 	struct Frame
@@ -123,18 +111,7 @@ namespace {
 
 	void BM_TextOverPlainArray(benchmark::State& state)
 	{
-		using Clock = std::chrono::steady_clock;
-		Clock::duration submit{}, plain{};
-		for (auto _ : state)
-		{
-			const auto start = Clock::now();
-			s_Frame->Submit();
-			const auto middle = Clock::now();
-			s_Frame->WritePlain();
-			plain += Clock::now() - middle;
-			submit += middle - start;
-		}
-		state.counters["SubmitOverPlain"] = double(submit.count()) / double(plain.count());
+		Bench::TimeAlternately(state, [] { s_Frame->Submit(); }, [] { s_Frame->WritePlain(); });
 	}
 	BENCHMARK(BM_TextOverPlainArray)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(7)->ReportAggregatesOnly(false);
 
@@ -166,12 +143,6 @@ namespace {
 		}
 		std::vector<double> Ratios, OneThread, EightThreads;
 	};
-
-	double Median(std::vector<double> values)
-	{
-		std::sort(values.begin(), values.end());
-		return values[values.size() / 2];
-	}
 }
 
 int main(int argc, char** argv)
@@ -185,7 +156,7 @@ int main(int argc, char** argv)
 	s_Frame = &frame;
 	Renderer2DData& data = Renderer2D::GetData();
 	data.CommandBuffer = Ref<Testing::RecordingCommandBuffer>::Create(false);
-	Ref<CapturingVertexBuffer> text = Ref<CapturingVertexBuffer>::Create();
+	Ref<Bench::CapturingVertexBuffer> text = Ref<Bench::CapturingVertexBuffer>::Create();
 	data.TextVertexBuffer = text;
 	data.TextShader = Ref<CompiledShader>::Create();
 	for (auto& buffer : data.CameraUniformBuffers)
@@ -194,7 +165,8 @@ int main(int argc, char** argv)
 		buffer = Ref<Testing::FakeUniformBuffer>::Create(1552);
 
 	// One frame to capture the bytes that the reference writes, and to count them.
-	text->Target = frame.Expected.get();
+	text->Target = reinterpret_cast<uint8_t*>(frame.Expected.get());
+	text->Capacity = Glyphs * 4 * sizeof(TextVertex);
 	frame.Submit();
 	text->Target = nullptr;
 	const size_t written = text->Offset / (4 * sizeof(TextVertex));
@@ -207,14 +179,11 @@ int main(int argc, char** argv)
 	std::printf("glyphs drawn per frame: %zu in %zu strings\n", written, frame.Strings.size());
 	if (!reporter.OneThread.empty() && !reporter.EightThreads.empty())
 	{
-		const double one = Median(reporter.OneThread), eight = Median(reporter.EightThreads);
+		const double one = Bench::Median(reporter.OneThread), eight = Bench::Median(reporter.EightThreads);
 		std::printf("atlas of %zu glyphs: %.1f ms on 8 threads, %.1f ms on 1 thread, speed-up %.2fx\n",
 			frame.TextFont->GetMSDFData().Glyphs.size(), eight, one, one / eight);
 	}
 	if (!reporter.Ratios.empty())
-	{
-		const double median = Median(reporter.Ratios);
-		std::printf("ratio layout-and-submit-10k-glyphs: %.2fx (limit %.0fx) %s\n", median, Limit, median <= Limit ? "ok" : "over");
-	}
+		Bench::PrintRatio("layout-and-submit-10k-glyphs", Bench::Median(reporter.Ratios), Limit);
 	return 0;
 }
