@@ -1,4 +1,6 @@
 // A game's scripts against the 3D world through the scene's own runtime start, update and stop.
+#include "support/ScriptFixtureGame.h"
+
 #include "Application/Application.h"
 #include "Application/Window.h"
 #include "ECS/Components.h"
@@ -55,18 +57,9 @@ namespace {
 		void SetUp() override
 		{
 			ScriptApplication::Set(&m_Application);
-			for (const char* file : { "Coral.Managed.dll", "Coral.Managed.runtimeconfig.json", "ZelvaneScriptBridge.dll" })
-				fs::copy_file(OutputDir / file, file, fs::copy_options::overwrite_existing);
-			fs::create_directories("Game");
-			fs::copy_file(FixtureAssembly, "Game/Physics3DFixture.dll", fs::copy_options::overwrite_existing);
-			ScriptEngine::Init({ "ZelvaneScriptBridge.dll" });
-			ASSERT_TRUE(ScriptEngine::GetData()->HostInitialized);
-			ScriptEngine::LoadAppAssembly("Game/Physics3DFixture.dll");
-			ScriptEngine::RegisterEntityTypes();
-			ASSERT_NE(ScriptEngine::GetData()->AppAssembly, nullptr);
 			s_DestroyScene = scene.Raw();
-			ScriptEngine::GetData()->AppAssembly->AddInternalCall("Physics3DFixture.TestHooks", "DestroyNow_Native", reinterpret_cast<void*>(&DestroyNow));
-			ScriptEngine::GetData()->AppAssembly->UploadInternalCalls();
+			ASSERT_TRUE(Testing::StartFixtureGame(OutputDir, FixtureAssembly, "Physics3DFixture.TestHooks", "DestroyNow_Native", reinterpret_cast<void*>(&DestroyNow)))
+				<< "the script host or the fixture assembly did not load";
 		}
 
 		void TearDown() override { ScriptApplication::Set(nullptr); }

@@ -1,4 +1,5 @@
 #include "Physics2DTestSupport.h"
+#include "support/ScriptFixtureGame.h"
 
 #include "Application/Application.h"
 #include "Application/Window.h"
@@ -46,18 +47,9 @@ namespace {
 		void SetUp() override
 		{
 			ScriptApplication::Set(&m_Application);
-			for (const char* file : { "Coral.Managed.dll", "Coral.Managed.runtimeconfig.json", "ZelvaneScriptBridge.dll" })
-				fs::copy_file(OutputDir / file, file, fs::copy_options::overwrite_existing);
-			fs::create_directories("Game");
-			fs::copy_file(FixtureAssembly, "Game/Physics2DFixture.dll", fs::copy_options::overwrite_existing);
-			ScriptEngine::Init({ "ZelvaneScriptBridge.dll" });
-			ASSERT_TRUE(ScriptEngine::GetData()->HostInitialized);
-			ScriptEngine::LoadAppAssembly("Game/Physics2DFixture.dll");
-			ScriptEngine::RegisterEntityTypes();
-			ASSERT_NE(ScriptEngine::GetData()->AppAssembly, nullptr);
 			s_DestroyScene = scene.Raw();
-			ScriptEngine::GetData()->AppAssembly->AddInternalCall("Physics2DFixture.TestHooks", "DestroyNow_Native", reinterpret_cast<void*>(&DestroyNow));
-			ScriptEngine::GetData()->AppAssembly->UploadInternalCalls();
+			ASSERT_TRUE(StartFixtureGame(OutputDir, FixtureAssembly, "Physics2DFixture.TestHooks", "DestroyNow_Native", reinterpret_cast<void*>(&DestroyNow)))
+				<< "the script host or the fixture assembly did not load";
 			Take();
 		}
 

@@ -2,6 +2,7 @@
 #include "support/GLTestContext.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
+#include "support/ScriptFixtureGame.h"
 
 #include "RuntimeLayer.h"
 
@@ -52,8 +53,7 @@ namespace {
 			const fs::path output = ZELVANE_OUTPUT_DIR;
 			fs::create_directories("Assets");
 			fs::copy(output / "Assets/Shaders", "Assets/Shaders", fs::copy_options::recursive);
-			for (const char* file : { "Coral.Managed.dll", "Coral.Managed.runtimeconfig.json", "ZelvaneScriptBridge.dll" })
-				fs::copy_file(output / file, file);
+			Testing::CopyScriptHost(output);
 
 			Window::SetFactory([](const WindowProps&) { return std::unique_ptr<Window>(new FakeWindow(nullptr, nullptr)); });
 			ApplicationSpecification specification;

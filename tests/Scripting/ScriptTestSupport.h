@@ -6,6 +6,7 @@
 #include "ECS/Scene.h"
 #include "Scripting/ScriptEngineData.h"
 #include "support/LogCapture.h"
+#include "support/ScriptFixtureGame.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +34,7 @@ inline void CopyInto(const fs::path& from, const fs::path& folder, const std::st
 // The working directory is the host directory: it gets the host's managed part and the core assembly.
 inline void PrepareHostFolder()
 {
-	for (const char* file : { "Coral.Managed.dll", "Coral.Managed.runtimeconfig.json", "ZelvaneScriptBridge.dll" })
-		CopyInto(OutputDir / file, fs::current_path());
+	Zelvane::Testing::CopyScriptHost(OutputDir);
 }
 
 inline void PrepareGameFolder()
