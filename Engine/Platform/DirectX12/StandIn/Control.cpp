@@ -188,4 +188,10 @@ uint64_t PresentCount()
 	return device->Presents;
 }
 
+uint64_t CommandSignatureCreations()
+{
+	Device* device = CurrentDevice();
+	return device ? device->CommandSignatures.load() : 0;
+}
+
 } // namespace Zelvane::D3D12StandIn

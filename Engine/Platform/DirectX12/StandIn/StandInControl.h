@@ -66,6 +66,7 @@ struct DrawRecord
 	std::vector<std::string> Targets;
 	std::string DepthTarget;
 	uint32_t Count = 0; // vertices or indices per instance, or thread groups in x
+	uint32_t IndirectStride = 0; // byte stride of the signature of an ExecuteIndirect command, else 0
 	uint32_t InstanceCount = 0;
 	uint32_t Start = 0;
 	int32_t BaseVertex = 0;
@@ -127,8 +128,9 @@ RootSignatureRecord DescribeRootSignature(ID3D12RootSignature* signature);
 // How many compiler objects DxcCreateInstance made in this process.
 uint64_t CompilerCreations();
 
-// Live-object and present figures of the current device.
+// Live-object, present and command-signature figures of the current device.
 uint64_t LiveResourceCount();
 uint64_t PresentCount();
+uint64_t CommandSignatureCreations();
 
 } // namespace Zelvane::D3D12StandIn
