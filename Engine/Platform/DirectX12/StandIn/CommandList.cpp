@@ -48,6 +48,8 @@ struct DrawPlan
 	INT BaseVertex;
 	D3D_PRIMITIVE_TOPOLOGY Topology;
 	std::vector<UploadSpan> Uploads;
+	D3D12_VIEWPORT Viewport{};
+	D3D12_RECT Scissor{};
 	// ExecuteIndirect: Count commands read from this buffer.
 	uint64_t IndirectId = 0;
 	uint64_t IndirectOffset = 0;
@@ -347,6 +349,8 @@ void CommandList::RSSetViewports(UINT count, const D3D12_VIEWPORT* viewports)
 		if (viewports[i].Width <= 0 || viewports[i].Height <= 0 || viewports[i].MinDepth < 0 || viewports[i].MaxDepth > 1)
 			m_Device->Error("RSSetViewports: a viewport with no area or depths outside 0..1");
 	m_Viewport = count > 0;
+	if (m_Viewport)
+		m_FirstViewport = viewports[0];
 }
 
 void CommandList::RSSetScissorRects(UINT count, const D3D12_RECT* rects)
@@ -357,6 +361,8 @@ void CommandList::RSSetScissorRects(UINT count, const D3D12_RECT* rects)
 		if (rects[i].right < rects[i].left || rects[i].bottom < rects[i].top)
 			m_Device->Error("RSSetScissorRects: a rectangle with right below left or bottom above top");
 	m_Scissor = count > 0;
+	if (m_Scissor)
+		m_FirstScissor = rects[0];
 }
 
 void CommandList::IASetIndexBuffer(const D3D12_INDEX_BUFFER_VIEW* view)
@@ -845,6 +851,11 @@ void CommandList::RecordDraw(DrawRecord::Kind kind, UINT count, UINT instances, 
 			watch(bindings.Arguments[i].Address, 256);
 		else if (parameters[i].Type == D3D12_ROOT_PARAMETER_TYPE_SRV || parameters[i].Type == D3D12_ROOT_PARAMETER_TYPE_UAV)
 			watch(bindings.Arguments[i].Address, 0);
+	if (!compute)
+	{
+		plan.Viewport = m_FirstViewport;
+		plan.Scissor = m_FirstScissor;
+	}
 	Device* device = m_Device;
 	if (indirect)
 	{
@@ -940,6 +951,8 @@ void RunDraw(Device* device, const DrawPlan& plan, UINT count, UINT instances, U
 	record.Start = start;
 	record.BaseVertex = baseVertex;
 	record.IndirectStride = indirectStride;
+	record.Viewport = plan.Viewport;
+	record.Scissor = plan.Scissor;
 	record.Topology = plan.Topology;
 	const bool capture = device->CaptureData;
 
@@ -1180,7 +1193,6 @@ HRESULT Device::CreateCommandSignature(const D3D12_COMMAND_SIGNATURE_DESC* desc,
 		Error("CreateCommandSignature: a root signature is given, but the arguments change no root parameter");
 		return E_INVALIDARG;
 	}
-	++CommandSignatures;
 	return Hand(new CommandSignature(this, desc->ByteStride), riid, out);
 }
 

@@ -43,8 +43,16 @@ struct IndirectSource;
 class CommandSignature final : public Child<ID3D12CommandSignature>
 {
 public:
-	CommandSignature(Device* device, UINT stride) : Child(device, "command signature"), ByteStride(stride) {}
+	CommandSignature(Device* device, UINT stride) : Child(device, "command signature"), ByteStride(stride)
+	{
+		++device->CommandSignatures;
+		++device->LiveCommandSignatures;
+	}
 	UINT ByteStride;
+
+protected:
+	// Live counts public references: recorded lists may keep the object a while longer.
+	void OnFinalRelease() override { --m_Device->LiveCommandSignatures; }
 };
 
 class CommandList final : public Child<ID3D12GraphicsCommandList>
@@ -144,6 +152,8 @@ private:
 	D3D_PRIMITIVE_TOPOLOGY m_Topology = D3D_PRIMITIVE_TOPOLOGY_UNDEFINED;
 	bool m_Viewport = false;
 	bool m_Scissor = false;
+	D3D12_VIEWPORT m_FirstViewport{};
+	D3D12_RECT m_FirstScissor{};
 };
 
 class CommandQueue final : public Child<ID3D12CommandQueue>

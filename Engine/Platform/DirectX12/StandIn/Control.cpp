@@ -194,4 +194,10 @@ uint64_t CommandSignatureCreations()
 	return device ? device->CommandSignatures.load() : 0;
 }
 
+uint64_t LiveCommandSignatures()
+{
+	Device* device = CurrentDevice();
+	return device ? device->LiveCommandSignatures.load() : 0;
+}
+
 } // namespace Zelvane::D3D12StandIn

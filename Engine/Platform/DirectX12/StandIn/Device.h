@@ -277,7 +277,8 @@ public:
 	std::atomic<bool> DrawLogEnabled{ true };
 	std::atomic<bool> CaptureData{ false };
 	std::atomic<uint64_t> Presents{ 0 };
-	std::atomic<uint64_t> CommandSignatures{ 0 };
+	std::atomic<uint64_t> CommandSignatures{ 0 }; // created
+	std::atomic<uint64_t> LiveCommandSignatures{ 0 };
 	std::string AdapterName;
 
 	// ID3D12Object

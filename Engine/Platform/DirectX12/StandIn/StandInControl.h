@@ -71,6 +71,8 @@ struct DrawRecord
 	uint32_t Start = 0;
 	int32_t BaseVertex = 0;
 	D3D_PRIMITIVE_TOPOLOGY Topology = D3D_PRIMITIVE_TOPOLOGY_UNDEFINED;
+	D3D12_VIEWPORT Viewport{}; // the first viewport and scissor rectangle of a draw
+	D3D12_RECT Scissor{};
 	std::vector<RootArgumentRecord> RootArguments;
 	std::vector<std::vector<uint8_t>> VertexData; // bound vertex buffers when data capture is on
 	std::vector<uint8_t> IndexData;
@@ -132,5 +134,6 @@ uint64_t CompilerCreations();
 uint64_t LiveResourceCount();
 uint64_t PresentCount();
 uint64_t CommandSignatureCreations();
+uint64_t LiveCommandSignatures();
 
 } // namespace Zelvane::D3D12StandIn

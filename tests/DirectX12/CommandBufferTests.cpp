@@ -1,0 +1,226 @@
+#include "DirectX12/D3D12TestSupport.h"
+#include "Platform/DirectX12/D3D12Buffer.h"
+#include "Platform/DirectX12/D3D12CommandBuffer.h"
+#include "Platform/DirectX12/D3D12Pipeline.h"
+#include "Platform/DirectX12/D3D12Texture.h"
+#include "Renderer/CommandBuffer.h"
+#include "support/LogCapture.h"
+
+namespace Zelvane::Testing {
+namespace {
+
+namespace SI = D3D12StandIn;
+
+// Two uniform buffers (b0, b1), a four-element array at binding 2 and a single texture at binding 6:
+// the table is [2:0..3, 6:0] at offsets 0..4.
+const char* const Textured = R"(
+#type vertex
+#version 450
+layout(location = 0) in vec3 a_Position;
+layout(std140, binding = 0) uniform Camera { mat4 ViewProjection; } u_Camera;
+layout(std140, binding = 1) uniform Object { vec4 Tint; } u_Object;
+void main() { gl_Position = u_Camera.ViewProjection * vec4(a_Position, 1.0) + u_Object.Tint; }
+#type fragment
+#version 450
+layout(location = 0) out vec4 o_Colour;
+layout(binding = 2) uniform sampler2D u_Array[4];
+layout(binding = 6) uniform sampler2D u_Single;
+void main() { o_Colour = texture(u_Array[0], vec2(0.5)) + texture(u_Array[3], vec2(0.5)) + texture(u_Single, vec2(0.5)); }
+)";
+
+constexpr size_t CameraParam = 0, ObjectParam = 1, TableParam = 2;
+
+// A begun frame on the back buffer with the textured pipeline, a quad's buffers and a command
+// buffer from the factory. Draw() submits the frame and returns what the GPU thread drew.
+class D3D12CommandBufferTest : public D3D12Test
+{
+protected:
+	void SetUp() override
+	{
+		D3D12Test::SetUp();
+		D3D12CommandBuffer::ResetLastViewport();
+		PipelineSpecification specification;
+		specification.Shader = WriteShader("Textured.glsl", Textured);
+		ASSERT_TRUE(specification.Shader->Compiled);
+		specification.Layout = { { "a_Position", VertexAttributeType::Float3 } };
+		specification.DebugName = "Textured";
+		TexturedPipeline = Pipeline::Create(specification);
+		ASSERT_NE(TexturedPipeline.As<D3D12Pipeline>()->GetPipelineState(), nullptr);
+		SI::TakePipelineRecords();
+
+		const float vertices[12] = {};
+		Vertices = VertexBuffer::Create(vertices, sizeof(vertices));
+		Vertices->SetLayout(specification.Layout);
+		const uint32_t indices[6] = { 0, 1, 2, 2, 3, 0 };
+		Indices = IndexBuffer::Create(indices, 6);
+		Commands = CommandBuffer::Create();
+		ASSERT_NE(Commands.As<D3D12CommandBuffer>().Raw(), nullptr);
+		Context->BeginFrame();
+	}
+	void TearDown() override
+	{
+		if (Context->IsFrameBegun())
+			Context->SwapBuffers();
+		Context->WaitForGpu();
+		Commands = nullptr;
+		D3D12Test::TearDown();
+	}
+
+	void BindQuad()
+	{
+		Commands->SetViewport(0, 0, 64, 64);
+		Commands->BindPipeline(TexturedPipeline);
+		Commands->BindVertexBuffer(Vertices);
+		Commands->BindIndexBuffer(Indices);
+	}
+	Ref<Texture2D> NamedTexture(const wchar_t* name)
+	{
+		TextureSpecification specification;
+		const Ref<Texture2D> texture = Texture2D::Create(1, 1, specification, {});
+		texture.As<D3D12Texture2D>()->GetResource()->SetName(name);
+		return texture;
+	}
+	std::vector<SI::DrawRecord> Draw()
+	{
+		Context->SwapBuffers();
+		Context->WaitForGpu();
+		return SI::TakeDrawLog();
+	}
+	// Resource names of a draw's table, "null" for the null view.
+	static std::vector<std::string> TableOf(const SI::DrawRecord& draw)
+	{
+		std::vector<std::string> names;
+		for (const SI::DescriptorRecord& entry : draw.RootArguments.at(TableParam).Table)
+			names.push_back(entry.Null ? "null" : entry.Resource);
+		return names;
+	}
+	uint64_t DummyAddress() const { return Context->GetDummyConstantBuffer()->GetGPUVirtualAddress(); }
+
+	Ref<Pipeline> TexturedPipeline;
+	Ref<VertexBuffer> Vertices;
+	Ref<IndexBuffer> Indices;
+	Ref<CommandBuffer> Commands;
+};
+
+TEST_F(D3D12CommandBufferTest, DrawsReadWhatWasGatheredForThemAndNothingLater)
+{
+	const Ref<Texture2D> t = NamedTexture(L"t");
+	const Ref<UniformBuffer> camera = UniformBuffer::Create(64, 0);
+	BindQuad();
+	Commands->BindUniformBuffer(camera, 0);
+	Commands->BindTexture(t, 2, 3);
+	Commands->DrawIndexed(0, 0, 0);
+	// The same pipeline again, with nothing gathered.
+	Commands->DrawIndexed(3, 1, 2);
+
+	const auto draws = Draw();
+	ASSERT_EQ(draws.size(), 2u);
+	EXPECT_EQ(draws[0].Type, SI::DrawRecord::Kind::DrawIndexed);
+	EXPECT_EQ(draws[0].Count, 6u) << "count 0 draws the bound index buffer";
+	EXPECT_EQ(draws[0].RootArguments[CameraParam].Address, camera.As<D3D12UniformBuffer>()->GetGPUAddress(Renderer::GetCurrentFrameIndex()));
+	EXPECT_EQ(draws[0].RootArguments[ObjectParam].Address, DummyAddress());
+	EXPECT_EQ(TableOf(draws[0]), (std::vector<std::string>{ "null", "null", "null", "t", "null" }));
+
+	EXPECT_EQ(draws[1].Count, 3u);
+	EXPECT_EQ(draws[1].Start, 1u);
+	EXPECT_EQ(draws[1].BaseVertex, 2);
+	EXPECT_EQ(draws[1].RootArguments[CameraParam].Address, DummyAddress());
+	EXPECT_EQ(draws[1].RootArguments[ObjectParam].Address, DummyAddress());
+	EXPECT_EQ(TableOf(draws[1]), std::vector<std::string>(5, "null"));
+}
+
+TEST_F(D3D12CommandBufferTest, ScissorFollowsTheLastViewportOrTheContextSize)
+{
+	// No SetViewport yet in this run: the context's 64x64. The viewport itself is set on the list.
+	const D3D12_VIEWPORT small{ 0, 0, 8, 8, 0, 1 };
+	Context->GetCommandList()->RSSetViewports(1, &small);
+	Commands->BindPipeline(TexturedPipeline);
+	Commands->BindVertexBuffer(Vertices);
+	Commands->BindIndexBuffer(Indices);
+	Commands->ResetScissor();
+	Commands->DrawIndexed();
+	Commands->SetViewport(2, 3, 16, 8);
+	Commands->DrawIndexed();
+	Commands->SetScissor(1, 2, 3, 4);
+	Commands->DrawIndexed();
+	Commands->ResetScissor();
+	Commands->DrawIndexed();
+
+	const auto draws = Draw();
+	ASSERT_EQ(draws.size(), 4u);
+	struct Row { LONG Left, Top, Right, Bottom; };
+	const Row expected[] = { { 0, 0, 64, 64 }, { 2, 3, 18, 11 }, { 1, 2, 4, 6 }, { 0, 0, 16, 8 } };
+	for (size_t i = 0; i < 4; ++i)
+	{
+		const D3D12_RECT& r = draws[i].Scissor;
+		EXPECT_EQ((std::vector<LONG>{ r.left, r.top, r.right, r.bottom }),
+			(std::vector<LONG>{ expected[i].Left, expected[i].Top, expected[i].Right, expected[i].Bottom })) << "draw " << i;
+	}
+	const D3D12_VIEWPORT& viewport = draws[1].Viewport;
+	EXPECT_EQ((std::vector<float>{ viewport.TopLeftX, viewport.TopLeftY, viewport.Width, viewport.Height, viewport.MinDepth, viewport.MaxDepth }),
+		(std::vector<float>{ 2, 3, 16, 8, 0, 1 }));
+}
+
+TEST_F(D3D12CommandBufferTest, IndirectDrawsMakeOneSignaturePerStrideAndDeferTheOldOne)
+{
+	// Stride 20 reads commands at 0 and 20; stride 32 from offset 48 reads them at 48 and 80.
+	uint32_t arguments[28] = {};
+	const uint32_t first[5] = { 6, 1, 0, 0, 0 }, second[5] = { 3, 2, 3, 1, 0 }, third[5] = { 4, 1, 1, 0, 0 }, fourth[5] = { 5, 3, 0, 2, 0 };
+	std::copy(first, first + 5, arguments + 0);
+	std::copy(second, second + 5, arguments + 5);
+	std::copy(third, third + 5, arguments + 12);
+	std::copy(fourth, fourth + 5, arguments + 20);
+	const Ref<StorageBuffer> buffer = StorageBuffer::Create(sizeof(arguments), 0, true);
+	buffer->SetData(arguments, sizeof(arguments));
+
+	BindQuad();
+	Commands->DrawIndexedIndirect(nullptr, 0, 1, 20); // records nothing
+	Commands->DrawIndexedIndirect(buffer, 0, 2, 20);
+	Commands->DrawIndexedIndirect(buffer, 48, 2, 32);
+	EXPECT_EQ(SI::CommandSignatureCreations(), 2u);
+	EXPECT_EQ(SI::LiveCommandSignatures(), 2u) << "the stride-20 signature waits for the frames that use it";
+	Commands->DrawIndexedIndirect(buffer, 48, 1, 32);
+	EXPECT_EQ(SI::CommandSignatureCreations(), 2u);
+
+	const auto draws = Draw();
+	struct Row { uint32_t Count, Instances, Start; int32_t BaseVertex; uint32_t Stride; };
+	const Row expected[] = { { 6, 1, 0, 0, 20 }, { 3, 2, 3, 1, 20 }, { 4, 1, 1, 0, 32 }, { 5, 3, 0, 2, 32 }, { 4, 1, 1, 0, 32 } };
+	ASSERT_EQ(draws.size(), std::size(expected));
+	for (size_t i = 0; i < draws.size(); ++i)
+		EXPECT_EQ((std::vector<int64_t>{ draws[i].Count, draws[i].InstanceCount, draws[i].Start, draws[i].BaseVertex, draws[i].IndirectStride }),
+			(std::vector<int64_t>{ expected[i].Count, expected[i].Instances, expected[i].Start, expected[i].BaseVertex, expected[i].Stride })) << "draw " << i;
+
+	for (int frame = 0; frame < 3; ++frame)
+		Renderer::BeginFrame();
+	EXPECT_EQ(SI::LiveCommandSignatures(), 1u);
+	// The buffer went back to UNORDERED_ACCESS: it can be written again.
+	buffer->SetData(arguments, 20);
+}
+
+TEST_F(D3D12CommandBufferTest, AFullFrameRegionSkipsTheDrawAndSaysSoOncePerFrame)
+{
+	// Five descriptors a draw: the region holds 3276 draws and leaves four descriptors over.
+	const uint32_t fitting = D3D12Context::PerFrameDescriptors / 5;
+	LogCapture log(Log::GetCoreLogger());
+	for (int frame = 0; frame < 2; ++frame)
+	{
+		if (frame == 1)
+		{
+			Context->SwapBuffers();
+			Renderer::BeginFrame();
+			Context->BeginFrame();
+		}
+		BindQuad();
+		for (uint32_t i = 0; i < fitting + 2; ++i)
+			Commands->DrawIndexed();
+	}
+	const auto draws = Draw();
+	EXPECT_EQ(draws.size(), 2 * fitting);
+	const std::string line = fmt::format("[D3D12] Out of per-frame descriptors ({})", D3D12Context::PerFrameDescriptors);
+	const auto messages = log.Messages();
+	EXPECT_EQ(std::count(messages.begin(), messages.end(), LogCapture::Message{ spdlog::level::err, line }), 2);
+	EXPECT_EQ(messages.size(), 2u);
+}
+
+} // namespace
+} // namespace Zelvane::Testing
