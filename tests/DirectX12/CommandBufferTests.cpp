@@ -197,6 +197,41 @@ TEST_F(D3D12CommandBufferTest, IndirectDrawsMakeOneSignaturePerStrideAndDeferThe
 	buffer->SetData(arguments, 20);
 }
 
+TEST_F(D3D12CommandBufferTest, TheStandInRefusesMalformedIndirectWork)
+{
+	ID3D12Device* device = Context->GetDevice();
+	ID3D12GraphicsCommandList* list = Context->GetCommandList();
+	D3D12_INDIRECT_ARGUMENT_DESC argument{};
+	argument.Type = D3D12_INDIRECT_ARGUMENT_TYPE_DRAW_INDEXED;
+	ComPtr<ID3D12CommandSignature> signature;
+	D3D12_COMMAND_SIGNATURE_DESC desc{ 16, 1, &argument, 0 };
+	EXPECT_EQ(device->CreateCommandSignature(&desc, nullptr, IID_ID3D12CommandSignature, &signature), E_INVALIDARG);
+	desc.ByteStride = 20;
+	EXPECT_EQ(device->CreateCommandSignature(&desc, TexturedPipeline.As<D3D12Pipeline>()->GetRootSignature(), IID_ID3D12CommandSignature, &signature), E_INVALIDARG);
+	ASSERT_EQ(device->CreateCommandSignature(&desc, nullptr, IID_ID3D12CommandSignature, &signature), S_OK);
+
+	const uint32_t arguments[5] = { 6, 1, 0, 0, 0 };
+	const Ref<StorageBuffer> buffer = StorageBuffer::Create(sizeof(arguments), 0, true);
+	buffer->SetData(arguments, sizeof(arguments));
+	ID3D12Resource* resource = buffer.As<D3D12StorageBuffer>()->GetResource();
+	BindQuad();
+	Commands->DrawIndexed(); // sets every root parameter
+	list->ExecuteIndirect(signature.Get(), 2, resource, 0, nullptr, 0);
+	list->ExecuteIndirect(signature.Get(), 1, resource, 0, nullptr, 0); // still in UNORDERED_ACCESS
+	D3D12_RESOURCE_BARRIER barrier{ D3D12_RESOURCE_BARRIER_TYPE_UAV };
+	barrier.UAV.pResource = Context->GetDummyConstantBuffer(); // an upload buffer
+	list->ResourceBarrier(1, &barrier);
+
+	EXPECT_EQ(Draw().size(), 1u);
+	const auto messages = TakeMessages();
+	const char* const expected[] = { "byte stride 16 is below the arguments' 20 bytes", "a root signature is given",
+		"2 commands of 20 bytes from offset 0 pass the 20 bytes", "a UAV barrier on", "RESOURCE_STATE_MISMATCH" };
+	ASSERT_EQ(messages.size(), std::size(expected)) << testing::PrintToString(messages);
+	for (size_t i = 0; i < messages.size(); ++i)
+		EXPECT_NE(messages[i].find(expected[i]), std::string::npos) << messages[i];
+	EXPECT_NE(messages[4].find("ExecuteIndirect's arguments"), std::string::npos) << messages[4];
+}
+
 TEST_F(D3D12CommandBufferTest, AFullFrameRegionSkipsTheDrawAndSaysSoOncePerFrame)
 {
 	// Five descriptors a draw: the region holds 3276 draws and leaves four descriptors over.
