@@ -12,7 +12,9 @@
 #include "Platform/DirectX12/D3D12Buffer.h"
 #include "Platform/DirectX12/D3D12CommandBuffer.h"
 #include "Platform/DirectX12/D3D12Context.h"
+#include "Platform/DirectX12/D3D12Framebuffer.h"
 #include "Platform/DirectX12/D3D12Pipeline.h"
+#include "Platform/DirectX12/D3D12RenderPass.h"
 #include "Platform/DirectX12/D3D12Texture.h"
 #include "Platform/OpenGL/Buffers/GLIndexBuffer.h"
 #include "Platform/OpenGL/Buffers/GLStorageBuffer.h"
@@ -61,12 +63,12 @@ namespace {
 
 Ref<Framebuffer> Framebuffer::Create(const FramebufferSpecification& specification)
 {
-	return CreateFor<Framebuffer, GLFramebuffer, VulkanFramebuffer>(specification);
+	return CreateFor<Framebuffer, GLFramebuffer, VulkanFramebuffer, D3D12Framebuffer>(specification);
 }
 
 Ref<RenderPass> RenderPass::Create(const RenderPassSpecification& specification)
 {
-	return CreateFor<RenderPass, GLRenderPass, VulkanRenderPass>(specification);
+	return CreateFor<RenderPass, GLRenderPass, VulkanRenderPass, D3D12RenderPass>(specification);
 }
 
 Ref<CommandBuffer> CommandBuffer::Create()
