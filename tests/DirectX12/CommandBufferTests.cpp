@@ -1,6 +1,7 @@
 #include "DirectX12/D3D12TestSupport.h"
 #include "Platform/DirectX12/D3D12Buffer.h"
 #include "Platform/DirectX12/D3D12CommandBuffer.h"
+#include "Platform/DirectX12/D3D12Framebuffer.h"
 #include "Platform/DirectX12/D3D12Pipeline.h"
 #include "Platform/DirectX12/D3D12Texture.h"
 #include "Renderer/CommandBuffer.h"
@@ -29,6 +30,21 @@ void main() { o_Colour = texture(u_Array[0], vec2(0.5)) + texture(u_Array[3], ve
 )";
 
 constexpr size_t CameraParam = 0, ObjectParam = 1, TableParam = 2;
+
+// Draws into a colour, an id and a depth target.
+const char* const IntoTargets = R"(
+#type vertex
+#version 450
+layout(location = 0) in vec3 a_Position;
+void main() { gl_Position = vec4(a_Position, 1.0); }
+#type fragment
+#version 450
+layout(location = 0) out vec4 o_Colour;
+layout(location = 1) out int o_Id;
+void main() { o_Colour = vec4(1.0); o_Id = 3; }
+)";
+
+using F = FramebufferTextureFormat;
 
 // A begun frame on the back buffer with the textured pipeline, a quad's buffers and a command
 // buffer from the factory. Draw() submits the frame and returns what the GPU thread drew.
@@ -96,6 +112,55 @@ protected:
 	}
 	uint64_t DummyAddress() const { return Context->GetDummyConstantBuffer()->GetGPUVirtualAddress(); }
 
+	// A 4x4 framebuffer of colour "colour", ids "ids" and a 32-bit depth.
+	Ref<Framebuffer> MakeTargets()
+	{
+		const Ref<Framebuffer> framebuffer = Framebuffer::Create({ 4, 4, { F::RGBA16F, F::RED_INTEGER, F::DEPTH32F } });
+		const auto& attachments = framebuffer.As<D3D12Framebuffer>()->GetColorAttachments();
+		EXPECT_EQ(attachments.size(), 2u);
+		attachments[0].Resource->SetName(L"colour");
+		attachments[1].Resource->SetName(L"ids");
+		return framebuffer;
+	}
+	static std::vector<D3D12_RESOURCE_STATES> States(const D3D12Framebuffer& framebuffer)
+	{
+		std::vector<D3D12_RESOURCE_STATES> states;
+		for (const auto& attachment : framebuffer.GetColorAttachments())
+			states.push_back(attachment.State);
+		states.push_back(framebuffer.GetDepthAttachment().State);
+		return states;
+	}
+	// The depth of the top-left texel of a DEPTH32F attachment, copied out on a one-shot list.
+	float ReadDepth(const D3D12Framebuffer& framebuffer)
+	{
+		ID3D12Resource* depth = framebuffer.GetDepthAttachment().Resource.Get();
+		const D3D12_RESOURCE_DESC desc{ D3D12_RESOURCE_DIMENSION_BUFFER, 0, 256 * 4, 1, 1, 1, DXGI_FORMAT_UNKNOWN, { 1, 0 }, D3D12_TEXTURE_LAYOUT_ROW_MAJOR };
+		D3D12MA::Allocation* allocation = nullptr;
+		ComPtr<ID3D12Resource> readback = Context->CreateResource(D3D12_HEAP_TYPE_READBACK, desc, D3D12_RESOURCE_STATE_COPY_DEST, nullptr, &allocation);
+		EXPECT_TRUE(Context->ImmediateSubmit([&](ID3D12GraphicsCommandList* list) {
+			D3D12_RESOURCE_BARRIER barrier{ D3D12_RESOURCE_BARRIER_TYPE_TRANSITION };
+			barrier.Transition = { depth, 0, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, D3D12_RESOURCE_STATE_COPY_SOURCE };
+			list->ResourceBarrier(1, &barrier);
+			D3D12_TEXTURE_COPY_LOCATION to{ readback.Get(), D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT };
+			to.PlacedFootprint = { 0, { depth->GetDesc().Format, 4, 4, 1, 256 } };
+			D3D12_TEXTURE_COPY_LOCATION from{ depth, D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX };
+			from.SubresourceIndex = 0;
+			list->CopyTextureRegion(&to, 0, 0, 0, &from, nullptr);
+			std::swap(barrier.Transition.StateBefore, barrier.Transition.StateAfter);
+			list->ResourceBarrier(1, &barrier);
+		}));
+		float value = -1.0f;
+		void* mapped = nullptr;
+		if (SUCCEEDED(readback->Map(0, nullptr, &mapped)))
+		{
+			std::memcpy(&value, mapped, sizeof(value));
+			readback->Unmap(0, nullptr);
+		}
+		readback.Reset();
+		allocation->Release();
+		return value;
+	}
+
 	Ref<Pipeline> TexturedPipeline;
 	Ref<VertexBuffer> Vertices;
 	Ref<IndexBuffer> Indices;
@@ -127,6 +192,98 @@ TEST_F(D3D12CommandBufferTest, DrawsReadWhatWasGatheredForThemAndNothingLater)
 	EXPECT_EQ(draws[1].RootArguments[CameraParam].Address, DummyAddress());
 	EXPECT_EQ(draws[1].RootArguments[ObjectParam].Address, DummyAddress());
 	EXPECT_EQ(TableOf(draws[1]), std::vector<std::string>(5, "null"));
+}
+
+TEST_F(D3D12CommandBufferTest, GatheredTexturesComeBeforeAttachmentViewsInTheTable)
+{
+	const Ref<Framebuffer> targets = MakeTargets();
+	const Ref<Texture2D> t = NamedTexture(L"t");
+	BindQuad();
+	Commands->BindFramebufferColor(targets, 1, 2);
+	Commands->BindFramebufferColor(targets, 2, 2); // past the colour attachments: nothing
+	Commands->BindFramebufferColor(targets, 0, 6);
+	Commands->BindTexture(t, 6, 0);
+	Commands->DrawIndexed();
+	Commands->BindFramebufferDepth(targets, 6);
+	Commands->DrawIndexed();
+
+	const auto draws = Draw();
+	ASSERT_EQ(draws.size(), 2u);
+	EXPECT_EQ(TableOf(draws[0]), (std::vector<std::string>{ "ids", "null", "null", "null", "t" }));
+	const auto& depthView = draws[1].RootArguments[TableParam].Table[4];
+	EXPECT_EQ(depthView.Format, DXGI_FORMAT_R32_FLOAT);
+	EXPECT_FALSE(depthView.Null);
+}
+
+TEST_F(D3D12CommandBufferTest, FramebufferPassesClearTheTargetsAndMoveThemAroundThePass)
+{
+	const Ref<Framebuffer> targets = MakeTargets();
+	D3D12Framebuffer& ours = *targets.As<D3D12Framebuffer>();
+	// Ids start at 7, so that -1 afterwards is the pass's clear and not a failed read.
+	ASSERT_TRUE(Context->ImmediateSubmit([&](ID3D12GraphicsCommandList* list) {
+		ours.TransitionToRenderTarget(list);
+		const float seven[4] = { 7, 7, 7, 7 };
+		list->ClearRenderTargetView(ours.GetRTV(1), seven, 0, nullptr);
+		ours.TransitionToShaderResource(list);
+	}));
+	ASSERT_EQ(ours.ReadPixel(1, 0, 0), 7);
+
+	PipelineSpecification specification;
+	specification.Shader = WriteShader("Into.glsl", IntoTargets);
+	specification.Layout = { { "a_Position", VertexAttributeType::Float3 } };
+	specification.ColorFormats = { F::RGBA16F, F::RED_INTEGER };
+	specification.DepthFormat = F::DEPTH32F;
+	specification.DebugName = "Into";
+	const Ref<Pipeline> into = Pipeline::Create(specification);
+	SI::TakePipelineRecords();
+
+	RenderPassSpecification passSpecification;
+	passSpecification.TargetFramebuffer = targets;
+	passSpecification.ClearColor = { 0.1f, 0.2f, 0.3f, 1.0f };
+	const D3D12_RESOURCE_STATES shader = D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE;
+	Commands->BeginRenderPass(RenderPass::Create(passSpecification));
+	EXPECT_EQ(States(ours), (std::vector{ D3D12_RESOURCE_STATE_RENDER_TARGET, D3D12_RESOURCE_STATE_RENDER_TARGET, D3D12_RESOURCE_STATE_DEPTH_WRITE }));
+	Commands->BindPipeline(into);
+	Commands->BindVertexBuffer(Vertices);
+	Commands->BindIndexBuffer(Indices);
+	Commands->DrawIndexed();
+	Commands->EndRenderPass();
+	EXPECT_EQ(States(ours), (std::vector{ shader, shader, shader }));
+
+	// The back buffer: its own size, one target, and the attachments sampled in shader-resource state.
+	Commands->BeginRenderPass(RenderPass::Create({}));
+	Commands->BindPipeline(TexturedPipeline);
+	Commands->BindVertexBuffer(Vertices);
+	Commands->BindIndexBuffer(Indices);
+	Commands->BindFramebufferColor(targets, 0, 6);
+	Commands->DrawIndexed();
+	Commands->EndRenderPass();
+
+	const auto draws = Draw();
+	ASSERT_EQ(draws.size(), 2u);
+	EXPECT_EQ(draws[0].TargetFormats, (std::vector{ DXGI_FORMAT_R16G16B16A16_FLOAT, DXGI_FORMAT_R32_SINT }));
+	EXPECT_EQ(draws[0].Targets, (std::vector<std::string>{ "resource 'colour'", "resource 'ids'" }));
+	EXPECT_FALSE(draws[0].DepthTarget.empty());
+	EXPECT_EQ((std::vector<float>{ draws[0].Viewport.Width, draws[0].Viewport.Height }), (std::vector<float>{ 4, 4 }));
+	EXPECT_EQ(draws[0].Scissor.right, 4);
+	EXPECT_EQ(draws[1].Targets.size(), 1u);
+	EXPECT_EQ((std::vector<float>{ draws[1].Viewport.Width, draws[1].Viewport.Height }), (std::vector<float>{ 64, 64 }));
+	EXPECT_EQ(TableOf(draws[1])[4], "colour");
+
+	const glm::vec4 colour = ours.ReadPixelFloat(0, 3, 3);
+	for (int c = 0; c < 4; ++c)
+		EXPECT_NEAR(colour[c], passSpecification.ClearColor[c], 1e-3) << c;
+	EXPECT_EQ(ours.ReadPixel(1, 2, 1), -1);
+	EXPECT_EQ(ReadDepth(ours), 1.0f);
+
+	// A colour of its own for attachment 0; ids still -1 whatever the colours say.
+	Context->BeginFrame();
+	passSpecification.AttachmentClearColors = { { 0.5f, 0.25f, 1.0f, 1.0f }, { 5.0f, 5.0f, 5.0f, 5.0f } };
+	Commands->BeginRenderPass(RenderPass::Create(passSpecification));
+	Commands->EndRenderPass();
+	Draw();
+	EXPECT_EQ(ours.ReadPixelFloat(0, 0, 0), glm::vec4(0.5f, 0.25f, 1.0f, 1.0f));
+	EXPECT_EQ(ours.ReadPixel(1, 0, 0), -1);
 }
 
 TEST_F(D3D12CommandBufferTest, ScissorFollowsTheLastViewportOrTheContextSize)

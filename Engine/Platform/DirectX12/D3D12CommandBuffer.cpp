@@ -3,9 +3,12 @@
 #include "Platform/DirectX12/D3D12Buffer.h"
 #include "Platform/DirectX12/D3D12Check.h"
 #include "Platform/DirectX12/D3D12Context.h"
+#include "Platform/DirectX12/D3D12Framebuffer.h"
 #include "Platform/DirectX12/D3D12Pipeline.h"
 #include "Platform/DirectX12/D3D12Texture.h"
 #include "Renderer/Renderer.h"
+
+#include <algorithm>
 
 namespace Zelvane {
 
@@ -77,20 +80,51 @@ void D3D12CommandBuffer::BeginRenderPass(const Ref<RenderPass>& renderPass)
 		return;
 	const RenderPassSpecification& specification = renderPass->GetSpecification();
 	D3D12Context& context = *D3D12Context::Get();
-	m_CurrentFramebuffer = nullptr;
-	// The back buffer has no depth view: ClearDepthAttachment has nothing to clear.
-	const D3D12_CPU_DESCRIPTOR_HANDLE rtv = context.GetCurrentBackBufferRTV();
-	list->OMSetRenderTargets(1, &rtv, FALSE, nullptr);
-	if (specification.ClearColorAttachments)
+	m_CurrentFramebuffer = static_cast<D3D12Framebuffer*>(specification.TargetFramebuffer.Raw());
+	if (!m_CurrentFramebuffer)
 	{
-		const float color[4] = { specification.ClearColor.r, specification.ClearColor.g, specification.ClearColor.b, specification.ClearColor.a };
-		list->ClearRenderTargetView(rtv, color, 0, nullptr);
+		// The back buffer has no depth view: ClearDepthAttachment has nothing to clear.
+		const D3D12_CPU_DESCRIPTOR_HANDLE rtv = context.GetCurrentBackBufferRTV();
+		list->OMSetRenderTargets(1, &rtv, FALSE, nullptr);
+		if (specification.ClearColorAttachments)
+		{
+			const float color[4] = { specification.ClearColor.r, specification.ClearColor.g, specification.ClearColor.b, specification.ClearColor.a };
+			list->ClearRenderTargetView(rtv, color, 0, nullptr);
+		}
+		SetViewport(0, 0, context.GetWidth(), context.GetHeight());
+		return;
 	}
-	SetViewport(0, 0, context.GetWidth(), context.GetHeight());
+
+	D3D12Framebuffer& framebuffer = *m_CurrentFramebuffer;
+	framebuffer.TransitionToRenderTarget(list);
+	const auto& attachments = framebuffer.GetColorAttachments();
+	D3D12_CPU_DESCRIPTOR_HANDLE targets[D3D12_SIMULTANEOUS_RENDER_TARGET_COUNT];
+	const UINT count = UINT(std::min<size_t>(attachments.size(), D3D12_SIMULTANEOUS_RENDER_TARGET_COUNT));
+	for (UINT i = 0; i < count; ++i)
+		targets[i] = framebuffer.GetRTV(i);
+	const bool hasDepth = framebuffer.HasDepthAttachment();
+	const D3D12_CPU_DESCRIPTOR_HANDLE depth = hasDepth ? framebuffer.GetDSV() : D3D12_CPU_DESCRIPTOR_HANDLE{};
+	list->OMSetRenderTargets(count, count ? targets : nullptr, FALSE, hasDepth ? &depth : nullptr);
+	if (specification.ClearColorAttachments)
+		for (UINT j = 0; j < count; ++j)
+		{
+			// Entity ids clear to -1, "no entity".
+			glm::vec4 clear = j < specification.AttachmentClearColors.size() ? specification.AttachmentClearColors[j] : specification.ClearColor;
+			if (attachments[j].Format == FramebufferTextureFormat::RED_INTEGER)
+				clear = glm::vec4(-1.0f);
+			const float color[4] = { clear.r, clear.g, clear.b, clear.a };
+			list->ClearRenderTargetView(targets[j], color, 0, nullptr);
+		}
+	if (specification.ClearDepthAttachment && hasDepth)
+		list->ClearDepthStencilView(depth, D3D12_CLEAR_FLAG_DEPTH, 1.0f, 0, 0, nullptr);
+	SetViewport(0, 0, framebuffer.GetSpecification().Width, framebuffer.GetSpecification().Height);
 }
 
 void D3D12CommandBuffer::EndRenderPass()
 {
+	ID3D12GraphicsCommandList* list = FrameList();
+	if (m_CurrentFramebuffer && list)
+		m_CurrentFramebuffer->TransitionToShaderResource(list);
 	m_CurrentFramebuffer = nullptr;
 }
 
@@ -185,16 +219,22 @@ void D3D12CommandBuffer::BindTexture(const Ref<Texture2D>& texture, uint32_t bin
 	elements[arrayIndex] = static_cast<D3D12Texture2D*>(texture.Raw());
 }
 
-void D3D12CommandBuffer::BindFramebufferDepth(const Ref<Framebuffer>&, uint32_t, uint32_t)
+void D3D12CommandBuffer::BindFramebufferDepth(const Ref<Framebuffer>& framebuffer, uint32_t binding, uint32_t)
 {
+	const auto* ours = static_cast<const D3D12Framebuffer*>(framebuffer.Raw());
+	if (ours && ours->HasDepthAttachment())
+		m_ViewDescriptors.Set(binding, ours->GetDepthAttachment().StagingSrv);
 }
 
 void D3D12CommandBuffer::BindTextureCube(const Ref<TextureCube>&, uint32_t, uint32_t)
 {
 }
 
-void D3D12CommandBuffer::BindFramebufferColor(const Ref<Framebuffer>&, uint32_t, uint32_t)
+void D3D12CommandBuffer::BindFramebufferColor(const Ref<Framebuffer>& framebuffer, uint32_t attachmentIndex, uint32_t binding)
 {
+	const auto* ours = static_cast<const D3D12Framebuffer*>(framebuffer.Raw());
+	if (ours && attachmentIndex < ours->GetColorAttachments().size())
+		m_ViewDescriptors.Set(binding, ours->GetColorAttachments()[attachmentIndex].StagingSrv);
 }
 
 bool D3D12CommandBuffer::FlushGraphicsBindings(ID3D12GraphicsCommandList* list)
