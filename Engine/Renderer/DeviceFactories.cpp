@@ -110,7 +110,7 @@ Ref<StorageBuffer> StorageBuffer::Create(uint32_t size, uint32_t binding, bool i
 
 Ref<TextureCube> TextureCube::Create(uint32_t size, FramebufferTextureFormat format, uint32_t mipLevels)
 {
-	return CreateFor<TextureCube, GLTextureCube, VulkanTextureCube>(size, format, mipLevels);
+	return CreateFor<TextureCube, GLTextureCube, VulkanTextureCube, D3D12TextureCube>(size, format, mipLevels);
 }
 
 Ref<Texture2D> Texture2D::Create(uint32_t width, uint32_t height, const TextureSpecification& specification, const TextureOptions& options)
@@ -122,7 +122,7 @@ Ref<Texture2D> Texture2D::Create(const Ref<Framebuffer>& framebuffer, uint32_t a
 {
 	if (!framebuffer)
 		return nullptr;
-	return CreateFor<Texture2D, GLTexture2D, VulkanTexture2D>(framebuffer, attachmentIndex);
+	return CreateFor<Texture2D, GLTexture2D, VulkanTexture2D, D3D12Texture2D>(framebuffer, attachmentIndex);
 }
 
 Ref<Texture2D> Texture2D::Create(const std::string& name, const std::string& path, const TextureSpecification& specification, const TextureOptions& options)
