@@ -206,10 +206,18 @@ TEST_F(D3D12CommandBufferTest, GatheredTexturesComeBeforeAttachmentViewsInTheTab
 	Commands->DrawIndexed();
 	Commands->BindFramebufferDepth(targets, 6);
 	Commands->DrawIndexed();
+	// A cube's view for element 0; a texture viewing an attachment reads the attachment.
+	const Ref<TextureCube> cube = TextureCube::Create(4, F::RGBA16F, 1);
+	cube.As<D3D12TextureCube>()->GetResource()->SetName(L"cube");
+	Commands->BindTextureCube(cube, 2);
+	const Ref<Texture2D> view = Texture2D::Create(targets, 0);
+	Commands->BindTexture(view, 2, 1);
+	Commands->DrawIndexed();
 
 	const auto draws = Draw();
-	ASSERT_EQ(draws.size(), 2u);
+	ASSERT_EQ(draws.size(), 3u);
 	EXPECT_EQ(TableOf(draws[0]), (std::vector<std::string>{ "ids", "null", "null", "null", "t" }));
+	EXPECT_EQ(TableOf(draws[2]), (std::vector<std::string>{ "cube", "colour", "null", "null", "null" }));
 	const auto& depthView = draws[1].RootArguments[TableParam].Table[4];
 	EXPECT_EQ(depthView.Format, DXGI_FORMAT_R32_FLOAT);
 	EXPECT_FALSE(depthView.Null);

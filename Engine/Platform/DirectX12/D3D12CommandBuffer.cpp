@@ -226,8 +226,10 @@ void D3D12CommandBuffer::BindFramebufferDepth(const Ref<Framebuffer>& framebuffe
 		m_ViewDescriptors.Set(binding, ours->GetDepthAttachment().StagingSrv);
 }
 
-void D3D12CommandBuffer::BindTextureCube(const Ref<TextureCube>&, uint32_t, uint32_t)
+void D3D12CommandBuffer::BindTextureCube(const Ref<TextureCube>& cube, uint32_t binding, uint32_t)
 {
+	if (cube)
+		m_ViewDescriptors.Set(binding, static_cast<const D3D12TextureCube*>(cube.Raw())->GetStagingSrv());
 }
 
 void D3D12CommandBuffer::BindFramebufferColor(const Ref<Framebuffer>& framebuffer, uint32_t attachmentIndex, uint32_t binding)
