@@ -224,6 +224,27 @@ TEST_F(D3D12CommandBufferTest, GatheredTexturesComeBeforeAttachmentViewsInTheTab
 	EXPECT_FALSE(depthView.Null);
 }
 
+TEST_F(D3D12CommandBufferTest, ViewsLeftNullByAFullHeapReadTheNullView)
+{
+	std::vector<D3D12_CPU_DESCRIPTOR_HANDLE> cpuOnly;
+	for (D3D12_CPU_DESCRIPTOR_HANDLE h = Context->GetCpuSrvHeap().Allocate(); h.ptr; h = Context->GetCpuSrvHeap().Allocate())
+		cpuOnly.push_back(h);
+	const Ref<Texture2D> t = NamedTexture(L"t");
+	const Ref<Framebuffer> targets = MakeTargets();
+	ASSERT_EQ(t.As<D3D12Texture2D>()->GetStagingSrv().ptr, 0u);
+	ASSERT_EQ(targets.As<D3D12Framebuffer>()->GetColorAttachments()[0].StagingSrv.ptr, 0u);
+	BindQuad();
+	Commands->BindTexture(t, 2, 1);
+	Commands->BindFramebufferColor(targets, 0, 6);
+	Commands->DrawIndexed();
+
+	const auto draws = Draw();
+	ASSERT_EQ(draws.size(), 1u);
+	EXPECT_EQ(TableOf(draws[0]), std::vector<std::string>(5, "null"));
+	for (const auto h : cpuOnly)
+		Context->GetCpuSrvHeap().Free(h);
+}
+
 TEST_F(D3D12CommandBufferTest, FramebufferPassesClearTheTargetsAndMoveThemAroundThePass)
 {
 	const Ref<Framebuffer> targets = MakeTargets();

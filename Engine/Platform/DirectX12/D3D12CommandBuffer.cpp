@@ -370,7 +370,7 @@ void D3D12CommandBuffer::Dispatch(uint32_t groupsX, uint32_t groupsY, uint32_t g
 	ID3D12GraphicsCommandList* list = FrameList();
 	const D3D12ComputePipeline* pipeline = m_CurrentComputePipeline;
 	if (!list || !pipeline)
-		return ClearBindings();
+		return;
 	const uint32_t frame = Renderer::GetCurrentFrameIndex();
 	auto rootIndex = [](const std::vector<D3D12Pipeline::RootParam>& params, uint32_t binding) {
 		for (const D3D12Pipeline::RootParam& param : params)
