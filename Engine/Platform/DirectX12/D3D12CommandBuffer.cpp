@@ -1,5 +1,6 @@
 #include "Platform/DirectX12/D3D12CommandBuffer.h"
 
+#include "Platform/DirectX12/D3D12Barrier.h"
 #include "Platform/DirectX12/D3D12Buffer.h"
 #include "Platform/DirectX12/D3D12Check.h"
 #include "Platform/DirectX12/D3D12Context.h"
@@ -21,13 +22,6 @@ namespace {
 	{
 		D3D12Context* context = D3D12Context::Get();
 		return context && context->IsFrameBegun() ? context->GetCommandList() : nullptr;
-	}
-
-	void Transition(ID3D12GraphicsCommandList* list, ID3D12Resource* resource, D3D12_RESOURCE_STATES before, D3D12_RESOURCE_STATES after)
-	{
-		D3D12_RESOURCE_BARRIER barrier{ D3D12_RESOURCE_BARRIER_TYPE_TRANSITION, D3D12_RESOURCE_BARRIER_FLAG_NONE };
-		barrier.Transition = { resource, 0, before, after };
-		list->ResourceBarrier(1, &barrier);
 	}
 
 	// Draws recorded earlier in the frame may still use the object.
@@ -316,9 +310,11 @@ void D3D12CommandBuffer::DrawIndexedIndirect(const Ref<StorageBuffer>& args, uin
 	}
 	if (m_IndirectSignature)
 	{
-		Transition(list, arguments, D3D12_RESOURCE_STATE_UNORDERED_ACCESS, D3D12_RESOURCE_STATE_INDIRECT_ARGUMENT);
+		const D3D12_RESOURCE_BARRIER toArguments = TransitionBarrier(arguments, D3D12_RESOURCE_STATE_UNORDERED_ACCESS, D3D12_RESOURCE_STATE_INDIRECT_ARGUMENT);
+		list->ResourceBarrier(1, &toArguments);
 		list->ExecuteIndirect(m_IndirectSignature.Get(), drawCount, arguments, offset, nullptr, 0);
-		Transition(list, arguments, D3D12_RESOURCE_STATE_INDIRECT_ARGUMENT, D3D12_RESOURCE_STATE_UNORDERED_ACCESS);
+		const D3D12_RESOURCE_BARRIER back = TransitionBarrier(arguments, D3D12_RESOURCE_STATE_INDIRECT_ARGUMENT, D3D12_RESOURCE_STATE_UNORDERED_ACCESS);
+		list->ResourceBarrier(1, &back);
 	}
 	ClearBindings();
 }
