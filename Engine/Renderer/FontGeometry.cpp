@@ -151,6 +151,7 @@ bool FontGeometry::Load(std::vector<GlyphGeometry>& glyphs, const uint8_t* bytes
 	std::fill(std::begin(m_Latin), std::end(m_Latin), NoGlyph);
 	m_ByCodepoint.clear();
 	m_Kerning.clear();
+	m_KerningStride = 0;
 	m_Metrics = FontMetrics();
 
 	FT_Library library = FreeType();
@@ -198,6 +199,7 @@ bool FontGeometry::Load(std::vector<GlyphGeometry>& glyphs, const uint8_t* bytes
 	{
 		const size_t count = glyphs.size();
 		m_Kerning.assign(count * count, 0.0f);
+		m_KerningStride = count;
 		bool any = false;
 		for (size_t first = 0; first < count; first++)
 			for (size_t second = 0; second < count; second++)

@@ -20,6 +20,16 @@ struct GlyphBox
 	glm::dvec2 Translate = glm::dvec2(0.0);
 };
 
+// Both quads of a glyph as floats (plane: em; atlas: texels), for the text renderer; all 0 without a box.
+struct GlyphQuad
+{
+	float PlaneL = 0.0f, PlaneB = 0.0f, PlaneR = 0.0f, PlaneT = 0.0f;
+	float AtlasL = 0.0f, AtlasB = 0.0f, AtlasR = 0.0f, AtlasT = 0.0f;
+
+	// A glyph without outline, such as the space, draws nothing.
+	bool IsEmpty() const { return PlaneL == PlaneR || PlaneB == PlaneT; }
+};
+
 class GlyphGeometry
 {
 public:
@@ -29,12 +39,7 @@ public:
 	Msdf::Shape Shape;
 	Msdf::Bounds ShapeBounds;
 	GlyphBox Box;
-	// Both quads as floats (plane: em; atlas: texels), for the text renderer; all 0 without a box.
-	struct
-	{
-		float PlaneL = 0.0f, PlaneB = 0.0f, PlaneR = 0.0f, PlaneT = 0.0f;
-		float AtlasL = 0.0f, AtlasB = 0.0f, AtlasR = 0.0f, AtlasT = 0.0f;
-	} Quad;
+	GlyphQuad Quad;
 
 	// Sizes Box for scale texels per em with range em of distance around the outline.
 	void WrapBox(double scale, double range);
@@ -106,7 +111,7 @@ public:
 	// The kerning correction of the pair by list indices, 0 when the font has none.
 	float GetKerningAt(uint32_t first, uint32_t second) const
 	{
-		return m_Kerning.empty() ? 0.0f : m_Kerning[size_t(first) * m_Glyphs->size() + second];
+		return m_Kerning.empty() ? 0.0f : m_Kerning[size_t(first) * m_KerningStride + second];
 	}
 	// The same for two glyphs of this geometry.
 	double GetKerning(const GlyphGeometry& first, const GlyphGeometry& second) const
@@ -129,6 +134,7 @@ private:
 	// Glyph count x glyph count corrections by list index, empty when the font kerns nothing; the
 	// character set is small enough for a full table, which text reads once per glyph.
 	std::vector<float> m_Kerning;
+	size_t m_KerningStride = 0; // the glyph count, kept apart from the list so that a look-up reads no size
 };
 
 }
