@@ -5,6 +5,7 @@
 #include "Renderer/Font.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <limits>
@@ -182,23 +183,17 @@ namespace {
 		int EntityID;
 	};
 
-	// The vertex fields after the colour.
-	struct VertexTail
-	{
-		float U, V, TexIndex;
-		int EntityID;
-	};
-	static_assert(offsetof(TextVertex, Color) == 12 && offsetof(TextVertex, TexCoord) == 28 && sizeof(VertexTail) == 16 &&
-		offsetof(TextVertex, TexCoord) + sizeof(VertexTail) == sizeof(TextVertex));
+	static_assert(offsetof(TextVertex, Color) == 12 && offsetof(TextVertex, TexCoord) == 28 &&
+		offsetof(TextVertex, TexCoord) + sizeof(glm::vec4) == sizeof(TextVertex));
 
 	// A vertex in three 16-byte stores: the position with one float more, which the colour then
-	// overwrites, the colour, and the tail.
-	void WriteVertex(TextVertex& vertex, const glm::vec4& position, const glm::vec4& color, const VertexTail& tail)
+	// overwrites, the colour, and the tail (texture coordinates, slot and entity id).
+	void WriteVertex(TextVertex& vertex, const glm::vec4& position, const glm::vec4& color, const glm::vec4& tail)
 	{
 		auto* bytes = reinterpret_cast<uint8_t*>(&vertex);
 		std::memcpy(bytes, &position, sizeof(glm::vec4));
 		std::memcpy(bytes + offsetof(TextVertex, Color), &color, sizeof(glm::vec4));
-		std::memcpy(bytes + offsetof(TextVertex, TexCoord), &tail, sizeof(VertexTail));
+		std::memcpy(bytes + offsetof(TextVertex, TexCoord), &tail, sizeof(glm::vec4));
 	}
 
 	// Writes the quads of glyphs first..last on the line whose pen starts at x and whose baseline
@@ -213,8 +208,9 @@ namespace {
 		TextVertex* vertex = data.TextVertexBufferPtr;
 		uint32_t indexCount = data.TextIndexCount;
 		const glm::vec4 axisX = frame.AxisX, axisY = frame.AxisY, origin = frame.Origin;
-		const glm::vec2 texel = frame.Texel;
-		const int entityID = frame.EntityID;
+		const glm::vec4 texel(frame.Texel, frame.Texel);
+		// The entity id rides in the tail's fourth float bit for bit; it is only moved, never computed with.
+		const float id = std::bit_cast<float>(frame.EntityID);
 		for (size_t i = first; i < last; i++)
 		{
 			const float advance = placed[i].Advance;
@@ -230,10 +226,6 @@ namespace {
 				x += advance;
 				continue;
 			}
-			const float s = run.SizeAt(i) * frame.Scale;
-			const float x0 = s * quad.PlaneL + x, x1 = s * quad.PlaneR + x;
-			const float y0 = s * quad.PlaneB + y, y1 = s * quad.PlaneT + y;
-
 			if (indexCount >= TextIndexLimit)
 			{
 				data.TextVertexBufferPtr = vertex;
@@ -245,9 +237,13 @@ namespace {
 				vertex = data.TextVertexBufferPtr;
 				indexCount = data.TextIndexCount;
 			}
+			// Four values at a time: the quad's corners (x0, y0, x1, y1) and its texture
+			// coordinates (u0, v0, u1, v1).
+			const float s = run.SizeAt(i) * frame.Scale;
+			const glm::vec4 corners = glm::vec4(quad.PlaneL, quad.PlaneB, quad.PlaneR, quad.PlaneT) * s + glm::vec4(x, y, x, y);
+			const glm::vec4 uv = glm::vec4(quad.AtlasL, quad.AtlasB, quad.AtlasR, quad.AtlasT) * texel;
+			const float x0 = corners.x, y0 = corners.y, x1 = corners.z, y1 = corners.w;
 			const float texIndex = slot + (run.BoldAt(i) ? float(BoldSlotOffset) : 0.0f);
-			const float u0 = quad.AtlasL * texel.x, u1 = quad.AtlasR * texel.x;
-			const float v0 = quad.AtlasB * texel.y, v1 = quad.AtlasT * texel.y;
 			const glm::vec4 color = run.ColorAt(i);
 			// The transform per glyph by columns: its corners share two x and two y values.
 			const glm::vec4 bottom = axisY * y0 + origin, top = axisY * y1 + origin;
@@ -259,10 +255,10 @@ namespace {
 				left0 = axisX * (x0 + shear0), left1 = axisX * (x0 + shear1);
 				right0 = axisX * (x1 + shear0), right1 = axisX * (x1 + shear1);
 			}
-			WriteVertex(vertex[0], left0 + bottom, color, { u0, v0, texIndex, entityID });
-			WriteVertex(vertex[1], left1 + top, color, { u0, v1, texIndex, entityID });
-			WriteVertex(vertex[2], right1 + top, color, { u1, v1, texIndex, entityID });
-			WriteVertex(vertex[3], right0 + bottom, color, { u1, v0, texIndex, entityID });
+			WriteVertex(vertex[0], left0 + bottom, color, glm::vec4(uv.x, uv.y, texIndex, id));
+			WriteVertex(vertex[1], left1 + top, color, glm::vec4(uv.x, uv.w, texIndex, id));
+			WriteVertex(vertex[2], right1 + top, color, glm::vec4(uv.z, uv.w, texIndex, id));
+			WriteVertex(vertex[3], right0 + bottom, color, glm::vec4(uv.z, uv.y, texIndex, id));
 			vertex += 4;
 			indexCount += 6;
 			x += advance;
