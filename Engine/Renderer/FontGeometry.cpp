@@ -151,7 +151,8 @@ bool FontGeometry::Load(std::vector<GlyphGeometry>& glyphs, const uint8_t* bytes
 	std::fill(std::begin(m_Latin), std::end(m_Latin), NoGlyph);
 	m_ByCodepoint.clear();
 	m_Kerning.clear();
-	m_KerningStride = 0;
+	m_KernedAdvances.clear();
+	m_GlyphCount = 0;
 	m_Metrics = FontMetrics();
 
 	FT_Library library = FreeType();
@@ -199,7 +200,6 @@ bool FontGeometry::Load(std::vector<GlyphGeometry>& glyphs, const uint8_t* bytes
 	{
 		const size_t count = glyphs.size();
 		m_Kerning.assign(count * count, 0.0f);
-		m_KerningStride = count;
 		bool any = false;
 		for (size_t first = 0; first < count; first++)
 			for (size_t second = 0; second < count; second++)
@@ -215,6 +215,16 @@ bool FontGeometry::Load(std::vector<GlyphGeometry>& glyphs, const uint8_t* bytes
 			m_Kerning.clear();
 	}
 	FT_Done_Face(face);
+
+	m_GlyphCount = glyphs.size();
+	m_KernedAdvances.resize(m_GlyphCount * (m_GlyphCount + 1));
+	for (uint32_t first = 0; first < m_GlyphCount; first++)
+	{
+		float* row = m_KernedAdvances.data() + first * (m_GlyphCount + 1);
+		for (uint32_t second = 0; second < m_GlyphCount; second++)
+			row[second] = float(glyphs[first].Advance + double(GetKerningAt(first, second)));
+		row[m_GlyphCount] = float(glyphs[first].Advance);
+	}
 	return true;
 }
 

@@ -4,6 +4,7 @@
 // and where each glyph sits in the font's distance-field atlas.
 #include "Renderer/MSDF/MsdfShape.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -111,8 +112,20 @@ public:
 	// The kerning correction of the pair by list indices, 0 when the font has none.
 	float GetKerningAt(uint32_t first, uint32_t second) const
 	{
-		return m_Kerning.empty() ? 0.0f : m_Kerning[size_t(first) * m_KerningStride + second];
+		return m_Kerning.empty() ? 0.0f : m_Kerning[size_t(first) * m_GlyphCount + second];
 	}
+	// The advances with kerning by list indices, as a value that a loop keeps in registers.
+	struct KernedAdvances
+	{
+		const float* Values = nullptr;
+		size_t Count = 0; // glyphs; a row holds Count + 1 advances
+		// The advance in em of the glyph at first followed by the glyph at second, its kerning
+		// included, or followed by nothing when second is NoGlyph.
+		float At(uint32_t first, uint32_t second) const { return Values[size_t(first) * (Count + 1) + std::min<size_t>(second, Count)]; }
+	};
+	KernedAdvances GetKernedAdvances() const { return { m_KernedAdvances.data(), m_GlyphCount }; }
+	// The glyph list itself, for loops that keep it in a local; null before a load.
+	const GlyphGeometry* GetGlyphList() const { return m_Glyphs ? m_Glyphs->data() : nullptr; }
 	// The same for two glyphs of this geometry.
 	double GetKerning(const GlyphGeometry& first, const GlyphGeometry& second) const
 	{
@@ -134,7 +147,10 @@ private:
 	// Glyph count x glyph count corrections by list index, empty when the font kerns nothing; the
 	// character set is small enough for a full table, which text reads once per glyph.
 	std::vector<float> m_Kerning;
-	size_t m_KerningStride = 0; // the glyph count, kept apart from the list so that a look-up reads no size
+	// Glyph count x (glyph count + 1): each glyph's advance with the kerning before every glyph,
+	// then alone, summed in double and rounded once as the layout needs them.
+	std::vector<float> m_KernedAdvances;
+	size_t m_GlyphCount = 0; // kept apart from the list so that a look-up reads no size
 };
 
 }

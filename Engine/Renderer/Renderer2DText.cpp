@@ -98,7 +98,7 @@ namespace {
 	// Looks every glyph up once, with its following glyph for the kerning, and breaks the glyphs
 	// into lines in the same pass.
 	template<typename Run>
-	void Lay(const Run& run, const FontGeometry& geometry, float scale, const TextParams& params, std::vector<Placement>& placements,
+	void Lay(const Run run, const FontGeometry& geometry, float scale, const TextParams& params, std::vector<Placement>& placements,
 		std::vector<Renderer2D::TextLine>& lines)
 	{
 		const size_t count = run.Count;
@@ -113,7 +113,9 @@ namespace {
 		const float kerning = params.Kerning;
 		const float maxWidth = params.MaxWidth > 0.0f ? params.MaxWidth : std::numeric_limits<float>::infinity();
 		const uint32_t question = geometry.GetGlyphIndex('?');
-		// List indices, not glyph pointers: the kerning table is read by index.
+		const GlyphGeometry* list = geometry.GetGlyphList();
+		const FontGeometry::KernedAdvances advances = geometry.GetKernedAdvances();
+		// List indices, not glyph pointers: the advance table is read by index.
 		uint32_t own = count == 0 ? FontGeometry::NoGlyph : geometry.GetGlyphIndex(run.CodepointAt(0));
 		size_t start = 0;
 		float width = 0.0f, size = 0.0f;
@@ -132,10 +134,8 @@ namespace {
 				advance = quadWidth * glyphSize + kerning;
 			else if (shown != FontGeometry::NoGlyph)
 			{
-				double units = geometry.GetGlyphAt(shown).Advance;
-				if (own != FontGeometry::NoGlyph && next != FontGeometry::NoGlyph)
-					units += double(geometry.GetKerningAt(own, next));
-				advance = glyphSize * scale * float(units) + (run.BoldAt(i) ? glyphSize * BoldWidening : 0.0f) + kerning;
+				const float units = advances.At(shown, own != FontGeometry::NoGlyph ? next : FontGeometry::NoGlyph);
+				advance = glyphSize * scale * units + (run.BoldAt(i) ? glyphSize * BoldWidening : 0.0f) + kerning;
 			}
 			out[i] = { shown, advance };
 			own = next;
@@ -155,7 +155,7 @@ namespace {
 				widthBeforeSpace = width;
 			}
 			// The right edge of the glyph's quad from the pen; a glyph without one never wraps.
-			else if (hasSpace && shown != FontGeometry::NoGlyph && geometry.GetGlyphAt(shown).Quad.PlaneR * glyphSize * scale + width > maxWidth)
+			else if (hasSpace && shown != FontGeometry::NoGlyph && list[shown].Quad.PlaneR * glyphSize * scale + width > maxWidth)
 			{
 				// Break at the last space, which belongs to neither line; measure from after it again.
 				emit(start, lastSpace, widthBeforeSpace, size);
@@ -174,32 +174,44 @@ namespace {
 		emit(start, count, width, size);
 	}
 
+	// Four floats in one register. GCC and Clang lower these vectors on every target; the glyph
+	// loop computes its corners, texture coordinates and vertex fields four at a time with them.
+	typedef float Float4 __attribute__((vector_size(16)));
+
+	Float4 Load4(const float* values)
+	{
+		Float4 v;
+		std::memcpy(&v, values, sizeof(v));
+		return v;
+	}
+	Float4 Load4(const glm::vec4& values) { return Load4(&values.x); }
+
 	// What every glyph quad of one DrawString shares.
 	struct QuadFrame
 	{
-		glm::vec4 AxisX, AxisY, Origin; // corners lie in the plane z = 0 of the transform; w is unused
-		glm::vec2 Texel;
+		Float4 AxisX, AxisY, Origin; // corners lie in the plane z = 0 of the transform; w is unused
+		Float4 Texel;                // (1 / width, 1 / height) twice
 		float Scale;
 		int EntityID;
 	};
 
 	static_assert(offsetof(TextVertex, Color) == 12 && offsetof(TextVertex, TexCoord) == 28 &&
-		offsetof(TextVertex, TexCoord) + sizeof(glm::vec4) == sizeof(TextVertex));
+		offsetof(TextVertex, TexCoord) + sizeof(Float4) == sizeof(TextVertex));
 
 	// A vertex in three 16-byte stores: the position with one float more, which the colour then
 	// overwrites, the colour, and the tail (texture coordinates, slot and entity id).
-	void WriteVertex(TextVertex& vertex, const glm::vec4& position, const glm::vec4& color, const glm::vec4& tail)
+	void WriteVertex(TextVertex& vertex, Float4 position, Float4 color, Float4 tail)
 	{
 		auto* bytes = reinterpret_cast<uint8_t*>(&vertex);
-		std::memcpy(bytes, &position, sizeof(glm::vec4));
-		std::memcpy(bytes + offsetof(TextVertex, Color), &color, sizeof(glm::vec4));
-		std::memcpy(bytes + offsetof(TextVertex, TexCoord), &tail, sizeof(glm::vec4));
+		std::memcpy(bytes, &position, sizeof(Float4));
+		std::memcpy(bytes + offsetof(TextVertex, Color), &color, sizeof(Float4));
+		std::memcpy(bytes + offsetof(TextVertex, TexCoord), &tail, sizeof(Float4));
 	}
 
 	// Writes the quads of glyphs first..last on the line whose pen starts at x and whose baseline
 	// is at y; returns the pen after them.
 	template<typename Run>
-	float WriteLine(const Run& run, const FontGeometry& geometry, const Placement* placed, size_t first, size_t last, float x, float y,
+	float WriteLine(const Run run, const FontGeometry& geometry, const Placement* placed, size_t first, size_t last, float x, float y,
 		const QuadFrame& frame, const Ref<Texture2D>& atlas, float& slot)
 	{
 		Renderer2DData& data = Renderer2D::GetData();
@@ -207,25 +219,22 @@ namespace {
 		// alias them and force a reload per glyph.
 		TextVertex* vertex = data.TextVertexBufferPtr;
 		uint32_t indexCount = data.TextIndexCount;
-		const glm::vec4 axisX = frame.AxisX, axisY = frame.AxisY, origin = frame.Origin;
-		const glm::vec4 texel(frame.Texel, frame.Texel);
+		const GlyphGeometry* list = geometry.GetGlyphList();
+		const Float4 axisX = frame.AxisX, axisY = frame.AxisY, origin = frame.Origin, texel = frame.Texel;
+		const float scale = frame.Scale;
 		// The entity id rides in the tail's fourth float bit for bit; it is only moved, never computed with.
 		const float id = std::bit_cast<float>(frame.EntityID);
+		float texSlot = slot;
 		for (size_t i = first; i < last; i++)
 		{
 			const float advance = placed[i].Advance;
 			const uint32_t shown = placed[i].Shown;
-			if (shown == FontGeometry::NoGlyph)
+			if (shown == FontGeometry::NoGlyph || list[shown].Quad.IsEmpty())
 			{
 				x += advance;
 				continue;
 			}
-			const GlyphQuad& quad = geometry.GetGlyphAt(shown).Quad;
-			if (quad.IsEmpty())
-			{
-				x += advance;
-				continue;
-			}
+			const GlyphQuad& quad = list[shown].Quad;
 			if (indexCount >= TextIndexLimit)
 			{
 				data.TextVertexBufferPtr = vertex;
@@ -233,38 +242,38 @@ namespace {
 				Renderer2D::NextBatch();
 				data.FontAtlasSlots[0] = atlas;
 				data.FontAtlasSlotIndex = 1;
-				slot = 0.0f;
+				texSlot = 0.0f;
 				vertex = data.TextVertexBufferPtr;
 				indexCount = data.TextIndexCount;
 			}
-			// Four values at a time: the quad's corners (x0, y0, x1, y1) and its texture
-			// coordinates (u0, v0, u1, v1).
-			const float s = run.SizeAt(i) * frame.Scale;
-			const glm::vec4 corners = glm::vec4(quad.PlaneL, quad.PlaneB, quad.PlaneR, quad.PlaneT) * s + glm::vec4(x, y, x, y);
-			const glm::vec4 uv = glm::vec4(quad.AtlasL, quad.AtlasB, quad.AtlasR, quad.AtlasT) * texel;
-			const float x0 = corners.x, y0 = corners.y, x1 = corners.z, y1 = corners.w;
-			const float texIndex = slot + (run.BoldAt(i) ? float(BoldSlotOffset) : 0.0f);
-			const glm::vec4 color = run.ColorAt(i);
+			// The quad's corners (x0, y0, x1, y1) and texture coordinates (u0, v0, u1, v1).
+			const Float4 corners = Load4(&quad.PlaneL) * (run.SizeAt(i) * scale) + Float4{ x, y, x, y };
+			const Float4 uv = Load4(&quad.AtlasL) * texel;
+			const float x0 = corners[0], y0 = corners[1], x1 = corners[2], y1 = corners[3];
+			const float texIndex = texSlot + (run.BoldAt(i) ? float(BoldSlotOffset) : 0.0f);
+			const Float4 color = Load4(run.ColorAt(i));
 			// The transform per glyph by columns: its corners share two x and two y values.
-			const glm::vec4 bottom = axisY * y0 + origin, top = axisY * y1 + origin;
-			glm::vec4 left0 = axisX * x0, right0 = axisX * x1;
-			glm::vec4 left1 = left0, right1 = right0;
+			const Float4 bottom = axisY * y0 + origin, top = axisY * y1 + origin;
+			Float4 left0 = axisX * x0, right0 = axisX * x1;
+			Float4 left1 = left0, right1 = right0;
 			if (run.ItalicAt(i))
 			{
 				const float shear0 = (y0 - y) * ItalicShear, shear1 = (y1 - y) * ItalicShear;
 				left0 = axisX * (x0 + shear0), left1 = axisX * (x0 + shear1);
 				right0 = axisX * (x1 + shear0), right1 = axisX * (x1 + shear1);
 			}
-			WriteVertex(vertex[0], left0 + bottom, color, glm::vec4(uv.x, uv.y, texIndex, id));
-			WriteVertex(vertex[1], left1 + top, color, glm::vec4(uv.x, uv.w, texIndex, id));
-			WriteVertex(vertex[2], right1 + top, color, glm::vec4(uv.z, uv.w, texIndex, id));
-			WriteVertex(vertex[3], right0 + bottom, color, glm::vec4(uv.z, uv.y, texIndex, id));
+			const Float4 slotAndID = { texIndex, id, texIndex, id };
+			WriteVertex(vertex[0], left0 + bottom, color, __builtin_shufflevector(uv, slotAndID, 0, 1, 4, 5));
+			WriteVertex(vertex[1], left1 + top, color, __builtin_shufflevector(uv, slotAndID, 0, 3, 4, 5));
+			WriteVertex(vertex[2], right1 + top, color, __builtin_shufflevector(uv, slotAndID, 2, 3, 4, 5));
+			WriteVertex(vertex[3], right0 + bottom, color, __builtin_shufflevector(uv, slotAndID, 2, 1, 4, 5));
 			vertex += 4;
 			indexCount += 6;
 			x += advance;
 		}
 		data.TextVertexBufferPtr = vertex;
 		data.TextIndexCount = indexCount;
+		slot = texSlot;
 		return x;
 	}
 
@@ -397,8 +406,9 @@ void Renderer2D::DrawString(const std::string& text, const Ref<Font>& font, cons
 	// The font holds its atlas for as long as the caller holds the font.
 	const Ref<Texture2D>& atlas = font->GetAtlasTexture();
 	const float slot = AddFontTexture(atlas);
-	const QuadFrame frame = { transform[0], transform[1], transform[3],
-		glm::vec2(1.0f / float(atlas->GetWidth()), 1.0f / float(atlas->GetHeight())), scale, entityID };
+	const float texelX = 1.0f / float(atlas->GetWidth()), texelY = 1.0f / float(atlas->GetHeight());
+	const QuadFrame frame = { Load4(transform[0]), Load4(transform[1]), Load4(transform[3]), Float4{ texelX, texelY, texelX, texelY },
+		scale, entityID };
 	WithRun(text, params, [&](const auto& run) { Draw(run, *font, atlas, slot, frame, params); });
 }
 
