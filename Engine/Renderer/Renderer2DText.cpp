@@ -38,6 +38,8 @@ namespace {
 	// the glyphs BuildTextRuns made. Both run through the same templates below.
 	struct PlainRun
 	{
+		static constexpr bool Uniform = true; // one size, colour and style for every glyph
+
 		const char32_t* Codepoints;
 		size_t Count;
 		float Size;
@@ -53,6 +55,8 @@ namespace {
 
 	struct StyledRun
 	{
+		static constexpr bool Uniform = false;
+
 		const TextGlyph* Glyphs;
 		size_t Count;
 
@@ -222,19 +226,31 @@ namespace {
 		const GlyphGeometry* list = geometry.GetGlyphList();
 		const Float4 axisX = frame.AxisX, axisY = frame.AxisY, origin = frame.Origin, texel = frame.Texel;
 		const float scale = frame.Scale;
-		// The entity id rides in the tail's fourth float bit for bit; it is only moved, never computed with.
 		const float id = std::bit_cast<float>(frame.EntityID);
 		float texSlot = slot;
+		// The entity id rides in the tails' fourth float bit for bit; it is only moved, never computed with.
+		const auto slotAndID = [id](float texIndex) { return Float4{ texIndex, id, texIndex, id }; };
+		Float4 regular = slotAndID(texSlot), bold = slotAndID(texSlot + float(BoldSlotOffset));
+		// Plain text keeps its one glyph scale in a register.
+		const float uniformScale = Run::Uniform ? run.SizeAt(0) * scale : 0.0f;
 		for (size_t i = first; i < last; i++)
 		{
 			const float advance = placed[i].Advance;
 			const uint32_t shown = placed[i].Shown;
-			if (shown == FontGeometry::NoGlyph || list[shown].Quad.IsEmpty())
+			if (shown == FontGeometry::NoGlyph)
 			{
 				x += advance;
 				continue;
 			}
 			const GlyphQuad& quad = list[shown].Quad;
+			// The quad's plane bounds (l, b, r, t); a glyph without outline has l = r or b = t.
+			const Float4 plane = Load4(&quad.PlaneL);
+			const auto same = plane == __builtin_shufflevector(plane, plane, 2, 3, 2, 3);
+			if (same[0] | same[1])
+			{
+				x += advance;
+				continue;
+			}
 			if (indexCount >= TextIndexLimit)
 			{
 				data.TextVertexBufferPtr = vertex;
@@ -243,14 +259,14 @@ namespace {
 				data.FontAtlasSlots[0] = atlas;
 				data.FontAtlasSlotIndex = 1;
 				texSlot = 0.0f;
+				regular = slotAndID(texSlot), bold = slotAndID(texSlot + float(BoldSlotOffset));
 				vertex = data.TextVertexBufferPtr;
 				indexCount = data.TextIndexCount;
 			}
 			// The quad's corners (x0, y0, x1, y1) and texture coordinates (u0, v0, u1, v1).
-			const Float4 corners = Load4(&quad.PlaneL) * (run.SizeAt(i) * scale) + Float4{ x, y, x, y };
+			const Float4 corners = plane * (Run::Uniform ? uniformScale : run.SizeAt(i) * scale) + Float4{ x, y, x, y };
 			const Float4 uv = Load4(&quad.AtlasL) * texel;
 			const float x0 = corners[0], y0 = corners[1], x1 = corners[2], y1 = corners[3];
-			const float texIndex = texSlot + (run.BoldAt(i) ? float(BoldSlotOffset) : 0.0f);
 			const Float4 color = Load4(run.ColorAt(i));
 			// The transform per glyph by columns: its corners share two x and two y values.
 			const Float4 bottom = axisY * y0 + origin, top = axisY * y1 + origin;
@@ -262,11 +278,11 @@ namespace {
 				left0 = axisX * (x0 + shear0), left1 = axisX * (x0 + shear1);
 				right0 = axisX * (x1 + shear0), right1 = axisX * (x1 + shear1);
 			}
-			const Float4 slotAndID = { texIndex, id, texIndex, id };
-			WriteVertex(vertex[0], left0 + bottom, color, __builtin_shufflevector(uv, slotAndID, 0, 1, 4, 5));
-			WriteVertex(vertex[1], left1 + top, color, __builtin_shufflevector(uv, slotAndID, 0, 3, 4, 5));
-			WriteVertex(vertex[2], right1 + top, color, __builtin_shufflevector(uv, slotAndID, 2, 3, 4, 5));
-			WriteVertex(vertex[3], right0 + bottom, color, __builtin_shufflevector(uv, slotAndID, 2, 1, 4, 5));
+			const Float4 tail = run.BoldAt(i) ? bold : regular;
+			WriteVertex(vertex[0], left0 + bottom, color, __builtin_shufflevector(uv, tail, 0, 1, 4, 5));
+			WriteVertex(vertex[1], left1 + top, color, __builtin_shufflevector(uv, tail, 0, 3, 4, 5));
+			WriteVertex(vertex[2], right1 + top, color, __builtin_shufflevector(uv, tail, 2, 3, 4, 5));
+			WriteVertex(vertex[3], right0 + bottom, color, __builtin_shufflevector(uv, tail, 2, 1, 4, 5));
 			vertex += 4;
 			indexCount += 6;
 			x += advance;
