@@ -144,6 +144,12 @@ FontGeometry::FontGeometry()
 	std::fill(std::begin(m_Latin), std::end(m_Latin), NoGlyph);
 }
 
+uint32_t FontGeometry::FindOtherGlyph(uint32_t codepoint) const
+{
+	const auto found = m_ByCodepoint.find(codepoint);
+	return found == m_ByCodepoint.end() ? NoGlyph : found->second;
+}
+
 bool FontGeometry::Load(std::vector<GlyphGeometry>& glyphs, const uint8_t* bytes, size_t size, const std::vector<uint32_t>& codepoints)
 {
 	m_Glyphs = &glyphs;

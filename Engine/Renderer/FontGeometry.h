@@ -95,13 +95,7 @@ public:
 	static constexpr uint32_t NoGlyph = ~0u;
 
 	// The place of the code point's glyph in the list, NoGlyph when the font has none.
-	uint32_t GetGlyphIndex(uint32_t codepoint) const
-	{
-		if (codepoint < LatinCount)
-			return m_Latin[codepoint];
-		const auto found = m_ByCodepoint.find(codepoint);
-		return found == m_ByCodepoint.end() ? NoGlyph : found->second;
-	}
+	uint32_t GetGlyphIndex(uint32_t codepoint) const { return codepoint < LatinCount ? m_Latin[codepoint] : FindOtherGlyph(codepoint); }
 	const GlyphGeometry& GetGlyphAt(uint32_t index) const { return (*m_Glyphs)[index]; }
 	// Null when the font has no glyph for the code point.
 	const GlyphGeometry* GetGlyph(uint32_t codepoint) const
@@ -138,6 +132,10 @@ public:
 	bool Load(std::vector<GlyphGeometry>& glyphs, const uint8_t* bytes, size_t size, const std::vector<uint32_t>& codepoints);
 
 private:
+	// The map look-up of a code point past Latin-1, out of line so that loops over text keep their
+	// registers.
+	uint32_t FindOtherGlyph(uint32_t codepoint) const;
+
 	// Text is mostly Latin-1: those code points are looked up in a table, the rest in a map.
 	static constexpr uint32_t LatinCount = 256;
 	const std::vector<GlyphGeometry>* m_Glyphs = nullptr;

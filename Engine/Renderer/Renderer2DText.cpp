@@ -36,16 +36,19 @@ namespace {
 	// The glyphs of a text as the layout reads them. Text without markup is read straight from its
 	// code points in the base style, so that it needs no styled glyph list; marked-up text reads
 	// the glyphs BuildTextRuns made. Both run through the same templates below.
+	// Unit is char32_t for decoded code points, or uint8_t for the bytes of ASCII text, which are
+	// their own code points and need no decoding.
+	template<typename Unit>
 	struct PlainRun
 	{
 		static constexpr bool Uniform = true; // one size, colour and style for every glyph
 
-		const char32_t* Codepoints;
+		const Unit* Codepoints;
 		size_t Count;
 		float Size;
 		glm::vec4 Color;
 
-		uint32_t CodepointAt(size_t i) const { return Codepoints[i]; }
+		uint32_t CodepointAt(size_t i) const { return uint32_t(Codepoints[i]); }
 		float SizeAt(size_t) const { return Size; }
 		const glm::vec4& ColorAt(size_t) const { return Color; }
 		bool BoldAt(size_t) const { return false; }
@@ -366,18 +369,24 @@ namespace {
 		return !params.RichText || codepoints.find(U'<') == std::u32string::npos;
 	}
 
-	PlainRun Plain(const std::u32string& codepoints, const TextParams& params)
+	bool IsAscii(const std::string& text)
 	{
-		return { codepoints.data(), codepoints.size(), params.FontSize, params.Color };
+		uint8_t high = 0;
+		for (const char c : text)
+			high |= uint8_t(c);
+		return high < 0x80;
 	}
 
-	// Calls f with the text's run: plain, or styled through BuildTextRuns.
+	// Calls f with the text's run: plain ASCII as it stands, other plain text decoded, or marked-up
+	// text styled through BuildTextRuns.
 	template<typename F>
 	auto WithRun(const std::string& text, const TextParams& params, F&& f)
 	{
+		if (IsAscii(text) && (!params.RichText || text.find('<') == std::string::npos))
+			return f(PlainRun<uint8_t>{ reinterpret_cast<const uint8_t*>(text.data()), text.size(), params.FontSize, params.Color });
 		const std::u32string& codepoints = Renderer2D::DecodeUtf8(text);
 		if (IsPlain(codepoints, params))
-			return f(Plain(codepoints, params));
+			return f(PlainRun<char32_t>{ codepoints.data(), codepoints.size(), params.FontSize, params.Color });
 		Renderer2D::BuildTextRuns(codepoints, params, t_Glyphs);
 		return f(Styled(t_Glyphs));
 	}
