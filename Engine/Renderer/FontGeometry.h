@@ -4,7 +4,6 @@
 // and where each glyph sits in the font's distance-field atlas.
 #include "Renderer/MSDF/MsdfShape.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -26,9 +25,6 @@ struct GlyphQuad
 {
 	float PlaneL = 0.0f, PlaneB = 0.0f, PlaneR = 0.0f, PlaneT = 0.0f;
 	float AtlasL = 0.0f, AtlasB = 0.0f, AtlasR = 0.0f, AtlasT = 0.0f;
-
-	// A glyph without outline, such as the space, draws nothing.
-	bool IsEmpty() const { return PlaneL == PlaneR || PlaneB == PlaneT; }
 };
 
 class GlyphGeometry
@@ -115,7 +111,7 @@ public:
 		size_t Count = 0; // glyphs; a row holds Count + 1 advances
 		// The advance in em of the glyph at first followed by the glyph at second, its kerning
 		// included, or followed by nothing when second is NoGlyph.
-		float At(uint32_t first, uint32_t second) const { return Values[size_t(first) * (Count + 1) + std::min<size_t>(second, Count)]; }
+		float At(uint32_t first, uint32_t second) const { return Values[size_t(first) * (Count + 1) + (second < Count ? second : Count)]; }
 	};
 	KernedAdvances GetKernedAdvances() const { return { m_KernedAdvances.data(), m_GlyphCount }; }
 	// The glyph list itself, for loops that keep it in a local; null before a load.
@@ -143,10 +139,11 @@ private:
 	uint32_t m_Latin[LatinCount];                           // code point -> list index
 	std::unordered_map<uint32_t, uint32_t> m_ByCodepoint;   // the others
 	// Glyph count x glyph count corrections by list index, empty when the font kerns nothing; the
-	// character set is small enough for a full table, which text reads once per glyph.
+	// character set is small enough for full tables.
 	std::vector<float> m_Kerning;
 	// Glyph count x (glyph count + 1): each glyph's advance with the kerning before every glyph,
-	// then alone, summed in double and rounded once as the layout needs them.
+	// then alone, summed in double and rounded once as the layout needs them; text reads one per
+	// glyph.
 	std::vector<float> m_KernedAdvances;
 	size_t m_GlyphCount = 0; // kept apart from the list so that a look-up reads no size
 };

@@ -37,7 +37,7 @@ namespace {
 	// code points in the base style, so that it needs no styled glyph list; marked-up text reads
 	// the glyphs BuildTextRuns made. Both run through the same templates below.
 	// Unit is char32_t for decoded code points, or uint8_t for the bytes of ASCII text, which are
-	// their own code points and need no decoding.
+	// their own code points.
 	template<typename Unit>
 	struct PlainRun
 	{
@@ -216,9 +216,9 @@ namespace {
 	}
 
 	// Writes the quads of glyphs first..last on the line whose pen starts at x and whose baseline
-	// is at y; returns the pen after them.
+	// is at y; slot is the atlas slot, 0 after a batch that filled up mid-line.
 	template<typename Run>
-	float WriteLine(const Run run, const FontGeometry& geometry, const Placement* placed, size_t first, size_t last, float x, float y,
+	void WriteLine(const Run run, const FontGeometry& geometry, const Placement* placed, size_t first, size_t last, float x, float y,
 		const QuadFrame& frame, const Ref<Texture2D>& atlas, float& slot)
 	{
 		Renderer2DData& data = Renderer2D::GetData();
@@ -293,7 +293,6 @@ namespace {
 		data.TextVertexBufferPtr = vertex;
 		data.TextIndexCount = indexCount;
 		slot = texSlot;
-		return x;
 	}
 
 	template<typename Run>
