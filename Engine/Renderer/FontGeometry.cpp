@@ -144,6 +144,12 @@ FontGeometry::FontGeometry()
 	std::fill(std::begin(m_Latin), std::end(m_Latin), NoGlyph);
 }
 
+uint32_t FontGeometry::FindOtherGlyph(uint32_t codepoint) const
+{
+	const auto found = m_ByCodepoint.find(codepoint);
+	return found == m_ByCodepoint.end() ? NoGlyph : found->second;
+}
+
 bool FontGeometry::Load(std::vector<GlyphGeometry>& glyphs, const uint8_t* bytes, size_t size, const std::vector<uint32_t>& codepoints)
 {
 	m_Glyphs = &glyphs;
@@ -151,6 +157,8 @@ bool FontGeometry::Load(std::vector<GlyphGeometry>& glyphs, const uint8_t* bytes
 	std::fill(std::begin(m_Latin), std::end(m_Latin), NoGlyph);
 	m_ByCodepoint.clear();
 	m_Kerning.clear();
+	m_KernedAdvances.clear();
+	m_GlyphCount = 0;
 	m_Metrics = FontMetrics();
 
 	FT_Library library = FreeType();
@@ -213,6 +221,16 @@ bool FontGeometry::Load(std::vector<GlyphGeometry>& glyphs, const uint8_t* bytes
 			m_Kerning.clear();
 	}
 	FT_Done_Face(face);
+
+	m_GlyphCount = glyphs.size();
+	m_KernedAdvances.resize(m_GlyphCount * (m_GlyphCount + 1));
+	for (uint32_t first = 0; first < m_GlyphCount; first++)
+	{
+		float* row = m_KernedAdvances.data() + first * (m_GlyphCount + 1);
+		for (uint32_t second = 0; second < m_GlyphCount; second++)
+			row[second] = float(glyphs[first].Advance + double(GetKerningAt(first, second)));
+		row[m_GlyphCount] = float(glyphs[first].Advance);
+	}
 	return true;
 }
 

@@ -20,6 +20,13 @@ struct GlyphBox
 	glm::dvec2 Translate = glm::dvec2(0.0);
 };
 
+// Both quads of a glyph as floats (plane: em; atlas: texels), for the text renderer; all 0 without a box.
+struct GlyphQuad
+{
+	float PlaneL = 0.0f, PlaneB = 0.0f, PlaneR = 0.0f, PlaneT = 0.0f;
+	float AtlasL = 0.0f, AtlasB = 0.0f, AtlasR = 0.0f, AtlasT = 0.0f;
+};
+
 class GlyphGeometry
 {
 public:
@@ -29,12 +36,7 @@ public:
 	Msdf::Shape Shape;
 	Msdf::Bounds ShapeBounds;
 	GlyphBox Box;
-	// Both quads as floats (plane: em; atlas: texels), for the text renderer; all 0 without a box.
-	struct
-	{
-		float PlaneL = 0.0f, PlaneB = 0.0f, PlaneR = 0.0f, PlaneT = 0.0f;
-		float AtlasL = 0.0f, AtlasB = 0.0f, AtlasR = 0.0f, AtlasT = 0.0f;
-	} Quad;
+	GlyphQuad Quad;
 
 	// Sizes Box for scale texels per em with range em of distance around the outline.
 	void WrapBox(double scale, double range);
@@ -89,13 +91,7 @@ public:
 	static constexpr uint32_t NoGlyph = ~0u;
 
 	// The place of the code point's glyph in the list, NoGlyph when the font has none.
-	uint32_t GetGlyphIndex(uint32_t codepoint) const
-	{
-		if (codepoint < LatinCount)
-			return m_Latin[codepoint];
-		const auto found = m_ByCodepoint.find(codepoint);
-		return found == m_ByCodepoint.end() ? NoGlyph : found->second;
-	}
+	uint32_t GetGlyphIndex(uint32_t codepoint) const { return codepoint < LatinCount ? m_Latin[codepoint] : FindOtherGlyph(codepoint); }
 	const GlyphGeometry& GetGlyphAt(uint32_t index) const { return (*m_Glyphs)[index]; }
 	// Null when the font has no glyph for the code point.
 	const GlyphGeometry* GetGlyph(uint32_t codepoint) const
@@ -106,8 +102,20 @@ public:
 	// The kerning correction of the pair by list indices, 0 when the font has none.
 	float GetKerningAt(uint32_t first, uint32_t second) const
 	{
-		return m_Kerning.empty() ? 0.0f : m_Kerning[size_t(first) * m_Glyphs->size() + second];
+		return m_Kerning.empty() ? 0.0f : m_Kerning[size_t(first) * m_GlyphCount + second];
 	}
+	// The advances with kerning by list indices, as a value that a loop keeps in registers.
+	struct KernedAdvances
+	{
+		const float* Values = nullptr;
+		size_t Count = 0; // glyphs; a row holds Count + 1 advances
+		// The advance in em of the glyph at first followed by the glyph at second, its kerning
+		// included, or followed by nothing when second is NoGlyph.
+		float At(uint32_t first, uint32_t second) const { return Values[size_t(first) * (Count + 1) + (second < Count ? second : Count)]; }
+	};
+	KernedAdvances GetKernedAdvances() const { return { m_KernedAdvances.data(), m_GlyphCount }; }
+	// The glyph list itself, for loops that keep it in a local; null before a load.
+	const GlyphGeometry* GetGlyphList() const { return m_Glyphs ? m_Glyphs->data() : nullptr; }
 	// The same for two glyphs of this geometry.
 	double GetKerning(const GlyphGeometry& first, const GlyphGeometry& second) const
 	{
@@ -120,6 +128,10 @@ public:
 	bool Load(std::vector<GlyphGeometry>& glyphs, const uint8_t* bytes, size_t size, const std::vector<uint32_t>& codepoints);
 
 private:
+	// The map look-up of a code point past Latin-1, out of line so that loops over text keep their
+	// registers.
+	uint32_t FindOtherGlyph(uint32_t codepoint) const;
+
 	// Text is mostly Latin-1: those code points are looked up in a table, the rest in a map.
 	static constexpr uint32_t LatinCount = 256;
 	const std::vector<GlyphGeometry>* m_Glyphs = nullptr;
@@ -127,8 +139,13 @@ private:
 	uint32_t m_Latin[LatinCount];                           // code point -> list index
 	std::unordered_map<uint32_t, uint32_t> m_ByCodepoint;   // the others
 	// Glyph count x glyph count corrections by list index, empty when the font kerns nothing; the
-	// character set is small enough for a full table, which text reads once per glyph.
+	// character set is small enough for full tables.
 	std::vector<float> m_Kerning;
+	// Glyph count x (glyph count + 1): each glyph's advance with the kerning before every glyph,
+	// then alone, summed in double and rounded once as the layout needs them; text reads one per
+	// glyph.
+	std::vector<float> m_KernedAdvances;
+	size_t m_GlyphCount = 0; // kept apart from the list so that a look-up reads no size
 };
 
 }

@@ -1,6 +1,7 @@
 #include "Renderer/Renderer2D.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 
@@ -102,9 +103,30 @@ const std::u32string& Renderer2D::DecodeUtf8(const std::string& text)
 	const size_t size = text.size();
 	codepoints.resize(size);
 	size_t count = 0;
+	const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+	char32_t* out = codepoints.data();
 	for (size_t i = 0; i < size;)
 	{
-		const auto lead = uint8_t(text[i++]);
+		// Text is mostly ASCII: blocks of it widen without the decoder's branches.
+		constexpr size_t Block = 16;
+		if (i + Block <= size)
+		{
+			// A local copy, which the code point stores cannot alias: both loops vectorise.
+			uint8_t block[Block];
+			std::memcpy(block, bytes + i, Block);
+			uint8_t high = 0;
+			for (uint8_t byte : block)
+				high |= byte;
+			if (high < 0x80)
+			{
+				for (size_t k = 0; k < Block; k++)
+					out[count + k] = block[k];
+				i += Block;
+				count += Block;
+				continue;
+			}
+		}
+		const auto lead = bytes[i++];
 		uint32_t codepoint;
 		int continuation;
 		if (lead < 0x80)
@@ -119,8 +141,8 @@ const std::u32string& Renderer2D::DecodeUtf8(const std::string& text)
 			codepoint = 0xFFFD, continuation = 0;
 		// Continuation bytes are taken whatever their marker bits; a cut sequence keeps what it has.
 		for (; continuation > 0 && i < size; continuation--)
-			codepoint = (codepoint << 6) | (uint8_t(text[i++]) & 0x3F);
-		codepoints[count++] = codepoint;
+			codepoint = (codepoint << 6) | (bytes[i++] & 0x3F);
+		out[count++] = codepoint;
 	}
 	codepoints.resize(count);
 	return codepoints;
