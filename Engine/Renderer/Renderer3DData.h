@@ -17,7 +17,13 @@
 
 namespace Zelvane {
 
+class Material;
 class MeshSource;
+struct Renderer3DData;
+
+// The scene-wide bindings of every lit draw, written to out; returns how many.
+constexpr uint32_t MaxSceneBindings = 10;
+uint32_t WriteSceneBindings(const Renderer3DData& data, ResourceBinding* out);
 
 // A list of per-draw buffers that grows to the frame's peak and starts again at 0 each frame,
 // so that no draw of a frame ever sees a buffer that a later draw of that frame rewrote.
@@ -26,6 +32,18 @@ struct BufferRing
 {
 	std::vector<Ref<T>> Buffers;
 	uint32_t Position = 0;
+};
+
+// The binding sequence of the last instanced batch. The next batch rewrites only its pipeline,
+// ring blocks and mesh buffers, unless the material or the set of scene resources that exist
+// (Present) changed since the list was written.
+struct InstancedBindingList
+{
+	static constexpr uint32_t Capacity = 16 + MaxSceneBindings;
+	ResourceBinding Entries[Capacity];
+	uint32_t Count = 0; // 0 until the first instanced batch
+	const Material* ForMaterial = nullptr;
+	uint32_t Present = 0;
 };
 
 // The 3D renderer's process-wide state: empty at program start, filled by Renderer3D::Init.
@@ -71,7 +89,8 @@ struct Renderer3DData
 	ObjectData Object;
 	BoneData Bones;
 	LightBufferData LightBuffer;
-	std::vector<InstanceData> InstanceStaging; // reused by every instanced batch
+	InstanceData InstanceStaging[MaxInstancesPerBatch]; // reused by every instanced batch
+	InstancedBindingList InstancedBindings;
 
 	Ref<Texture2D> BlackTexture;
 
@@ -130,9 +149,5 @@ struct Renderer3DData
 	uint32_t CulledObjectCount = 0;
 	uint32_t LodChangeCount = 0;
 };
-
-// The scene-wide bindings of every lit draw, written to out; returns how many.
-constexpr uint32_t MaxSceneBindings = 10;
-uint32_t WriteSceneBindings(const Renderer3DData& data, ResourceBinding* out);
 
 }

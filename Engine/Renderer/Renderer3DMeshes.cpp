@@ -39,12 +39,18 @@ namespace {
 
 	bool HasBuffers(const Ref<MeshSource>& mesh) { return mesh && mesh->VertexBuffer && mesh->IndexBuffer; }
 
+	template<typename T, typename Make>
+	[[gnu::noinline, gnu::cold]] void Grow(BufferRing<T>& ring, Make& make)
+	{
+		ring.Buffers.push_back(make());
+	}
+
 	// Takes the ring's next buffer, growing the ring when the frame needs more than it holds.
 	template<typename T, typename Make>
 	const Ref<T>& Take(BufferRing<T>& ring, Make&& make)
 	{
-		if (ring.Position == ring.Buffers.size())
-			ring.Buffers.push_back(make());
+		if (ring.Position == ring.Buffers.size()) [[unlikely]]
+			Grow(ring, make);
 		return ring.Buffers[ring.Position++];
 	}
 
@@ -92,38 +98,40 @@ namespace {
 	class BindingList
 	{
 	public:
-		static constexpr uint32_t Capacity = 16 + MaxSceneBindings;
+		static constexpr uint32_t Capacity = InstancedBindingList::Capacity;
+
+		explicit BindingList(ResourceBinding* entries) : m_Entries(entries) {}
 
 		void Add(const Ref<Pipeline>& pipeline) { Next(ResourceBinding::Kind::Pipeline, 0).Pipeline = &pipeline; }
 		void Add(const Ref<VertexBuffer>& buffer) { Next(ResourceBinding::Kind::VertexBuffer, 0).VertexBuffer = &buffer; }
 		void Add(const Ref<IndexBuffer>& buffer) { Next(ResourceBinding::Kind::IndexBuffer, 0).IndexBuffer = &buffer; }
 		void Add(const Ref<UniformBuffer>& buffer, uint16_t slot) { Next(ResourceBinding::Kind::UniformBuffer, slot).UniformBuffer = &buffer; }
 		void Add(const Ref<Texture2D>& texture, uint16_t slot) { Next(ResourceBinding::Kind::Texture, slot).Texture = &texture; }
-		void AddScene(const Renderer3DData& data) { m_Count += WriteSceneBindings(data, m_Bindings + m_Count); }
+		void AddScene(const Renderer3DData& data) { m_Count += WriteSceneBindings(data, m_Entries + m_Count); }
+		uint32_t Count() const { return m_Count; }
 		void Flush(CommandBuffer& commands)
 		{
-			commands.Bind({ m_Bindings, m_Count });
+			commands.Bind({ m_Entries, m_Count });
 			m_Count = 0;
 		}
 
 	private:
 		ResourceBinding& Next(ResourceBinding::Kind type, uint16_t slot)
 		{
-			ResourceBinding& binding = m_Bindings[m_Count++];
+			ResourceBinding& binding = m_Entries[m_Count++];
 			binding.Type = type;
 			binding.Slot = slot;
 			binding.Index = 0;
 			return binding;
 		}
 
-		ResourceBinding m_Bindings[Capacity];
+		ResourceBinding* m_Entries;
 		uint32_t m_Count = 0;
 	};
 
-	void BindDraw(Renderer3DData& data, const DrawBindings& draw)
+	// The steps every kind of draw shares, from the pipeline to the scene's own bindings.
+	void AddCommonBindings(BindingList& list, const Renderer3DData& data, const DrawBindings& draw)
 	{
-		CommandBuffer& commands = *data.MainCommandBuffer;
-		BindingList list;
 		list.Add(*draw.Pipeline);
 		list.Add(data.CameraUniformBuffer, 0);
 		list.Add(*draw.Object, 1);
@@ -141,16 +149,84 @@ namespace {
 		list.Add(data.SceneUniformBuffer, 12);
 		list.AddScene(data);
 		list.Add(data.WhiteTexture, 28); // no screen-space ambient occlusion
-		if (draw.Instances)
-			list.Add(*draw.Instances, 27);
-		else
-		{
-			list.Flush(commands);
-			Renderer3D::BindMaterial(draw.Slot->Material);
-		}
+	}
+
+	// Plain and skinned draws bind the material's own parameters and samplers before the mesh.
+	void BindDraw(Renderer3DData& data, const DrawBindings& draw)
+	{
+		CommandBuffer& commands = *data.MainCommandBuffer;
+		ResourceBinding entries[BindingList::Capacity];
+		BindingList list(entries);
+		AddCommonBindings(list, data, draw);
+		list.Flush(commands);
+		Renderer3D::BindMaterial(draw.Slot->Material);
 		list.Add(*draw.Vertices);
 		list.Add(*draw.Indices);
 		list.Flush(commands);
+	}
+
+	// Which of the resources exist that the common bindings replace by a default when absent;
+	// WriteSceneBindings and AddCommonBindings decide by these.
+	uint32_t PresentResources(const Renderer3DData& data, const Material* material)
+	{
+		uint32_t present = (data.IrradianceCube ? 0x1u : 0u) | (data.PrefilteredCube ? 0x2u : 0u) | (data.WhiteTexture ? 0x4u : 0u) |
+			(data.BlackTexture ? 0x8u : 0u);
+		if (material)
+			present |= 0x10u | (material->AlbedoMap ? 0x20u : 0u) | (material->NormalMap ? 0x40u : 0u) |
+				(material->MetallicRoughnessMap ? 0x80u : 0u) | (material->AOMap ? 0x100u : 0u) | (material->EmissiveMap ? 0x200u : 0u);
+		return present;
+	}
+
+	// Entries of an instanced list that change from batch to batch: the pipeline and the per-draw
+	// block by position, then the instance block and the mesh buffers at the end.
+	constexpr uint32_t PipelineEntry = 0;
+	constexpr uint32_t ObjectEntry = 2;
+
+	// An instanced batch binds the same sequence as the batch before it except for the entries
+	// above, as long as the material and the present resources are the same; then only those are
+	// rewritten.
+	void BindInstancedDraw(Renderer3DData& data, const DrawBindings& draw)
+	{
+		InstancedBindingList& kept = data.InstancedBindings;
+		const Material* material = draw.Slot->Material.Raw();
+		const uint32_t present = PresentResources(data, material);
+		if (kept.Count == 0 || kept.ForMaterial != material || kept.Present != present)
+		{
+			BindingList list(kept.Entries);
+			AddCommonBindings(list, data, draw);
+			list.Add(*draw.Instances, 27);
+			list.Add(*draw.Vertices);
+			list.Add(*draw.Indices);
+			kept.Count = list.Count();
+			kept.ForMaterial = material;
+			kept.Present = present;
+		}
+		else
+		{
+			ResourceBinding* last = kept.Entries + kept.Count;
+			kept.Entries[PipelineEntry].Pipeline = draw.Pipeline;
+			kept.Entries[ObjectEntry].UniformBuffer = draw.Object;
+			last[-3].UniformBuffer = draw.Instances;
+			last[-2].VertexBuffer = draw.Vertices;
+			last[-1].IndexBuffer = draw.Indices;
+		}
+		data.MainCommandBuffer->Bind({ kept.Entries, kept.Count });
+	}
+
+	// One batch's instance records; ids past a short id list (the last withIDs) read as none.
+	void FillInstances(InstanceData* records, const glm::mat4* transforms, const int* ids, uint32_t count, uint32_t withIDs)
+	{
+#pragma GCC unroll 4
+		for (uint32_t j = 0; j < withIDs; j++)
+		{
+			records[j].Transform = transforms[j];
+			records[j].EntityID = ids[j];
+		}
+		for (uint32_t j = withIDs; j < count; j++)
+		{
+			records[j].Transform = transforms[j];
+			records[j].EntityID = -1;
+		}
 	}
 
 	const Ref<Shader>& MaterialShader(const MaterialSlot& slot) { return slot.Material ? slot.Material->ResolvedShader : NoShader; }
@@ -216,7 +292,6 @@ void Renderer3D::SubmitMeshInstanced(const Ref<MeshSource>& mesh, int submeshInd
 	const EffectiveMaterial resolved = ResolveMaterial(material);
 	const Ref<Pipeline>& pipeline = resolved.TwoSided ? data.InstancedTwoSidedPipeline : data.InstancedPipeline;
 	const uint32_t frameSlot = Renderer::GetCurrentFrameIndex() * IndirectSlotSize;
-	data.InstanceStaging.resize(Renderer3DData::MaxInstancesPerBatch);
 
 	// Every batch shares one per-draw block; the lightmap rectangle stays as it was.
 	FillObject(data.Object, glm::mat4(1.0f), resolved, -1, layer);
@@ -229,19 +304,11 @@ void Renderer3D::SubmitMeshInstanced(const Ref<MeshSource>& mesh, int submeshInd
 
 		const Ref<UniformBuffer>& instances =
 			Take(data.InstanceUniformBuffers, [] { return UniformBuffer::Create(InstanceBufferSize, 27); });
-		// Ids past a short id list read as none.
-		InstanceData* records = data.InstanceStaging.data();
-		const glm::mat4* batchTransforms = transforms.data() + first;
-		const size_t ids = first < entityIDs.size() ? std::min<size_t>(count, entityIDs.size() - first) : 0;
-		const int* batchIDs = entityIDs.data() + first;
-		for (uint32_t j = 0; j < count; j++)
-		{
-			records[j].Transform = batchTransforms[j];
-			records[j].EntityID = j < ids ? batchIDs[j] : -1;
-		}
-		Upload(instances, data.InstanceStaging.data(), count * static_cast<uint32_t>(sizeof(InstanceData)));
+		const auto ids = static_cast<uint32_t>(first < entityIDs.size() ? std::min<size_t>(count, entityIDs.size() - first) : 0);
+		FillInstances(data.InstanceStaging, transforms.data() + first, entityIDs.data() + first, count, ids);
+		Upload(instances, data.InstanceStaging, count * static_cast<uint32_t>(sizeof(InstanceData)));
 
-		BindDraw(data, { &pipeline, &object, nullptr, &instances, &material, &mesh->VertexBuffer, &mesh->IndexBuffer });
+		BindInstancedDraw(data, { &pipeline, &object, nullptr, &instances, &material, &mesh->VertexBuffer, &mesh->IndexBuffer });
 
 		// One 20-byte slot per frame in flight, so a frame never rewrites what another still reads.
 		const Ref<StorageBuffer>& arguments = Take(data.IndirectArgsBuffers,
