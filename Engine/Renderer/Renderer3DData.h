@@ -35,15 +35,15 @@ struct BufferRing
 };
 
 // The binding sequence of the last instanced batch. The next batch rewrites only its pipeline,
-// ring blocks and mesh buffers, unless the material or the set of scene resources that exist
-// (Present) changed since the list was written.
+// ring blocks and mesh buffers, unless an object that decided it (the material, a map, a scene
+// resource that may be absent) is not the one it was written for.
 struct InstancedBindingList
 {
 	static constexpr uint32_t Capacity = 16 + MaxSceneBindings;
+
 	ResourceBinding Entries[Capacity];
 	uint32_t Count = 0; // 0 until the first instanced batch
-	const Material* ForMaterial = nullptr;
-	uint32_t Present = 0;
+	const void* WrittenFor[10] = {}; // the objects that decided it, see VisitBindingKey
 };
 
 // The 3D renderer's process-wide state: empty at program start, filled by Renderer3D::Init.
@@ -87,6 +87,7 @@ struct Renderer3DData
 
 	CameraBlock CameraData;
 	ObjectData Object;
+	ObjectData InstancedObject; // shared by the batches of one instanced submission
 	BoneData Bones;
 	LightBufferData LightBuffer;
 	InstanceData InstanceStaging[MaxInstancesPerBatch]; // reused by every instanced batch

@@ -39,6 +39,7 @@ namespace {
 
 	bool HasBuffers(const Ref<MeshSource>& mesh) { return mesh && mesh->VertexBuffer && mesh->IndexBuffer; }
 
+	// Out of line: rings grow only in the first frames, and the loops that take from them stay small.
 	template<typename T, typename Make>
 	[[gnu::noinline, gnu::cold]] void Grow(BufferRing<T>& ring, Make& make)
 	{
@@ -59,17 +60,22 @@ namespace {
 		return Take(data.ObjectUniformBuffers, [] { return UniformBuffer::Create(sizeof(ObjectData), 1); });
 	}
 
-	void FillObject(ObjectData& object, const glm::mat4& transform, const EffectiveMaterial& material, int entityID, uint32_t layer)
+	void FillMaterial(ObjectData& object, const EffectiveMaterial& material, uint32_t layer)
 	{
-		object.Transform = transform;
 		object.Albedo = material.Albedo;
 		object.Emissive = material.Emissive;
 		object.EmissiveStrength = material.EmissiveStrength;
 		object.Metallic = material.Metallic;
 		object.Roughness = material.Roughness;
-		object.EntityID = entityID;
 		object.Layer = layer;
 		object.AlphaCutoff = material.AlphaCutoff;
+	}
+
+	void FillObject(ObjectData& object, const glm::mat4& transform, const EffectiveMaterial& material, int entityID, uint32_t layer)
+	{
+		object.Transform = transform;
+		object.EntityID = entityID;
+		FillMaterial(object, material, layer);
 	}
 
 	void Upload(const Ref<UniformBuffer>& buffer, const void* data, uint32_t size)
@@ -165,16 +171,20 @@ namespace {
 		list.Flush(commands);
 	}
 
-	// Which of the resources exist that the common bindings replace by a default when absent;
-	// WriteSceneBindings and AddCommonBindings decide by these.
-	uint32_t PresentResources(const Renderer3DData& data, const Material* material)
+	// Gives visit, in a fixed order, each object that decides the common bindings besides the
+	// per-batch resources: the material, the resources that WriteSceneBindings and
+	// AddCommonBindings replace by a default when absent, and the material's maps (none without a
+	// material, so those are only visited after the material itself). Stops at the first false.
+	template<typename Visit>
+	bool VisitBindingKey(const Renderer3DData& data, const Material* material, Visit&& visit)
 	{
-		uint32_t present = (data.IrradianceCube ? 0x1u : 0u) | (data.PrefilteredCube ? 0x2u : 0u) | (data.WhiteTexture ? 0x4u : 0u) |
-			(data.BlackTexture ? 0x8u : 0u);
-		if (material)
-			present |= 0x10u | (material->AlbedoMap ? 0x20u : 0u) | (material->NormalMap ? 0x40u : 0u) |
-				(material->MetallicRoughnessMap ? 0x80u : 0u) | (material->AOMap ? 0x100u : 0u) | (material->EmissiveMap ? 0x200u : 0u);
-		return present;
+		if (!(visit(0, material) && visit(1, data.IrradianceCube.Raw()) && visit(2, data.PrefilteredCube.Raw()) &&
+				visit(3, data.WhiteTexture.Raw()) && visit(4, data.BlackTexture.Raw())))
+			return false;
+		if (!material)
+			return true;
+		return visit(5, material->AlbedoMap.Raw()) && visit(6, material->NormalMap.Raw()) && visit(7, material->MetallicRoughnessMap.Raw()) &&
+			visit(8, material->AOMap.Raw()) && visit(9, material->EmissiveMap.Raw());
 	}
 
 	// Entries of an instanced list that change from batch to batch: the pipeline and the per-draw
@@ -183,14 +193,13 @@ namespace {
 	constexpr uint32_t ObjectEntry = 2;
 
 	// An instanced batch binds the same sequence as the batch before it except for the entries
-	// above, as long as the material and the present resources are the same; then only those are
-	// rewritten.
-	void BindInstancedDraw(Renderer3DData& data, const DrawBindings& draw)
+	// above, as long as its key is the same; then only those are rewritten.
+	void PrepareInstancedBindings(Renderer3DData& data, const DrawBindings& draw)
 	{
 		InstancedBindingList& kept = data.InstancedBindings;
 		const Material* material = draw.Slot->Material.Raw();
-		const uint32_t present = PresentResources(data, material);
-		if (kept.Count == 0 || kept.ForMaterial != material || kept.Present != present)
+		const auto same = [&](size_t i, const void* object) { return kept.WrittenFor[i] == object; };
+		if (kept.Count == 0 || !VisitBindingKey(data, material, same))
 		{
 			BindingList list(kept.Entries);
 			AddCommonBindings(list, data, draw);
@@ -198,8 +207,10 @@ namespace {
 			list.Add(*draw.Vertices);
 			list.Add(*draw.Indices);
 			kept.Count = list.Count();
-			kept.ForMaterial = material;
-			kept.Present = present;
+			VisitBindingKey(data, material, [&](size_t i, const void* object) {
+				kept.WrittenFor[i] = object;
+				return true;
+			});
 		}
 		else
 		{
@@ -210,7 +221,6 @@ namespace {
 			last[-2].VertexBuffer = draw.Vertices;
 			last[-1].IndexBuffer = draw.Indices;
 		}
-		data.MainCommandBuffer->Bind({ kept.Entries, kept.Count });
 	}
 
 	// One batch's instance records; ids past a short id list (the last withIDs) read as none.
@@ -226,6 +236,66 @@ namespace {
 		{
 			records[j].Transform = transforms[j];
 			records[j].EntityID = -1;
+		}
+	}
+
+	// What every batch of one instanced submission shares.
+	struct InstancedDraw
+	{
+		const Ref<Zelvane::Pipeline>* Pipeline = nullptr;
+		const MaterialSlot* Slot = nullptr;
+		const MeshSource* Mesh = nullptr;
+		DrawRange Range;
+		uint32_t FrameSlot = 0;
+	};
+
+	// Asks for the first records of the caller's lists early: they are read only after the
+	// batch's bindings are prepared, by which time they have arrived.
+	void PrefetchInstances(const glm::mat4* transforms, const int* ids, size_t count)
+	{
+		constexpr size_t Lines = 16;
+		const char* bytes = reinterpret_cast<const char*>(transforms);
+		const size_t size = std::min(count, Lines) * sizeof(glm::mat4);
+		for (size_t offset = 0; offset < size; offset += 64)
+			__builtin_prefetch(bytes + offset);
+		__builtin_prefetch(ids);
+	}
+
+	// Up to 256 instances: the per-draw block, the instance records, the bindings and the
+	// indirect record, each in the next buffer of its ring. The device sees the uploads, the
+	// bindings and the draw in that order.
+	void SubmitInstancedBatch(Renderer3DData& data, const InstancedDraw& draw, const glm::mat4* transforms, const int* ids, uint32_t count,
+		uint32_t withIDs)
+	{
+		const Ref<UniformBuffer>& object = TakeObjectBuffer(data);
+		Upload(object, &data.InstancedObject, sizeof(ObjectData));
+		const Ref<UniformBuffer>& instances = Take(data.InstanceUniformBuffers, [] { return UniformBuffer::Create(InstanceBufferSize, 27); });
+		// One 20-byte slot per frame in flight, so a frame never rewrites what another still reads.
+		const Ref<StorageBuffer>& arguments =
+			Take(data.IndirectArgsBuffers, [] { return StorageBuffer::Create(IndirectSlotSize * Renderer::FramesInFlight, 0, true); });
+		PrepareInstancedBindings(data, { draw.Pipeline, &object, nullptr, &instances, draw.Slot, &draw.Mesh->VertexBuffer, &draw.Mesh->IndexBuffer });
+
+		FillInstances(data.InstanceStaging, transforms, ids, count, withIDs);
+		Upload(instances, data.InstanceStaging, count * static_cast<uint32_t>(sizeof(InstanceData)));
+		const InstancedBindingList& bindings = data.InstancedBindings;
+		data.MainCommandBuffer->Bind({ bindings.Entries, bindings.Count });
+
+		const DrawIndexedIndirectArgs record{ draw.Range.Count, count, draw.Range.First, 0, 0 };
+		if (arguments)
+			arguments->SetData(&record, IndirectSlotSize, draw.FrameSlot);
+		data.MainCommandBuffer->DrawIndexedIndirect(arguments, draw.FrameSlot, 1, IndirectSlotSize);
+	}
+
+	// Each submesh with its own transform after every instance's.
+	[[gnu::noinline]] void SubmitPlacedSubmeshesInstanced(const Ref<MeshSource>& mesh, const MaterialSlot& material,
+		const std::vector<glm::mat4>& transforms, const std::vector<int>& entityIDs, uint32_t layer)
+	{
+		std::vector<glm::mat4> placed(transforms.size());
+		for (size_t i = 0; i < mesh->Submeshes.size(); i++)
+		{
+			for (size_t k = 0; k < transforms.size(); k++)
+				placed[k] = transforms[k] * mesh->Submeshes[i].Transform;
+			Renderer3D::SubmitMeshInstanced(mesh, static_cast<int>(i), material, placed, entityIDs, layer);
 		}
 	}
 
@@ -271,52 +341,36 @@ void Renderer3D::SubmitMesh(const Ref<MeshSource>& mesh, const glm::mat4& transf
 void Renderer3D::SubmitMeshInstanced(const Ref<MeshSource>& mesh, int submeshIndex, const MaterialSlot& material,
 	const std::vector<glm::mat4>& transforms, const std::vector<int>& entityIDs, uint32_t layer)
 {
+	PrefetchInstances(transforms.data(), entityIDs.data(), transforms.size());
 	if (!HasBuffers(mesh) || transforms.empty())
 		return;
 	if (submeshIndex < 0 && mesh->TransformedBounds)
 	{
-		std::vector<glm::mat4> placed(transforms.size());
-		for (size_t i = 0; i < mesh->Submeshes.size(); i++)
-		{
-			for (size_t k = 0; k < transforms.size(); k++)
-				placed[k] = transforms[k] * mesh->Submeshes[i].Transform;
-			SubmitMeshInstanced(mesh, static_cast<int>(i), material, placed, entityIDs, layer);
-		}
+		SubmitPlacedSubmeshesInstanced(mesh, material, transforms, entityIDs, layer);
 		return;
 	}
-	DrawRange range;
-	if (!GetDrawRange(*mesh, submeshIndex, range))
+	InstancedDraw draw;
+	if (!GetDrawRange(*mesh, submeshIndex, draw.Range))
 		return;
 
 	Renderer3DData& data = GetData();
 	const EffectiveMaterial resolved = ResolveMaterial(material);
-	const Ref<Pipeline>& pipeline = resolved.TwoSided ? data.InstancedTwoSidedPipeline : data.InstancedPipeline;
-	const uint32_t frameSlot = Renderer::GetCurrentFrameIndex() * IndirectSlotSize;
+	draw.Pipeline = resolved.TwoSided ? &data.InstancedTwoSidedPipeline : &data.InstancedPipeline;
+	draw.Slot = &material;
+	draw.Mesh = mesh.Raw();
+	draw.FrameSlot = Renderer::GetCurrentFrameIndex() * IndirectSlotSize;
 
-	// Every batch shares one per-draw block; the lightmap rectangle stays as it was.
-	FillObject(data.Object, glm::mat4(1.0f), resolved, -1, layer);
+	// Every batch shares one per-draw block; the lightmap rectangle stays as the last block had it.
+	ObjectData& object = data.InstancedObject;
+	FillMaterial(object, resolved, layer);
+	object.LightmapScaleOffset = data.Object.LightmapScaleOffset;
+
 	const size_t total = transforms.size();
 	for (size_t first = 0; first < total; first += Renderer3DData::MaxInstancesPerBatch)
 	{
 		const auto count = static_cast<uint32_t>(std::min<size_t>(Renderer3DData::MaxInstancesPerBatch, total - first));
-		const Ref<UniformBuffer>& object = TakeObjectBuffer(data);
-		Upload(object, &data.Object, sizeof(ObjectData));
-
-		const Ref<UniformBuffer>& instances =
-			Take(data.InstanceUniformBuffers, [] { return UniformBuffer::Create(InstanceBufferSize, 27); });
 		const auto ids = static_cast<uint32_t>(first < entityIDs.size() ? std::min<size_t>(count, entityIDs.size() - first) : 0);
-		FillInstances(data.InstanceStaging, transforms.data() + first, entityIDs.data() + first, count, ids);
-		Upload(instances, data.InstanceStaging, count * static_cast<uint32_t>(sizeof(InstanceData)));
-
-		BindInstancedDraw(data, { &pipeline, &object, nullptr, &instances, &material, &mesh->VertexBuffer, &mesh->IndexBuffer });
-
-		// One 20-byte slot per frame in flight, so a frame never rewrites what another still reads.
-		const Ref<StorageBuffer>& arguments = Take(data.IndirectArgsBuffers,
-			[] { return StorageBuffer::Create(IndirectSlotSize * Renderer::FramesInFlight, 0, true); });
-		const DrawIndexedIndirectArgs record{ range.Count, count, range.First, 0, 0 };
-		if (arguments)
-			arguments->SetData(&record, IndirectSlotSize, frameSlot);
-		data.MainCommandBuffer->DrawIndexedIndirect(arguments, frameSlot, 1, IndirectSlotSize);
+		SubmitInstancedBatch(data, draw, transforms.data() + first, entityIDs.data() + first, count, ids);
 	}
 }
 
