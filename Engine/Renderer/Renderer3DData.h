@@ -17,7 +17,6 @@
 
 namespace Zelvane {
 
-class Material;
 class MeshSource;
 struct Renderer3DData;
 
@@ -41,9 +40,11 @@ struct InstancedBindingList
 {
 	static constexpr uint32_t Capacity = 16 + MaxSceneBindings;
 
+	static constexpr uint32_t KeySize = 10;
+
 	ResourceBinding Entries[Capacity];
 	uint32_t Count = 0; // 0 until the first instanced batch
-	const void* WrittenFor[10] = {}; // the objects that decided it, see VisitBindingKey
+	const void* WrittenFor[KeySize] = {}; // the objects that decided it, see VisitBindingKey
 };
 
 // The 3D renderer's process-wide state: empty at program start, filled by Renderer3D::Init.

@@ -226,6 +226,19 @@ TEST_F(Renderer3DSubmitTest, SixHundredInstancesMakeThreeIndirectBatches)
 	EXPECT_EQ(Commands->Calls.back(), "DrawIndexedIndirect " + std::to_string(20 * frame) + " 1 20");
 }
 
+TEST_F(Renderer3DSubmitTest, InstancedBlocksKeepTheLastLightmapRectangleButNeverAPlainDrawsTransformOrId)
+{
+	Renderer3DData& data = Renderer3D::GetData();
+	data.LightmapScaleOffset = { 0.5f, 0.25f, 0.125f, 0.0f };
+	Renderer3D::SubmitMesh(ThreePartMesh(), glm::translate(glm::mat4(1.0f), { 1, 2, 3 }), MaterialSlot(), 42, 1, 0);
+	Renderer3D::SubmitMeshInstanced(ThreePartMesh(), 1, MaterialSlot(), std::vector<glm::mat4>(2), { 7, 8 }, 6);
+	const auto& bytes = ObjectBytes(1);
+	EXPECT_EQ(ReadAt<glm::mat4>(bytes, 0), glm::mat4(1.0f));
+	EXPECT_EQ(ReadAt<int32_t>(bytes, 104), -1);
+	EXPECT_EQ(ReadAt<uint32_t>(bytes, 108), 6u);
+	EXPECT_EQ(ReadAt<glm::vec4>(bytes, 112), glm::vec4(0.5f, 0.25f, 0.125f, 0.0f));
+}
+
 // Instanced batches reuse the previous batch's binding list; after any change between two
 // batches the list must still be the one a first batch would bind.
 TEST_F(Renderer3DSubmitTest, InstancedBatchesBindWhatAFreshListWouldAfterEveryChange)
