@@ -151,6 +151,9 @@ namespace {
 	class RatioReporter : public benchmark::ConsoleReporter
 	{
 	public:
+		// Without colour, so that no escape code runs into the summary lines.
+		RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
 		void ReportRuns(const std::vector<Run>& runs) override
 		{
 			ConsoleReporter::ReportRuns(runs);

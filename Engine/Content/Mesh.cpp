@@ -73,7 +73,7 @@ void Skeleton::BuildBoneIndex()
 }
 
 MeshSource::MeshSource(std::vector<MeshVertex> vertices, std::vector<uint32_t> indices, std::vector<Submesh> submeshes)
-	: Vertices(std::move(vertices)), Indices(std::move(indices)), Submeshes(std::move(submeshes)), Layout(GetStaticVertexLayout())
+	: Indices(std::move(indices)), Vertices(std::move(vertices)), Submeshes(std::move(submeshes)), Layout(GetStaticVertexLayout())
 {
 	if (Submeshes.empty())
 	{

@@ -96,7 +96,9 @@ VertexLayout GetStaticVertexLayout();
 VertexLayout GetSkinnedVertexLayout();
 
 // Geometry shared by the meshes that draw it: CPU lists, GPU buffers, skin, clips, bounds.
-class MeshSource : public Asset
+// Aligned so that what every submission reads (the flag, the buffers, the index list's extent)
+// shares the object's first cache line.
+class alignas(64) MeshSource : public Asset
 {
 public:
 	// Without submeshes, one "Mesh" submesh over all indices is added and lightmap UVs are made.
@@ -114,10 +116,11 @@ public:
 	// Writes the source as a version-4 mesh cache; false when the file could not be written.
 	bool WriteCache(const std::string& path) const;
 
+	bool TransformedBounds = false; // some submesh Transform is not the identity
 	Ref<Zelvane::VertexBuffer> VertexBuffer;
 	Ref<Zelvane::IndexBuffer> IndexBuffer;
-	std::vector<MeshVertex> Vertices;
 	std::vector<uint32_t> Indices;
+	std::vector<MeshVertex> Vertices;
 	std::vector<Submesh> Submeshes;
 	Zelvane::Skeleton Skeleton;
 	std::vector<BoneInfluence> BoneInfluences;
@@ -127,7 +130,6 @@ public:
 	VertexLayout Layout;
 	glm::vec3 BoundsMin = glm::vec3(0.0f);
 	glm::vec3 BoundsMax = glm::vec3(0.0f);
-	bool TransformedBounds = false; // some submesh Transform is not the identity
 	std::vector<Zelvane::SubmeshBounds> SubmeshBounds; // untransformed, one per submesh
 
 private:

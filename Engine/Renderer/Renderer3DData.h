@@ -18,6 +18,11 @@
 namespace Zelvane {
 
 class MeshSource;
+struct Renderer3DData;
+
+// The scene-wide bindings of every lit draw, written to out; returns how many.
+constexpr uint32_t MaxSceneBindings = 10;
+uint32_t WriteSceneBindings(const Renderer3DData& data, ResourceBinding* out);
 
 // A list of per-draw buffers that grows to the frame's peak and starts again at 0 each frame,
 // so that no draw of a frame ever sees a buffer that a later draw of that frame rewrote.
@@ -26,6 +31,20 @@ struct BufferRing
 {
 	std::vector<Ref<T>> Buffers;
 	uint32_t Position = 0;
+};
+
+// The binding sequence of the last instanced batch. The next batch rewrites only its pipeline,
+// ring blocks and mesh buffers, unless an object that decided it (the material, a map, a scene
+// resource that may be absent) is not the one it was written for.
+struct InstancedBindingList
+{
+	static constexpr uint32_t Capacity = 16 + MaxSceneBindings;
+
+	static constexpr uint32_t KeySize = 10;
+
+	ResourceBinding Entries[Capacity];
+	uint32_t Count = 0; // 0 until the first instanced batch
+	const void* WrittenFor[KeySize] = {}; // the objects that decided it, see VisitBindingKey
 };
 
 // The 3D renderer's process-wide state: empty at program start, filled by Renderer3D::Init.
@@ -69,9 +88,11 @@ struct Renderer3DData
 
 	CameraBlock CameraData;
 	ObjectData Object;
+	ObjectData InstancedObject; // shared by the batches of one instanced submission
 	BoneData Bones;
 	LightBufferData LightBuffer;
-	std::vector<InstanceData> InstanceStaging; // reused by every instanced batch
+	InstanceData InstanceStaging[MaxInstancesPerBatch]; // reused by every instanced batch
+	InstancedBindingList InstancedBindings;
 
 	Ref<Texture2D> BlackTexture;
 
@@ -130,9 +151,5 @@ struct Renderer3DData
 	uint32_t CulledObjectCount = 0;
 	uint32_t LodChangeCount = 0;
 };
-
-// The scene-wide bindings of every lit draw, written to out; returns how many.
-constexpr uint32_t MaxSceneBindings = 10;
-uint32_t WriteSceneBindings(const Renderer3DData& data, ResourceBinding* out);
 
 }

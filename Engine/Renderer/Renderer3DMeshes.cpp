@@ -39,12 +39,19 @@ namespace {
 
 	bool HasBuffers(const Ref<MeshSource>& mesh) { return mesh && mesh->VertexBuffer && mesh->IndexBuffer; }
 
+	// Out of line: rings grow only in the first frames, and the loops that take from them stay small.
+	template<typename T, typename Make>
+	[[gnu::noinline, gnu::cold]] void Grow(BufferRing<T>& ring, Make& make)
+	{
+		ring.Buffers.push_back(make());
+	}
+
 	// Takes the ring's next buffer, growing the ring when the frame needs more than it holds.
 	template<typename T, typename Make>
 	const Ref<T>& Take(BufferRing<T>& ring, Make&& make)
 	{
-		if (ring.Position == ring.Buffers.size())
-			ring.Buffers.push_back(make());
+		if (ring.Position == ring.Buffers.size()) [[unlikely]]
+			Grow(ring, make);
 		return ring.Buffers[ring.Position++];
 	}
 
@@ -53,17 +60,22 @@ namespace {
 		return Take(data.ObjectUniformBuffers, [] { return UniformBuffer::Create(sizeof(ObjectData), 1); });
 	}
 
-	void FillObject(ObjectData& object, const glm::mat4& transform, const EffectiveMaterial& material, int entityID, uint32_t layer)
+	void FillMaterial(ObjectData& object, const EffectiveMaterial& material, uint32_t layer)
 	{
-		object.Transform = transform;
 		object.Albedo = material.Albedo;
 		object.Emissive = material.Emissive;
 		object.EmissiveStrength = material.EmissiveStrength;
 		object.Metallic = material.Metallic;
 		object.Roughness = material.Roughness;
-		object.EntityID = entityID;
 		object.Layer = layer;
 		object.AlphaCutoff = material.AlphaCutoff;
+	}
+
+	void FillObject(ObjectData& object, const glm::mat4& transform, const EffectiveMaterial& material, int entityID, uint32_t layer)
+	{
+		object.Transform = transform;
+		object.EntityID = entityID;
+		FillMaterial(object, material, layer);
 	}
 
 	void Upload(const Ref<UniformBuffer>& buffer, const void* data, uint32_t size)
@@ -92,38 +104,40 @@ namespace {
 	class BindingList
 	{
 	public:
-		static constexpr uint32_t Capacity = 16 + MaxSceneBindings;
+		static constexpr uint32_t Capacity = InstancedBindingList::Capacity;
+
+		explicit BindingList(ResourceBinding* entries) : m_Entries(entries) {}
 
 		void Add(const Ref<Pipeline>& pipeline) { Next(ResourceBinding::Kind::Pipeline, 0).Pipeline = &pipeline; }
 		void Add(const Ref<VertexBuffer>& buffer) { Next(ResourceBinding::Kind::VertexBuffer, 0).VertexBuffer = &buffer; }
 		void Add(const Ref<IndexBuffer>& buffer) { Next(ResourceBinding::Kind::IndexBuffer, 0).IndexBuffer = &buffer; }
 		void Add(const Ref<UniformBuffer>& buffer, uint16_t slot) { Next(ResourceBinding::Kind::UniformBuffer, slot).UniformBuffer = &buffer; }
 		void Add(const Ref<Texture2D>& texture, uint16_t slot) { Next(ResourceBinding::Kind::Texture, slot).Texture = &texture; }
-		void AddScene(const Renderer3DData& data) { m_Count += WriteSceneBindings(data, m_Bindings + m_Count); }
+		void AddScene(const Renderer3DData& data) { m_Count += WriteSceneBindings(data, m_Entries + m_Count); }
+		uint32_t Count() const { return m_Count; }
 		void Flush(CommandBuffer& commands)
 		{
-			commands.Bind({ m_Bindings, m_Count });
+			commands.Bind({ m_Entries, m_Count });
 			m_Count = 0;
 		}
 
 	private:
 		ResourceBinding& Next(ResourceBinding::Kind type, uint16_t slot)
 		{
-			ResourceBinding& binding = m_Bindings[m_Count++];
+			ResourceBinding& binding = m_Entries[m_Count++];
 			binding.Type = type;
 			binding.Slot = slot;
 			binding.Index = 0;
 			return binding;
 		}
 
-		ResourceBinding m_Bindings[Capacity];
+		ResourceBinding* m_Entries;
 		uint32_t m_Count = 0;
 	};
 
-	void BindDraw(Renderer3DData& data, const DrawBindings& draw)
+	// The steps every kind of draw shares, from the pipeline to the scene's own bindings.
+	void AddCommonBindings(BindingList& list, const Renderer3DData& data, const DrawBindings& draw)
 	{
-		CommandBuffer& commands = *data.MainCommandBuffer;
-		BindingList list;
 		list.Add(*draw.Pipeline);
 		list.Add(data.CameraUniformBuffer, 0);
 		list.Add(*draw.Object, 1);
@@ -141,16 +155,148 @@ namespace {
 		list.Add(data.SceneUniformBuffer, 12);
 		list.AddScene(data);
 		list.Add(data.WhiteTexture, 28); // no screen-space ambient occlusion
-		if (draw.Instances)
-			list.Add(*draw.Instances, 27);
-		else
-		{
-			list.Flush(commands);
-			Renderer3D::BindMaterial(draw.Slot->Material);
-		}
+	}
+
+	// Plain and skinned draws bind the material's own parameters and samplers before the mesh.
+	void BindDraw(Renderer3DData& data, const DrawBindings& draw)
+	{
+		CommandBuffer& commands = *data.MainCommandBuffer;
+		ResourceBinding entries[BindingList::Capacity];
+		BindingList list(entries);
+		AddCommonBindings(list, data, draw);
+		list.Flush(commands);
+		Renderer3D::BindMaterial(draw.Slot->Material);
 		list.Add(*draw.Vertices);
 		list.Add(*draw.Indices);
 		list.Flush(commands);
+	}
+
+	// Gives visit, in a fixed order, each object that decides the common bindings besides the
+	// per-batch resources: the material, the resources that WriteSceneBindings and
+	// AddCommonBindings replace by a default when absent, and the material's maps (none without a
+	// material, so those are only visited after the material itself). Stops at the first false.
+	template<typename Visit>
+	bool VisitBindingKey(const Renderer3DData& data, const Material* material, Visit&& visit)
+	{
+		if (!(visit(0, material) && visit(1, data.IrradianceCube.Raw()) && visit(2, data.PrefilteredCube.Raw()) &&
+				visit(3, data.WhiteTexture.Raw()) && visit(4, data.BlackTexture.Raw())))
+			return false;
+		if (!material)
+			return true;
+		return visit(5, material->AlbedoMap.Raw()) && visit(6, material->NormalMap.Raw()) && visit(7, material->MetallicRoughnessMap.Raw()) &&
+			visit(8, material->AOMap.Raw()) && visit(9, material->EmissiveMap.Raw());
+	}
+
+	// Entries of an instanced list that change from batch to batch: the pipeline and the per-draw
+	// block by position, then the instance block and the mesh buffers at the end.
+	constexpr uint32_t PipelineEntry = 0;
+	constexpr uint32_t ObjectEntry = 2;
+
+	// An instanced batch binds the same sequence as the batch before it except for the entries
+	// above, as long as its key is the same; then only those are rewritten.
+	void PrepareInstancedBindings(Renderer3DData& data, const DrawBindings& draw)
+	{
+		InstancedBindingList& kept = data.InstancedBindings;
+		const Material* material = draw.Slot->Material.Raw();
+		const auto same = [&](size_t i, const void* object) { return kept.WrittenFor[i] == object; };
+		if (kept.Count == 0 || !VisitBindingKey(data, material, same))
+		{
+			BindingList list(kept.Entries);
+			AddCommonBindings(list, data, draw);
+			list.Add(*draw.Instances, 27);
+			list.Add(*draw.Vertices);
+			list.Add(*draw.Indices);
+			kept.Count = list.Count();
+			VisitBindingKey(data, material, [&](size_t i, const void* object) {
+				kept.WrittenFor[i] = object;
+				return true;
+			});
+		}
+		else
+		{
+			ResourceBinding* last = kept.Entries + kept.Count;
+			kept.Entries[PipelineEntry].Pipeline = draw.Pipeline;
+			kept.Entries[ObjectEntry].UniformBuffer = draw.Object;
+			last[-3].UniformBuffer = draw.Instances;
+			last[-2].VertexBuffer = draw.Vertices;
+			last[-1].IndexBuffer = draw.Indices;
+		}
+	}
+
+	// One batch's instance records; ids past a short id list (the last withIDs) read as none.
+	void FillInstances(InstanceData* records, const glm::mat4* transforms, const int* ids, uint32_t count, uint32_t withIDs)
+	{
+#pragma GCC unroll 4
+		for (uint32_t j = 0; j < withIDs; j++)
+		{
+			records[j].Transform = transforms[j];
+			records[j].EntityID = ids[j];
+		}
+		for (uint32_t j = withIDs; j < count; j++)
+		{
+			records[j].Transform = transforms[j];
+			records[j].EntityID = -1;
+		}
+	}
+
+	// What every batch of one instanced submission shares.
+	struct InstancedDraw
+	{
+		const Ref<Zelvane::Pipeline>* Pipeline = nullptr;
+		const MaterialSlot* Slot = nullptr;
+		const MeshSource* Mesh = nullptr;
+		DrawRange Range;
+		uint32_t FrameSlot = 0;
+	};
+
+	// Asks for the first records of the caller's lists early: they are read only after the
+	// batch's bindings are prepared, by which time they have arrived.
+	void PrefetchInstances(const glm::mat4* transforms, const int* ids, size_t count)
+	{
+		constexpr size_t Lines = 16;
+		const char* bytes = reinterpret_cast<const char*>(transforms);
+		const size_t size = std::min(count, Lines) * sizeof(glm::mat4);
+		for (size_t offset = 0; offset < size; offset += 64)
+			__builtin_prefetch(bytes + offset);
+		__builtin_prefetch(ids);
+	}
+
+	// Up to 256 instances: the per-draw block, the instance records, the bindings and the
+	// indirect record, each in the next buffer of its ring. The device sees the uploads, the
+	// bindings and the draw in that order.
+	void SubmitInstancedBatch(Renderer3DData& data, const InstancedDraw& draw, const glm::mat4* transforms, const int* ids, uint32_t count,
+		uint32_t withIDs)
+	{
+		const Ref<UniformBuffer>& object = TakeObjectBuffer(data);
+		Upload(object, &data.InstancedObject, sizeof(ObjectData));
+		const Ref<UniformBuffer>& instances = Take(data.InstanceUniformBuffers, [] { return UniformBuffer::Create(InstanceBufferSize, 27); });
+		// One 20-byte slot per frame in flight, so a frame never rewrites what another still reads.
+		const Ref<StorageBuffer>& arguments =
+			Take(data.IndirectArgsBuffers, [] { return StorageBuffer::Create(IndirectSlotSize * Renderer::FramesInFlight, 0, true); });
+		PrepareInstancedBindings(data, { draw.Pipeline, &object, nullptr, &instances, draw.Slot, &draw.Mesh->VertexBuffer, &draw.Mesh->IndexBuffer });
+
+		FillInstances(data.InstanceStaging, transforms, ids, count, withIDs);
+		Upload(instances, data.InstanceStaging, count * static_cast<uint32_t>(sizeof(InstanceData)));
+		const InstancedBindingList& bindings = data.InstancedBindings;
+		data.MainCommandBuffer->Bind({ bindings.Entries, bindings.Count });
+
+		const DrawIndexedIndirectArgs record{ draw.Range.Count, count, draw.Range.First, 0, 0 };
+		if (arguments)
+			arguments->SetData(&record, IndirectSlotSize, draw.FrameSlot);
+		data.MainCommandBuffer->DrawIndexedIndirect(arguments, draw.FrameSlot, 1, IndirectSlotSize);
+	}
+
+	// Each submesh with its own transform after every instance's.
+	[[gnu::noinline]] void SubmitPlacedSubmeshesInstanced(const Ref<MeshSource>& mesh, const MaterialSlot& material,
+		const std::vector<glm::mat4>& transforms, const std::vector<int>& entityIDs, uint32_t layer)
+	{
+		std::vector<glm::mat4> placed(transforms.size());
+		for (size_t i = 0; i < mesh->Submeshes.size(); i++)
+		{
+			for (size_t k = 0; k < transforms.size(); k++)
+				placed[k] = transforms[k] * mesh->Submeshes[i].Transform;
+			Renderer3D::SubmitMeshInstanced(mesh, static_cast<int>(i), material, placed, entityIDs, layer);
+		}
 	}
 
 	const Ref<Shader>& MaterialShader(const MaterialSlot& slot) { return slot.Material ? slot.Material->ResolvedShader : NoShader; }
@@ -195,61 +341,36 @@ void Renderer3D::SubmitMesh(const Ref<MeshSource>& mesh, const glm::mat4& transf
 void Renderer3D::SubmitMeshInstanced(const Ref<MeshSource>& mesh, int submeshIndex, const MaterialSlot& material,
 	const std::vector<glm::mat4>& transforms, const std::vector<int>& entityIDs, uint32_t layer)
 {
+	PrefetchInstances(transforms.data(), entityIDs.data(), transforms.size());
 	if (!HasBuffers(mesh) || transforms.empty())
 		return;
 	if (submeshIndex < 0 && mesh->TransformedBounds)
 	{
-		std::vector<glm::mat4> placed(transforms.size());
-		for (size_t i = 0; i < mesh->Submeshes.size(); i++)
-		{
-			for (size_t k = 0; k < transforms.size(); k++)
-				placed[k] = transforms[k] * mesh->Submeshes[i].Transform;
-			SubmitMeshInstanced(mesh, static_cast<int>(i), material, placed, entityIDs, layer);
-		}
+		SubmitPlacedSubmeshesInstanced(mesh, material, transforms, entityIDs, layer);
 		return;
 	}
-	DrawRange range;
-	if (!GetDrawRange(*mesh, submeshIndex, range))
+	InstancedDraw draw;
+	if (!GetDrawRange(*mesh, submeshIndex, draw.Range))
 		return;
 
 	Renderer3DData& data = GetData();
 	const EffectiveMaterial resolved = ResolveMaterial(material);
-	const Ref<Pipeline>& pipeline = resolved.TwoSided ? data.InstancedTwoSidedPipeline : data.InstancedPipeline;
-	const uint32_t frameSlot = Renderer::GetCurrentFrameIndex() * IndirectSlotSize;
-	data.InstanceStaging.resize(Renderer3DData::MaxInstancesPerBatch);
+	draw.Pipeline = resolved.TwoSided ? &data.InstancedTwoSidedPipeline : &data.InstancedPipeline;
+	draw.Slot = &material;
+	draw.Mesh = mesh.Raw();
+	draw.FrameSlot = Renderer::GetCurrentFrameIndex() * IndirectSlotSize;
 
-	// Every batch shares one per-draw block; the lightmap rectangle stays as it was.
-	FillObject(data.Object, glm::mat4(1.0f), resolved, -1, layer);
+	// Every batch shares one per-draw block; the lightmap rectangle stays as the last block had it.
+	ObjectData& object = data.InstancedObject;
+	FillMaterial(object, resolved, layer);
+	object.LightmapScaleOffset = data.Object.LightmapScaleOffset;
+
 	const size_t total = transforms.size();
 	for (size_t first = 0; first < total; first += Renderer3DData::MaxInstancesPerBatch)
 	{
 		const auto count = static_cast<uint32_t>(std::min<size_t>(Renderer3DData::MaxInstancesPerBatch, total - first));
-		const Ref<UniformBuffer>& object = TakeObjectBuffer(data);
-		Upload(object, &data.Object, sizeof(ObjectData));
-
-		const Ref<UniformBuffer>& instances =
-			Take(data.InstanceUniformBuffers, [] { return UniformBuffer::Create(InstanceBufferSize, 27); });
-		// Ids past a short id list read as none.
-		InstanceData* records = data.InstanceStaging.data();
-		const glm::mat4* batchTransforms = transforms.data() + first;
-		const size_t ids = first < entityIDs.size() ? std::min<size_t>(count, entityIDs.size() - first) : 0;
-		const int* batchIDs = entityIDs.data() + first;
-		for (uint32_t j = 0; j < count; j++)
-		{
-			records[j].Transform = batchTransforms[j];
-			records[j].EntityID = j < ids ? batchIDs[j] : -1;
-		}
-		Upload(instances, data.InstanceStaging.data(), count * static_cast<uint32_t>(sizeof(InstanceData)));
-
-		BindDraw(data, { &pipeline, &object, nullptr, &instances, &material, &mesh->VertexBuffer, &mesh->IndexBuffer });
-
-		// One 20-byte slot per frame in flight, so a frame never rewrites what another still reads.
-		const Ref<StorageBuffer>& arguments = Take(data.IndirectArgsBuffers,
-			[] { return StorageBuffer::Create(IndirectSlotSize * Renderer::FramesInFlight, 0, true); });
-		const DrawIndexedIndirectArgs record{ range.Count, count, range.First, 0, 0 };
-		if (arguments)
-			arguments->SetData(&record, IndirectSlotSize, frameSlot);
-		data.MainCommandBuffer->DrawIndexedIndirect(arguments, frameSlot, 1, IndirectSlotSize);
+		const auto ids = static_cast<uint32_t>(first < entityIDs.size() ? std::min<size_t>(count, entityIDs.size() - first) : 0);
+		SubmitInstancedBatch(data, draw, transforms.data() + first, entityIDs.data() + first, count, ids);
 	}
 }
 

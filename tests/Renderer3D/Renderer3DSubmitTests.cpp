@@ -8,6 +8,9 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <functional>
+#include <utility>
+
 namespace Zelvane::Testing {
 
 namespace {
@@ -22,6 +25,53 @@ namespace {
 		}
 		const std::vector<uint8_t>& ObjectBytes(size_t i) const { return ObjectBuffers[i]->Bytes; }
 		uint32_t ObjectsUsed() const { return Renderer3D::GetData().ObjectUniformBuffers.Position; }
+	};
+
+	class FakeTextureCube : public TextureCube
+	{
+	public:
+		void CopyFaceFromFramebuffer(const Ref<Framebuffer>&, uint32_t, uint32_t) override {}
+		uint32_t GetSize() const override { return 1; }
+		uint32_t GetMipLevelCount() const override { return 1; }
+	};
+
+	// One entry of a binding list by what it binds, not by the handle it is read through.
+	struct BoundEntry
+	{
+		ResourceBinding::Kind Type;
+		uint16_t Slot;
+		uint16_t Index;
+		const void* Object;
+		bool operator==(const BoundEntry&) const = default;
+	};
+
+	const void* BoundObject(const ResourceBinding& binding)
+	{
+		using Kind = ResourceBinding::Kind;
+		switch (binding.Type)
+		{
+			case Kind::Pipeline: return binding.Pipeline->Raw();
+			case Kind::VertexBuffer: return binding.VertexBuffer->Raw();
+			case Kind::IndexBuffer: return binding.IndexBuffer->Raw();
+			case Kind::UniformBuffer: return binding.UniformBuffer->Raw();
+			case Kind::Texture: return binding.Texture->Raw();
+			case Kind::TextureCube: return binding.TextureCube->Raw();
+			case Kind::FramebufferColor: return binding.Framebuffer->Raw();
+		}
+		return nullptr;
+	}
+
+	// Keeps the last list given to Bind.
+	class ListCommandBuffer : public RecordingCommandBuffer
+	{
+	public:
+		void Bind(std::span<const ResourceBinding> bindings) override
+		{
+			Last.clear();
+			for (const ResourceBinding& binding : bindings)
+				Last.push_back({ binding.Type, binding.Slot, binding.Index, BoundObject(binding) });
+		}
+		std::vector<BoundEntry> Last;
 	};
 }
 
@@ -174,6 +224,77 @@ TEST_F(Renderer3DSubmitTest, SixHundredInstancesMakeThreeIndirectBatches)
 		EXPECT_EQ(record.FirstInstance, 0u);
 	}
 	EXPECT_EQ(Commands->Calls.back(), "DrawIndexedIndirect " + std::to_string(20 * frame) + " 1 20");
+}
+
+TEST_F(Renderer3DSubmitTest, InstancedBlocksKeepTheLastLightmapRectangleButNeverAPlainDrawsTransformOrId)
+{
+	Renderer3DData& data = Renderer3D::GetData();
+	data.LightmapScaleOffset = { 0.5f, 0.25f, 0.125f, 0.0f };
+	Renderer3D::SubmitMesh(ThreePartMesh(), glm::translate(glm::mat4(1.0f), { 1, 2, 3 }), MaterialSlot(), 42, 1, 0);
+	Renderer3D::SubmitMeshInstanced(ThreePartMesh(), 1, MaterialSlot(), std::vector<glm::mat4>(2), { 7, 8 }, 6);
+	const auto& bytes = ObjectBytes(1);
+	EXPECT_EQ(ReadAt<glm::mat4>(bytes, 0), glm::mat4(1.0f));
+	EXPECT_EQ(ReadAt<int32_t>(bytes, 104), -1);
+	EXPECT_EQ(ReadAt<uint32_t>(bytes, 108), 6u);
+	EXPECT_EQ(ReadAt<glm::vec4>(bytes, 112), glm::vec4(0.5f, 0.25f, 0.125f, 0.0f));
+}
+
+// Instanced batches reuse the previous batch's binding list; after any change between two
+// batches the list must still be the one a first batch would bind.
+TEST_F(Renderer3DSubmitTest, InstancedBatchesBindWhatAFreshListWouldAfterEveryChange)
+{
+	Renderer3DData& data = Renderer3D::GetData();
+	auto commands = Ref<ListCommandBuffer>::Create();
+	data.MainCommandBuffer = commands;
+	const Ref<MeshSource> meshes[2] = { ThreePartMesh(), ThreePartMesh() };
+	auto materials = std::vector{ Ref<Material>::Create(), Ref<Material>::Create() };
+	MaterialSlot slot;
+	const Ref<MeshSource>* mesh = &meshes[0];
+	auto map = [](Ref<Texture2D> Material::*member) {
+		return [member](Material& material) { material.*member = Ref<FakeTexture2D>::Create("Map"); };
+	};
+	const std::function<void(Material&)> setMap[] = { map(&Material::AlbedoMap), map(&Material::NormalMap),
+		map(&Material::MetallicRoughnessMap), map(&Material::AOMap), map(&Material::EmissiveMap) };
+
+	const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+		{ "nothing", [] {} },
+		{ "a material", [&] { slot.Material = materials[0]; } },
+		{ "another material", [&] { slot.Material = materials[1]; } },
+		{ "albedo map", [&] { setMap[0](*materials[1]); } },
+		{ "normal map", [&] { setMap[1](*materials[1]); } },
+		{ "metallic-roughness map", [&] { setMap[2](*materials[1]); } },
+		{ "ambient-occlusion map", [&] { setMap[3](*materials[1]); } },
+		{ "emissive map", [&] { setMap[4](*materials[1]); } },
+		{ "no material", [&] { slot.Material = nullptr; } },
+		{ "two-sided", [&] { slot.OverrideMask = MaterialOverrideTwoSided; slot.TwoSided = true; } },
+		{ "another mesh", [&] { mesh = &meshes[1]; } },
+		{ "irradiance cube", [&] { data.IrradianceCube = Ref<FakeTextureCube>::Create(); } },
+		{ "prefiltered cube", [&] { data.PrefilteredCube = Ref<FakeTextureCube>::Create(); } },
+		{ "no white texture", [&] { data.WhiteTexture = nullptr; } },
+		{ "no black texture", [&] { data.BlackTexture = nullptr; } },
+		{ "a new frame", [&] { Renderer::BeginFrame(); Renderer3D::BeginScene(glm::mat4(1.0f), glm::vec3(0.0f)); } },
+	};
+	const std::vector<glm::mat4> transforms(3);
+	const std::vector<int> ids = { 1, 2, 3 };
+	Renderer3D::SubmitMeshInstanced(*mesh, -1, slot, transforms, ids, 0);
+	for (const auto& [name, change] : changes)
+	{
+		change();
+		const uint32_t positions[3] = { data.ObjectUniformBuffers.Position, data.InstanceUniformBuffers.Position,
+			data.IndirectArgsBuffers.Position };
+		Renderer3D::SubmitMeshInstanced(*mesh, -1, slot, transforms, ids, 0);
+		const std::vector<BoundEntry> kept = commands->Last;
+
+		// The same batch again from an empty list, into the same ring buffers.
+		data.InstancedBindings.Count = 0;
+		data.ObjectUniformBuffers.Position = positions[0];
+		data.InstanceUniformBuffers.Position = positions[1];
+		data.IndirectArgsBuffers.Position = positions[2];
+		Renderer3D::SubmitMeshInstanced(*mesh, -1, slot, transforms, ids, 0);
+		EXPECT_EQ(kept.size(), commands->Last.size()) << name;
+		EXPECT_TRUE(kept == commands->Last) << name;
+	}
+	EXPECT_EQ(commands->Count("DrawIndexedIndirect"), 2 * changes.size() + 1);
 }
 
 TEST_F(Renderer3DSubmitTest, BonesArePaddedWithIdentitiesAndCutAt128)
