@@ -115,10 +115,16 @@ struct RootParameterRecord
 	UINT Register = 0, Space = 0, Num32BitValues = 0;
 	std::vector<RangeRecord> Ranges;
 };
+struct StaticSamplerRecord
+{
+	UINT Register = 0, Space = 0;
+	D3D12_SHADER_VISIBILITY Visibility = D3D12_SHADER_VISIBILITY_ALL;
+};
 struct RootSignatureRecord
 {
 	std::vector<RootParameterRecord> Parameters;
 	UINT StaticSamplers = 0;
+	std::vector<StaticSamplerRecord> StaticSamplerRegisters;
 	D3D12_ROOT_SIGNATURE_FLAGS Flags = D3D12_ROOT_SIGNATURE_FLAG_NONE;
 };
 // The description a root signature was created from; empty for anything else.

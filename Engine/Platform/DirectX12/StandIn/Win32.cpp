@@ -1,8 +1,11 @@
 #include "Platform/DirectX12/StandIn/Win32.h"
 
+#include "Platform/DirectX12/StandIn/D3D12.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <strings.h>
 
 namespace {
 
@@ -68,4 +71,29 @@ BOOL CloseHandle(HANDLE handle)
 		return FALSE;
 	delete static_cast<Event*>(handle);
 	return TRUE;
+}
+
+namespace {
+
+int s_D3D12Module; // its address is the module handle
+
+} // namespace
+
+HMODULE GetModuleHandleA(LPCSTR name)
+{
+	return name && strcasecmp(name, "d3d12.dll") == 0 ? &s_D3D12Module : nullptr;
+}
+
+HMODULE LoadLibraryA(LPCSTR path)
+{
+	return GetModuleHandleA(path);
+}
+
+FARPROC GetProcAddress(HMODULE module, LPCSTR name)
+{
+	if (module != &s_D3D12Module || !name)
+		return nullptr;
+	if (std::strcmp(name, "D3D12SerializeRootSignature") == 0)
+		return reinterpret_cast<FARPROC>(&D3D12SerializeRootSignature);
+	return nullptr;
 }
