@@ -11,7 +11,9 @@
 
 #include "Platform/DirectX12/D3D12Buffer.h"
 #include "Platform/DirectX12/D3D12Context.h"
+#include "Platform/DirectX12/D3D12Framebuffer.h"
 #include "Platform/DirectX12/D3D12Pipeline.h"
+#include "Platform/DirectX12/D3D12RenderPass.h"
 #include "Platform/DirectX12/D3D12Texture.h"
 #include "Platform/OpenGL/Buffers/GLIndexBuffer.h"
 #include "Platform/OpenGL/Buffers/GLStorageBuffer.h"
@@ -60,12 +62,12 @@ namespace {
 
 Ref<Framebuffer> Framebuffer::Create(const FramebufferSpecification& specification)
 {
-	return CreateFor<Framebuffer, GLFramebuffer, VulkanFramebuffer>(specification);
+	return CreateFor<Framebuffer, GLFramebuffer, VulkanFramebuffer, D3D12Framebuffer>(specification);
 }
 
 Ref<RenderPass> RenderPass::Create(const RenderPassSpecification& specification)
 {
-	return CreateFor<RenderPass, GLRenderPass, VulkanRenderPass>(specification);
+	return CreateFor<RenderPass, GLRenderPass, VulkanRenderPass, D3D12RenderPass>(specification);
 }
 
 Ref<CommandBuffer> CommandBuffer::Create()
@@ -107,7 +109,7 @@ Ref<StorageBuffer> StorageBuffer::Create(uint32_t size, uint32_t binding, bool i
 
 Ref<TextureCube> TextureCube::Create(uint32_t size, FramebufferTextureFormat format, uint32_t mipLevels)
 {
-	return CreateFor<TextureCube, GLTextureCube, VulkanTextureCube>(size, format, mipLevels);
+	return CreateFor<TextureCube, GLTextureCube, VulkanTextureCube, D3D12TextureCube>(size, format, mipLevels);
 }
 
 Ref<Texture2D> Texture2D::Create(uint32_t width, uint32_t height, const TextureSpecification& specification, const TextureOptions& options)
@@ -119,7 +121,7 @@ Ref<Texture2D> Texture2D::Create(const Ref<Framebuffer>& framebuffer, uint32_t a
 {
 	if (!framebuffer)
 		return nullptr;
-	return CreateFor<Texture2D, GLTexture2D, VulkanTexture2D>(framebuffer, attachmentIndex);
+	return CreateFor<Texture2D, GLTexture2D, VulkanTexture2D, D3D12Texture2D>(framebuffer, attachmentIndex);
 }
 
 Ref<Texture2D> Texture2D::Create(const std::string& name, const std::string& path, const TextureSpecification& specification, const TextureOptions& options)

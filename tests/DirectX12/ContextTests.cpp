@@ -25,9 +25,12 @@ protected:
 	}
 	void TearDown() override
 	{
+		// Messages are read from the live device, so it is held past the context.
+		ComPtr<ID3D12Device> device = Context ? Context->GetDevice() : nullptr;
 		Context.reset();
 		Renderer::FlushResourceFreeQueues();
-		EXPECT_EQ(SI::TakeMessages(), std::vector<std::string>{});
+		EXPECT_EQ(Messages(), std::vector<std::string>{});
+		device.Reset();
 		SI::ResetControl();
 	}
 	std::vector<std::string> Messages()

@@ -33,8 +33,12 @@ protected:
 	void TearDown() override
 	{
 		Renderer::FlushResourceFreeQueues();
+		// The messages are read from the live device: held past the context, it still reports
+		// what the context's shutdown posts.
+		Microsoft::WRL::ComPtr<ID3D12Device> device = Context ? Context->GetDevice() : nullptr;
 		Context.reset();
-		EXPECT_EQ(D3D12StandIn::TakeMessages(), std::vector<std::string>{});
+		EXPECT_EQ(TakeMessages(), std::vector<std::string>{});
+		device.Reset();
 		D3D12StandIn::ResetControl();
 		ScratchFolderTest::TearDown();
 	}

@@ -201,6 +201,7 @@ TEST_F(StandInDevice, InjectedFailuresReturnTheirResultOnce)
 	EXPECT_EQ(Device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_GENERIC_READ, nullptr, IID_ID3D12Resource, &resource), S_OK);
 	SI::InjectFailure("ID3D12GraphicsCommandList::Close", E_INVALIDARG);
 	EXPECT_EQ(List->Close(), E_INVALIDARG);
+	EXPECT_EQ(List->Reset(Allocator.Get(), nullptr), S_OK) << "the failed Close ended recording";
 }
 
 TEST_F(StandInDevice, InfoQueueHandsMessagesOutWithTheirLength)

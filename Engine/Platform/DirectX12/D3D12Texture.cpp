@@ -4,9 +4,11 @@
 #include "Platform/DirectX12/D3D12Buffer.h"
 #include "Platform/DirectX12/D3D12Check.h"
 #include "Platform/DirectX12/D3D12Context.h"
+#include "Platform/DirectX12/D3D12Framebuffer.h"
 #include "Renderer/Renderer.h"
 #include "Utils/ImageLoad.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -23,10 +25,16 @@ namespace {
 		}
 	}
 
-	void Transition(ID3D12GraphicsCommandList* list, ID3D12Resource* resource, D3D12_RESOURCE_STATES before, D3D12_RESOURCE_STATES after)
+	D3D12_RESOURCE_BARRIER TransitionBarrier(ID3D12Resource* resource, D3D12_RESOURCE_STATES before, D3D12_RESOURCE_STATES after)
 	{
 		D3D12_RESOURCE_BARRIER barrier{ D3D12_RESOURCE_BARRIER_TYPE_TRANSITION, D3D12_RESOURCE_BARRIER_FLAG_NONE };
 		barrier.Transition = { resource, D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES, before, after };
+		return barrier;
+	}
+
+	void Transition(ID3D12GraphicsCommandList* list, ID3D12Resource* resource, D3D12_RESOURCE_STATES before, D3D12_RESOURCE_STATES after)
+	{
+		const D3D12_RESOURCE_BARRIER barrier = TransitionBarrier(resource, before, after);
 		list->ResourceBarrier(1, &barrier);
 	}
 }
@@ -73,6 +81,13 @@ D3D12Texture2D::D3D12Texture2D(const std::string& name, const std::string& path,
 	delete[] pixels;
 }
 
+D3D12Texture2D::D3D12Texture2D(const Ref<Framebuffer>& framebuffer, uint32_t attachmentIndex)
+	: m_Width(framebuffer ? framebuffer->GetSpecification().Width : 0), m_Height(framebuffer ? framebuffer->GetSpecification().Height : 0),
+	  m_Specification{ TextureFormat::RGBA8, 1, TextureWrap::Repeat }, m_IsView(true), m_Framebuffer(framebuffer),
+	  m_ViewedFramebuffer(dynamic_cast<const D3D12Framebuffer*>(framebuffer.Raw())), m_AttachmentIndex(attachmentIndex)
+{
+}
+
 D3D12Texture2D::~D3D12Texture2D()
 {
 	if (!m_Resource && !m_Allocation && m_Srv.IsNull() && m_StagingSrv.ptr == 0)
@@ -88,6 +103,22 @@ D3D12Texture2D::~D3D12Texture2D()
 			allocation->Release();
 		allocation = nullptr;
 	});
+}
+
+uint64_t D3D12Texture2D::GetRendererID() const
+{
+	if (!m_IsView)
+		return m_Srv.GpuHandle.ptr;
+	return m_Framebuffer ? m_Framebuffer->GetColorAttachmentRendererID(m_AttachmentIndex) : 0;
+}
+
+D3D12_CPU_DESCRIPTOR_HANDLE D3D12Texture2D::GetStagingSrv() const
+{
+	if (!m_IsView)
+		return m_StagingSrv;
+	if (!m_ViewedFramebuffer || m_AttachmentIndex >= m_ViewedFramebuffer->GetColorAttachments().size())
+		return {};
+	return m_ViewedFramebuffer->GetColorAttachments()[m_AttachmentIndex].StagingSrv;
 }
 
 uint32_t D3D12Texture2D::BytesPerPixel() const
@@ -191,6 +222,69 @@ void D3D12Texture2D::Fill(uint32_t rgba)
 	std::vector<uint32_t> image(size_t(m_Width) * m_Height, rgba);
 	if (BytesPerPixel() == 4)
 		Upload(image.data());
+}
+
+// ---- cube textures
+
+D3D12TextureCube::D3D12TextureCube(uint32_t size, FramebufferTextureFormat format, uint32_t mipLevels)
+	: m_Size(size), m_MipLevels(mipLevels == 0 ? 1 : mipLevels),
+	  m_Format(format == FramebufferTextureFormat::RGBA8 ? DXGI_FORMAT_R8G8B8A8_UNORM : DXGI_FORMAT_R16G16B16A16_FLOAT)
+{
+	D3D12Context* context = D3D12Context::Get();
+	if (!context || !context->GetDevice())
+		return;
+	const D3D12_RESOURCE_DESC desc{ D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, m_Size, m_Size, 6, UINT16(m_MipLevels), m_Format, { 1, 0 },
+		D3D12_TEXTURE_LAYOUT_UNKNOWN, D3D12_RESOURCE_FLAG_NONE };
+	m_Resource = context->CreateResource(D3D12_HEAP_TYPE_DEFAULT, desc, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, &m_Allocation);
+	D3D12_SHADER_RESOURCE_VIEW_DESC view{ m_Format, D3D12_SRV_DIMENSION_TEXTURECUBE, D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING };
+	view.TextureCube = { 0, m_MipLevels, 0.0f };
+	m_StagingSrv = context->GetCpuSrvHeap().Allocate();
+	if (m_StagingSrv.ptr)
+		context->GetDevice()->CreateShaderResourceView(m_Resource.Get(), &view, m_StagingSrv);
+}
+
+D3D12TextureCube::~D3D12TextureCube()
+{
+	if (!m_Resource && !m_Allocation && m_StagingSrv.ptr == 0)
+		return;
+	Renderer::SubmitResourceFree([context = D3D12Context::Get(), staging = m_StagingSrv, resource = std::move(m_Resource), allocation = m_Allocation]() mutable {
+		if (context && staging.ptr)
+			context->GetCpuSrvHeap().Free(staging);
+		resource.Reset();
+		if (allocation)
+			allocation->Release();
+		allocation = nullptr;
+	});
+}
+
+void D3D12TextureCube::CopyFaceFromFramebuffer(const Ref<Framebuffer>& framebuffer, uint32_t face, uint32_t mipLevel)
+{
+	const auto* source = dynamic_cast<const D3D12Framebuffer*>(framebuffer.Raw());
+	D3D12Context* context = D3D12Context::Get();
+	if (!source || source->GetColorAttachments().empty() || face >= 6 || mipLevel >= m_MipLevels || !context)
+		return;
+	const D3D12FramebufferAttachment& attachment = source->GetColorAttachments()[0];
+	// Without either texture there is nothing to copy, and a barrier would name no resource.
+	if (!attachment.Resource || !m_Resource)
+		return;
+	ID3D12GraphicsCommandList* list = context->GetCommandList();
+	ID3D12Resource* from = attachment.Resource.Get();
+	const D3D12_RESOURCE_STATES sourceState = attachment.State;
+
+	const D3D12_RESOURCE_BARRIER toCopy[2] = { TransitionBarrier(from, sourceState, D3D12_RESOURCE_STATE_COPY_SOURCE),
+		TransitionBarrier(m_Resource.Get(), m_State, D3D12_RESOURCE_STATE_COPY_DEST) };
+	list->ResourceBarrier(2, toCopy);
+	D3D12_TEXTURE_COPY_LOCATION to{ m_Resource.Get(), D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX };
+	to.SubresourceIndex = mipLevel + face * m_MipLevels;
+	D3D12_TEXTURE_COPY_LOCATION copyFrom{ from, D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX };
+	copyFrom.SubresourceIndex = 0;
+	const UINT edge = std::max(m_Size >> mipLevel, 1u);
+	const D3D12_BOX box{ 0, 0, 0, edge, edge, 1 };
+	list->CopyTextureRegion(&to, 0, 0, 0, &copyFrom, &box);
+	const D3D12_RESOURCE_BARRIER back[2] = { TransitionBarrier(m_Resource.Get(), D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE),
+		TransitionBarrier(from, D3D12_RESOURCE_STATE_COPY_SOURCE, sourceState) };
+	list->ResourceBarrier(2, back);
+	m_State = D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE;
 }
 
 }

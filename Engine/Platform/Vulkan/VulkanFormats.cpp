@@ -1,7 +1,5 @@
 #include "Platform/Vulkan/VulkanFormats.h"
 
-#include <cstring>
-
 namespace Zelvane {
 
 VkFormat FramebufferImageFormat(FramebufferTextureFormat format)
@@ -44,23 +42,6 @@ VkImageAspectFlags DepthAspect(VkFormat format)
 bool IsIntegerFormat(VkFormat format)
 {
 	return format == VK_FORMAT_R32_SINT || format == VK_FORMAT_R32_UINT;
-}
-
-float HalfToFloat(uint16_t half)
-{
-	const uint32_t sign = (half & 0x8000u) << 16;
-	const uint32_t exponent = (half >> 10) & 0x1Fu;
-	const uint32_t mantissa = half & 0x3FFu;
-	uint32_t bits;
-	if (exponent == 0)
-		bits = sign; // zero and subnormals
-	else if (exponent == 31)
-		bits = sign | 0x7F800000u | (mantissa << 13);
-	else
-		bits = sign | ((exponent + 112) << 23) | (mantissa << 13);
-	float value;
-	std::memcpy(&value, &bits, sizeof(value));
-	return value;
 }
 
 }

@@ -17,7 +17,5 @@ VkFormat PipelineDepthFormat(FramebufferTextureFormat format);
 // Depth plus stencil for the formats that carry stencil, else depth alone.
 VkImageAspectFlags DepthAspect(VkFormat format);
 bool IsIntegerFormat(VkFormat format);
-// IEEE half to float; subnormal halves give 0.
-float HalfToFloat(uint16_t half);
 
 }

@@ -5,6 +5,7 @@
 #include "Platform/Vulkan/VulkanContext.h"
 #include "Platform/Vulkan/VulkanFormats.h"
 #include "Platform/Vulkan/VulkanGuiTextures.h"
+#include "Utils/PixelConversion.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,11 +13,6 @@
 namespace Zelvane {
 
 namespace {
-	uint8_t UnitToByte(float value)
-	{
-		return static_cast<uint8_t>(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f);
-	}
-
 	void DestroyAttachment(VkDevice device, VulkanImageAttachment& attachment)
 	{
 		vkDestroyImageView(device, attachment.View, nullptr);

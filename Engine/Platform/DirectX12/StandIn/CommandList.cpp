@@ -154,8 +154,16 @@ HRESULT CommandList::Reset(ID3D12CommandAllocator* allocator, ID3D12PipelineStat
 
 HRESULT CommandList::Close()
 {
+	// A failed Close still ends recording, as on a real device: only Reset opens the list again.
 	if (HRESULT hr = Injected("ID3D12GraphicsCommandList::Close"); FAILED(hr))
+	{
+		if (m_Open)
+		{
+			m_Open = false;
+			m_Allocator->Recording = false;
+		}
 		return hr;
+	}
 	if (!m_Open)
 	{
 		m_Device->Error("COMMAND_LIST_CLOSED: Close of a list that is not recording");
