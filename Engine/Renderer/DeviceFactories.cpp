@@ -10,6 +10,7 @@
 #include "Utils/ImageLoad.h"
 
 #include "Platform/DirectX12/D3D12Buffer.h"
+#include "Platform/DirectX12/D3D12CommandBuffer.h"
 #include "Platform/DirectX12/D3D12Context.h"
 #include "Platform/DirectX12/D3D12Framebuffer.h"
 #include "Platform/DirectX12/D3D12Pipeline.h"
@@ -72,7 +73,7 @@ Ref<RenderPass> RenderPass::Create(const RenderPassSpecification& specification)
 
 Ref<CommandBuffer> CommandBuffer::Create()
 {
-	return CreateFor<CommandBuffer, GLCommandBuffer, VulkanCommandBuffer>();
+	return CreateFor<CommandBuffer, GLCommandBuffer, VulkanCommandBuffer, D3D12CommandBuffer>();
 }
 
 Ref<Pipeline> Pipeline::Create(const PipelineSpecification& specification)

@@ -129,6 +129,15 @@ D3D12Pipeline::~D3D12Pipeline()
 		});
 }
 
+D3D12ComputePipeline::~D3D12ComputePipeline()
+{
+	if (RootSignature || PipelineState)
+		Renderer::SubmitResourceFree([signature = std::move(RootSignature), state = std::move(PipelineState)]() mutable {
+			state.Reset();
+			signature.Reset();
+		});
+}
+
 void D3D12Pipeline::BuildRootSignature()
 {
 	std::vector<D3D12_ROOT_PARAMETER> params;

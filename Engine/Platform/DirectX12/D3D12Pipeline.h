@@ -68,4 +68,22 @@ private:
 	int32_t m_SamplerTableIndex = -1;
 };
 
+// A compute pipeline as the command buffer reads it. The engine records no compute work, so this
+// back end builds none; whoever makes one fills the root signature, the state and the layout.
+class D3D12ComputePipeline : public ComputePipeline
+{
+public:
+	explicit D3D12ComputePipeline(Ref<Zelvane::Shader> shader) : ComputePipeline(std::move(shader)) {}
+	~D3D12ComputePipeline() override;
+
+	Microsoft::WRL::ComPtr<ID3D12RootSignature> RootSignature;
+	Microsoft::WRL::ComPtr<ID3D12PipelineState> PipelineState;
+	std::vector<D3D12Pipeline::RootParam> UniformBufferRootParams;
+	std::vector<D3D12Pipeline::RootParam> StorageBufferRootParams;
+	std::vector<D3D12Pipeline::TableEntry> TextureTableEntries;
+	int32_t TextureTableIndex = -1;
+	int32_t SamplerTableIndex = -1;
+	uint32_t TextureTableSize = 0;
+};
+
 }

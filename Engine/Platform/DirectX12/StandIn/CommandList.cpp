@@ -48,7 +48,16 @@ struct DrawPlan
 	INT BaseVertex;
 	D3D_PRIMITIVE_TOPOLOGY Topology;
 	std::vector<UploadSpan> Uploads;
+	D3D12_VIEWPORT Viewport{};
+	D3D12_RECT Scissor{};
+	// ExecuteIndirect: Count commands read from this buffer.
+	uint64_t IndirectId = 0;
+	uint64_t IndirectOffset = 0;
+	UINT IndirectStride = 0;
 };
+
+// The five values of D3D12_DRAW_INDEXED_ARGUMENTS.
+constexpr uint64_t DrawIndexedArgumentBytes = 20;
 
 bool Promotable(const Resource* resource, D3D12_RESOURCE_STATES accepted)
 {
@@ -348,6 +357,8 @@ void CommandList::RSSetViewports(UINT count, const D3D12_VIEWPORT* viewports)
 		if (viewports[i].Width <= 0 || viewports[i].Height <= 0 || viewports[i].MinDepth < 0 || viewports[i].MaxDepth > 1)
 			m_Device->Error("RSSetViewports: a viewport with no area or depths outside 0..1");
 	m_Viewport = count > 0;
+	if (m_Viewport)
+		m_FirstViewport = viewports[0];
 }
 
 void CommandList::RSSetScissorRects(UINT count, const D3D12_RECT* rects)
@@ -358,6 +369,8 @@ void CommandList::RSSetScissorRects(UINT count, const D3D12_RECT* rects)
 		if (rects[i].right < rects[i].left || rects[i].bottom < rects[i].top)
 			m_Device->Error("RSSetScissorRects: a rectangle with right below left or bottom above top");
 	m_Scissor = count > 0;
+	if (m_Scissor)
+		m_FirstScissor = rects[0];
 }
 
 void CommandList::IASetIndexBuffer(const D3D12_INDEX_BUFFER_VIEW* view)
@@ -427,8 +440,22 @@ void CommandList::ResourceBarrier(UINT count, const D3D12_RESOURCE_BARRIER* barr
 	for (UINT i = 0; i < count; ++i)
 	{
 		const D3D12_RESOURCE_BARRIER& barrier = barriers[i];
-		if (barrier.Type != D3D12_RESOURCE_BARRIER_TYPE_TRANSITION)
+		if (barrier.Type == D3D12_RESOURCE_BARRIER_TYPE_UAV)
+		{
+			// The GPU thread runs work in order, so the barrier only has to be well formed; no
+			// resource means all unordered-access work.
+			if (!barrier.UAV.pResource)
+				continue;
+			Resource* resource = Keep(barrier.UAV.pResource, "ResourceBarrier");
+			if (!(resource->Desc.Flags & D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS))
+				m_Device->Error(fmt::format("ResourceBarrier: a UAV barrier on {}, which allows no unordered access", resource->Label()));
 			continue;
+		}
+		if (barrier.Type != D3D12_RESOURCE_BARRIER_TYPE_TRANSITION)
+		{
+			Unsupported("ResourceBarrier with an aliasing barrier");
+			continue;
+		}
 		const auto& transition = barrier.Transition;
 		Resource* resource = Keep(transition.pResource, "ResourceBarrier");
 		if (!resource)
@@ -709,16 +736,59 @@ void CommandList::Dispatch(UINT x, UINT y, UINT z)
 	RecordDraw(DrawRecord::Kind::Dispatch, x, y * z, 0, 0);
 }
 
+struct IndirectSource
+{
+	Resource* Arguments;
+	uint64_t Offset;
+	UINT Stride;
+};
+
+void CommandList::ExecuteIndirect(ID3D12CommandSignature* signature, UINT maxCommands, ID3D12Resource* arguments, UINT64 argumentOffset,
+	ID3D12Resource* countBuffer, UINT64)
+{
+	if (!Recordable("ExecuteIndirect"))
+		return;
+	auto* ours = static_cast<CommandSignature*>(signature);
+	if (!ours)
+	{
+		m_Device->Error("ExecuteIndirect: no command signature");
+		return;
+	}
+	if (countBuffer)
+	{
+		Unsupported("ExecuteIndirect with a count buffer");
+		return;
+	}
+	Resource* buffer = Keep(arguments, "ExecuteIndirect");
+	if (!buffer)
+		return;
+	m_Recording->Keep(ours);
+	if (buffer->Desc.Dimension != D3D12_RESOURCE_DIMENSION_BUFFER || argumentOffset % 4 != 0)
+	{
+		m_Device->Error(fmt::format("ExecuteIndirect: {} is not a buffer or offset {} is not a multiple of 4", buffer->Label(), argumentOffset));
+		return;
+	}
+	if (maxCommands > 0 && argumentOffset + uint64_t(maxCommands - 1) * ours->ByteStride + DrawIndexedArgumentBytes > buffer->Bytes.size())
+	{
+		m_Device->Error(fmt::format("ExecuteIndirect: {} commands of {} bytes from offset {} pass the {} bytes of {}",
+			maxCommands, ours->ByteStride, argumentOffset, buffer->Bytes.size(), buffer->Label()));
+		return;
+	}
+	const IndirectSource source{ buffer, argumentOffset, ours->ByteStride };
+	RecordDraw(DrawRecord::Kind::DrawIndexed, maxCommands, 0, 0, 0, &source);
+}
+
 namespace {
 
 void RunDraw(Device* device, const DrawPlan& plan);
+void RunIndirect(Device* device, const DrawPlan& plan);
 
 } // namespace
 
-void CommandList::RecordDraw(DrawRecord::Kind kind, UINT count, UINT instances, UINT start, INT baseVertex)
+void CommandList::RecordDraw(DrawRecord::Kind kind, UINT count, UINT instances, UINT start, INT baseVertex, const IndirectSource* indirect)
 {
 	const bool compute = kind == DrawRecord::Kind::Dispatch;
-	const char* call = compute ? "Dispatch" : kind == DrawRecord::Kind::Draw ? "DrawInstanced" : "DrawIndexedInstanced";
+	const char* call = compute ? "Dispatch" : kind == DrawRecord::Kind::Draw ? "DrawInstanced" : indirect ? "ExecuteIndirect" : "DrawIndexedInstanced";
 	if (!Recordable(call))
 		return;
 	const Bindings& bindings = compute ? m_Compute : m_Graphics;
@@ -789,7 +859,20 @@ void CommandList::RecordDraw(DrawRecord::Kind kind, UINT count, UINT instances, 
 			watch(bindings.Arguments[i].Address, 256);
 		else if (parameters[i].Type == D3D12_ROOT_PARAMETER_TYPE_SRV || parameters[i].Type == D3D12_ROOT_PARAMETER_TYPE_UAV)
 			watch(bindings.Arguments[i].Address, 0);
+	if (!compute)
+	{
+		plan.Viewport = m_FirstViewport;
+		plan.Scissor = m_FirstScissor;
+	}
 	Device* device = m_Device;
+	if (indirect)
+	{
+		plan.IndirectId = indirect->Arguments->Id;
+		plan.IndirectOffset = indirect->Offset;
+		plan.IndirectStride = indirect->Stride;
+		m_Recording->Commands.push_back([device, plan = std::move(plan)] { RunIndirect(device, plan); });
+		return;
+	}
 	m_Recording->Commands.push_back([device, plan = std::move(plan)] { RunDraw(device, plan); });
 }
 
@@ -865,15 +948,19 @@ void RunTable(Device* device, const RootParameterRecord& parameter, uint64_t bas
 	}
 }
 
-void RunDraw(Device* device, const DrawPlan& plan)
+// One draw of the plan; indirect commands give their own counts.
+void RunDraw(Device* device, const DrawPlan& plan, UINT count, UINT instances, UINT start, INT baseVertex, UINT indirectStride)
 {
 	DrawRecord record;
 	record.Type = plan.Type;
 	record.Pipeline = plan.Pipeline->Name();
-	record.Count = plan.Count;
-	record.InstanceCount = plan.Instances;
-	record.Start = plan.Start;
-	record.BaseVertex = plan.BaseVertex;
+	record.Count = count;
+	record.InstanceCount = instances;
+	record.Start = start;
+	record.BaseVertex = baseVertex;
+	record.IndirectStride = indirectStride;
+	record.Viewport = plan.Viewport;
+	record.Scissor = plan.Scissor;
 	record.Topology = plan.Topology;
 	const bool capture = device->CaptureData;
 
@@ -966,6 +1053,29 @@ void RunDraw(Device* device, const DrawPlan& plan)
 	{
 		std::lock_guard lock(device->ControlMutex);
 		device->Draws.push_back(std::move(record));
+	}
+}
+
+void RunDraw(Device* device, const DrawPlan& plan)
+{
+	RunDraw(device, plan, plan.Count, plan.Instances, plan.Start, plan.BaseVertex, 0);
+}
+
+void RunIndirect(Device* device, const DrawPlan& plan)
+{
+	Resource* arguments = device->FindResource(plan.IndirectId);
+	if (!arguments)
+	{
+		device->Error("ExecuteIndirect: the argument buffer was released");
+		return;
+	}
+	if (!RequireState(device, arguments, 0, D3D12_RESOURCE_STATE_INDIRECT_ARGUMENT, "ExecuteIndirect's arguments"))
+		return;
+	for (UINT i = 0; i < plan.Count; ++i)
+	{
+		uint32_t values[5];
+		std::memcpy(values, arguments->Bytes.data() + plan.IndirectOffset + uint64_t(i) * plan.IndirectStride, sizeof(values));
+		RunDraw(device, plan, values[0], values[1], values[2], int32_t(values[3]), plan.IndirectStride);
 	}
 }
 
@@ -1065,6 +1175,33 @@ HRESULT CommandAllocator::Reset()
 		return E_FAIL;
 	}
 	return S_OK;
+}
+
+HRESULT Device::CreateCommandSignature(const D3D12_COMMAND_SIGNATURE_DESC* desc, ID3D12RootSignature* signature, REFIID riid, void** out)
+{
+	if (!out)
+		return E_POINTER;
+	*out = nullptr;
+	if (HRESULT hr = Injected("ID3D12Device::CreateCommandSignature"); FAILED(hr))
+		return hr;
+	if (!desc || desc->NumArgumentDescs != 1 || !desc->pArgumentDescs || desc->NodeMask != 0)
+	{
+		Error("CreateCommandSignature: one argument and node mask 0 are expected");
+		return E_INVALIDARG;
+	}
+	if (desc->pArgumentDescs[0].Type != D3D12_INDIRECT_ARGUMENT_TYPE_DRAW_INDEXED)
+		return Unsupported("CreateCommandSignature with an argument other than DRAW_INDEXED", out);
+	if (desc->ByteStride < DrawIndexedArgumentBytes || desc->ByteStride % 4 != 0)
+	{
+		Error(fmt::format("CreateCommandSignature: byte stride {} is below the arguments' 20 bytes or not a multiple of 4", desc->ByteStride));
+		return E_INVALIDARG;
+	}
+	if (signature)
+	{
+		Error("CreateCommandSignature: a root signature is given, but the arguments change no root parameter");
+		return E_INVALIDARG;
+	}
+	return Hand(new CommandSignature(this, desc->ByteStride), riid, out);
 }
 
 } // namespace Zelvane::D3D12StandIn

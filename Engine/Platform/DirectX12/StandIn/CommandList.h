@@ -37,6 +37,24 @@ struct TargetView
 	std::string Label;
 };
 
+struct IndirectSource;
+
+// Indirect draws of one DRAW_INDEXED argument per command; the only layout the stand-in serves.
+class CommandSignature final : public Child<ID3D12CommandSignature>
+{
+public:
+	CommandSignature(Device* device, UINT stride) : Child(device, "command signature"), ByteStride(stride)
+	{
+		++device->CommandSignatures;
+		++device->LiveCommandSignatures;
+	}
+	UINT ByteStride;
+
+protected:
+	// Live counts public references: recorded lists may keep the object a while longer.
+	void OnFinalRelease() override { --m_Device->LiveCommandSignatures; }
+};
+
 class CommandList final : public Child<ID3D12GraphicsCommandList>
 {
 public:
@@ -97,7 +115,8 @@ public:
 	void STDMETHODCALLTYPE SetMarker(UINT, const void*, UINT) override { Recordable("SetMarker"); }
 	void STDMETHODCALLTYPE BeginEvent(UINT, const void*, UINT) override { Recordable("BeginEvent"); }
 	void STDMETHODCALLTYPE EndEvent() override { Recordable("EndEvent"); }
-	void STDMETHODCALLTYPE ExecuteIndirect(ID3D12CommandSignature*, UINT, ID3D12Resource*, UINT64, ID3D12Resource*, UINT64) override { Unsupported("ExecuteIndirect"); }
+	void STDMETHODCALLTYPE ExecuteIndirect(ID3D12CommandSignature* signature, UINT maxCommands, ID3D12Resource* arguments, UINT64 argumentOffset,
+		ID3D12Resource* countBuffer, UINT64 countOffset) override;
 
 private:
 	struct Bindings
@@ -113,7 +132,7 @@ private:
 	void SetTable(bool compute, UINT index, D3D12_GPU_DESCRIPTOR_HANDLE base);
 	void SetConstants(bool compute, UINT index, UINT count, const void* data, UINT offset);
 	void SetRootView(bool compute, UINT index, D3D12_ROOT_PARAMETER_TYPE type, D3D12_GPU_VIRTUAL_ADDRESS address);
-	void RecordDraw(DrawRecord::Kind kind, UINT count, UINT instances, UINT start, INT baseVertex);
+	void RecordDraw(DrawRecord::Kind kind, UINT count, UINT instances, UINT start, INT baseVertex, const IndirectSource* indirect = nullptr);
 	Resource* Keep(ID3D12Resource* resource, const char* call);
 
 	D3D12_COMMAND_LIST_TYPE m_Type;
@@ -133,6 +152,8 @@ private:
 	D3D_PRIMITIVE_TOPOLOGY m_Topology = D3D_PRIMITIVE_TOPOLOGY_UNDEFINED;
 	bool m_Viewport = false;
 	bool m_Scissor = false;
+	D3D12_VIEWPORT m_FirstViewport{};
+	D3D12_RECT m_FirstScissor{};
 };
 
 class CommandQueue final : public Child<ID3D12CommandQueue>

@@ -188,4 +188,16 @@ uint64_t PresentCount()
 	return device->Presents;
 }
 
+uint64_t CommandSignatureCreations()
+{
+	Device* device = CurrentDevice();
+	return device ? device->CommandSignatures.load() : 0;
+}
+
+uint64_t LiveCommandSignatures()
+{
+	Device* device = CurrentDevice();
+	return device ? device->LiveCommandSignatures.load() : 0;
+}
+
 } // namespace Zelvane::D3D12StandIn

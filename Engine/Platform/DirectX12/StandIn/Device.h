@@ -277,6 +277,8 @@ public:
 	std::atomic<bool> DrawLogEnabled{ true };
 	std::atomic<bool> CaptureData{ false };
 	std::atomic<uint64_t> Presents{ 0 };
+	std::atomic<uint64_t> CommandSignatures{ 0 }; // created
+	std::atomic<uint64_t> LiveCommandSignatures{ 0 };
 	std::string AdapterName;
 
 	// ID3D12Object
@@ -325,7 +327,7 @@ public:
 		D3D12_PLACED_SUBRESOURCE_FOOTPRINT* layouts, UINT* rows, UINT64* rowSizes, UINT64* total) override;
 	HRESULT STDMETHODCALLTYPE CreateQueryHeap(const D3D12_QUERY_HEAP_DESC*, REFIID, void** out) override { return Unsupported("CreateQueryHeap", out); }
 	HRESULT STDMETHODCALLTYPE SetStablePowerState(BOOL) override { return S_OK; }
-	HRESULT STDMETHODCALLTYPE CreateCommandSignature(const D3D12_COMMAND_SIGNATURE_DESC*, ID3D12RootSignature*, REFIID, void** out) override { return Unsupported("CreateCommandSignature", out); }
+	HRESULT STDMETHODCALLTYPE CreateCommandSignature(const D3D12_COMMAND_SIGNATURE_DESC* desc, ID3D12RootSignature* signature, REFIID riid, void** out) override;
 	void STDMETHODCALLTYPE GetResourceTiling(ID3D12Resource*, UINT*, D3D12_PACKED_MIP_INFO*, D3D12_TILE_SHAPE*, UINT*, UINT, D3D12_SUBRESOURCE_TILING*) override { Unsupported("GetResourceTiling"); }
 	LUID STDMETHODCALLTYPE GetAdapterLuid() override { return { 1, 0 }; }
 

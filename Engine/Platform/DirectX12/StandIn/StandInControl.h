@@ -66,10 +66,13 @@ struct DrawRecord
 	std::vector<std::string> Targets;
 	std::string DepthTarget;
 	uint32_t Count = 0; // vertices or indices per instance, or thread groups in x
+	uint32_t IndirectStride = 0; // byte stride of the signature of an ExecuteIndirect command, else 0
 	uint32_t InstanceCount = 0;
 	uint32_t Start = 0;
 	int32_t BaseVertex = 0;
 	D3D_PRIMITIVE_TOPOLOGY Topology = D3D_PRIMITIVE_TOPOLOGY_UNDEFINED;
+	D3D12_VIEWPORT Viewport{}; // the first viewport and scissor rectangle of a draw
+	D3D12_RECT Scissor{};
 	std::vector<RootArgumentRecord> RootArguments;
 	std::vector<std::vector<uint8_t>> VertexData; // bound vertex buffers when data capture is on
 	std::vector<uint8_t> IndexData;
@@ -133,8 +136,10 @@ RootSignatureRecord DescribeRootSignature(ID3D12RootSignature* signature);
 // How many compiler objects DxcCreateInstance made in this process.
 uint64_t CompilerCreations();
 
-// Live-object and present figures of the current device.
+// Live-object, present and command-signature figures of the current device.
 uint64_t LiveResourceCount();
 uint64_t PresentCount();
+uint64_t CommandSignatureCreations();
+uint64_t LiveCommandSignatures();
 
 } // namespace Zelvane::D3D12StandIn

@@ -1,0 +1,274 @@
+// 10,000 textured draws (a 27-entry texture table and 4 uniform buffers each) recorded through
+// D3D12CommandBuffer on the stand-in device, against the same list calls made directly (root
+// constant-buffer views, 27 descriptor copies, the table and the draw), timed frame by frame in
+// alternation in one run. The frame region holds 606 such tables, so the draws go in frames of 500.
+#include "MedianRatio.h"
+#include "SubmitTiming.h"
+
+#include "Core/Log.h"
+#include "Platform/DirectX12/D3D12Buffer.h"
+#include "Platform/DirectX12/D3D12CommandBuffer.h"
+#include "Platform/DirectX12/D3D12Context.h"
+#include "Platform/DirectX12/D3D12Pipeline.h"
+#include "Platform/DirectX12/D3D12Texture.h"
+#include "Platform/DirectX12/StandIn/StandInControl.h"
+#include "Renderer/Renderer.h"
+#include "Renderer/RendererAPI.h"
+#include "System/File/VFS.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+using namespace Zelvane;
+namespace fs = std::filesystem;
+
+namespace {
+	constexpr uint32_t Draws = 10000;
+	constexpr uint32_t DrawsPerFrame = 500;
+	constexpr uint32_t Textures = 27;
+	constexpr uint32_t UniformBuffers = 4;
+	constexpr uint32_t TextureBinding = 4;
+	constexpr double Limit = 3.0;
+
+	const char* const ShaderSource = R"(#type vertex
+#version 450
+layout(location = 0) in vec3 a_Position;
+layout(std140, binding = 0) uniform Camera { mat4 ViewProjection; } u_Camera;
+layout(std140, binding = 1) uniform Object { mat4 Model; } u_Object;
+layout(std140, binding = 2) uniform Material { vec4 Tint; } u_Material;
+layout(location = 0) out vec4 v_Tint;
+void main() { v_Tint = u_Material.Tint; gl_Position = u_Camera.ViewProjection * u_Object.Model * vec4(a_Position, 1.0); }
+#type fragment
+#version 450
+layout(std140, binding = 3) uniform Draw { ivec4 Index; } u_Draw;
+layout(binding = 4) uniform sampler2D u_Textures[27];
+layout(location = 0) in vec4 v_Tint;
+layout(location = 0) out vec4 o_Colour;
+void main() { o_Colour = v_Tint * texture(u_Textures[u_Draw.Index.x], vec2(0.5)); }
+)";
+
+	using Clock = std::chrono::steady_clock;
+
+	// The device, the pipeline and everything a draw binds, made once.
+	struct Scene
+	{
+		std::unique_ptr<D3D12Context> Context;
+		Ref<Pipeline> TexturedPipeline;
+		Ref<VertexBuffer> Vertices;
+		Ref<IndexBuffer> Indices;
+		std::array<Ref<UniformBuffer>, UniformBuffers> Uniforms;
+		std::array<Ref<Texture2D>, Textures> Images;
+		Ref<CommandBuffer> Commands;
+
+		bool Init()
+		{
+			Context = std::make_unique<D3D12Context>(nullptr, 64, 64);
+			if (!Context->Init())
+				return false;
+			D3D12StandIn::SetDrawLogEnabled(false);
+			fs::create_directories("Shaders");
+			std::ofstream("Shaders/Submit.glsl", std::ios::binary) << ShaderSource;
+			PipelineSpecification specification;
+			specification.Shader = Shader::Create("Shaders/Submit.glsl");
+			specification.Layout = { { "a_Position", VertexAttributeType::Float3 } };
+			specification.DebugName = "Submit";
+			TexturedPipeline = Pipeline::Create(specification);
+			const auto* pipeline = TexturedPipeline.As<D3D12Pipeline>().Raw();
+			if (!pipeline || !pipeline->GetPipelineState() || pipeline->GetTextureTableSize() != Textures ||
+				pipeline->GetUniformBufferRootParams().size() != UniformBuffers)
+				return false;
+			const float vertices[12] = {};
+			Vertices = VertexBuffer::Create(vertices, sizeof(vertices));
+			Vertices->SetLayout(specification.Layout);
+			const uint32_t indices[6] = { 0, 1, 2, 2, 3, 0 };
+			Indices = IndexBuffer::Create(indices, 6);
+			for (uint32_t b = 0; b < UniformBuffers; ++b)
+				Uniforms[b] = UniformBuffer::Create(64, b);
+			for (auto& image : Images)
+				image = Texture2D::Create(1, 1, TextureSpecification{}, {});
+			Commands = CommandBuffer::Create();
+			return Commands != nullptr;
+		}
+		// The deferred releases reach the device before it goes; gives what the device reported.
+		std::vector<std::string> Shutdown()
+		{
+			if (Context)
+				Context->WaitForGpu();
+			Commands = nullptr;
+			for (auto& image : Images)
+				image = nullptr;
+			for (auto& uniform : Uniforms)
+				uniform = nullptr;
+			Indices = nullptr;
+			Vertices = nullptr;
+			TexturedPipeline = nullptr;
+			Renderer::FlushResourceFreeQueues();
+			std::vector<std::string> messages = D3D12StandIn::TakeMessages();
+			Context.reset();
+			return messages;
+		}
+
+		// Frames of DrawsPerFrame draws; only the recording of the draws is timed.
+		template<typename Record>
+		Clock::duration Frames(Record&& record)
+		{
+			Clock::duration spent{};
+			for (uint32_t first = 0; first < Draws; first += DrawsPerFrame)
+			{
+				Renderer::BeginFrame();
+				Context->BeginFrame();
+				const auto start = Clock::now();
+				record();
+				spent += Clock::now() - start;
+				Context->SwapBuffers();
+			}
+			return spent;
+		}
+
+		void ThroughCommandBuffer()
+		{
+			CommandBuffer& commands = *Commands;
+			commands.SetViewport(0, 0, 64, 64);
+			commands.BindPipeline(TexturedPipeline);
+			commands.BindVertexBuffer(Vertices);
+			commands.BindIndexBuffer(Indices);
+			for (uint32_t i = 0; i < DrawsPerFrame; ++i)
+			{
+				for (uint32_t b = 0; b < UniformBuffers; ++b)
+					commands.BindUniformBuffer(Uniforms[b], b);
+				for (uint32_t k = 0; k < Textures; ++k)
+					commands.BindTexture(Images[k], TextureBinding, k);
+				commands.DrawIndexed();
+			}
+		}
+
+		// The calls a draw needs, made on the list with everything looked up beforehand.
+		void Direct()
+		{
+			ID3D12GraphicsCommandList* list = Context->GetCommandList();
+			ID3D12Device* device = Context->GetDevice();
+			const auto& pipeline = *TexturedPipeline.As<D3D12Pipeline>();
+			D3D12DescriptorHeap& heap = Context->GetSrvHeap();
+			const uint32_t frame = Renderer::GetCurrentFrameIndex();
+			const SIZE_T increment = heap.GetDescriptorSize();
+			std::array<D3D12_GPU_VIRTUAL_ADDRESS, UniformBuffers> addresses;
+			std::array<UINT, UniformBuffers> roots;
+			for (uint32_t b = 0; b < UniformBuffers; ++b)
+			{
+				roots[b] = pipeline.GetUniformBufferRootParams()[b].Index;
+				addresses[b] = Uniforms[pipeline.GetUniformBufferRootParams()[b].Binding].As<D3D12UniformBuffer>()->GetGPUAddress(frame);
+			}
+			std::array<D3D12_CPU_DESCRIPTOR_HANDLE, Textures> sources;
+			for (uint32_t k = 0; k < Textures; ++k)
+				sources[k] = Images[k].As<D3D12Texture2D>()->GetStagingSrv();
+			const UINT table = UINT(pipeline.GetTextureTableIndex());
+
+			const D3D12_VIEWPORT viewport{ 0, 0, 64, 64, 0, 1 };
+			const D3D12_RECT scissor{ 0, 0, 64, 64 };
+			list->RSSetViewports(1, &viewport);
+			list->RSSetScissorRects(1, &scissor);
+			list->SetGraphicsRootSignature(pipeline.GetRootSignature());
+			list->SetPipelineState(pipeline.GetPipelineState());
+			list->IASetPrimitiveTopology(pipeline.GetTopology());
+			list->SetGraphicsRootDescriptorTable(UINT(pipeline.GetSamplerTableIndex()), Context->GetSamplerHeapGpuStart());
+			const D3D12_VERTEX_BUFFER_VIEW vertexView = Vertices.As<D3D12VertexBuffer>()->GetView();
+			const D3D12_INDEX_BUFFER_VIEW indexView = Indices.As<D3D12IndexBuffer>()->GetView();
+			list->IASetVertexBuffers(0, 1, &vertexView);
+			list->IASetIndexBuffer(&indexView);
+			for (uint32_t i = 0; i < DrawsPerFrame; ++i)
+			{
+				for (uint32_t b = 0; b < UniformBuffers; ++b)
+					list->SetGraphicsRootConstantBufferView(roots[b], addresses[b]);
+				const D3D12DescriptorHeap::Range range = heap.AllocateFrameRange(frame, Textures);
+				for (uint32_t k = 0; k < Textures; ++k)
+					device->CopyDescriptorsSimple(1, { range.Cpu.ptr + k * increment }, sources[k], D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
+				list->SetGraphicsRootDescriptorTable(table, range.Gpu);
+				list->DrawIndexedInstanced(6, 1, 0, 0, 0);
+			}
+		}
+	};
+
+	Scene* s_Scene = nullptr;
+
+	// One iteration: 10,000 draws each way, a frame through the command buffer, then one direct.
+	void BM_CommandBufferOverDirectCalls(benchmark::State& state)
+	{
+		Bench::AlternatingTimes times;
+		for (auto _ : state)
+		{
+			times.Measured += s_Scene->Frames([] { s_Scene->ThroughCommandBuffer(); });
+			times.Reference += s_Scene->Frames([] { s_Scene->Direct(); });
+			times.Iterations++;
+		}
+		state.counters["SubmitOverPlain"] = double(times.Measured.count()) / double(times.Reference.count());
+		state.counters["DrawMicroseconds"] = std::chrono::duration<double, std::micro>(times.Measured).count() / double(times.Iterations * Draws);
+	}
+	BENCHMARK(BM_CommandBufferOverDirectCalls)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(7)->ReportAggregatesOnly(false);
+
+	class RatioReporter : public benchmark::ConsoleReporter
+	{
+	public:
+		RatioReporter() : ConsoleReporter(OO_Tabular) {}
+		void ReportRuns(const std::vector<Run>& runs) override
+		{
+			ConsoleReporter::ReportRuns(runs);
+			for (const Run& run : runs)
+				if (run.run_type == Run::RT_Iteration)
+				{
+					Ratios.push_back(run.counters.at("SubmitOverPlain").value);
+					DrawTimes.push_back(run.counters.at("DrawMicroseconds").value);
+				}
+		}
+		std::vector<double> Ratios;
+		std::vector<double> DrawTimes;
+	};
+}
+
+int main(int argc, char** argv)
+{
+	benchmark::Initialize(&argc, argv);
+	Log::Init();
+	std::string folder = (fs::temp_directory_path() / "zelvane-bench-XXXXXX").string();
+	if (!mkdtemp(folder.data()))
+		return 1;
+	const fs::path previous = fs::current_path();
+	fs::current_path(folder);
+	VFS::Initialize();
+	CurrentRendererAPI = RendererAPIType::DirectX12;
+
+	int result = 0;
+	{
+		Scene scene;
+		s_Scene = &scene;
+		RatioReporter reporter;
+		if (!scene.Init())
+		{
+			std::fprintf(stderr, "the Direct3D 12 scene could not be built\n");
+			result = 1;
+		}
+		else
+			benchmark::RunSpecifiedBenchmarks(&reporter);
+		const std::vector<std::string> messages = scene.Shutdown();
+		for (const std::string& message : messages)
+			std::fprintf(stderr, "stand-in: %s\n", message.c_str());
+		if (!messages.empty())
+			result = 1;
+		if (result == 0 && !reporter.Ratios.empty())
+		{
+			std::printf("CPU time per draw through the command buffer: %.2f us\n", Bench::Median(reporter.DrawTimes));
+			Bench::PrintRatio("d3d12-textured-draws", Bench::Median(reporter.Ratios), Limit);
+		}
+	}
+	benchmark::Shutdown();
+	fs::current_path(previous);
+	fs::remove_all(folder);
+	return result;
+}
