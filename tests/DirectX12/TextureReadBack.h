@@ -10,11 +10,10 @@
 
 namespace Zelvane::Testing {
 
-// A 2D texture's pixels, rows packed, read back through a one-shot copy into a read-back buffer.
-inline std::vector<uint8_t> ReadBackTexture(D3D12Context& context, const Ref<Texture2D>& texture)
+// A 2D resource's texels (bytesPerTexel each), rows packed, top row first, read back through a
+// one-shot copy into a read-back buffer; the resource is in state before and after.
+inline std::vector<uint8_t> ReadBackResource(D3D12Context& context, ID3D12Resource* resource, D3D12_RESOURCE_STATES state, uint32_t bytesPerTexel)
 {
-	const auto& ours = *texture.As<D3D12Texture2D>();
-	ID3D12Resource* resource = ours.GetResource();
 	const D3D12_RESOURCE_DESC desc = resource->GetDesc();
 	D3D12_PLACED_SUBRESOURCE_FOOTPRINT footprint{};
 	UINT64 total = 0;
@@ -24,7 +23,7 @@ inline std::vector<uint8_t> ReadBackTexture(D3D12Context& context, const Ref<Tex
 	auto readback = context.CreateResource(D3D12_HEAP_TYPE_READBACK, bufferDesc, D3D12_RESOURCE_STATE_COPY_DEST, nullptr, &allocation);
 	EXPECT_TRUE(context.ImmediateSubmit([&](ID3D12GraphicsCommandList* list) {
 		D3D12_RESOURCE_BARRIER barrier{ D3D12_RESOURCE_BARRIER_TYPE_TRANSITION };
-		barrier.Transition = { resource, D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, D3D12_RESOURCE_STATE_COPY_SOURCE };
+		barrier.Transition = { resource, D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES, state, D3D12_RESOURCE_STATE_COPY_SOURCE };
 		list->ResourceBarrier(1, &barrier);
 		D3D12_TEXTURE_COPY_LOCATION to{ readback.Get(), D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT };
 		to.PlacedFootprint = footprint;
@@ -35,7 +34,7 @@ inline std::vector<uint8_t> ReadBackTexture(D3D12Context& context, const Ref<Tex
 	}));
 	void* mapped = nullptr;
 	EXPECT_EQ(readback->Map(0, nullptr, &mapped), S_OK);
-	const size_t rowBytes = size_t(desc.Width) * ours.BytesPerPixel();
+	const size_t rowBytes = size_t(desc.Width) * bytesPerTexel;
 	std::vector<uint8_t> pixels;
 	for (UINT row = 0; row < desc.Height; ++row)
 	{
@@ -46,6 +45,13 @@ inline std::vector<uint8_t> ReadBackTexture(D3D12Context& context, const Ref<Tex
 	readback.Reset();
 	allocation->Release();
 	return pixels;
+}
+
+// A 2D texture's pixels, rows packed.
+inline std::vector<uint8_t> ReadBackTexture(D3D12Context& context, const Ref<Texture2D>& texture)
+{
+	const auto& ours = *texture.As<D3D12Texture2D>();
+	return ReadBackResource(context, ours.GetResource(), D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, ours.BytesPerPixel());
 }
 
 }
