@@ -1,4 +1,5 @@
 #include "SamplePack.h"
+#include "Shaders/ShaderTestSupport.h"
 #include "Window/X11Support.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
@@ -102,9 +103,16 @@ TEST_F(D3D12Sample, PlaysThePackedSampleWithItsGuiShowingThePostTarget)
 }
 
 // Without a switch the default API cannot present here: the player says so once and the game's
-// view shows the sample on Vulkan.
+// view shows the sample on Vulkan. In a process of its own: the Vulkan player does not start
+// after another player has run in the same process.
 TEST_F(D3D12Sample, WithoutASwitchThePackedSampleShowsOnVulkan)
 {
+	EXPECT_EQ(Zelvane::Testing::RunChildTest("D3D12SampleChild.DISABLED_WithoutASwitchThePackedSampleShowsOnVulkan", "."), 0);
+}
+
+TEST(D3D12SampleChild, DISABLED_WithoutASwitchThePackedSampleShowsOnVulkan)
+{
+	ASSERT_TRUE(Zelvane::Testing::EnterChildWorkDir());
 	LogCapture log;
 	std::unique_ptr<Application> application = Zelvane::Testing::StartPackedSample(nullptr);
 	ASSERT_TRUE(application);
