@@ -1,5 +1,4 @@
 #include "SamplePack.h"
-#include "Shaders/ShaderTestSupport.h"
 #include "Window/X11Support.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
@@ -103,16 +102,9 @@ TEST_F(D3D12Sample, PlaysThePackedSampleWithItsGuiShowingThePostTarget)
 }
 
 // Without a switch the default API cannot present here: the player says so once and the game's
-// view shows the sample on Vulkan. In a process of its own: the Vulkan player does not start
-// after another player has run in the same process.
+// view shows the sample on Vulkan.
 TEST_F(D3D12Sample, WithoutASwitchThePackedSampleShowsOnVulkan)
 {
-	EXPECT_EQ(Zelvane::Testing::RunChildTest("D3D12SampleChild.DISABLED_WithoutASwitchThePackedSampleShowsOnVulkan", "."), 0);
-}
-
-TEST(D3D12SampleChild, DISABLED_WithoutASwitchThePackedSampleShowsOnVulkan)
-{
-	ASSERT_TRUE(Zelvane::Testing::EnterChildWorkDir());
 	LogCapture log;
 	std::unique_ptr<Application> application = Zelvane::Testing::StartPackedSample(nullptr);
 	ASSERT_TRUE(application);
