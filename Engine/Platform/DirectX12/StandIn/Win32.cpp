@@ -32,10 +32,10 @@ BOOL SetEvent(HANDLE handle)
 	if (!handle)
 		return FALSE;
 	auto* event = static_cast<Event*>(handle);
-	{
-		std::lock_guard lock(event->Mutex);
-		event->State = true;
-	}
+	// Notified under the lock: a waiter that wakes may close the event at once, so the condition
+	// variable must not be touched after the lock is released.
+	std::lock_guard lock(event->Mutex);
+	event->State = true;
 	event->Signalled.notify_all();
 	return TRUE;
 }
