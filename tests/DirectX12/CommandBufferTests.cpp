@@ -1,4 +1,5 @@
 #include "DirectX12/D3D12TestSupport.h"
+#include "DirectX12/StandInFixture.h"
 #include "Platform/DirectX12/D3D12Buffer.h"
 #include "Platform/DirectX12/D3D12CommandBuffer.h"
 #include "Platform/DirectX12/D3D12Framebuffer.h"
@@ -206,13 +207,42 @@ TEST_F(D3D12CommandBufferTest, GatheredTexturesComeBeforeAttachmentViewsInTheTab
 	Commands->DrawIndexed();
 	Commands->BindFramebufferDepth(targets, 6);
 	Commands->DrawIndexed();
+	// A cube's view for element 0; a texture viewing an attachment reads the attachment.
+	const Ref<TextureCube> cube = TextureCube::Create(4, F::RGBA16F, 1);
+	cube.As<D3D12TextureCube>()->GetResource()->SetName(L"cube");
+	Commands->BindTextureCube(cube, 2);
+	const Ref<Texture2D> view = Texture2D::Create(targets, 0);
+	Commands->BindTexture(view, 2, 1);
+	Commands->DrawIndexed();
 
 	const auto draws = Draw();
-	ASSERT_EQ(draws.size(), 2u);
+	ASSERT_EQ(draws.size(), 3u);
 	EXPECT_EQ(TableOf(draws[0]), (std::vector<std::string>{ "ids", "null", "null", "null", "t" }));
+	EXPECT_EQ(TableOf(draws[2]), (std::vector<std::string>{ "cube", "colour", "null", "null", "null" }));
 	const auto& depthView = draws[1].RootArguments[TableParam].Table[4];
 	EXPECT_EQ(depthView.Format, DXGI_FORMAT_R32_FLOAT);
 	EXPECT_FALSE(depthView.Null);
+}
+
+TEST_F(D3D12CommandBufferTest, ViewsLeftNullByAFullHeapReadTheNullView)
+{
+	std::vector<D3D12_CPU_DESCRIPTOR_HANDLE> cpuOnly;
+	for (D3D12_CPU_DESCRIPTOR_HANDLE h = Context->GetCpuSrvHeap().Allocate(); h.ptr; h = Context->GetCpuSrvHeap().Allocate())
+		cpuOnly.push_back(h);
+	const Ref<Texture2D> t = NamedTexture(L"t");
+	const Ref<Framebuffer> targets = MakeTargets();
+	ASSERT_EQ(t.As<D3D12Texture2D>()->GetStagingSrv().ptr, 0u);
+	ASSERT_EQ(targets.As<D3D12Framebuffer>()->GetColorAttachments()[0].StagingSrv.ptr, 0u);
+	BindQuad();
+	Commands->BindTexture(t, 2, 1);
+	Commands->BindFramebufferColor(targets, 0, 6);
+	Commands->DrawIndexed();
+
+	const auto draws = Draw();
+	ASSERT_EQ(draws.size(), 1u);
+	EXPECT_EQ(TableOf(draws[0]), std::vector<std::string>(5, "null"));
+	for (const auto h : cpuOnly)
+		Context->GetCpuSrvHeap().Free(h);
 }
 
 TEST_F(D3D12CommandBufferTest, FramebufferPassesClearTheTargetsAndMoveThemAroundThePass)
@@ -387,6 +417,68 @@ TEST_F(D3D12CommandBufferTest, TheStandInRefusesMalformedIndirectWork)
 	for (size_t i = 0; i < messages.size(); ++i)
 		EXPECT_NE(messages[i].find(expected[i]), std::string::npos) << messages[i];
 	EXPECT_NE(messages[4].find("ExecuteIndirect's arguments"), std::string::npos) << messages[4];
+}
+
+// Compute writes what was gathered and nothing else: no dummy buffer, no gathered 2D textures.
+TEST_F(D3D12CommandBufferTest, DispatchesSetOnlyTheGatheredBuffersAndViews)
+{
+	const D3D12_DESCRIPTOR_RANGE textures[] = { { D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 1, 2, 0, 0 } };
+	const D3D12_DESCRIPTOR_RANGE samplers[] = { { D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER, 1, 2, 0, 0 } };
+	D3D12_ROOT_PARAMETER parameters[4] = { { D3D12_ROOT_PARAMETER_TYPE_CBV }, { D3D12_ROOT_PARAMETER_TYPE_UAV },
+		{ D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE }, { D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE } };
+	parameters[0].Descriptor = { 0, 0 };
+	parameters[1].Descriptor = { 1, 0 };
+	parameters[2].DescriptorTable = { 1, textures };
+	parameters[3].DescriptorTable = { 1, samplers };
+	const D3D12_ROOT_SIGNATURE_DESC desc{ 4, parameters, 0, nullptr, D3D12_ROOT_SIGNATURE_FLAG_NONE };
+	ComPtr<ID3DBlob> blob, error;
+	ASSERT_EQ(D3D12SerializeRootSignature(&desc, D3D_ROOT_SIGNATURE_VERSION_1, &blob, &error), S_OK);
+	const Ref<D3D12ComputePipeline> pipeline = Ref<D3D12ComputePipeline>::Create(nullptr);
+	ASSERT_EQ(Context->GetDevice()->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(), IID_ID3D12RootSignature, &pipeline->RootSignature), S_OK);
+	const std::vector<uint8_t> code = CompileHlsl(R"(
+cbuffer Params : register(b0) { uint Count; };
+RWByteAddressBuffer Output : register(u1);
+Texture2D Input : register(t2);
+SamplerState InputSampler : register(s2);
+[numthreads(1, 1, 1)] void main(uint3 id : SV_DispatchThreadID) { Output.Store(id.x * 4, Count + uint(Input.SampleLevel(InputSampler, float2(0, 0), 0).x)); }
+)", L"cs_6_0");
+	ASSERT_FALSE(code.empty());
+	const D3D12_COMPUTE_PIPELINE_STATE_DESC state{ pipeline->RootSignature.Get(), { code.data(), code.size() } };
+	ASSERT_EQ(Context->GetDevice()->CreateComputePipelineState(&state, IID_ID3D12PipelineState, &pipeline->PipelineState), S_OK);
+	SI::TakePipelineRecords();
+	pipeline->UniformBufferRootParams = { { 0, 0 } };
+	pipeline->StorageBufferRootParams = { { 1, 1 } };
+	pipeline->TextureTableEntries = { { 2, 1, 0 } };
+	pipeline->TextureTableIndex = 2;
+	pipeline->SamplerTableIndex = 3;
+	pipeline->TextureTableSize = 1;
+
+	const Ref<Framebuffer> targets = MakeTargets();
+	const Ref<UniformBuffer> params = UniformBuffer::Create(16, 0);
+	const Ref<UniformBuffer> unused = UniformBuffer::Create(16, 7);
+	const Ref<StorageBuffer> output = StorageBuffer::Create(64, 1);
+	const Ref<Texture2D> t = NamedTexture(L"t");
+	Commands->BindComputePipeline(pipeline);
+	Commands->BindUniformBuffer(params, 0);
+	Commands->BindUniformBuffer(unused, 7); // no root parameter: ignored
+	Commands->BindStorageBuffer(output, 1);
+	Commands->BindFramebufferColor(targets, 0, 2);
+	Commands->Dispatch(2, 3, 4);
+	Commands->ComputeBarrier();
+	Commands->BindTexture(t, 2, 0);
+	Commands->Dispatch(1, 1, 1);
+
+	const auto draws = Draw();
+	ASSERT_EQ(draws.size(), 2u);
+	EXPECT_EQ(draws[0].Type, SI::DrawRecord::Kind::Dispatch);
+	EXPECT_EQ((std::vector<uint32_t>{ draws[0].Count, draws[0].InstanceCount }), (std::vector<uint32_t>{ 2, 12 }));
+	const uint64_t paramsAddress = params.As<D3D12UniformBuffer>()->GetGPUAddress(Renderer::GetCurrentFrameIndex());
+	EXPECT_EQ(draws[0].RootArguments[0].Address, paramsAddress);
+	EXPECT_EQ(draws[0].RootArguments[1].Address, output.As<D3D12StorageBuffer>()->GetGPUAddress());
+	EXPECT_EQ(draws[0].RootArguments[2].Table.at(0).Resource, "colour");
+	// Nothing gathered for the second: the list keeps the first's buffers, and 2D textures are not read.
+	EXPECT_EQ(draws[1].RootArguments[0].Address, paramsAddress);
+	EXPECT_TRUE(draws[1].RootArguments[2].Table.at(0).Null);
 }
 
 TEST_F(D3D12CommandBufferTest, AFullFrameRegionSkipsTheDrawAndSaysSoOncePerFrame)

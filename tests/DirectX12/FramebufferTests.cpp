@@ -1,6 +1,7 @@
 #include "DirectX12/D3D12TestSupport.h"
 #include "Platform/DirectX12/D3D12Framebuffer.h"
 #include "Platform/DirectX12/D3D12RenderPass.h"
+#include "Platform/DirectX12/D3D12Texture.h"
 #include "support/LogCapture.h"
 
 #include <glm/gtc/packing.hpp>
@@ -288,6 +289,8 @@ TEST_F(D3D12FramebufferTest, FullDescriptorHeapsLeaveTheViewsNull)
 	EXPECT_EQ(framebuffer->GetDepthAttachment().StagingSrv.ptr, 0u);
 	Clear(*framebuffer, 0, Bytes(1, 2, 3, 4));
 	EXPECT_EQ(framebuffer->ReadPixel(0, 0, 0), 0x04030201) << "targets and read-backs need no shader view";
+	const Ref<TextureCube> cube = TextureCube::Create(4, F::RGBA8, 1);
+	EXPECT_EQ(static_cast<D3D12TextureCube*>(cube.Raw())->GetStagingSrv().ptr, 0u);
 	framebuffer = nullptr;
 	Renderer::FlushResourceFreeQueues();
 	for (const auto& a : persistent)

@@ -1,5 +1,6 @@
 #include "Platform/DirectX12/D3D12CommandBuffer.h"
 
+#include "Platform/DirectX12/D3D12Barrier.h"
 #include "Platform/DirectX12/D3D12Buffer.h"
 #include "Platform/DirectX12/D3D12Check.h"
 #include "Platform/DirectX12/D3D12Context.h"
@@ -21,13 +22,6 @@ namespace {
 	{
 		D3D12Context* context = D3D12Context::Get();
 		return context && context->IsFrameBegun() ? context->GetCommandList() : nullptr;
-	}
-
-	void Transition(ID3D12GraphicsCommandList* list, ID3D12Resource* resource, D3D12_RESOURCE_STATES before, D3D12_RESOURCE_STATES after)
-	{
-		D3D12_RESOURCE_BARRIER barrier{ D3D12_RESOURCE_BARRIER_TYPE_TRANSITION, D3D12_RESOURCE_BARRIER_FLAG_NONE };
-		barrier.Transition = { resource, 0, before, after };
-		list->ResourceBarrier(1, &barrier);
 	}
 
 	// Draws recorded earlier in the frame may still use the object.
@@ -226,8 +220,10 @@ void D3D12CommandBuffer::BindFramebufferDepth(const Ref<Framebuffer>& framebuffe
 		m_ViewDescriptors.Set(binding, ours->GetDepthAttachment().StagingSrv);
 }
 
-void D3D12CommandBuffer::BindTextureCube(const Ref<TextureCube>&, uint32_t, uint32_t)
+void D3D12CommandBuffer::BindTextureCube(const Ref<TextureCube>& cube, uint32_t binding, uint32_t)
 {
+	if (cube)
+		m_ViewDescriptors.Set(binding, static_cast<const D3D12TextureCube*>(cube.Raw())->GetStagingSrv());
 }
 
 void D3D12CommandBuffer::BindFramebufferColor(const Ref<Framebuffer>& framebuffer, uint32_t attachmentIndex, uint32_t binding)
@@ -314,9 +310,11 @@ void D3D12CommandBuffer::DrawIndexedIndirect(const Ref<StorageBuffer>& args, uin
 	}
 	if (m_IndirectSignature)
 	{
-		Transition(list, arguments, D3D12_RESOURCE_STATE_UNORDERED_ACCESS, D3D12_RESOURCE_STATE_INDIRECT_ARGUMENT);
+		const D3D12_RESOURCE_BARRIER toArguments = TransitionBarrier(arguments, D3D12_RESOURCE_STATE_UNORDERED_ACCESS, D3D12_RESOURCE_STATE_INDIRECT_ARGUMENT);
+		list->ResourceBarrier(1, &toArguments);
 		list->ExecuteIndirect(m_IndirectSignature.Get(), drawCount, arguments, offset, nullptr, 0);
-		Transition(list, arguments, D3D12_RESOURCE_STATE_INDIRECT_ARGUMENT, D3D12_RESOURCE_STATE_UNORDERED_ACCESS);
+		const D3D12_RESOURCE_BARRIER back = TransitionBarrier(arguments, D3D12_RESOURCE_STATE_INDIRECT_ARGUMENT, D3D12_RESOURCE_STATE_UNORDERED_ACCESS);
+		list->ResourceBarrier(1, &back);
 	}
 	ClearBindings();
 }
@@ -368,7 +366,7 @@ void D3D12CommandBuffer::Dispatch(uint32_t groupsX, uint32_t groupsY, uint32_t g
 	ID3D12GraphicsCommandList* list = FrameList();
 	const D3D12ComputePipeline* pipeline = m_CurrentComputePipeline;
 	if (!list || !pipeline)
-		return ClearBindings();
+		return;
 	const uint32_t frame = Renderer::GetCurrentFrameIndex();
 	auto rootIndex = [](const std::vector<D3D12Pipeline::RootParam>& params, uint32_t binding) {
 		for (const D3D12Pipeline::RootParam& param : params)

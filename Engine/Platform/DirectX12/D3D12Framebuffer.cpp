@@ -1,6 +1,7 @@
 #include "Platform/DirectX12/D3D12Framebuffer.h"
 
 #include "Core/Log.h"
+#include "Platform/DirectX12/D3D12Barrier.h"
 #include "Platform/DirectX12/D3D12Buffer.h"
 #include "Platform/DirectX12/D3D12Check.h"
 #include "Platform/DirectX12/D3D12Context.h"
@@ -30,13 +31,6 @@ namespace {
 			case FramebufferTextureFormat::DEPTH32F: return { DXGI_FORMAT_R32_TYPELESS, DXGI_FORMAT_D32_FLOAT, DXGI_FORMAT_R32_FLOAT, DXGI_FORMAT_D32_FLOAT };
 			default: return { DXGI_FORMAT_R8G8B8A8_UNORM, DXGI_FORMAT_R8G8B8A8_UNORM, DXGI_FORMAT_R8G8B8A8_UNORM, DXGI_FORMAT_R8G8B8A8_UNORM };
 		}
-	}
-
-	D3D12_RESOURCE_BARRIER TransitionBarrier(ID3D12Resource* resource, D3D12_RESOURCE_STATES before, D3D12_RESOURCE_STATES after)
-	{
-		D3D12_RESOURCE_BARRIER barrier{ D3D12_RESOURCE_BARRIER_TYPE_TRANSITION, D3D12_RESOURCE_BARRIER_FLAG_NONE };
-		barrier.Transition = { resource, D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES, before, after };
-		return barrier;
 	}
 
 	// A read-back buffer holding subresource 0 of a texture in its copyable footprint. When the

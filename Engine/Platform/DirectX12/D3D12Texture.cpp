@@ -1,6 +1,7 @@
 #include "Platform/DirectX12/D3D12Texture.h"
 
 #include "Core/Log.h"
+#include "Platform/DirectX12/D3D12Barrier.h"
 #include "Platform/DirectX12/D3D12Buffer.h"
 #include "Platform/DirectX12/D3D12Check.h"
 #include "Platform/DirectX12/D3D12Context.h"
@@ -23,13 +24,6 @@ namespace {
 			case TextureFormat::RGBA32F: return DXGI_FORMAT_R32G32B32A32_FLOAT;
 			default: return DXGI_FORMAT_R8G8B8A8_UNORM;
 		}
-	}
-
-	D3D12_RESOURCE_BARRIER TransitionBarrier(ID3D12Resource* resource, D3D12_RESOURCE_STATES before, D3D12_RESOURCE_STATES after)
-	{
-		D3D12_RESOURCE_BARRIER barrier{ D3D12_RESOURCE_BARRIER_TYPE_TRANSITION, D3D12_RESOURCE_BARRIER_FLAG_NONE };
-		barrier.Transition = { resource, D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES, before, after };
-		return barrier;
 	}
 
 	void Transition(ID3D12GraphicsCommandList* list, ID3D12Resource* resource, D3D12_RESOURCE_STATES before, D3D12_RESOURCE_STATES after)
