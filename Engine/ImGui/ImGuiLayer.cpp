@@ -2,6 +2,7 @@
 #include "Application/Application.h"
 #include "Core/Log.h"
 #include "ImGui/EditorUI.h"
+#include "Platform/DirectX12/D3D12Gui.h"
 #include "Platform/Vulkan/VulkanContext.h"
 #include "Platform/Vulkan/VulkanGuiImages.h"
 #include "Platform/Vulkan/VulkanGuiTextures.h"
@@ -19,10 +20,10 @@ namespace Zelvane {
 
 namespace {
 
-	// Set while the window and renderer back ends run; Direct3D 12 has none yet.
+	// Set while the window and renderer back ends run.
 	bool s_BackendsReady = false;
-	// Set when the renderer back end is Vulkan's.
-	bool s_VulkanBackend = false;
+	// The renderer back end that runs.
+	RendererAPIType s_Backend = RendererAPIType::OpenGL;
 	VkDescriptorPool s_VulkanDescriptorPool = VK_NULL_HANDLE;
 
 	constexpr ImWchar s_IconGlyphRanges[] = { 0xF000, 0xF307, 0 };
@@ -163,10 +164,10 @@ void ImGuiLayer::OnAttach()
 	switch (CurrentRendererAPI)
 	{
 		case RendererAPIType::Vulkan:
-			s_VulkanBackend = s_BackendsReady = InitVulkanBackend(window);
+			s_BackendsReady = InitVulkanBackend(window);
 			break;
 		case RendererAPIType::DirectX12:
-			ZV_CORE_ERROR("[ImGui] No GUI back end for this renderer API; the GUI is not drawn");
+			s_BackendsReady = D3D12Gui::Init(window);
 			break;
 		default:
 			ImGui_ImplGlfw_InitForOpenGL(window, true);
@@ -174,18 +175,24 @@ void ImGuiLayer::OnAttach()
 			s_BackendsReady = true;
 			break;
 	}
+	s_Backend = CurrentRendererAPI == RendererAPIType::Vulkan || CurrentRendererAPI == RendererAPIType::DirectX12 ? CurrentRendererAPI : RendererAPIType::OpenGL;
 }
 
 void ImGuiLayer::OnDetach()
 {
-	if (s_BackendsReady && s_VulkanBackend)
-		ShutdownVulkanBackend();
-	else if (s_BackendsReady)
+	if (s_BackendsReady)
 	{
-		ImGui_ImplOpenGL3_Shutdown();
-		ImGui_ImplGlfw_Shutdown();
+		switch (s_Backend)
+		{
+			case RendererAPIType::Vulkan: ShutdownVulkanBackend(); break;
+			case RendererAPIType::DirectX12: D3D12Gui::Shutdown(); break;
+			default:
+				ImGui_ImplOpenGL3_Shutdown();
+				ImGui_ImplGlfw_Shutdown();
+				break;
+		}
 	}
-	s_BackendsReady = s_VulkanBackend = false;
+	s_BackendsReady = false;
 	// The fonts belong to the context's atlas.
 	EditorUI::ClearFonts();
 	ImGui::DestroyContext();
@@ -197,10 +204,12 @@ void ImGuiLayer::Begin()
 {
 	if (!s_BackendsReady)
 		return;
-	if (s_VulkanBackend)
-		ImGui_ImplVulkan_NewFrame();
-	else
-		ImGui_ImplOpenGL3_NewFrame();
+	switch (s_Backend)
+	{
+		case RendererAPIType::Vulkan: ImGui_ImplVulkan_NewFrame(); break;
+		case RendererAPIType::DirectX12: D3D12Gui::NewFrame(); break;
+		default: ImGui_ImplOpenGL3_NewFrame(); break;
+	}
 	ImGui_ImplGlfw_NewFrame();
 	ImGui::NewFrame();
 }
@@ -212,10 +221,12 @@ void ImGuiLayer::End()
 	const Window& window = AppWindow();
 	ImGui::GetIO().DisplaySize = ImVec2(static_cast<float>(window.GetWidth()), static_cast<float>(window.GetHeight()));
 	ImGui::Render();
-	if (s_VulkanBackend)
-		RecordVulkanDrawData(ImGui::GetDrawData());
-	else
-		ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+	switch (s_Backend)
+	{
+		case RendererAPIType::Vulkan: RecordVulkanDrawData(ImGui::GetDrawData()); break;
+		case RendererAPIType::DirectX12: D3D12Gui::Render(ImGui::GetDrawData()); break;
+		default: ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData()); break;
+	}
 }
 
 void ImGuiLayer::SetThemeColors()

@@ -1,5 +1,6 @@
 #include "Renderer/GraphicsContext.h"
 #include "Renderer/RendererAPI.h"
+#include "Platform/DirectX12/D3D12Context.h"
 #include "Platform/OpenGL/GLGraphicsContext.h"
 #include "Platform/Vulkan/VulkanContext.h"
 
@@ -11,7 +12,7 @@ std::unique_ptr<GraphicsContext> GraphicsContext::Create(void* nativeWindow)
 	{
 		case RendererAPIType::OpenGL: return std::make_unique<GLGraphicsContext>(nativeWindow);
 		case RendererAPIType::Vulkan: return std::make_unique<VulkanContext>(nativeWindow);
-		// Direct3D 12 joins once its framebuffers, buffers, textures and command buffer exist.
+		case RendererAPIType::DirectX12: return std::make_unique<D3D12Context>(nativeWindow);
 		default: return nullptr;
 	}
 }

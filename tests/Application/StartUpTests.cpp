@@ -155,11 +155,11 @@ TEST_F(WithoutWindow, WorkingDirectoryIsEnteredBeforeTheWindow)
 	std::filesystem::current_path(previous);
 }
 
-// The real player, run twice in an empty folder with an API that has no window back end here.
+// The real player, run twice in an empty folder without a display, so that it stops at the window.
 TEST(Player, LogsTheStartUpInOrderAndStopsCleanly)
 {
 	std::filesystem::create_directories("player");
-	const std::string command = std::string("cd player && timeout 60 '") + ZELVANE_RUNTIME_PATH + "' -DirectX12 > stdout.txt 2>&1";
+	const std::string command = std::string("cd player && env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 '") + ZELVANE_RUNTIME_PATH + "' -DirectX12 > stdout.txt 2>&1";
 	for (int run = 0; run < 2; run++)
 	{
 		const int status = std::system(command.c_str());

@@ -229,6 +229,21 @@ TEST_F(StandInDraws, RecordsPipelineTargetsRootArgumentsAndTables)
 	EXPECT_EQ(draw.RootArguments[2].Table[0].Filter, D3D12_FILTER_MIN_MAG_MIP_LINEAR);
 }
 
+// A log nobody takes (the player on the stand-in) keeps only the newest draws.
+TEST_F(StandInDraws, AnUntakenDrawLogKeepsTheNewestDraws)
+{
+	Bind();
+	const UINT draws = UINT(SI::DrawLogCapacity) + 100;
+	for (UINT i = 0; i < draws; ++i)
+		List->DrawInstanced(3, 1, i, 0);
+	Run();
+	const auto log = SI::TakeDrawLog();
+	ASSERT_LE(log.size(), SI::DrawLogCapacity);
+	ASSERT_GE(log.size(), SI::DrawLogCapacity / 2);
+	EXPECT_EQ(log.back().Start, draws - 1);
+	EXPECT_EQ(log.front().Start, draws - UINT(log.size())) << "the newest, in order";
+}
+
 TEST_F(StandInDraws, RefusesDrawsThatBreakTheBindingRules)
 {
 	Bind(1);

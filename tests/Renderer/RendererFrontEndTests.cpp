@@ -114,7 +114,7 @@ TEST(RendererFrontEnd, RendererAPIExistsForEachBuiltBackEnd)
 // None, unknown values and back ends that are not built yet give nothing, without GL calls.
 TEST(RendererFrontEnd, FactoriesGiveNullForAPIsWithoutABackEnd)
 {
-	// Direct3D 12 has its API object, but its device objects need its context, which is absent here.
+	// Direct3D 12 has its API object and context, but its device objects need a live context.
 	for (auto value : { 0, 3, 4, -1 })
 	{
 		Testing::ScopedRendererAPI api(static_cast<RendererAPIType>(value));
@@ -122,7 +122,7 @@ TEST(RendererFrontEnd, FactoriesGiveNullForAPIsWithoutABackEnd)
 		const uint32_t indices[3] = { 0, 1, 2 };
 		const float pixels[4] = {};
 		EXPECT_EQ(RendererAPI::Create() != nullptr, value == 3);
-		EXPECT_EQ(GraphicsContext::Create(nullptr), nullptr);
+		EXPECT_EQ(GraphicsContext::Create(nullptr) != nullptr, value == 3);
 		EXPECT_FALSE(Framebuffer::Create({ 4, 4, { FramebufferTextureFormat::RGBA8 } }));
 		EXPECT_FALSE(RenderPass::Create({}));
 		EXPECT_FALSE(CommandBuffer::Create());

@@ -27,7 +27,9 @@
 #include <optional>
 
 using namespace Zelvane;
+using Zelvane::Testing::FrameDriver;
 using Zelvane::Testing::LogCapture;
+using Zelvane::Testing::PlayerColumn;
 
 namespace {
 	namespace fs = std::filesystem;
@@ -41,61 +43,11 @@ namespace {
 		int HeldKey = 0;
 	};
 
-	// Runs after the game layer each frame: a test script over frame numbers.
-	class FrameDriver : public Layer
-	{
-	public:
-		explicit FrameDriver(std::function<void(int)> step) : m_Step(std::move(step)) {}
-		void OnUpdate(Timestep) override { m_Step(++m_Frame); }
-
-	private:
-		std::function<void(int)> m_Step;
-		int m_Frame = 0;
-	};
-
-	// Mean column of the player's orange in the game view's picture, if any pixel shows it.
-	std::optional<float> PlayerColumn(Framebuffer& viewport)
-	{
-		std::vector<uint8_t> pixels;
-		if (!viewport.ReadColorAttachment(0, pixels))
-			return std::nullopt;
-		const uint32_t width = viewport.GetSpecification().Width;
-		double sum = 0.0;
-		size_t count = 0;
-		for (size_t i = 0; i + 3 < pixels.size(); i += 4)
-		{
-			if (pixels[i] > 220 && pixels[i + 1] > 100 && pixels[i + 1] < 180 && pixels[i + 2] < 40)
-			{
-				sum += double((i / 4) % width);
-				++count;
-			}
-		}
-		return count ? std::optional<float>(float(sum / double(count))) : std::nullopt;
-	}
-
 	class SampleGame : public Zelvane::Testing::ScratchFolderTest
 	{
 	protected:
-		// The sample packed into "GamePack.zpk" beside the player's assemblies and the engine's
-		// assets, the way a game ships, and started by the player on OpenGL.
-		static std::unique_ptr<Application> StartPackedSample()
-		{
-			const fs::path output = ZELVANE_OUTPUT_DIR;
-			for (const char* file : { "Coral.Managed.dll", "Coral.Managed.runtimeconfig.json", "ZelvaneScriptBridge.dll", "Sample.dll" })
-				fs::copy_file(output / file, file);
-			fs::copy(output / "Assets", "Assets", fs::copy_options::recursive);
-			Zelvane::Testing::WriteGamePack(ZELVANE_SAMPLE_DIR, "GamePack.zpk");
-			EXPECT_FALSE(fs::exists("gameproj")) << "the game comes from the pack alone";
-
-			// No sound card here: SDL's disk driver plays to the null device at the real-time pace.
-			setenv("SDL_AUDIODRIVER", "disk", 1);
-			setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
-
-			char program[] = "ZelvaneRuntime";
-			char openGL[] = "-OpenGL";
-			char* argv[] = { program, openGL };
-			return std::unique_ptr<Application>(CreateApplication({ 2, argv }));
-		}
+		// The packed sample, started by the player on OpenGL.
+		static std::unique_ptr<Application> StartPackedSample() { return Zelvane::Testing::StartPackedSample("-OpenGL"); }
 
 		// No message at error level or above, but the software driver's refusal of 4.6.
 		static void ExpectNoErrors(const LogCapture& log)

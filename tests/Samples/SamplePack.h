@@ -1,11 +1,38 @@
 #pragma once
 
+#include "Application/Application.h"
+#include "Application/Layer.h"
+#include "Renderer/Framebuffer.h"
+
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace Zelvane::Testing {
 
 // Test-only: packs every file under gameFolder into a ZPK pack at packPath, named by its path
 // relative to the folder with '/' separators. The player itself never writes packs.
 void WriteGamePack(const std::filesystem::path& gameFolder, const std::filesystem::path& packPath);
+
+// The sample packed into "GamePack.zpk" in the working folder beside the player's assemblies and
+// the engine's assets, the way a game ships, and started by the player with the renderer switch
+// (none when null).
+std::unique_ptr<Application> StartPackedSample(const char* apiSwitch);
+
+// Mean column of the player's orange in the game view's picture, if any pixel shows it.
+std::optional<float> PlayerColumn(Framebuffer& viewport);
+
+// Runs after the game layer each frame: a test script over frame numbers.
+class FrameDriver : public Layer
+{
+public:
+	explicit FrameDriver(std::function<void(int)> step) : m_Step(std::move(step)) {}
+	void OnUpdate(Timestep) override { m_Step(++m_Frame); }
+
+private:
+	std::function<void(int)> m_Step;
+	int m_Frame = 0;
+};
 
 }

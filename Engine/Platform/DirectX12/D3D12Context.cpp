@@ -3,6 +3,7 @@
 #include "Core/Log.h"
 #include "Platform/DirectX12/D3D12Check.h"
 #include "Platform/DirectX12/D3D12Window.h"
+#include "Renderer/Renderer.h"
 #include "Renderer/RendererAPI.h"
 
 #include <cfloat>
@@ -318,6 +319,9 @@ D3D12Context::~D3D12Context()
 {
 	if (m_Device)
 		WaitForGpu();
+	// Objects released after the renderer shut down queued their releases; they run while the
+	// heaps and device they name still exist, not in a later renderer's frame.
+	Renderer::FlushResourceFreeQueues();
 	if (m_FenceEvent)
 		CloseHandle(m_FenceEvent);
 	if (m_ImmediateEvent)

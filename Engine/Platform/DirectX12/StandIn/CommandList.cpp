@@ -1052,6 +1052,8 @@ void RunDraw(Device* device, const DrawPlan& plan, UINT count, UINT instances, U
 	if (device->DrawLogEnabled)
 	{
 		std::lock_guard lock(device->ControlMutex);
+		if (device->Draws.size() >= DrawLogCapacity)
+			device->Draws.erase(device->Draws.begin(), device->Draws.begin() + DrawLogCapacity / 2);
 		device->Draws.push_back(std::move(record));
 	}
 }

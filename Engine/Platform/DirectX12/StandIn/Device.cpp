@@ -61,14 +61,13 @@ ULONG ObjectBase::ReleasePublic()
 	if (m_InFlight > 0 && m_Device)
 		m_Device->Error(fmt::format("OBJECT_DELETED_WHILE_STILL_IN_USE: {} '{}' was released while submitted work still uses it", m_Kind, m_Name));
 	OnFinalRelease();
-	if (m_KeepAlive == 0)
-		delete this;
+	Drop(); // the public references' share
 	return 0;
 }
 
 void ObjectBase::Drop()
 {
-	if (--m_KeepAlive == 0 && m_Refs == 0)
+	if (--m_KeepAlive == 0)
 		delete this;
 }
 

@@ -50,7 +50,9 @@ protected:
 private:
 	const char* m_Kind;
 	std::atomic<uint32_t> m_Refs{ 1 };
-	std::atomic<uint32_t> m_KeepAlive{ 0 };
+	// Keep-alive references plus one for all public references together: a single count decides
+	// the delete, so a last Release and a last Drop on two threads cannot both delete.
+	std::atomic<uint32_t> m_KeepAlive{ 1 };
 	std::atomic<uint32_t> m_InFlight{ 0 };
 	friend class Device;
 };

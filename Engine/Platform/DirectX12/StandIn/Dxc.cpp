@@ -1,9 +1,7 @@
 #include "Platform/DirectX12/StandIn/Dxc.h"
 
 #include "Platform/DirectX12/StandIn/Device.h"
-#include "Platform/DirectX12/StandIn/ShaderObject.h"
-
-#include <shaderc/shaderc.hpp>
+#include "Platform/DirectX12/StandIn/HlslCompile.h"
 
 #include <atomic>
 #include <cstring>
@@ -89,35 +87,25 @@ public:
 		for (UINT32 i = 0; i < count; ++i)
 			args.push_back(Narrow(arguments ? arguments[i] : nullptr));
 		uint32_t stage = 3;
-		shaderc_shader_kind kind = shaderc_vertex_shader;
 		if (count == 7 && args[0] == "-E" && args[1] == "main" && args[2] == "-T" && args[4] == "-HV" && args[5] == "2021" && args[6] == "-O3")
 		{
 			if (args[3] == "vs_6_0")
-				stage = 0, kind = shaderc_vertex_shader;
+				stage = 0;
 			else if (args[3] == "ps_6_0")
-				stage = 1, kind = shaderc_fragment_shader;
+				stage = 1;
 			else if (args[3] == "cs_6_0")
-				stage = 2, kind = shaderc_compute_shader;
+				stage = 2;
 		}
 		if (stage == 3)
 			return Hand(new DxcResult(E_INVALIDARG, {}, "the stand-in compiler takes -E main -T vs_6_0|ps_6_0|cs_6_0 -HV 2021 -O3"), riid, out);
 		if (include)
 			return Hand(new DxcResult(E_INVALIDARG, {}, "the stand-in compiler takes no include handler"), riid, out);
 
-		shaderc::Compiler compiler;
-		shaderc::CompileOptions options;
-		options.SetSourceLanguage(shaderc_source_language_hlsl);
-		// SPIR-V 1.3: glslang's HLSL buffers still use the BufferBlock decoration, gone after it.
-		options.SetTargetEnvironment(shaderc_target_env_vulkan, shaderc_env_version_vulkan_1_1);
-		options.SetTargetSpirv(shaderc_spirv_version_1_3);
-		options.SetHlslIoMapping(true);
-		options.SetHlslFunctionality1(true); // keeps the input semantics for the pipeline check
-		options.SetGenerateDebugInfo();
-		const std::string text(static_cast<const char*>(source->Ptr), source->Size);
-		const auto result = compiler.CompileGlslToSpv(text, kind, "shader.hlsl", "main", options);
-		if (result.GetCompilationStatus() != shaderc_compilation_status_success)
-			return Hand(new DxcResult(E_FAIL, {}, result.GetErrorMessage()), riid, out);
-		return Hand(new DxcResult(S_OK, WriteShaderObject(stage, { result.cbegin(), result.cend() }), {}), riid, out);
+		std::vector<uint8_t> object;
+		std::string errors;
+		if (!CompileHlslObject(std::string(static_cast<const char*>(source->Ptr), source->Size), stage, "main", object, errors))
+			return Hand(new DxcResult(E_FAIL, {}, errors), riid, out);
+		return Hand(new DxcResult(S_OK, std::move(object), {}), riid, out);
 	}
 };
 

@@ -71,11 +71,13 @@ struct Span
 	uint64_t End; // one past the last register
 	D3D12_SHADER_VISIBILITY Visibility;
 	uint32_t Parameter;
-	int Slot; // range index in a table, -1 for a root descriptor
+	int Slot; // range index in a table, -1 for a root descriptor, -2 for a static sampler
 };
 
 std::string Where(const Span& span)
 {
+	if (span.Slot == -2)
+		return fmt::format("static sampler [{}], visibility: {}", span.Parameter, VisibilityName(span.Visibility));
 	if (span.Slot < 0)
 		return fmt::format("root parameter [{}], visibility: {}", span.Parameter, VisibilityName(span.Visibility));
 	return fmt::format("root parameter [{}], visibility: {}, descriptor table slot [{}]", span.Parameter, VisibilityName(span.Visibility), span.Slot);
@@ -106,6 +108,12 @@ std::vector<uint8_t> WriteRootSignatureBlob(const RootSignatureRecord& record)
 		}
 	}
 	Put(out, record.StaticSamplers);
+	for (const auto& sampler : record.StaticSamplerRegisters)
+	{
+		Put(out, sampler.Register);
+		Put(out, sampler.Space);
+		Put(out, sampler.Visibility);
+	}
 	Put(out, record.Flags);
 	return out;
 }
@@ -135,8 +143,18 @@ bool ReadRootSignatureBlob(const uint8_t* bytes, size_t size, RootSignatureRecor
 			range.Type = D3D12_DESCRIPTOR_RANGE_TYPE(rangeType);
 		}
 	}
+	if (!in.Get(record.StaticSamplers) || record.StaticSamplers > (size - in.At) / 12)
+		return false;
+	record.StaticSamplerRegisters.resize(record.StaticSamplers);
+	for (auto& sampler : record.StaticSamplerRegisters)
+	{
+		uint32_t visibility;
+		if (!in.Get(sampler.Register) || !in.Get(sampler.Space) || !in.Get(visibility))
+			return false;
+		sampler.Visibility = D3D12_SHADER_VISIBILITY(visibility);
+	}
 	uint32_t flags;
-	return in.Get(record.StaticSamplers) && in.Get(flags) && in.At == size && ((record.Flags = D3D12_ROOT_SIGNATURE_FLAGS(flags)), true);
+	return in.Get(flags) && in.At == size && ((record.Flags = D3D12_ROOT_SIGNATURE_FLAGS(flags)), true);
 }
 
 std::string CheckRootSignature(const RootSignatureRecord& record)
@@ -177,6 +195,11 @@ std::string CheckRootSignature(const RootSignatureRecord& record)
 			break;
 		}
 	}
+	for (uint32_t s = 0; s < record.StaticSamplerRegisters.size(); ++s)
+	{
+		const auto& sampler = record.StaticSamplerRegisters[s];
+		spans.push_back({ RegisterKind::Sampler, sampler.Space, sampler.Register, uint64_t(sampler.Register) + 1, sampler.Visibility, s, -2 });
+	}
 	for (size_t i = 0; i < spans.size(); ++i)
 		for (size_t j = 0; j < i; ++j)
 		{
@@ -214,7 +237,14 @@ HRESULT WINAPI D3D12SerializeRootSignature(const D3D12_ROOT_SIGNATURE_DESC* desc
 	if ((desc->NumParameters && !desc->pParameters) || desc->NumParameters > 64)
 		return fail("The parameters are missing or too many.");
 	RootSignatureRecord record;
+	if (desc->NumStaticSamplers && !desc->pStaticSamplers)
+		return fail("The static samplers are missing.");
 	record.StaticSamplers = desc->NumStaticSamplers;
+	for (UINT s = 0; s < desc->NumStaticSamplers; ++s)
+	{
+		const D3D12_STATIC_SAMPLER_DESC& sampler = desc->pStaticSamplers[s];
+		record.StaticSamplerRegisters.push_back({ sampler.ShaderRegister, sampler.RegisterSpace, sampler.ShaderVisibility });
+	}
 	record.Flags = desc->Flags;
 	for (UINT p = 0; p < desc->NumParameters; ++p)
 	{

@@ -39,6 +39,10 @@ bool Holds(const RootSignatureRecord& signature, D3D12_DESCRIPTOR_RANGE_TYPE kin
 			if (range.Type == kind && range.Space == space && reg >= range.BaseRegister && (range.Count == UINT_MAX || reg - range.BaseRegister < range.Count))
 				return true;
 	}
+	if (kind == D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER)
+		for (const auto& sampler : signature.StaticSamplerRegisters)
+			if (Visible(sampler.Visibility, stage) && sampler.Register == reg && sampler.Space == space)
+				return true;
 	return false;
 }
 

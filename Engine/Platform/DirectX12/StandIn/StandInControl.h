@@ -77,7 +77,9 @@ struct DrawRecord
 	std::vector<std::vector<uint8_t>> VertexData; // bound vertex buffers when data capture is on
 	std::vector<uint8_t> IndexData;
 };
-// Draws and dispatches in the order the GPU thread ran them.
+// Draws and dispatches in the order the GPU thread ran them. Once DrawLogCapacity records wait,
+// the older half is dropped, so a long run on the stand-in (the player) does not grow without end.
+constexpr size_t DrawLogCapacity = 65536;
 std::vector<DrawRecord> TakeDrawLog();
 void SetDrawLogEnabled(bool enabled);   // default on
 void SetCaptureDrawData(bool enabled);  // default off: root constant-buffer and vertex bytes
@@ -118,10 +120,16 @@ struct RootParameterRecord
 	UINT Register = 0, Space = 0, Num32BitValues = 0;
 	std::vector<RangeRecord> Ranges;
 };
+struct StaticSamplerRecord
+{
+	UINT Register = 0, Space = 0;
+	D3D12_SHADER_VISIBILITY Visibility = D3D12_SHADER_VISIBILITY_ALL;
+};
 struct RootSignatureRecord
 {
 	std::vector<RootParameterRecord> Parameters;
 	UINT StaticSamplers = 0;
+	std::vector<StaticSamplerRecord> StaticSamplerRegisters;
 	D3D12_ROOT_SIGNATURE_FLAGS Flags = D3D12_ROOT_SIGNATURE_FLAG_NONE;
 };
 // The description a root signature was created from; empty for anything else.

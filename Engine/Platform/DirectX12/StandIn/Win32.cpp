@@ -1,8 +1,11 @@
 #include "Platform/DirectX12/StandIn/Win32.h"
 
+#include "Platform/DirectX12/StandIn/D3D12.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <strings.h>
 
 namespace {
 
@@ -29,10 +32,10 @@ BOOL SetEvent(HANDLE handle)
 	if (!handle)
 		return FALSE;
 	auto* event = static_cast<Event*>(handle);
-	{
-		std::lock_guard lock(event->Mutex);
-		event->State = true;
-	}
+	// Notified under the lock: a waiter that wakes may close the event at once, so the condition
+	// variable must not be touched after the lock is released.
+	std::lock_guard lock(event->Mutex);
+	event->State = true;
 	event->Signalled.notify_all();
 	return TRUE;
 }
@@ -68,4 +71,29 @@ BOOL CloseHandle(HANDLE handle)
 		return FALSE;
 	delete static_cast<Event*>(handle);
 	return TRUE;
+}
+
+namespace {
+
+int s_D3D12Module; // its address is the module handle
+
+} // namespace
+
+HMODULE GetModuleHandleA(LPCSTR name)
+{
+	return name && strcasecmp(name, "d3d12.dll") == 0 ? &s_D3D12Module : nullptr;
+}
+
+HMODULE LoadLibraryA(LPCSTR path)
+{
+	return GetModuleHandleA(path);
+}
+
+FARPROC GetProcAddress(HMODULE module, LPCSTR name)
+{
+	if (module != &s_D3D12Module || !name)
+		return nullptr;
+	if (std::strcmp(name, "D3D12SerializeRootSignature") == 0)
+		return reinterpret_cast<FARPROC>(&D3D12SerializeRootSignature);
+	return nullptr;
 }

@@ -1,0 +1,132 @@
+#include "SamplePack.h"
+#include "Window/X11Support.h"
+#include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
+
+#include "Runtime.h"
+#include "RuntimeLayer.h"
+
+#include "ECS/Scene.h"
+#include "Platform/DirectX12/D3D12Framebuffer.h"
+#include "Platform/DirectX12/StandIn/StandInControl.h"
+#include "Renderer/RendererAPI.h"
+
+#include <GLFW/glfw3.h>
+
+using namespace Zelvane;
+using Zelvane::Testing::FrameDriver;
+using Zelvane::Testing::LogCapture;
+
+namespace {
+
+namespace SI = D3D12StandIn;
+
+class D3D12Sample : public Zelvane::Testing::ScratchFolderTest
+{
+protected:
+	void SetUp() override
+	{
+		ScratchFolderTest::SetUp();
+		m_PreviousAPI = CurrentRendererAPI;
+		SI::ResetControl();
+	}
+	void TearDown() override
+	{
+		CurrentRendererAPI = m_PreviousAPI;
+		SI::ResetControl();
+		ScratchFolderTest::TearDown();
+	}
+
+private:
+	RendererAPIType m_PreviousAPI = RendererAPIType::DirectX12;
+};
+
+const char* const StandInWarning = "[D3D12] The stand-in device draws nothing to the window; start with -OpenGL or -Vulkan to see the game.";
+
+}
+
+// -DirectX12 plays the packed sample on the stand-in device for a few hundred frames, on a screen
+// of the window's size: the device starts with the window's size, the GUI's draws into the back
+// buffer sample the post target, nothing is reported, and the player stops cleanly.
+TEST_F(D3D12Sample, PlaysThePackedSampleWithItsGuiShowingThePostTarget)
+{
+	PrivateXServer server(1600, 900);
+	ASSERT_FALSE(server.Name().empty()) << "Xvfb did not start";
+	LogCapture log;
+	std::unique_ptr<Application> application = Zelvane::Testing::StartPackedSample("-DirectX12");
+	ASSERT_TRUE(application);
+	auto* runtime = static_cast<Runtime*>(application.get());
+	ASSERT_TRUE(runtime->IsRunning());
+	ASSERT_NE(runtime->GetRuntimeLayer(), nullptr);
+	RuntimeLayer& layer = *runtime->GetRuntimeLayer();
+	ASSERT_TRUE(layer.GetActiveScene());
+
+	int frames = 0;
+	size_t guiDraws = 0, guiDrawsOfPost = 0;
+	std::vector<std::string> messages;
+	// The post target is named once its size has settled; the draw log is emptied every frame.
+	application->PushLayer(new FrameDriver([&](int frame) {
+		frames = frame;
+		if (frame == 20)
+			layer.GetPostFramebuffer().As<D3D12Framebuffer>()->GetColorAttachments()[0].Resource->SetName(L"post colour");
+		for (const auto& draw : SI::TakeDrawLog())
+		{
+			if (draw.Targets.size() != 1 || !draw.Targets[0].starts_with("resource 'back buffer") || draw.RootArguments.size() != 2)
+				continue;
+			++guiDraws;
+			const auto& table = draw.RootArguments[1].Table;
+			if (!table.empty() && table[0].Resource == "post colour")
+				++guiDrawsOfPost;
+		}
+		for (auto& message : SI::TakeMessages())
+			messages.push_back(std::move(message));
+		if (frame == 300)
+			application->Close();
+	}));
+	application->Run();
+	application.reset();
+
+	EXPECT_EQ(frames, 300);
+	EXPECT_GT(guiDraws, 300u);
+	EXPECT_GE(guiDrawsOfPost, 250u) << "the GUI's game view samples the post target's view";
+	EXPECT_EQ(messages, std::vector<std::string>{});
+	EXPECT_TRUE(log.Contains(spdlog::level::info, "Renderer API: DirectX12"));
+	EXPECT_EQ(log.Count(StandInWarning), 1u);
+	EXPECT_TRUE(log.Contains(spdlog::level::warn, StandInWarning));
+	EXPECT_TRUE(log.Contains(spdlog::level::info, "[D3D12] Device initialised (1600x900, 3 backbuffers, tearing=false)"));
+	EXPECT_TRUE(log.Contains(spdlog::level::info, "ZPK GamePack.zpk mounted."));
+	EXPECT_EQ(log.Count("[D3D12] HRESULT"), 0u);
+	EXPECT_EQ(log.Count("[D3D12 debug]"), 0u);
+	for (const auto& message : log.Messages())
+		EXPECT_LT(message.Level, spdlog::level::err) << message.Text;
+}
+
+// Without a switch the default API cannot present here: the player says so once and the game's
+// view shows the sample on Vulkan.
+TEST_F(D3D12Sample, WithoutASwitchThePackedSampleShowsOnVulkan)
+{
+	LogCapture log;
+	std::unique_ptr<Application> application = Zelvane::Testing::StartPackedSample(nullptr);
+	ASSERT_TRUE(application);
+	auto* runtime = static_cast<Runtime*>(application.get());
+	ASSERT_TRUE(runtime->IsRunning() && runtime->GetRuntimeLayer());
+	EXPECT_EQ(CurrentRendererAPI, RendererAPIType::Vulkan);
+	RuntimeLayer& layer = *runtime->GetRuntimeLayer();
+	glfwSetWindowSize(static_cast<GLFWwindow*>(application->GetWindow().GetNativeWindow()), 480, 270);
+
+	std::optional<float> player;
+	application->PushLayer(new FrameDriver([&](int frame) {
+		if (frame >= 20)
+			player = Zelvane::Testing::PlayerColumn(*layer.GetViewportFramebuffer());
+		if (player || frame == 200)
+			application->Close();
+	}));
+	application->Run();
+	application.reset();
+
+	EXPECT_TRUE(player) << "the player's sprite is in the game view";
+	EXPECT_TRUE(log.Contains(spdlog::level::info, "Renderer API: DirectX12"));
+	EXPECT_EQ(log.Count("[D3D12] Direct3D 12 cannot present on this platform; using Vulkan."), 1u);
+	EXPECT_TRUE(log.Contains(spdlog::level::info, "[D3D12] Direct3D 12 cannot present on this platform; using Vulkan."));
+	EXPECT_EQ(log.Count(StandInWarning), 0u);
+}
