@@ -212,24 +212,6 @@ void main() { o_Colour = v_Tint * texture(u_Textures[u_Draw.Index.x], vec2(0.5))
 		state.counters["DrawMicroseconds"] = std::chrono::duration<double, std::micro>(times.Measured).count() / double(times.Iterations * Draws);
 	}
 	BENCHMARK(BM_CommandBufferOverDirectCalls)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(7)->ReportAggregatesOnly(false);
-
-	class RatioReporter : public benchmark::ConsoleReporter
-	{
-	public:
-		RatioReporter() : ConsoleReporter(OO_Tabular) {}
-		void ReportRuns(const std::vector<Run>& runs) override
-		{
-			ConsoleReporter::ReportRuns(runs);
-			for (const Run& run : runs)
-				if (run.run_type == Run::RT_Iteration)
-				{
-					Ratios.push_back(run.counters.at("SubmitOverPlain").value);
-					DrawTimes.push_back(run.counters.at("DrawMicroseconds").value);
-				}
-		}
-		std::vector<double> Ratios;
-		std::vector<double> DrawTimes;
-	};
 }
 
 int main(int argc, char** argv)
@@ -248,7 +230,7 @@ int main(int argc, char** argv)
 	{
 		Scene scene;
 		s_Scene = &scene;
-		RatioReporter reporter;
+		Bench::CounterReporter reporter;
 		if (!scene.Init())
 		{
 			std::fprintf(stderr, "the Direct3D 12 scene could not be built\n");
@@ -261,10 +243,10 @@ int main(int argc, char** argv)
 			std::fprintf(stderr, "stand-in: %s\n", message.c_str());
 		if (!messages.empty())
 			result = 1;
-		if (result == 0 && !reporter.Ratios.empty())
+		if (result == 0 && reporter.Counters.count("SubmitOverPlain"))
 		{
-			std::printf("CPU time per draw through the command buffer: %.2f us\n", Bench::Median(reporter.DrawTimes));
-			Bench::PrintRatio("d3d12-textured-draws", Bench::Median(reporter.Ratios), Limit);
+			std::printf("CPU time per draw through the command buffer: %.2f us\n", reporter.MedianOf("DrawMicroseconds"));
+			Bench::PrintRatio("d3d12-textured-draws", reporter.MedianOf("SubmitOverPlain"), Limit);
 		}
 	}
 	benchmark::Shutdown();

@@ -57,4 +57,30 @@ public:
 	std::map<std::string, double> Times;
 };
 
+// Keeps every counter of every repetition, by counter name, for benchmarks whose figure is a
+// counter they set themselves (a ratio timed in alternation, a count).
+class CounterReporter : public benchmark::ConsoleReporter
+{
+public:
+	CounterReporter() : ConsoleReporter(OO_Tabular) {}
+
+	void ReportRuns(const std::vector<Run>& runs) override
+	{
+		ConsoleReporter::ReportRuns(runs);
+		for (const Run& run : runs)
+			if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+				for (const auto& [name, counter] : run.counters)
+					Counters[name].push_back(counter.value);
+	}
+
+	// The median of a counter over the repetitions; 0 when no run set it.
+	double MedianOf(const std::string& name) const
+	{
+		const auto found = Counters.find(name);
+		return found == Counters.end() || found->second.empty() ? 0.0 : Median(found->second);
+	}
+
+	std::map<std::string, std::vector<double>> Counters;
+};
+
 }

@@ -82,24 +82,6 @@ namespace {
 		state.counters["DrawCalls"] = s_Frame->Commands->Draws;
 	}
 	BENCHMARK(BM_SubmitOverPlainArray)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(7)->ReportAggregatesOnly(false);
-
-	class RatioReporter : public benchmark::ConsoleReporter
-	{
-	public:
-		void ReportRuns(const std::vector<Run>& runs) override
-		{
-			ConsoleReporter::ReportRuns(runs);
-			for (const Run& run : runs)
-			{
-				if (run.run_type != Run::RT_Iteration)
-					continue;
-				Ratios.push_back(run.counters.at("SubmitOverPlain").value);
-				DrawCalls = uint32_t(run.counters.at("DrawCalls").value);
-			}
-		}
-		std::vector<double> Ratios;
-		uint32_t DrawCalls = 0;
-	};
 }
 
 int main(int argc, char** argv)
@@ -128,16 +110,17 @@ int main(int argc, char** argv)
 	frame.Submit();
 	quads->Target = nullptr;
 
-	RatioReporter reporter;
+	Bench::CounterReporter reporter;
 	benchmark::RunSpecifiedBenchmarks(&reporter);
 	benchmark::Shutdown();
 	Renderer2D::Shutdown();
 
-	if (reporter.Ratios.empty())
+	if (!reporter.Counters.count("SubmitOverPlain"))
 		return 0; // filtered out
 	const uint32_t batches = (Quads + Renderer2D::MaxQuads - 1) / Renderer2D::MaxQuads;
-	std::printf("draw calls per frame: %u (%u batches of up to %u quads, %u texture-slot flushes)\n", reporter.DrawCalls, batches,
-		Renderer2D::MaxQuads, reporter.DrawCalls - batches);
-	Bench::PrintRatio("submit-100k-textured-quads", Bench::Median(reporter.Ratios), Limit);
+	const uint32_t drawCalls = uint32_t(reporter.MedianOf("DrawCalls"));
+	std::printf("draw calls per frame: %u (%u batches of up to %u quads, %u texture-slot flushes)\n", drawCalls, batches,
+		Renderer2D::MaxQuads, drawCalls - batches);
+	Bench::PrintRatio("submit-100k-textured-quads", reporter.MedianOf("SubmitOverPlain"), Limit);
 	return 0;
 }

@@ -147,29 +147,6 @@ namespace {
 		state.counters["DrawCalls"] = s_Frame->Commands->Draws;
 	}
 	BENCHMARK(BM_InstancedOverPlainArray)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(7)->ReportAggregatesOnly(false);
-
-	class RatioReporter : public benchmark::ConsoleReporter
-	{
-	public:
-		// Without colour, so that no escape code runs into the summary lines.
-		RatioReporter() : ConsoleReporter(OO_Tabular) {}
-
-		void ReportRuns(const std::vector<Run>& runs) override
-		{
-			ConsoleReporter::ReportRuns(runs);
-			for (const Run& run : runs)
-			{
-				if (run.run_type != Run::RT_Iteration)
-					continue;
-				Ratios.push_back(run.counters.at("SubmitOverPlain").value);
-				FrameTimes.push_back(run.counters.at("FrameMicroseconds").value);
-				DrawCalls = uint32_t(run.counters.at("DrawCalls").value);
-			}
-		}
-		std::vector<double> Ratios;
-		std::vector<double> FrameTimes;
-		uint32_t DrawCalls = 0;
-	};
 }
 
 int main(int argc, char** argv)
@@ -196,15 +173,15 @@ int main(int argc, char** argv)
 		data.IndirectArgsBuffers.Buffers.push_back(Ref<NullStorageBuffer>::Create());
 	}
 
-	RatioReporter reporter;
+	Bench::CounterReporter reporter;
 	benchmark::RunSpecifiedBenchmarks(&reporter);
 	benchmark::Shutdown();
 	Renderer3D::Shutdown();
 
-	if (reporter.Ratios.empty())
+	if (!reporter.Counters.count("SubmitOverPlain"))
 		return 0; // filtered out
-	std::printf("CPU time per frame: %.1f us for %u meshes in %u indirect draws\n", Bench::Median(reporter.FrameTimes), Meshes * InstancesPerMesh,
-		reporter.DrawCalls);
-	Bench::PrintRatio("submit-10k-instanced-meshes", Bench::Median(reporter.Ratios), Limit);
+	std::printf("CPU time per frame: %.1f us for %u meshes in %u indirect draws\n", reporter.MedianOf("FrameMicroseconds"), Meshes * InstancesPerMesh,
+		uint32_t(reporter.MedianOf("DrawCalls")));
+	Bench::PrintRatio("submit-10k-instanced-meshes", reporter.MedianOf("SubmitOverPlain"), Limit);
 	return 0;
 }

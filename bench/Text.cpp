@@ -125,23 +125,18 @@ namespace {
 	}
 	BENCHMARK(BM_AtlasThreads)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->UseRealTime();
 
-	class RatioReporter : public benchmark::ConsoleReporter
+	// The ratio is a counter; the atlas runs are timed by the library, in real time.
+	class RatioReporter : public Bench::CounterReporter
 	{
 	public:
 		void ReportRuns(const std::vector<Run>& runs) override
 		{
-			ConsoleReporter::ReportRuns(runs);
+			CounterReporter::ReportRuns(runs);
 			for (const Run& run : runs)
-			{
-				if (run.run_type != Run::RT_Iteration)
-					continue;
-				if (const auto ratio = run.counters.find("SubmitOverPlain"); ratio != run.counters.end())
-					Ratios.push_back(ratio->second.value);
-				else
+				if (!run.error_occurred && run.run_type == Run::RT_Iteration && !run.counters.count("SubmitOverPlain"))
 					(run.run_name.args == "1" ? OneThread : EightThreads).push_back(run.GetAdjustedRealTime());
-			}
 		}
-		std::vector<double> Ratios, OneThread, EightThreads;
+		std::vector<double> OneThread, EightThreads;
 	};
 }
 
@@ -183,7 +178,7 @@ int main(int argc, char** argv)
 		std::printf("atlas of %zu glyphs: %.1f ms on 8 threads, %.1f ms on 1 thread, speed-up %.2fx\n",
 			frame.TextFont->GetMSDFData().Glyphs.size(), eight, one, one / eight);
 	}
-	if (!reporter.Ratios.empty())
-		Bench::PrintRatio("layout-and-submit-10k-glyphs", Bench::Median(reporter.Ratios), Limit);
+	if (reporter.Counters.count("SubmitOverPlain"))
+		Bench::PrintRatio("layout-and-submit-10k-glyphs", reporter.MedianOf("SubmitOverPlain"), Limit);
 	return 0;
 }
