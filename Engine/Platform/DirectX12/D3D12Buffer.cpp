@@ -57,9 +57,17 @@ D3D12ResourceRef CreateUploadBuffer(uint64_t size, uint8_t** mapped, D3D12MA::Al
 	return buffer;
 }
 
-void DeferRelease(std::vector<D3D12ResourceRef> resources, std::vector<D3D12MA::Allocation*> allocations)
+void DeferRelease(std::vector<D3D12ResourceRef> resources, std::vector<D3D12MA::Allocation*> allocations,
+	std::vector<D3D12_CPU_DESCRIPTOR_HANDLE> srvs, std::vector<D3D12_CPU_DESCRIPTOR_HANDLE> stagingSrvs)
 {
-	Renderer::SubmitResourceFree([resources = std::move(resources), allocations = std::move(allocations)]() mutable {
+	Renderer::SubmitResourceFree([context = D3D12Context::Get(), resources = std::move(resources), allocations = std::move(allocations),
+									 srvs = std::move(srvs), stagingSrvs = std::move(stagingSrvs)]() mutable {
+		for (const D3D12_CPU_DESCRIPTOR_HANDLE srv : srvs)
+			if (context && srv.ptr)
+				context->GetSrvHeap().Free(srv);
+		for (const D3D12_CPU_DESCRIPTOR_HANDLE staging : stagingSrvs)
+			if (context && staging.ptr)
+				context->GetCpuSrvHeap().Free(staging);
 		for (auto& resource : resources)
 			resource.Reset();
 		for (D3D12MA::Allocation* allocation : allocations)

@@ -16,8 +16,10 @@ using D3D12ResourceRef = Microsoft::WRL::ComPtr<ID3D12Resource>;
 
 // A committed upload-heap buffer in GENERIC_READ, mapped for its whole life when mapped is given.
 D3D12ResourceRef CreateUploadBuffer(uint64_t size, uint8_t** mapped, D3D12MA::Allocation** allocation);
-// Releases the resources, then the allocations, three frames from now.
-void DeferRelease(std::vector<D3D12ResourceRef> resources, std::vector<D3D12MA::Allocation*> allocations);
+// Three frames from now: frees the shader-visible views, then the CPU-only views, then releases
+// the resources and then the allocations. Null handles and allocations are skipped.
+void DeferRelease(std::vector<D3D12ResourceRef> resources, std::vector<D3D12MA::Allocation*> allocations,
+	std::vector<D3D12_CPU_DESCRIPTOR_HANDLE> srvs = {}, std::vector<D3D12_CPU_DESCRIPTOR_HANDLE> stagingSrvs = {});
 
 // Vertex data in persistently mapped upload memory. A buffer made with a size only keeps one copy
 // per frame slot and appends the writes of a frame; a copy that runs out grows (the old one is

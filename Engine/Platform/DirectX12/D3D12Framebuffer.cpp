@@ -239,20 +239,7 @@ void D3D12Framebuffer::Release()
 	m_DepthAttachment = {};
 	if (srvs.empty())
 		return;
-	Renderer::SubmitResourceFree([context = D3D12Context::Get(), srvs = std::move(srvs), stagingSrvs = std::move(stagingSrvs),
-									 resources = std::move(resources), allocations = std::move(allocations)]() mutable {
-		for (const D3D12_CPU_DESCRIPTOR_HANDLE srv : srvs)
-			if (context && srv.ptr)
-				context->GetSrvHeap().Free(srv);
-		for (const D3D12_CPU_DESCRIPTOR_HANDLE staging : stagingSrvs)
-			if (context && staging.ptr)
-				context->GetCpuSrvHeap().Free(staging);
-		resources.clear();
-		for (D3D12MA::Allocation* allocation : allocations)
-			if (allocation)
-				allocation->Release();
-		allocations.clear();
-	});
+	DeferRelease(std::move(resources), std::move(allocations), std::move(srvs), std::move(stagingSrvs));
 }
 
 void D3D12Framebuffer::Resize(uint32_t width, uint32_t height)

@@ -86,17 +86,7 @@ D3D12Texture2D::~D3D12Texture2D()
 {
 	if (!m_Resource && !m_Allocation && m_Srv.IsNull() && m_StagingSrv.ptr == 0)
 		return;
-	Renderer::SubmitResourceFree([context = D3D12Context::Get(), srv = m_Srv.CpuHandle, staging = m_StagingSrv,
-									 resource = std::move(m_Resource), allocation = m_Allocation]() mutable {
-		if (context && srv.ptr)
-			context->GetSrvHeap().Free(srv);
-		if (context && staging.ptr)
-			context->GetCpuSrvHeap().Free(staging);
-		resource.Reset();
-		if (allocation)
-			allocation->Release();
-		allocation = nullptr;
-	});
+	DeferRelease({ std::move(m_Resource) }, { m_Allocation }, { m_Srv.CpuHandle }, { m_StagingSrv });
 }
 
 uint64_t D3D12Texture2D::GetRendererID() const
@@ -241,14 +231,7 @@ D3D12TextureCube::~D3D12TextureCube()
 {
 	if (!m_Resource && !m_Allocation && m_StagingSrv.ptr == 0)
 		return;
-	Renderer::SubmitResourceFree([context = D3D12Context::Get(), staging = m_StagingSrv, resource = std::move(m_Resource), allocation = m_Allocation]() mutable {
-		if (context && staging.ptr)
-			context->GetCpuSrvHeap().Free(staging);
-		resource.Reset();
-		if (allocation)
-			allocation->Release();
-		allocation = nullptr;
-	});
+	DeferRelease({ std::move(m_Resource) }, { m_Allocation }, {}, { m_StagingSrv });
 }
 
 void D3D12TextureCube::CopyFaceFromFramebuffer(const Ref<Framebuffer>& framebuffer, uint32_t face, uint32_t mipLevel)
