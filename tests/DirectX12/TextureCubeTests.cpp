@@ -1,4 +1,5 @@
 #include "DirectX12/D3D12TestSupport.h"
+#include "DirectX12/TextureReadBack.h"
 #include "Platform/DirectX12/D3D12Framebuffer.h"
 #include "Platform/DirectX12/D3D12Texture.h"
 
@@ -16,39 +17,7 @@ protected:
 	// One subresource of a texture resting in PIXEL_SHADER_RESOURCE, rows packed.
 	std::vector<uint8_t> ReadSubresource(ID3D12Resource* texture, uint32_t subresource, uint32_t texelBytes)
 	{
-		const D3D12_RESOURCE_DESC desc = texture->GetDesc();
-		D3D12_PLACED_SUBRESOURCE_FOOTPRINT footprint{};
-		UINT rows = 0;
-		UINT64 total = 0;
-		Context->GetDevice()->GetCopyableFootprints(&desc, subresource, 1, 0, &footprint, &rows, nullptr, &total);
-		D3D12MA::Allocation* allocation = nullptr;
-		const D3D12_RESOURCE_DESC bufferDesc{ D3D12_RESOURCE_DIMENSION_BUFFER, 0, total, 1, 1, 1, DXGI_FORMAT_UNKNOWN, { 1, 0 }, D3D12_TEXTURE_LAYOUT_ROW_MAJOR };
-		auto readback = Context->CreateResource(D3D12_HEAP_TYPE_READBACK, bufferDesc, D3D12_RESOURCE_STATE_COPY_DEST, nullptr, &allocation);
-		EXPECT_TRUE(Context->ImmediateSubmit([&](ID3D12GraphicsCommandList* list) {
-			D3D12_RESOURCE_BARRIER barrier{ D3D12_RESOURCE_BARRIER_TYPE_TRANSITION };
-			barrier.Transition = { texture, D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, D3D12_RESOURCE_STATE_COPY_SOURCE };
-			list->ResourceBarrier(1, &barrier);
-			D3D12_TEXTURE_COPY_LOCATION to{ readback.Get(), D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT };
-			to.PlacedFootprint = footprint;
-			D3D12_TEXTURE_COPY_LOCATION from{ texture, D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX };
-			from.SubresourceIndex = subresource;
-			list->CopyTextureRegion(&to, 0, 0, 0, &from, nullptr);
-			std::swap(barrier.Transition.StateBefore, barrier.Transition.StateAfter);
-			list->ResourceBarrier(1, &barrier);
-		}));
-		void* mapped = nullptr;
-		EXPECT_EQ(readback->Map(0, nullptr, &mapped), S_OK);
-		std::vector<uint8_t> texels;
-		const size_t rowBytes = size_t(footprint.Footprint.Width) * texelBytes;
-		for (UINT row = 0; row < rows; ++row)
-		{
-			const uint8_t* start = static_cast<uint8_t*>(mapped) + footprint.Offset + size_t(row) * footprint.Footprint.RowPitch;
-			texels.insert(texels.end(), start, start + rowBytes);
-		}
-		readback->Unmap(0, nullptr);
-		readback.Reset();
-		allocation->Release();
-		return texels;
+		return ReadBackResource(*Context, texture, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, texelBytes, subresource);
 	}
 	static std::vector<uint8_t> Repeat(std::array<uint8_t, 4> texel, size_t count)
 	{

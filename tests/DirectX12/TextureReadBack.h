@@ -10,14 +10,16 @@
 
 namespace Zelvane::Testing {
 
-// A 2D resource's texels (bytesPerTexel each), rows packed, top row first, read back through a
+// One subresource's texels (bytesPerTexel each), rows packed, top row first, read back through a
 // one-shot copy into a read-back buffer; the resource is in state before and after.
-inline std::vector<uint8_t> ReadBackResource(D3D12Context& context, ID3D12Resource* resource, D3D12_RESOURCE_STATES state, uint32_t bytesPerTexel)
+inline std::vector<uint8_t> ReadBackResource(D3D12Context& context, ID3D12Resource* resource, D3D12_RESOURCE_STATES state, uint32_t bytesPerTexel,
+	uint32_t subresource = 0)
 {
 	const D3D12_RESOURCE_DESC desc = resource->GetDesc();
 	D3D12_PLACED_SUBRESOURCE_FOOTPRINT footprint{};
+	UINT rows = 0;
 	UINT64 total = 0;
-	context.GetDevice()->GetCopyableFootprints(&desc, 0, 1, 0, &footprint, nullptr, nullptr, &total);
+	context.GetDevice()->GetCopyableFootprints(&desc, subresource, 1, 0, &footprint, &rows, nullptr, &total);
 	D3D12MA::Allocation* allocation = nullptr;
 	const D3D12_RESOURCE_DESC bufferDesc{ D3D12_RESOURCE_DIMENSION_BUFFER, 0, total, 1, 1, 1, DXGI_FORMAT_UNKNOWN, { 1, 0 }, D3D12_TEXTURE_LAYOUT_ROW_MAJOR };
 	auto readback = context.CreateResource(D3D12_HEAP_TYPE_READBACK, bufferDesc, D3D12_RESOURCE_STATE_COPY_DEST, nullptr, &allocation);
@@ -28,15 +30,16 @@ inline std::vector<uint8_t> ReadBackResource(D3D12Context& context, ID3D12Resour
 		D3D12_TEXTURE_COPY_LOCATION to{ readback.Get(), D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT };
 		to.PlacedFootprint = footprint;
 		D3D12_TEXTURE_COPY_LOCATION from{ resource, D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX };
+		from.SubresourceIndex = subresource;
 		list->CopyTextureRegion(&to, 0, 0, 0, &from, nullptr);
 		std::swap(barrier.Transition.StateBefore, barrier.Transition.StateAfter);
 		list->ResourceBarrier(1, &barrier);
 	}));
 	void* mapped = nullptr;
 	EXPECT_EQ(readback->Map(0, nullptr, &mapped), S_OK);
-	const size_t rowBytes = size_t(desc.Width) * bytesPerTexel;
+	const size_t rowBytes = size_t(footprint.Footprint.Width) * bytesPerTexel;
 	std::vector<uint8_t> pixels;
-	for (UINT row = 0; row < desc.Height; ++row)
+	for (UINT row = 0; row < rows; ++row)
 	{
 		const uint8_t* start = static_cast<uint8_t*>(mapped) + footprint.Offset + size_t(row) * footprint.Footprint.RowPitch;
 		pixels.insert(pixels.end(), start, start + rowBytes);
