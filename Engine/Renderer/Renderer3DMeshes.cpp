@@ -250,13 +250,14 @@ namespace {
 	};
 
 	// Asks for the first records of the caller's lists early: they are read only after the
-	// batch's bindings are prepared, by which time they have arrived.
-	void PrefetchInstances(const glm::mat4* transforms, const int* ids, size_t count)
+	// batch's bindings are prepared, by which time they have arrived. Always the same lines, with
+	// no count to test: a prefetch never faults, so lines past a short list only cost the hint.
+	void PrefetchInstances(const glm::mat4* transforms, const int* ids)
 	{
-		constexpr size_t Lines = 16;
+		constexpr size_t Lines = 10;
 		const char* bytes = reinterpret_cast<const char*>(transforms);
-		const size_t size = std::min(count, Lines) * sizeof(glm::mat4);
-		for (size_t offset = 0; offset < size; offset += 64)
+#pragma GCC unroll 16
+		for (size_t offset = 0; offset < Lines * 64; offset += 64)
 			__builtin_prefetch(bytes + offset);
 		__builtin_prefetch(ids);
 	}
@@ -284,6 +285,19 @@ namespace {
 		if (arguments)
 			arguments->SetData(&record, IndirectSlotSize, draw.FrameSlot);
 		data.MainCommandBuffer->DrawIndexedIndirect(arguments, draw.FrameSlot, 1, IndirectSlotSize);
+	}
+
+	// A submission of more than one batch, the batches in order.
+	[[gnu::noinline]] void SubmitInstancedBatches(Renderer3DData& data, const InstancedDraw& draw, const std::vector<glm::mat4>& transforms,
+		const std::vector<int>& entityIDs)
+	{
+		const size_t total = transforms.size();
+		for (size_t first = 0; first < total; first += Renderer3DData::MaxInstancesPerBatch)
+		{
+			const auto count = static_cast<uint32_t>(std::min<size_t>(Renderer3DData::MaxInstancesPerBatch, total - first));
+			const auto ids = static_cast<uint32_t>(first < entityIDs.size() ? std::min<size_t>(count, entityIDs.size() - first) : 0);
+			SubmitInstancedBatch(data, draw, transforms.data() + first, entityIDs.data() + first, count, ids);
+		}
 	}
 
 	// Each submesh with its own transform after every instance's.
@@ -341,9 +355,9 @@ void Renderer3D::SubmitMesh(const Ref<MeshSource>& mesh, const glm::mat4& transf
 void Renderer3D::SubmitMeshInstanced(const Ref<MeshSource>& mesh, int submeshIndex, const MaterialSlot& material,
 	const std::vector<glm::mat4>& transforms, const std::vector<int>& entityIDs, uint32_t layer)
 {
-	PrefetchInstances(transforms.data(), entityIDs.data(), transforms.size());
 	if (!HasBuffers(mesh) || transforms.empty())
 		return;
+	PrefetchInstances(transforms.data(), entityIDs.data());
 	if (submeshIndex < 0 && mesh->TransformedBounds)
 	{
 		SubmitPlacedSubmeshesInstanced(mesh, material, transforms, entityIDs, layer);
@@ -365,13 +379,16 @@ void Renderer3D::SubmitMeshInstanced(const Ref<MeshSource>& mesh, int submeshInd
 	FillMaterial(object, resolved, layer);
 	object.LightmapScaleOffset = data.Object.LightmapScaleOffset;
 
+	// Most submissions fit one batch; they skip the loop and its bookkeeping.
 	const size_t total = transforms.size();
-	for (size_t first = 0; first < total; first += Renderer3DData::MaxInstancesPerBatch)
+	if (total <= Renderer3DData::MaxInstancesPerBatch) [[likely]]
 	{
-		const auto count = static_cast<uint32_t>(std::min<size_t>(Renderer3DData::MaxInstancesPerBatch, total - first));
-		const auto ids = static_cast<uint32_t>(first < entityIDs.size() ? std::min<size_t>(count, entityIDs.size() - first) : 0);
-		SubmitInstancedBatch(data, draw, transforms.data() + first, entityIDs.data() + first, count, ids);
+		const auto count = static_cast<uint32_t>(total);
+		const auto ids = static_cast<uint32_t>(std::min(total, entityIDs.size()));
+		SubmitInstancedBatch(data, draw, transforms.data(), entityIDs.data(), count, ids);
 	}
+	else
+		SubmitInstancedBatches(data, draw, transforms, entityIDs);
 }
 
 void Renderer3D::SubmitSkinnedMesh(const Ref<MeshSource>& mesh, const glm::mat4& transform, const MaterialSlot& material,
