@@ -1,5 +1,7 @@
 // Tracked new/delete of 64-byte blocks against the C library's malloc/free, in the same run,
 // on one and on four threads. The figure to hold: tracked within 1.3x of malloc/free.
+#include "MedianRatio.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 
 namespace {
 	constexpr size_t BlockSize = 64;
+	constexpr double Limit = 1.3;
 
 	void BM_MallocFree64(benchmark::State& state)
 	{
@@ -43,6 +46,9 @@ namespace {
 	class RatioReporter : public benchmark::ConsoleReporter
 	{
 	public:
+		// Without colour, so that no escape code runs into the ratio lines.
+		RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
 		void ReportRuns(const std::vector<Run>& runs) override
 		{
 			ConsoleReporter::ReportRuns(runs);
@@ -54,13 +60,14 @@ namespace {
 		void Finalize() override
 		{
 			ConsoleReporter::Finalize();
-			for (const char* threads : {"threads:1", "threads:4"})
+			for (const int threads : { 1, 4 })
 			{
-				const std::string suffix = std::string("/repeats:10/") + threads;
+				const std::string suffix = "/repeats:10/threads:" + std::to_string(threads);
 				const double tracked = m_CpuTimes["BM_TrackedNewDelete64" + suffix];
 				const double reference = m_CpuTimes["BM_MallocFree64" + suffix];
 				if (reference > 0)
-					std::printf("tracked / malloc, %s: %.2fx\n", threads, tracked / reference);
+					std::printf("ratio tracked-new-delete-over-malloc-%d-threads: %.2fx (limit %gx) %s\n", threads, tracked / reference, Limit,
+						Zelvane::Bench::Verdict(tracked / reference, Limit));
 			}
 		}
 

@@ -11,10 +11,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 using namespace Zelvane;
@@ -92,8 +94,10 @@ int main(int argc, char** argv)
 	Bench::MedianReporter reporter;
 	benchmark::RunSpecifiedBenchmarks(&reporter);
 	benchmark::Shutdown();
-	const bool ok = reporter.Ratio("scan-5000-files-over-listing", "BM_ConstructionScan",
-		"BM_ListWithCanonicalPaths", 3.0);
+	const std::optional<double> ratio = reporter.RatioOf("BM_ConstructionScan", "BM_ListWithCanonicalPaths");
+	if (ratio)
+		std::printf("ratio scan-5000-files-over-listing: %.2fx (limit 3x) %s\n", *ratio, Bench::Verdict(*ratio, 3.0));
+	const bool ok = !ratio || *ratio <= 3.0;
 
 	Project::SetActive(nullptr);
 	application.reset();

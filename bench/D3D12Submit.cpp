@@ -246,7 +246,8 @@ int main(int argc, char** argv)
 		if (result == 0 && reporter.Counters.count("SubmitOverPlain"))
 		{
 			std::printf("CPU time per draw through the command buffer: %.2f us\n", reporter.MedianOf("DrawMicroseconds"));
-			Bench::PrintRatio("d3d12-textured-draws", reporter.MedianOf("SubmitOverPlain"), Limit);
+			const double ratio = reporter.MedianOf("SubmitOverPlain");
+			std::printf("ratio d3d12-textured-draws: %.2fx (limit %gx) %s\n", ratio, Limit, Bench::Verdict(ratio, Limit));
 		}
 	}
 	benchmark::Shutdown();

@@ -1,13 +1,13 @@
 #pragma once
 
-// The benchmarks' figures: medians of repeated runs, printed as
-// "ratio NAME: VALUEx (limit LIMITx) ok|over".
+// The benchmarks' figures: medians of repeated runs. Each benchmark prints its own closing line
+// "ratio NAME: VALUEx (limit LIMITx) ok|over", ending it with Verdict.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,12 +19,9 @@ inline double Median(std::vector<double> values)
 	return values[values.size() / 2];
 }
 
-// name is one word; true when the ratio is within its limit.
-inline bool PrintRatio(const char* name, double ratio, double limit)
+inline const char* Verdict(double ratio, double limit)
 {
-	const bool ok = ratio <= limit;
-	std::printf("ratio %s: %.2fx (limit %gx) %s\n", name, ratio, limit, ok ? "ok" : "over");
-	return ok;
+	return ratio <= limit ? "ok" : "over";
 }
 
 // Keeps the median CPU time per iteration of each benchmark run with repetitions (CPU time, as
@@ -44,14 +41,13 @@ public:
 		ConsoleReporter::ReportRuns(runs);
 	}
 
-	// False when the ratio is over its limit; true when either run was filtered out. figure is
-	// one word, as the ratio line's NAME.
-	bool Ratio(const char* figure, const std::string& measured, const std::string& reference, double limit) const
+	// Measured over reference; nothing when either run was filtered out.
+	std::optional<double> RatioOf(const std::string& measured, const std::string& reference) const
 	{
 		const auto m = Times.find(measured), r = Times.find(reference);
 		if (m == Times.end() || r == Times.end() || r->second <= 0.0)
-			return true;
-		return PrintRatio(figure, m->second / r->second, limit);
+			return std::nullopt;
+		return m->second / r->second;
 	}
 
 	std::map<std::string, double> Times;

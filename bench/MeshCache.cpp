@@ -159,6 +159,9 @@ BENCHMARK(BM_LightmapUVs)->Arg(100000)->Arg(20000)->Unit(benchmark::kMillisecond
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
+	// Without colour, so that no escape code runs into the ratio lines.
+	RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
 	void ReportRuns(const std::vector<Run>& runs) override
 	{
 		ConsoleReporter::ReportRuns(runs);
@@ -197,13 +200,15 @@ int main(int argc, char** argv)
 
 	if (!reporter.LoadRatios.empty())
 	{
-		Bench::PrintRatio("load-1M-vertex-mesh-cache-over-plain-read", Bench::Median(reporter.LoadRatios), 1.5);
+		const double ratio = Bench::Median(reporter.LoadRatios);
+		std::printf("ratio load-1M-vertex-mesh-cache-over-plain-read: %.2fx (limit 1.5x) %s\n", ratio, Bench::Verdict(ratio, 1.5));
 	}
 	if (!reporter.BigRates.empty())
 		std::printf("lightmap UVs on 100,000 triangles: %.0f triangles per second\n", Bench::Median(reporter.BigRates));
 	if (!reporter.SmallMs.empty())
 	{
-		Bench::PrintRatio("lightmap-uv-20k-triangles-over-200ms", Bench::Median(reporter.SmallMs) / 200.0, 1.0);
+		const double ratio = Bench::Median(reporter.SmallMs) / 200.0;
+		std::printf("ratio lightmap-uv-20k-triangles-over-200ms: %.2fx (limit 1x) %s\n", ratio, Bench::Verdict(ratio, 1.0));
 	}
 
 	std::error_code error;

@@ -136,6 +136,9 @@ BENCHMARK(BM_Unscramble)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)-
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
+	// Without colour, so that no escape code runs into the ratio lines.
+	RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
 	void ReportRuns(const std::vector<Run>& runs) override
 	{
 		for (const Run& run : runs)
@@ -149,7 +152,8 @@ public:
 	std::map<std::string, double> Times;
 };
 
-bool CheckRatio(const RatioReporter& reporter, const std::string& name, const std::string& reference, double limit)
+// figure is one word, the ratio line's NAME.
+bool CheckRatio(const RatioReporter& reporter, const std::string& figure, const std::string& name, const std::string& reference, double limit)
 {
 	const auto measured = reporter.Times.find(name);
 	const auto base = reporter.Times.find(reference);
@@ -157,7 +161,7 @@ bool CheckRatio(const RatioReporter& reporter, const std::string& name, const st
 		return true; // filtered out of this run
 	const double ratio = measured->second / base->second;
 	const bool ok = ratio <= limit;
-	std::printf("%-32s %.3fx of %-24s (limit %.2fx) %s\n", name.c_str(), ratio, reference.c_str(), limit, ok ? "ok" : "FAILED");
+	std::printf("ratio %s: %.3fx (limit %gx) %s\n", figure.c_str(), ratio, limit, ok ? "ok" : "over");
 	return ok;
 }
 
@@ -176,9 +180,10 @@ int main(int argc, char** argv)
 	benchmark::RunSpecifiedBenchmarks(&reporter);
 	benchmark::Shutdown();
 
-	bool ok = CheckRatio(reporter, "BM_PackReadBinary/real_time", "BM_PlainPread/real_time", 1.25);
+	bool ok = CheckRatio(reporter, "pack-read-over-pread", "BM_PackReadBinary/real_time", "BM_PlainPread/real_time", 1.25);
 	for (const char* mode : { "1", "2", "4" })
-		ok &= CheckRatio(reporter, std::string("BM_Unscramble/") + mode + "/real_time", "BM_Memcpy/real_time", 3.0);
+		ok &= CheckRatio(reporter, std::string("unscramble-mode-") + mode + "-over-memcpy", std::string("BM_Unscramble/") + mode + "/real_time",
+			"BM_Memcpy/real_time", 3.0);
 
 	std::error_code error;
 	std::filesystem::remove_all(folder, error);

@@ -121,6 +121,7 @@ int main(int argc, char** argv)
 	const uint32_t drawCalls = uint32_t(reporter.MedianOf("DrawCalls"));
 	std::printf("draw calls per frame: %u (%u batches of up to %u quads, %u texture-slot flushes)\n", drawCalls, batches,
 		Renderer2D::MaxQuads, drawCalls - batches);
-	Bench::PrintRatio("submit-100k-textured-quads", reporter.MedianOf("SubmitOverPlain"), Limit);
+	const double ratio = reporter.MedianOf("SubmitOverPlain");
+	std::printf("ratio submit-100k-textured-quads: %.2fx (limit %gx) %s\n", ratio, Limit, Bench::Verdict(ratio, Limit));
 	return 0;
 }

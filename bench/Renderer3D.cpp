@@ -182,6 +182,7 @@ int main(int argc, char** argv)
 		return 0; // filtered out
 	std::printf("CPU time per frame: %.1f us for %u meshes in %u indirect draws\n", reporter.MedianOf("FrameMicroseconds"), Meshes * InstancesPerMesh,
 		uint32_t(reporter.MedianOf("DrawCalls")));
-	Bench::PrintRatio("submit-10k-instanced-meshes", reporter.MedianOf("SubmitOverPlain"), Limit);
+	const double ratio = reporter.MedianOf("SubmitOverPlain");
+	std::printf("ratio submit-10k-instanced-meshes: %.2fx (limit %gx) %s\n", ratio, Limit, Bench::Verdict(ratio, Limit));
 	return 0;
 }

@@ -1,5 +1,7 @@
 // A warm start (every stage read from the shader cache) against a cold compile of the same
 // vertex + fragment shader, in one run. The warm start must cost under a tenth of the cold one.
+#include "MedianRatio.h"
+
 #include "Core/Log.h"
 #include "Platform/OpenGL/GLGraphicsContext.h"
 #include "Platform/OpenGL/GLShader.h"
@@ -115,6 +117,9 @@ void main()
 	class RatioReporter : public benchmark::ConsoleReporter
 	{
 	public:
+		// Without colour, so that no escape code runs into the ratio line.
+		RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
 		void ReportRuns(const std::vector<Run>& runs) override
 		{
 			ConsoleReporter::ReportRuns(runs);
@@ -174,6 +179,6 @@ int main(int argc, char** argv)
 	if (cold <= 0.0 || warm <= 0.0)
 		return 0; // filtered out
 	const double ratio = warm / cold;
-	std::printf("warm start / cold compile = %.3f (%s the 0.1 limit)\n", ratio, ratio < 0.1 ? "under" : "OVER");
-	return ratio < 0.1 ? 0 : 1;
+	std::printf("ratio warm-start-over-cold-compile: %.3fx (limit 0.1x) %s\n", ratio, Bench::Verdict(ratio, 0.1));
+	return ratio <= 0.1 ? 0 : 1;
 }

@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,6 +102,8 @@ int main(int argc, char** argv)
 	Bench::MedianReporter reporter;
 	benchmark::RunSpecifiedBenchmarks(&reporter);
 	benchmark::Shutdown();
-	return reporter.Ratio("1000-lookups-in-5000-entry-table-over-copies", "BM_FrameOfLookups", "BM_FrameOfCopies", 2.0)
-		? 0 : 1;
+	const std::optional<double> ratio = reporter.RatioOf("BM_FrameOfLookups", "BM_FrameOfCopies");
+	if (ratio)
+		std::printf("ratio 1000-lookups-in-5000-entry-table-over-copies: %.2fx (limit 2x) %s\n", *ratio, Bench::Verdict(*ratio, 2.0));
+	return !ratio || *ratio <= 2.0 ? 0 : 1;
 }

@@ -179,6 +179,9 @@ int main(int argc, char** argv)
 			frame.TextFont->GetMSDFData().Glyphs.size(), eight, one, one / eight);
 	}
 	if (reporter.Counters.count("SubmitOverPlain"))
-		Bench::PrintRatio("layout-and-submit-10k-glyphs", reporter.MedianOf("SubmitOverPlain"), Limit);
+	{
+		const double ratio = reporter.MedianOf("SubmitOverPlain");
+		std::printf("ratio layout-and-submit-10k-glyphs: %.2fx (limit %gx) %s\n", ratio, Limit, Bench::Verdict(ratio, Limit));
+	}
 	return 0;
 }

@@ -10,9 +10,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 using namespace Zelvane;
@@ -87,7 +89,10 @@ int main(int argc, char** argv)
 	Bench::MedianReporter reporter;
 	benchmark::RunSpecifiedBenchmarks(&reporter);
 	benchmark::Shutdown();
-	const bool ok = reporter.Ratio("read-1M-cell-tilemap-over-read-plus-inserts", "BM_LoadTilemap", "BM_ReadAndInsert", 1.5);
+	const std::optional<double> ratio = reporter.RatioOf("BM_LoadTilemap", "BM_ReadAndInsert");
+	if (ratio)
+		std::printf("ratio read-1M-cell-tilemap-over-read-plus-inserts: %.2fx (limit 1.5x) %s\n", *ratio, Bench::Verdict(*ratio, 1.5));
+	const bool ok = !ratio || *ratio <= 1.5;
 
 	application.reset();
 	std::error_code error;
