@@ -180,7 +180,7 @@ TEST_F(D3D12GuiTest, DrawsTextAndImagesIntoTheBackBuffer)
 	EXPECT_EQ(imageDraws, 3u);
 	EXPECT_EQ(nullDraws, 3u) << "an image without a texture samples the null view";
 	EXPECT_GE(fontDraws, 3u);
-	EXPECT_NE(D3D12Context::Get()->GetGuiNullSrv().ptr, 0u);
+	EXPECT_NE(D3D12Gui::NullView().ptr, 0u);
 	for (const auto& message : log.Messages())
 		EXPECT_LT(message.Level, spdlog::level::err) << message.Text;
 }

@@ -65,9 +65,6 @@ public:
 	uint32_t GetFrameIndex() const { return m_FrameIndex; }
 	bool IsFrameBegun() const { return m_FrameBegun; }
 	bool IsTearingSupported() const { return m_TearingSupported; }
-	// The GUI layer's null 2D view, written when its back end starts.
-	D3D12_GPU_DESCRIPTOR_HANDLE GetGuiNullSrv() const { return m_GuiNullSrv; }
-	void SetGuiNullSrv(D3D12_GPU_DESCRIPTOR_HANDLE handle) { m_GuiNullSrv = handle; }
 	void SetClearColor(const glm::vec4& color) { m_ClearColor = color; }
 
 private:
@@ -102,7 +99,6 @@ private:
 	D3D12MA::Allocation* m_DummyConstantBufferAllocation = nullptr;
 	ComPtr<ID3D12DescriptorHeap> m_SamplerHeap;
 	D3D12_GPU_DESCRIPTOR_HANDLE m_SamplerHeapGpuStart{};
-	D3D12_GPU_DESCRIPTOR_HANDLE m_GuiNullSrv{};
 	D3D12MA::Allocator* m_Allocator = nullptr;
 	ComPtr<ID3D12CommandAllocator> m_ImmediateAllocator;
 	ComPtr<ID3D12GraphicsCommandList> m_ImmediateList;

@@ -58,7 +58,6 @@ bool Init(GLFWwindow* window)
 	D3D12_SHADER_RESOURCE_VIEW_DESC nullView{ DXGI_FORMAT_R8G8B8A8_UNORM, D3D12_SRV_DIMENSION_TEXTURE2D, D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING };
 	nullView.Texture2D.MipLevels = 1;
 	context->GetDevice()->CreateShaderResourceView(nullptr, &nullView, s_NullCpu);
-	context->SetGuiNullSrv(s_NullGpu);
 	return true;
 }
 
@@ -86,11 +85,16 @@ void Render(ImDrawData* drawData)
 	for (int i = 0; i < drawData->CmdListsCount; ++i)
 		for (ImDrawCmd& command : drawData->CmdLists[i]->CmdBuffer)
 			if (!command.UserCallback && !command.TextureId)
-				command.TextureId = reinterpret_cast<ImTextureID>(context->GetGuiNullSrv().ptr);
+				command.TextureId = reinterpret_cast<ImTextureID>(s_NullGpu.ptr);
 	ID3D12GraphicsCommandList* list = context->GetCommandList();
 	const D3D12_CPU_DESCRIPTOR_HANDLE rtv = context->GetCurrentBackBufferRTV();
 	list->OMSetRenderTargets(1, &rtv, FALSE, nullptr);
 	ImGui_ImplDX12_RenderDrawData(drawData, list);
+}
+
+D3D12_GPU_DESCRIPTOR_HANDLE NullView()
+{
+	return s_NullGpu;
 }
 
 void Shutdown()
@@ -103,7 +107,6 @@ void Shutdown()
 			ImGui_ImplDX12_Shutdown();
 			ImGui_ImplGlfw_Shutdown();
 		}
-		context->SetGuiNullSrv({});
 	}
 	ImGuiSrvDescriptorFree(s_FontCpu, s_FontGpu);
 	ImGuiSrvDescriptorFree(s_NullCpu, s_NullGpu);

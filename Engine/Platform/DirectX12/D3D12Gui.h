@@ -19,6 +19,8 @@ namespace D3D12Gui {
 	void NewFrame();
 	// Records the draw data on the frame command list, into the back buffer, when a frame is begun.
 	void Render(ImDrawData* drawData);
+	// What GUI images without a texture sample; null before Init.
+	D3D12_GPU_DESCRIPTOR_HANDLE NullView();
 	void Shutdown();
 }
 
