@@ -20,8 +20,6 @@ namespace {
 
 	std::mutex s_ReleaseMutex;
 	std::array<TaskList, Renderer::FramesInFlight> s_ReleaseQueues;
-	// Written only by BeginFrame under the mutex; read without it on the main thread.
-	std::atomic<uint32_t> s_FrameIndex = 0;
 	std::atomic<uint64_t> s_FrameNumber = 0;
 	std::unique_ptr<RendererAPI> s_RendererAPI;
 
@@ -100,11 +98,6 @@ void Renderer::SubmitResourceFree(std::function<void()>&& task)
 {
 	std::scoped_lock lock(s_ReleaseMutex);
 	s_ReleaseQueues[s_FrameIndex.load(std::memory_order_relaxed)].push_back(std::move(task));
-}
-
-uint32_t Renderer::GetCurrentFrameIndex()
-{
-	return s_FrameIndex.load(std::memory_order_relaxed);
 }
 
 uint64_t Renderer::GetFrameNumber()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -24,9 +25,14 @@ public:
 	static void SubmitResourceFree(std::function<void()>&& task);
 	// Runs every queued task at once, slot 0 first.
 	static void FlushResourceFreeQueues();
-	static uint32_t GetCurrentFrameIndex();
+	// Inline: every mesh submission reads it.
+	static uint32_t GetCurrentFrameIndex() { return s_FrameIndex.load(std::memory_order_relaxed); }
 	// Counts BeginFrame calls; tells two passes over the same frame slot apart.
 	static uint64_t GetFrameNumber();
+
+private:
+	// Written only by BeginFrame under the release lock; read without it on the main thread.
+	static inline std::atomic<uint32_t> s_FrameIndex = 0;
 };
 
 }

@@ -9,6 +9,7 @@
 #include "Renderer/Renderer3DData.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace Zelvane {
 
@@ -46,11 +47,12 @@ namespace {
 		ring.Buffers.push_back(make());
 	}
 
-	// Takes the ring's next buffer, growing the ring when the frame needs more than it holds.
+	// Takes the ring's next buffer, growing the ring when the frame needs more than it holds. The
+	// end is compared as an address, which spares working out the size on every draw.
 	template<typename T, typename Make>
 	const Ref<T>& Take(BufferRing<T>& ring, Make&& make)
 	{
-		if (ring.Position == ring.Buffers.size()) [[unlikely]]
+		if (ring.Buffers.data() + ring.Position == std::to_address(ring.Buffers.end())) [[unlikely]]
 			Grow(ring, make);
 		return ring.Buffers[ring.Position++];
 	}
@@ -226,7 +228,7 @@ namespace {
 	// One batch's instance records; ids past a short id list (the last withIDs) read as none.
 	void FillInstances(InstanceData* records, const glm::mat4* transforms, const int* ids, uint32_t count, uint32_t withIDs)
 	{
-#pragma GCC unroll 4
+#pragma GCC unroll 2
 		for (uint32_t j = 0; j < withIDs; j++)
 		{
 			records[j].Transform = transforms[j];
