@@ -50,7 +50,6 @@ WindowsWindow::WindowsWindow(const WindowProps& props)
 WindowsWindow::~WindowsWindow()
 {
 	Shutdown();
-	m_Context.reset();
 }
 
 bool WindowsWindow::Init(const WindowProps& props)
@@ -268,13 +267,16 @@ void WindowsWindow::InstallCallbacks()
 
 void WindowsWindow::Shutdown()
 {
+	// First: a Vulkan surface and swapchain talk to the window's X connection, which the last
+	// window's glfwTerminate closes.
+	m_Data.Context = nullptr;
+	m_Context.reset();
 	if (!m_Window)
 		return;
 	if (&InputManager::GetInputSource() == &m_InputSource)
 		InputManager::SetInputSource(nullptr);
 	glfwDestroyWindow(m_Window);
 	m_Window = nullptr;
-	m_Data.Context = nullptr;
 	if (--s_GLFWWindowCount == 0)
 		glfwTerminate();
 }
