@@ -1,5 +1,6 @@
 #include "VulkanTestSupport.h"
 #include "X11Windows.h"
+#include "Window/X11Support.h"
 
 #include "../Shaders/ShaderTestSupport.h"
 #include "Application/Application.h"
@@ -71,6 +72,9 @@ TEST(VulkanGui, ImagesShowTheirTexture)
 TEST(VulkanGuiChild, DISABLED_ImagesShowTheirTexture)
 {
 	ASSERT_TRUE(EnterChildWorkDir());
+	// A screen of its own: the pixels are read from the screen, where other tests' windows may lie.
+	PrivateXServer server(1920, 1080);
+	ASSERT_FALSE(server.Name().empty()) << "Xvfb did not start";
 	const std::filesystem::path assets = std::filesystem::path(ZELVANE_RUNTIME_PATH).parent_path() / "Assets";
 	if (std::filesystem::exists(assets) && !std::filesystem::exists("Assets"))
 		std::filesystem::create_directory_symlink(assets, "Assets");

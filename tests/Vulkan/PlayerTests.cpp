@@ -1,4 +1,5 @@
 #include "X11Windows.h"
+#include "Window/X11Support.h"
 
 #include "support/ScratchFolder.h"
 
@@ -106,6 +107,9 @@ namespace {
 // and closing it ends the program cleanly with nothing reported; then the same without a switch.
 TEST_F(VulkanPlayerTest, OpensShowsFramesAndStopsWhenClosed)
 {
+	// A screen of its own: other tests' windows would cover its window, or carry its title.
+	PrivateXServer server(1920, 1080);
+	ASSERT_FALSE(server.Name().empty()) << "Xvfb did not start";
 	const std::filesystem::path assets = std::filesystem::path(ZELVANE_RUNTIME_PATH).parent_path() / "Assets";
 	if (std::filesystem::exists(assets))
 		std::filesystem::create_directory_symlink(assets, "Assets");
