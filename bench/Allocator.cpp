@@ -43,12 +43,9 @@ namespace {
 	}
 
 	// Prints tracked / malloc per thread count from the "min" aggregates.
-	class RatioReporter : public benchmark::ConsoleReporter
+	class RatioReporter : public Zelvane::Bench::PlainReporter
 	{
 	public:
-		// Without colour, so that no escape code runs into the ratio lines.
-		RatioReporter() : ConsoleReporter(OO_Tabular) {}
-
 		void ReportRuns(const std::vector<Run>& runs) override
 		{
 			ConsoleReporter::ReportRuns(runs);

@@ -3,6 +3,8 @@
 // fetches its own loaded asset; the variant where all fetch one asset is shown for comparison
 // (every look-up then changes that one object's reference count, which no lock design avoids).
 // A counting reader shows that look-ups after the first loads read no file.
+#include "MedianRatio.h"
+
 #include "Asset/AssetImporter.h"
 #include "Asset/AssetSerializer.h"
 #include "Asset/RuntimeAssetManager.h"
@@ -77,7 +79,7 @@ void BM_PrivateMapLookup(benchmark::State& state)
 	state.SetItemsProcessed(state.iterations());
 }
 
-class RatioReporter : public benchmark::ConsoleReporter
+class RatioReporter : public Bench::PlainReporter
 {
 public:
 	void ReportRuns(const std::vector<Run>& runs) override

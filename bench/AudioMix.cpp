@@ -2,6 +2,8 @@
 // 10 s of audio, measured against FAudio mixing the same voices on its own (static pans,
 // looping buffers, no echo, no 3D placement), both on one lockstep engine thread in the same run.
 
+#include "MedianRatio.h"
+
 #include "Audio/AudioManager.h"
 #include "Core/Log.h"
 
@@ -193,7 +195,7 @@ BENCHMARK(BM_MixThroughTheEngine)->Unit(benchmark::kMillisecond)->Iterations(1)-
 BENCHMARK(BM_MixPlainFAudio)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->ReportAggregatesOnly(true)->UseManualTime();
 
 // Keeps the median mixing-thread time of each benchmark, in seconds.
-class MedianReporter : public benchmark::ConsoleReporter
+class MedianReporter : public Bench::PlainReporter
 {
 public:
 	void ReportRuns(const std::vector<Run>& runs) override

@@ -1,5 +1,7 @@
 // Decoding 64 PNG files of 512x512 through ImageLoad on the worker pool with 4 workers against
 // 1 worker, in the same run. Decodes must not serialise on a process-wide lock.
+#include "MedianRatio.h"
+
 #include "Core/ThreadPool.h"
 #include "System/File/VFS.h"
 #include "Utils/ImageLoad.h"
@@ -97,7 +99,7 @@ void BM_ArithmeticOnWorkers(benchmark::State& state)
 	ThreadPool::Stop();
 }
 
-class RatioReporter : public benchmark::ConsoleReporter
+class RatioReporter : public Bench::PlainReporter
 {
 public:
 	void ReportRuns(const std::vector<Run>& runs) override

@@ -24,15 +24,19 @@ inline const char* Verdict(double ratio, double limit)
 	return ratio <= limit ? "ok" : "over";
 }
 
-// Keeps the median CPU time per iteration of each benchmark run with repetitions (CPU time, as
-// the machine is shared).
-
-class MedianReporter : public benchmark::ConsoleReporter
+// The console reporter of every benchmark: without colour, so that no escape code runs into
+// the ratio lines.
+class PlainReporter : public benchmark::ConsoleReporter
 {
 public:
-	// Without colour, so that no escape code runs into the ratio lines.
-	MedianReporter() : ConsoleReporter(OO_Tabular) {}
+	PlainReporter() : ConsoleReporter(OO_Tabular) {}
+};
 
+// Keeps the median CPU time per iteration of each benchmark run with repetitions (CPU time, as
+// the machine is shared).
+class MedianReporter : public PlainReporter
+{
+public:
 	void ReportRuns(const std::vector<Run>& runs) override
 	{
 		for (const Run& run : runs)
@@ -55,11 +59,9 @@ public:
 
 // Keeps every counter of every repetition, by counter name, for benchmarks whose figure is a
 // counter they set themselves (a ratio timed in alternation, a count).
-class CounterReporter : public benchmark::ConsoleReporter
+class CounterReporter : public PlainReporter
 {
 public:
-	CounterReporter() : ConsoleReporter(OO_Tabular) {}
-
 	void ReportRuns(const std::vector<Run>& runs) override
 	{
 		ConsoleReporter::ReportRuns(runs);

@@ -156,12 +156,9 @@ void BM_LightmapUVs(benchmark::State& state)
 }
 BENCHMARK(BM_LightmapUVs)->Arg(100000)->Arg(20000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(false);
 
-class RatioReporter : public benchmark::ConsoleReporter
+class RatioReporter : public Bench::PlainReporter
 {
 public:
-	// Without colour, so that no escape code runs into the ratio lines.
-	RatioReporter() : ConsoleReporter(OO_Tabular) {}
-
 	void ReportRuns(const std::vector<Run>& runs) override
 	{
 		ConsoleReporter::ReportRuns(runs);

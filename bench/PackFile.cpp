@@ -3,6 +3,8 @@
 // (both into a fresh new[] buffer, as ReadBinary must return one), and the unscramble pass
 // of modes 1, 2 and 4 against a memcpy of the same bytes.
 
+#include "MedianRatio.h"
+
 #include "System/File/PackFile.h"
 
 #include <benchmark/benchmark.h>
@@ -133,12 +135,9 @@ BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Unscramble)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Keeps each run's time per iteration so the ratios can be checked after the run.
-class RatioReporter : public benchmark::ConsoleReporter
+class RatioReporter : public Bench::PlainReporter
 {
 public:
-	// Without colour, so that no escape code runs into the ratio lines.
-	RatioReporter() : ConsoleReporter(OO_Tabular) {}
-
 	void ReportRuns(const std::vector<Run>& runs) override
 	{
 		for (const Run& run : runs)

@@ -2,6 +2,8 @@
 // loading a 10,000-entity scene against YAML::Load of its text, and saving it against emitting
 // the parsed node tree. Each figure is the median of repeated runs.
 
+#include "MedianRatio.h"
+
 #include "ECS/Entity.h"
 #include "ECS/SceneSerializer.h"
 
@@ -85,7 +87,7 @@ namespace {
 			benchmark::DoNotOptimize(SceneSerializer(scene).SerializeToYaml());
 	}
 
-	class MedianReporter : public benchmark::ConsoleReporter
+	class MedianReporter : public Bench::PlainReporter
 	{
 	public:
 		void ReportRuns(const std::vector<Run>& runs) override

@@ -1,6 +1,8 @@
 // One scene update of 10,000 entities in a three-level hierarchy, 1,000 of them running an empty
 // script. The native part of the update (the frame minus the same managed calls made directly)
 // is compared with a plain loop that computes the 10,000 world transforms, in the same run.
+#include "MedianRatio.h"
+
 #include "Core/Log.h"
 #include "ECS/Components.h"
 #include "ECS/Entity.h"
@@ -108,7 +110,7 @@ namespace {
 		}
 	}
 
-	class RatioReporter : public benchmark::ConsoleReporter
+	class RatioReporter : public Bench::PlainReporter
 	{
 	public:
 		void ReportRuns(const std::vector<Run>& runs) override

@@ -5,6 +5,8 @@
 //   empty unmanaged call from C# into native code;
 // - one frame of 10,000 scripted entities against the managed calls it makes (OnUpdate and the
 //   coroutine tick of each entity) called bare.
+#include "MedianRatio.h"
+
 #include "Core/Log.h"
 #include "ECS/Components.h"
 #include "ECS/Entity.h"
@@ -156,7 +158,7 @@ namespace {
 			}
 	}
 
-	class RatioReporter : public benchmark::ConsoleReporter
+	class RatioReporter : public Bench::PlainReporter
 	{
 	public:
 		void ReportRuns(const std::vector<Run>& runs) override

@@ -114,12 +114,9 @@ void main()
 	BENCHMARK(WarmStart)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 	// Prints as usual and keeps each benchmark's mean real time for the ratio.
-	class RatioReporter : public benchmark::ConsoleReporter
+	class RatioReporter : public Bench::PlainReporter
 	{
 	public:
-		// Without colour, so that no escape code runs into the ratio line.
-		RatioReporter() : ConsoleReporter(OO_Tabular) {}
-
 		void ReportRuns(const std::vector<Run>& runs) override
 		{
 			ConsoleReporter::ReportRuns(runs);

@@ -3,6 +3,8 @@
 // display. Run under an X server (xvfb-run); prints frames per second for both. No limit is set:
 // on the software drivers the figure is mostly the drivers' thread hand-offs, which a loaded
 // machine stretches.
+#include "MedianRatio.h"
+
 #include "Core/Log.h"
 #include "Platform/OpenGL/GLGraphicsContext.h"
 #include "Platform/Vulkan/VulkanContext.h"
@@ -107,7 +109,7 @@ namespace {
 	BENCHMARK(VulkanFrame)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0)->Repetitions(5);
 
 	// Keeps the median real time of each benchmark's repetitions.
-	class MedianReporter : public benchmark::ConsoleReporter
+	class MedianReporter : public Bench::PlainReporter
 	{
 	public:
 		void ReportRuns(const std::vector<Run>& runs) override
