@@ -41,8 +41,8 @@ corpus="$out/$reader-corpus"
 mkdir -p "$corpus"
 seeds="$root/tests/Asset/fuzz"
 case "$reader" in
-  registry) cp "$seeds/assets.zvreg" "$corpus/" ;;
-  stringtable) cp "$seeds/table.zvstringtable" "$corpus/" ;;
+  registry) cp "$seeds/assets.zvreg" "$seeds/assets-rooted-path.zvreg" "$corpus/" ;;
+  stringtable) cp "$seeds/table.zvstringtable" "$seeds/table-quoted-overlong.zvstringtable" "$corpus/" ;;
   tile) cp "$seeds/tile.zvtile" "$corpus/" ;;
   palette) cp "$seeds/palette.zvtilepalette" "$corpus/" ;;
   # "ZVTM", version 1, two cells: (-1, 2) and (3, 0)

@@ -430,8 +430,11 @@ void EditorAssetManager::DeserializeAssetRegistry()
 				type = fromExtension;
 			}
 
+			// Joined as the writer tests it, '\' already a separator: a path that begins with
+			// one is rooted, not inside the asset directory, and is relocated. Found through the
+			// file system's folding instead, it would be kept and then left out of the next write.
 			std::filesystem::path filePathOnDisk = filePath;
-			if (!VFS::Get().Exists((assetDirectory / filePathOnDisk).string()))
+			if (!VFS::Get().Exists((assetDirectory / ForwardSlashes(filePathOnDisk)).string()))
 			{
 				filePathOnDisk = Relocate(filePath);
 				if (filePathOnDisk.empty())

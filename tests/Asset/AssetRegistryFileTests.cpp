@@ -170,6 +170,23 @@ TEST_F(RegistryFileTest, AMovedFileIsRelocatedByScoreInEitherWalkOrder)
 	}
 }
 
+// A leading '\' roots the path for the reader as it does for the writer, so the record is
+// relocated under its own handle instead of being kept, left out of the next write and scanned
+// again under a new one.
+TEST_F(RegistryFileTest, APathBeginningWithABackslashIsRelocatedAndWritten)
+{
+	Touch("Textures/a.png");
+	for (const char* stored : { "\\Textures/a.png", "\\\\\\Textures\\a.png" })
+	{
+		Ref<EditorAssetManager> manager = Open(RegistryText({ { 3, "Texture", stored } }));
+		EXPECT_EQ(manager->GetMetadata(AssetHandle(3)).FilePath, "Textures/a.png") << stored;
+		manager->SerializeAssetRegistry();
+		EXPECT_EQ(FileSystem::ReadText("assets.zvreg"), "Assets:\n  - Handle: 3\n    FilePath: Textures/a.png\n    Type: Texture\n") << stored;
+		manager = nullptr;
+		Project::SetActive(nullptr);
+	}
+}
+
 TEST_F(RegistryFileTest, RelocationTiesAndMisses)
 {
 	Touch("X/b.png");

@@ -116,34 +116,45 @@ void FuzzRegistry(const uint8_t* data, size_t size)
 	Check(Records(*again) == records, "a written registry reads back to the same records");
 }
 
-// Texts are UTF-8; the YAML emitter does not keep other bytes as they are.
-bool IsUtf8(const std::string& text)
+// Texts that the YAML emitter keeps byte for byte: well-formed UTF-8 without noncharacters.
+// Once it quotes a text (for a control character, say) it writes U+FFFD for anything else.
+bool IsKeptText(const std::string& text)
 {
+	static constexpr uint32_t Least[] = { 0, 0, 0x80, 0x800, 0x10000 }; // shorter forms are overlong
 	for (size_t i = 0; i < text.size();)
 	{
 		const auto lead = uint8_t(text[i]);
 		const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
 		if (length == 0 || i + length > text.size())
 			return false;
+		uint32_t code = length == 1 ? lead : lead & (0x7Fu >> length);
 		for (size_t k = 1; k < length; k++)
-			if ((uint8_t(text[i + k]) >> 6) != 0x2)
+		{
+			const auto next = uint8_t(text[i + k]);
+			if ((next >> 6) != 0x2)
 				return false;
+			code = (code << 6) | (next & 0x3Fu);
+		}
+		const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+		const bool noncharacter = (code >= 0xFDD0 && code <= 0xFDEF) || (code & 0xFFFE) == 0xFFFE;
+		if (code < Least[length] || code > 0x10FFFF || surrogate || noncharacter)
+			return false;
 		i += length;
 	}
 	return true;
 }
 
-bool AllUtf8(const StringTable& table)
+bool AllTextsKept(const StringTable& table)
 {
 	for (const std::string& language : table.Languages)
-		if (!IsUtf8(language))
+		if (!IsKeptText(language))
 			return false;
 	for (const StringTableEntry& entry : table.Entries)
 	{
-		if (!IsUtf8(entry.Key))
+		if (!IsKeptText(entry.Key))
 			return false;
 		for (const std::string& value : entry.Values)
-			if (!IsUtf8(value))
+			if (!IsKeptText(value))
 				return false;
 	}
 	return true;
@@ -157,7 +168,7 @@ void FuzzStringTable(const std::string& text)
 	Check(!table->Languages.empty(), "a table has a language");
 	for (const StringTableEntry& entry : table->Entries)
 		table->Lookup(entry.Key, entry.Values.size() % (table->Languages.size() + 1));
-	if (!AllUtf8(*table))
+	if (!AllTextsKept(*table))
 		return;
 	Ref<StringTable> again = DeserializeStringTable(SerializeStringTable(*table), 1, "again");
 	Check(again != nullptr, "a saved table reads back");
