@@ -26,6 +26,7 @@ namespace {
 
 constexpr int Folders = 50;
 constexpr int FilesPerFolder = 100;
+constexpr double Limit = 3.0;
 fs::path s_Assets;
 
 void BM_ConstructionScan(benchmark::State& state)
@@ -96,8 +97,8 @@ int main(int argc, char** argv)
 	benchmark::Shutdown();
 	const std::optional<double> ratio = reporter.RatioOf("BM_ConstructionScan", "BM_ListWithCanonicalPaths");
 	if (ratio)
-		std::printf("ratio scan-5000-files-over-listing: %.2fx (limit 3x) %s\n", *ratio, Bench::Verdict(*ratio, 3.0));
-	const bool ok = !ratio || *ratio <= 3.0;
+		std::printf("ratio scan-5000-files-over-listing: %.2fx (limit %gx) %s\n", *ratio, Limit, Bench::Verdict(*ratio, Limit));
+	const bool ok = !ratio || *ratio <= Limit;
 
 	Project::SetActive(nullptr);
 	application.reset();

@@ -29,6 +29,9 @@ using namespace Zelvane;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr double LoadLimit = 1.5;
+constexpr double SmallBudgetMs = 200.0; // the 20,000-triangle run on one core
+constexpr double SmallLimit = 1.0;
 
 std::string s_CachePath;
 
@@ -198,14 +201,14 @@ int main(int argc, char** argv)
 	if (!reporter.LoadRatios.empty())
 	{
 		const double ratio = Bench::Median(reporter.LoadRatios);
-		std::printf("ratio load-1M-vertex-mesh-cache-over-plain-read: %.2fx (limit 1.5x) %s\n", ratio, Bench::Verdict(ratio, 1.5));
+		std::printf("ratio load-1M-vertex-mesh-cache-over-plain-read: %.2fx (limit %gx) %s\n", ratio, LoadLimit, Bench::Verdict(ratio, LoadLimit));
 	}
 	if (!reporter.BigRates.empty())
 		std::printf("lightmap UVs on 100,000 triangles: %.0f triangles per second\n", Bench::Median(reporter.BigRates));
 	if (!reporter.SmallMs.empty())
 	{
-		const double ratio = Bench::Median(reporter.SmallMs) / 200.0;
-		std::printf("ratio lightmap-uv-20k-triangles-over-200ms: %.2fx (limit 1x) %s\n", ratio, Bench::Verdict(ratio, 1.0));
+		const double ratio = Bench::Median(reporter.SmallMs) / SmallBudgetMs;
+		std::printf("ratio lightmap-uv-20k-triangles-over-200ms: %.2fx (limit %gx) %s\n", ratio, SmallLimit, Bench::Verdict(ratio, SmallLimit));
 	}
 
 	std::error_code error;

@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 	constexpr char ShaderPath[] = "Assets/Shaders/Bench.glsl";
+	constexpr double Limit = 0.1;
 
 	void WriteShader()
 	{
@@ -176,6 +177,6 @@ int main(int argc, char** argv)
 	if (cold <= 0.0 || warm <= 0.0)
 		return 0; // filtered out
 	const double ratio = warm / cold;
-	std::printf("ratio warm-start-over-cold-compile: %.3fx (limit 0.1x) %s\n", ratio, Bench::Verdict(ratio, 0.1));
-	return ratio <= 0.1 ? 0 : 1;
+	std::printf("ratio warm-start-over-cold-compile: %.3fx (limit %gx) %s\n", ratio, Limit, Bench::Verdict(ratio, Limit));
+	return ratio <= Limit ? 0 : 1;
 }

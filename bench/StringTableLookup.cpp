@@ -19,6 +19,7 @@ namespace {
 
 constexpr int Entries = 5000;
 constexpr int LookupsPerFrame = 1000;
+constexpr double Limit = 2.0;
 
 struct Fixture
 {
@@ -104,6 +105,6 @@ int main(int argc, char** argv)
 	benchmark::Shutdown();
 	const std::optional<double> ratio = reporter.RatioOf("BM_FrameOfLookups", "BM_FrameOfCopies");
 	if (ratio)
-		std::printf("ratio 1000-lookups-in-5000-entry-table-over-copies: %.2fx (limit 2x) %s\n", *ratio, Bench::Verdict(*ratio, 2.0));
-	return !ratio || *ratio <= 2.0 ? 0 : 1;
+		std::printf("ratio 1000-lookups-in-5000-entry-table-over-copies: %.2fx (limit %gx) %s\n", *ratio, Limit, Bench::Verdict(*ratio, Limit));
+	return !ratio || *ratio <= Limit ? 0 : 1;
 }

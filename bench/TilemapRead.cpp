@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int32_t Side = 1000; // 1000 x 1000 cells
+constexpr double Limit = 1.5;
 std::string s_Path;
 
 void BM_LoadTilemap(benchmark::State& state)
@@ -91,8 +92,8 @@ int main(int argc, char** argv)
 	benchmark::Shutdown();
 	const std::optional<double> ratio = reporter.RatioOf("BM_LoadTilemap", "BM_ReadAndInsert");
 	if (ratio)
-		std::printf("ratio read-1M-cell-tilemap-over-read-plus-inserts: %.2fx (limit 1.5x) %s\n", *ratio, Bench::Verdict(*ratio, 1.5));
-	const bool ok = !ratio || *ratio <= 1.5;
+		std::printf("ratio read-1M-cell-tilemap-over-read-plus-inserts: %.2fx (limit %gx) %s\n", *ratio, Limit, Bench::Verdict(*ratio, Limit));
+	const bool ok = !ratio || *ratio <= Limit;
 
 	application.reset();
 	std::error_code error;
