@@ -3,7 +3,7 @@
 #include "Application/LayerStack.h"
 #include "Application/Window.h"
 #include "Scripting/ScriptEngine.h"
-#include "Utils/Timer.h"
+#include "Core/Timer.h"
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Utils/Timer.h"
+#include "Core/Timer.h"
 
 namespace Zelvane {
 

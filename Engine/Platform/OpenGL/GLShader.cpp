@@ -4,7 +4,7 @@
 #include "Renderer/ShaderCache.h"
 #include "Renderer/ShaderCompiler.h"
 #include "System/File/VFS.h"
-#include "Utils/Timer.h"
+#include "Core/Timer.h"
 
 #include <epoxy/gl.h>
 #include <spirv_cross/spirv_glsl.hpp>
