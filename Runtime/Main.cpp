@@ -1,7 +1,7 @@
 #include "Application/Application.h"
-#include "Core/Allocator.h"
 #include "Core/Log.h"
 #include "Core/SystemInfo.h"
+#include "ImGui/ImGuiAllocator.h"
 #include "System/File/VFS.h"
 
 using namespace Zelvane;

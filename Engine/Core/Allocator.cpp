@@ -2,8 +2,6 @@
 #include "Core/AllocatorInternal.h"
 #include "Core/Log.h"
 
-#include <imgui.h>
-
 #include <mutex>
 #include <new>
 
@@ -247,22 +245,6 @@ void Allocator::SetCurrentCategory(uint16_t category)
 	t_Category = category;
 	if (t_Shard)
 		t_Counters = &t_Shard->Slots[SlotOf(category)];
-}
-
-void* ImGuiAllocate(size_t size, void* userData)
-{
-	MemoryCategoryScope scope(MemoryCategoryGUI);
-	return Allocator::Allocate(size, Allocator::MinAlignment);
-}
-
-void ImGuiFree(void* block, void* userData)
-{
-	Allocator::Free(block);
-}
-
-void InstallImGuiAllocator()
-{
-	ImGui::SetAllocatorFunctions(ImGuiAllocate, ImGuiFree, nullptr);
 }
 
 }

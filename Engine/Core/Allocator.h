@@ -84,11 +84,6 @@ private:
 	uint16_t m_Previous;
 };
 
-// The GUI library's allocation hooks: counted under MemoryCategoryGUI.
-void* ImGuiAllocate(size_t size, void* userData);
-void ImGuiFree(void* block, void* userData);
-void InstallImGuiAllocator();
-
 }
 
 // The tracked form engine code uses: `new (__FILE__, __LINE__) T(...)`; the location is not kept.

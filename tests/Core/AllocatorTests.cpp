@@ -1,7 +1,7 @@
 #include "Core/Allocator.h"
+#include "support/AllocationHeader.h"
 
 #include <gtest/gtest.h>
-#include <imgui.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -14,16 +14,9 @@
 #include <vector>
 
 using namespace Zelvane;
+using Zelvane::Testing::ReadHeader;
 
 namespace {
-	AllocationHeader ReadHeader(void* block)
-	{
-		// Hide the block's origin from the optimiser, which knows reads before it are outside.
-		asm volatile("" : "+r"(block));
-		AllocationHeader header;
-		std::memcpy(&header, static_cast<char*>(block) - sizeof(header), sizeof(header));
-		return header;
-	}
 
 	size_t CountInCoreLog(const std::string& text)
 	{
@@ -216,23 +209,6 @@ TEST(MemoryCategoryScope, RestoresThePreviousCategoryAlsoOnException)
 	uint16_t seenElsewhere = 0xFFFF;
 	std::thread([&] { seenElsewhere = Allocator::GetCurrentCategory(); }).join();
 	EXPECT_EQ(seenElsewhere, MemoryCategoryGeneral);
-}
-
-TEST(Allocator, GuiAllocationsCountAsGuiAndKeepTheThreadCategory)
-{
-	InstallImGuiAllocator();
-	MemoryCategoryScope scope(MemoryCategoryPhysics);
-	const AllocationStats gui = Allocator::GetCategoryStats(MemoryCategoryGUI);
-	const AllocationStats physics = Allocator::GetCategoryStats(MemoryCategoryPhysics);
-
-	void* block = ImGui::MemAlloc(64);
-	ASSERT_NE(block, nullptr);
-	EXPECT_EQ(ReadHeader(block).Category, MemoryCategoryGUI);
-	EXPECT_EQ(Allocator::GetCurrentCategory(), MemoryCategoryPhysics);
-	EXPECT_EQ(Allocator::GetCategoryStats(MemoryCategoryGUI).AllocationCount, gui.AllocationCount + 1);
-	EXPECT_EQ(Allocator::GetCategoryStats(MemoryCategoryPhysics).AllocationCount, physics.AllocationCount);
-	ImGui::MemFree(block);
-	EXPECT_EQ(Allocator::GetCategoryStats(MemoryCategoryGUI).CurrentBytes, gui.CurrentBytes);
 }
 
 TEST(Allocator, TrackedFormAndEveryDeleteFormRelease)
