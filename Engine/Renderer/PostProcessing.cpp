@@ -3,6 +3,7 @@
 #include "Renderer/Renderer3D.h"
 #include "Renderer/Renderer3DData.h"
 #include "Renderer/RendererAPI.h"
+#include "Renderer/ShaderBindings.h"
 
 namespace Zelvane {
 
@@ -177,7 +178,7 @@ void Renderer3D::RenderBloom(const Ref<Framebuffer>& sceneTarget)
 		if (level == 0)
 		{
 			commands.BindPipeline(data.BloomPrefilterPipeline);
-			commands.BindUniformBuffer(data.PostProcessUniformBuffer, 0);
+			commands.BindUniformBuffer(data.PostProcessUniformBuffer, ShaderBinding::PostProcess);
 			commands.BindFramebufferColor(sceneTarget, 0, 1);
 		}
 		else
@@ -206,7 +207,7 @@ void Renderer3D::DrawTonemap(const Ref<Framebuffer>& sceneTarget, const Ref<Fram
 		return;
 	CommandBuffer& commands = *data.MainCommandBuffer;
 	commands.BindPipeline(data.TonemapPipeline);
-	commands.BindUniformBuffer(data.PostProcessUniformBuffer, 0);
+	commands.BindUniformBuffer(data.PostProcessUniformBuffer, ShaderBinding::PostProcess);
 	commands.BindFramebufferColor(sceneTarget, 0, 1);
 	commands.BindFramebufferColor(oitTarget, 0, 2);
 	commands.BindFramebufferColor(oitTarget, 1, 3);
