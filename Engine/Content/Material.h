@@ -3,6 +3,7 @@
 #include "Asset/Asset.h"
 #include "Renderer/Buffer.h"
 #include "Renderer/Shader.h"
+#include "Renderer/ShaderBindings.h"
 #include "Renderer/Texture.h"
 
 #include <glm/glm.hpp>
@@ -13,9 +14,6 @@
 #include <vector>
 
 namespace Zelvane {
-
-// The uniform binding of a material's own parameter block, laid out as its shader declares it.
-inline constexpr uint32_t MaterialParamsBinding = 30;
 
 // Surface values of the physically based shading; material slots may override each of them.
 struct MaterialValues

@@ -7,6 +7,7 @@
 #include "ECS/Registry/Registry.h"
 #include "ECS/SceneRenderQueries.h"
 #include "Physics/PhysicsWorld.h"
+#include "Renderer/PostProcessing.h"
 
 #include <glm/glm.hpp>
 
@@ -66,33 +67,6 @@ struct SceneEnvironment
 	float Intensity = 1.0f;
 	float Rotation = 0.0f;
 	glm::vec3 Ambient = glm::vec3(0.0f);
-};
-
-struct PostProcessSettings
-{
-	float BloomThreshold = 1.0f;
-	float BloomKnee = 0.5f;
-	float BloomIntensity = 0.6f;
-	float Exposure = 1.0f;
-	int32_t TonemapMode = 0;
-	float VignetteIntensity = 0.0f;
-	float VignetteRadius = 0.75f;
-	float VignetteSoftness = 0.5f;
-	float Saturation = 1.0f;
-	float Contrast = 1.0f;
-	float Temperature = 0.0f;
-	float Tint = 0.0f;
-	glm::vec3 ColorFilter = glm::vec3(1.0f);
-	float DoFFocusDistance = 10.0f;
-	float DoFFocusRange = 5.0f;
-	float DoFMaxBlur = 0.0f;
-	float MotionBlurStrength = 0.0f;
-	int32_t MotionBlurSamples = 8;
-	bool SSAO = false;
-	float SSAORadius = 0.5f;
-	float SSAOBias = 0.025f;
-	float SSAOIntensity = 1.0f;
-	float SSAOPower = 1.5f;
 };
 
 // Editor display switches, kept only to be written back.

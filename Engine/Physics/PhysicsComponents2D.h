@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/UUID.h"
+#include "Physics/ColliderMaterial.h"
 
 #include <glm/glm.hpp>
 
@@ -26,69 +27,50 @@ struct Rigidbody2DComponent
 	uint64_t RuntimeBody = 0;
 };
 
-struct BoxCollider2DComponent
+struct BoxCollider2DComponent : ColliderMaterial2D
 {
 	bool Enabled = true;
 	bool IsTrigger = false;
 	glm::vec2 Offset = glm::vec2(0.0f);
 	glm::vec2 Size = glm::vec2(0.5f); // half extents
-	float Density = 1.0f;
-	float Friction = 0.5f;
-	float Restitution = 0.0f;
-	float RestitutionThreshold = 0.5f;
 	uint64_t RuntimeShape = 0;
 };
 
-struct CircleCollider2DComponent
+struct CircleCollider2DComponent : ColliderMaterial2D
 {
 	bool Enabled = true;
 	bool IsTrigger = false;
 	glm::vec2 Offset = glm::vec2(0.0f);
 	float Radius = 0.5f;
-	float Density = 1.0f;
-	float Friction = 0.5f;
-	float Restitution = 0.0f;
-	float RestitutionThreshold = 0.5f;
 	uint64_t RuntimeShape = 0;
 };
 
-struct CapsuleCollider2DComponent
+struct CapsuleCollider2DComponent : ColliderMaterial2D
 {
 	bool Enabled = true;
 	bool IsTrigger = false;
 	glm::vec2 Offset = glm::vec2(0.0f);
 	glm::vec2 Size = glm::vec2(0.5f, 1.0f); // full width and height
 	int32_t Direction = 0;                  // 0 vertical, other values horizontal
-	float Density = 1.0f;
-	float Friction = 0.5f;
-	float Restitution = 0.0f;
-	float RestitutionThreshold = 0.5f;
 	uint64_t RuntimeShape = 0;
 };
 
-struct PolygonCollider2DComponent
+struct PolygonCollider2DComponent : ColliderMaterial2D
 {
 	bool Enabled = true;
 	bool IsTrigger = false;
 	glm::vec2 Offset = glm::vec2(0.0f);
 	std::vector<glm::vec2> Points = { { -0.5f, -0.5f }, { 0.5f, -0.5f }, { 0.5f, 0.5f }, { -0.5f, 0.5f } };
-	float Density = 1.0f;
-	float Friction = 0.5f;
-	float Restitution = 0.0f;
-	float RestitutionThreshold = 0.5f;
 	uint64_t RuntimeShape = 0;
 };
 
-struct EdgeCollider2DComponent
+struct EdgeCollider2DComponent : ColliderSurface2D
 {
 	bool Enabled = true;
 	bool IsTrigger = false;
 	glm::vec2 Offset = glm::vec2(0.0f);
 	std::vector<glm::vec2> Points = { { -0.5f, 0.0f }, { 0.5f, 0.0f } };
 	bool Loop = false;
-	float Friction = 0.5f;
-	float Restitution = 0.0f;
-	float RestitutionThreshold = 0.5f;
 	uint64_t RuntimeShape = 0; // the first segment's shape
 };
 

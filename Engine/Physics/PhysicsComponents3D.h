@@ -28,94 +28,69 @@ struct Rigidbody3DComponent
 	glm::quat LastRotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
 };
 
-struct BoxCollider3DComponent
+struct BoxCollider3DComponent : ColliderMaterial
 {
 	bool Enabled = true;
 	glm::vec3 Offset = glm::vec3(0.0f);
 	glm::vec3 HalfExtents = glm::vec3(0.5f);
-	float Density = 1.0f;
-	float Friction = 0.5f;
-	float Restitution = 0.0f;
 };
 
-struct SphereCollider3DComponent
+struct SphereCollider3DComponent : ColliderMaterial
 {
 	bool Enabled = true;
 	glm::vec3 Offset = glm::vec3(0.0f);
 	float Radius = 0.5f;
-	float Density = 1.0f;
-	float Friction = 0.5f;
-	float Restitution = 0.0f;
 };
 
-struct CapsuleCollider3DComponent
+struct CapsuleCollider3DComponent : ColliderMaterial
 {
 	bool Enabled = true;
 	glm::vec3 Offset = glm::vec3(0.0f);
 	float Radius = 0.5f;
 	float HalfHeight = 0.5f; // along local Y
-	float Density = 1.0f;
-	float Friction = 0.5f;
-	float Restitution = 0.0f;
 };
 
-struct CylinderCollider3DComponent
+struct CylinderCollider3DComponent : ColliderMaterial
 {
 	bool Enabled = true;
 	glm::vec3 Offset = glm::vec3(0.0f);
 	float Radius = 0.5f;
 	float HalfHeight = 0.5f;
-	float Density = 1.0f;
-	float Friction = 0.5f;
-	float Restitution = 0.0f;
 };
 
-struct TaperedCapsuleCollider3DComponent
+struct TaperedCapsuleCollider3DComponent : ColliderMaterial
 {
 	bool Enabled = true;
 	glm::vec3 Offset = glm::vec3(0.0f);
 	float TopRadius = 0.3f;
 	float BottomRadius = 0.5f;
 	float HalfHeight = 0.5f;
-	float Density = 1.0f;
-	float Friction = 0.5f;
-	float Restitution = 0.0f;
 };
 
-struct TaperedCylinderCollider3DComponent
+struct TaperedCylinderCollider3DComponent : ColliderMaterial
 {
 	bool Enabled = true;
 	glm::vec3 Offset = glm::vec3(0.0f);
 	float TopRadius = 0.3f;
 	float BottomRadius = 0.5f;
 	float HalfHeight = 0.5f;
-	float Density = 1.0f;
-	float Friction = 0.5f;
-	float Restitution = 0.0f;
 };
 
-struct MeshCollider3DComponent
+struct MeshCollider3DComponent : ColliderSurface
 {
 	bool Enabled = true;
-	float Friction = 0.5f;
-	float Restitution = 0.0f;
 };
 
-struct ConvexHullCollider3DComponent
+struct ConvexHullCollider3DComponent : ColliderMaterial
 {
 	bool Enabled = true;
-	float Density = 1.0f;
-	float Friction = 0.5f;
-	float Restitution = 0.0f;
 };
 
-struct PlaneCollider3DComponent
+struct PlaneCollider3DComponent : ColliderSurface
 {
 	bool Enabled = true;
 	glm::vec3 Normal = glm::vec3(0.0f, 1.0f, 0.0f);
 	glm::vec3 Offset = glm::vec3(0.0f);
-	float Friction = 0.5f;
-	float Restitution = 0.0f;
 };
 
 struct CompoundShape
@@ -128,13 +103,10 @@ struct CompoundShape
 	float HalfHeight = 0.5f;
 };
 
-struct CompoundCollider3DComponent
+struct CompoundCollider3DComponent : ColliderMaterial
 {
 	bool Enabled = true;
 	std::vector<CompoundShape> Shapes;
-	float Density = 1.0f;
-	float Friction = 0.5f;
-	float Restitution = 0.0f;
 };
 
 struct Joint3DComponent

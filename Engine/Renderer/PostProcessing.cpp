@@ -3,6 +3,7 @@
 #include "Renderer/Renderer3D.h"
 #include "Renderer/Renderer3DData.h"
 #include "Renderer/RendererAPI.h"
+#include "Renderer/ShaderBindings.h"
 
 namespace Zelvane {
 
@@ -49,6 +50,44 @@ namespace {
 		commands.BindIndexBuffer(data.FullscreenQuadIndexBuffer);
 		commands.DrawIndexed(6, 0, 0);
 	}
+}
+
+PostProcessData MakePostProcessData(const PostProcessSettings& settings)
+{
+	PostProcessData post{};
+	post.BloomThreshold = settings.BloomThreshold;
+	post.BloomKnee = settings.BloomKnee;
+	post.BloomIntensity = settings.BloomIntensity;
+	post.Exposure = settings.Exposure;
+	post.TonemapMode = float(settings.TonemapMode);
+	const ColorGradingSettings grading = ColorGradingOf(settings);
+	post.VignetteIntensity = grading.VignetteIntensity;
+	post.VignetteRadius = grading.VignetteRadius;
+	post.VignetteSoftness = grading.VignetteSoftness;
+	post.Saturation = grading.Saturation;
+	post.Contrast = grading.Contrast;
+	post.Temperature = grading.Temperature;
+	post.Tint = grading.Tint;
+	post.ColorFilter = settings.ColorFilter;
+	post.DoFFocusDistance = settings.DoFFocusDistance;
+	post.DoFFocusRange = settings.DoFFocusRange;
+	post.DoFMaxBlur = settings.DoFMaxBlur;
+	post.CameraNear = 0.1f;
+	post.CameraFar = 1000.0f;
+	post.InverseViewProjection = glm::mat4(1.0f);
+	post.PreviousViewProjection = glm::mat4(1.0f);
+	return post;
+}
+
+ColorGradingSettings ColorGradingOf(const PostProcessSettings& settings)
+{
+	return { settings.VignetteIntensity, settings.VignetteRadius, settings.VignetteSoftness, settings.Saturation, settings.Contrast,
+		settings.Temperature, settings.Tint, settings.ColorFilter.r, settings.ColorFilter.g, settings.ColorFilter.b };
+}
+
+SSAOParams SSAOParamsOf(const PostProcessSettings& settings)
+{
+	return { settings.SSAORadius, settings.SSAOBias, settings.SSAOIntensity, settings.SSAOPower };
 }
 
 void Renderer3D::SetBloomParams(float threshold, float knee, float intensity, float exposure, int tonemapMode)
@@ -139,7 +178,7 @@ void Renderer3D::RenderBloom(const Ref<Framebuffer>& sceneTarget)
 		if (level == 0)
 		{
 			commands.BindPipeline(data.BloomPrefilterPipeline);
-			commands.BindUniformBuffer(data.PostProcessUniformBuffer, 0);
+			commands.BindUniformBuffer(data.PostProcessUniformBuffer, ShaderBinding::PostProcess);
 			commands.BindFramebufferColor(sceneTarget, 0, 1);
 		}
 		else
@@ -168,7 +207,7 @@ void Renderer3D::DrawTonemap(const Ref<Framebuffer>& sceneTarget, const Ref<Fram
 		return;
 	CommandBuffer& commands = *data.MainCommandBuffer;
 	commands.BindPipeline(data.TonemapPipeline);
-	commands.BindUniformBuffer(data.PostProcessUniformBuffer, 0);
+	commands.BindUniformBuffer(data.PostProcessUniformBuffer, ShaderBinding::PostProcess);
 	commands.BindFramebufferColor(sceneTarget, 0, 1);
 	commands.BindFramebufferColor(oitTarget, 0, 2);
 	commands.BindFramebufferColor(oitTarget, 1, 3);

@@ -8,6 +8,7 @@
 #include "ECS/Components/RenderComponents.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/RendererAPI.h"
+#include "Renderer/ShaderBindings.h"
 
 #include <glm/gtc/type_ptr.hpp>
 
@@ -234,9 +235,9 @@ void Renderer2D::Init()
 	s_Data.QuadVertexPositions[3] = { -0.5f, 0.5f, 0.0f, 1.0f };
 
 	for (auto& buffer : s_Data.CameraUniformBuffers)
-		buffer = UniformBuffer::Create(sizeof(Renderer2DCameraData), 0);
+		buffer = UniformBuffer::Create(sizeof(Renderer2DCameraData), ShaderBinding::Camera);
 	for (auto& buffer : s_Data.LightUniformBuffers)
-		buffer = UniformBuffer::Create(sizeof(Light2DBufferData), 2);
+		buffer = UniformBuffer::Create(sizeof(Light2DBufferData), ShaderBinding::Lights);
 
 	using Topology = PrimitiveTopology;
 	using Compare = DepthCompareOp;
@@ -378,8 +379,8 @@ void Renderer2D::Flush()
 	{
 		s_Data.QuadVertexBuffer->SetData(s_Data.QuadVertexBufferBase, BytesWritten(s_Data.QuadVertexBufferBase, s_Data.QuadVertexBufferPtr));
 		commands->BindPipeline(CurrentQuadPipeline());
-		commands->BindUniformBuffer(s_Data.CurrentCameraBuffer, 0);
-		commands->BindUniformBuffer(s_Data.CurrentLightBuffer, 2);
+		commands->BindUniformBuffer(s_Data.CurrentCameraBuffer, ShaderBinding::Camera);
+		commands->BindUniformBuffer(s_Data.CurrentLightBuffer, ShaderBinding::Lights);
 		for (uint32_t i = 0; i < s_Data.TextureSlotIndex; i++)
 			commands->BindTexture(s_Data.TextureSlots[i], 1, i);
 		commands->BindTexture(s_Data.WhiteTexture, WhiteTextureBinding, 0);
@@ -393,7 +394,7 @@ void Renderer2D::Flush()
 	{
 		s_Data.CircleVertexBuffer->SetData(s_Data.CircleVertexBufferBase, BytesWritten(s_Data.CircleVertexBufferBase, s_Data.CircleVertexBufferPtr));
 		commands->BindPipeline(s_Data.CirclePipeline);
-		commands->BindUniformBuffer(s_Data.CurrentCameraBuffer, 0);
+		commands->BindUniformBuffer(s_Data.CurrentCameraBuffer, ShaderBinding::Camera);
 		commands->BindVertexBuffer(s_Data.CircleVertexBuffer);
 		commands->BindIndexBuffer(s_Data.QuadIndexBuffer);
 		commands->DrawIndexed(s_Data.CircleIndexCount, 0, 0);
@@ -404,7 +405,7 @@ void Renderer2D::Flush()
 	{
 		s_Data.LineVertexBuffer->SetData(s_Data.LineVertexBufferBase, BytesWritten(s_Data.LineVertexBufferBase, s_Data.LineVertexBufferPtr));
 		commands->BindPipeline(s_Data.DepthTest ? s_Data.LineDepthPipeline : s_Data.LinePipeline);
-		commands->BindUniformBuffer(s_Data.CurrentCameraBuffer, 0);
+		commands->BindUniformBuffer(s_Data.CurrentCameraBuffer, ShaderBinding::Camera);
 		commands->BindVertexBuffer(s_Data.LineVertexBuffer);
 		commands->DrawLines(s_Data.LineVertexCount);
 		s_Data.Stats.DrawCalls++;
@@ -414,7 +415,7 @@ void Renderer2D::Flush()
 	{
 		s_Data.TextVertexBuffer->SetData(s_Data.TextVertexBufferBase, BytesWritten(s_Data.TextVertexBufferBase, s_Data.TextVertexBufferPtr));
 		commands->BindPipeline(s_Data.DepthTest ? s_Data.TextDepthPipeline : s_Data.TextPipeline);
-		commands->BindUniformBuffer(s_Data.CurrentCameraBuffer, 0);
+		commands->BindUniformBuffer(s_Data.CurrentCameraBuffer, ShaderBinding::Camera);
 		for (uint32_t i = 0; i < s_Data.FontAtlasSlotIndex; i++)
 			commands->BindTexture(s_Data.FontAtlasSlots[i], 1, i);
 		commands->BindVertexBuffer(s_Data.TextVertexBuffer);
@@ -629,7 +630,7 @@ void Renderer2D::DrawSpriteCustomMaterial(const glm::mat4& transform, const Spri
 	{
 		s_Data.QuadVertexBuffer->SetData(s_Data.QuadVertexBufferBase, BytesWritten(s_Data.QuadVertexBufferBase, s_Data.QuadVertexBufferPtr));
 		commands->BindPipeline(pipeline);
-		commands->BindUniformBuffer(s_Data.CurrentCameraBuffer, 0);
+		commands->BindUniformBuffer(s_Data.CurrentCameraBuffer, ShaderBinding::Camera);
 		commands->BindTexture(texture, 1, 0);
 
 		if (material->ParamsBuffer)

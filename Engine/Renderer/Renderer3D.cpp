@@ -4,6 +4,7 @@
 #include "Core/Log.h"
 #include "Renderer/Renderer3DData.h"
 #include "Renderer/RendererAPI.h"
+#include "Renderer/ShaderBindings.h"
 
 #include <utility>
 
@@ -104,14 +105,14 @@ namespace {
 	{
 		using enum FramebufferTextureFormat;
 		const uint8_t zeros[32] = {};
-		s_Data.ProbeUniformBuffer = UniformBuffer::Create(32, 36);
-		s_Data.EmptyProbeUniformBuffer = FilledUniformBuffer(32, 36, zeros, sizeof(zeros));
+		s_Data.ProbeUniformBuffer = UniformBuffer::Create(32, ShaderBinding::Probe);
+		s_Data.EmptyProbeUniformBuffer = FilledUniformBuffer(32, ShaderBinding::Probe, zeros, sizeof(zeros));
 
 		s_Data.SHProjectShader = Shader::Create("Assets/Shaders/ProjectSH.glsl");
 		if (IsCompiled(s_Data.SHProjectShader))
 		{
 			s_Data.SHProjectPipeline = Pipeline::Create(ScreenPass(s_Data.SHProjectShader, { RGBA16F }, BlendMode::None, "SHProject"));
-			s_Data.SHProjectUniformBuffer = UniformBuffer::Create(16, 0);
+			s_Data.SHProjectUniformBuffer = UniformBuffer::Create(16, ShaderBinding::SHProjection);
 		}
 		else
 		{
@@ -129,7 +130,7 @@ namespace {
 			gather.Shader = s_Data.LightmapDilateShader;
 			gather.DebugName = "LightmapDilate";
 			s_Data.LightmapDilatePipeline = Pipeline::Create(gather);
-			s_Data.LightmapUniformBuffer = UniformBuffer::Create(16, 3);
+			s_Data.LightmapUniformBuffer = UniformBuffer::Create(16, ShaderBinding::LightmapBake);
 		}
 		else
 		{
@@ -144,8 +145,8 @@ namespace {
 			int32_t Counts[4] = { 1, 1, 1, 1 };
 		} defaultVolume;
 		static_assert(sizeof(defaultVolume) == 48);
-		s_Data.IrradianceVolumeUniformBuffer = UniformBuffer::Create(48, 40);
-		s_Data.DefaultIrradianceVolumeUniformBuffer = FilledUniformBuffer(48, 40, &defaultVolume, sizeof(defaultVolume));
+		s_Data.IrradianceVolumeUniformBuffer = UniformBuffer::Create(48, ShaderBinding::IrradianceVolume);
+		s_Data.DefaultIrradianceVolumeUniformBuffer = FilledUniformBuffer(48, ShaderBinding::IrradianceVolume, &defaultVolume, sizeof(defaultVolume));
 	}
 
 	void CreateFullscreenQuad()
@@ -175,7 +176,7 @@ namespace {
 		using enum FramebufferTextureFormat;
 		s_Data.TonemapShader = Shader::Create("Assets/Shaders/Tonemap.glsl");
 		s_Data.TonemapPipeline = Pipeline::Create(ScreenPass(s_Data.TonemapShader, { RGBA16F, RED_INTEGER }, BlendMode::None, "Tonemap"));
-		s_Data.PostProcessUniformBuffer = FilledUniformBuffer(sizeof(PostProcessData), 0, &s_Data.PostProcess, sizeof(PostProcessData));
+		s_Data.PostProcessUniformBuffer = FilledUniformBuffer(sizeof(PostProcessData), ShaderBinding::PostProcess, &s_Data.PostProcess, sizeof(PostProcessData));
 	}
 
 	void CreateBloom()
@@ -198,11 +199,11 @@ void Renderer3D::Init()
 
 	s_Data.CameraUniformBuffers.clear();
 	for (uint32_t i = 0; i < Renderer3DData::CameraRingSize; i++)
-		s_Data.CameraUniformBuffers.push_back(UniformBuffer::Create(sizeof(CameraBlock), 0));
+		s_Data.CameraUniformBuffers.push_back(UniformBuffer::Create(sizeof(CameraBlock), ShaderBinding::Camera));
 	s_Data.CameraUniformBuffer = s_Data.CameraUniformBuffers.front();
 	s_Data.CameraBufferIndex = 0;
 
-	s_Data.LightUniformBuffers = { UniformBuffer::Create(sizeof(LightBufferData), 2) };
+	s_Data.LightUniformBuffers = { UniformBuffer::Create(sizeof(LightBufferData), ShaderBinding::Lights) };
 	s_Data.LightUniformBuffer = s_Data.LightUniformBuffers.front();
 
 	s_Data.WhiteTexture = SolidTexture(0xFFFFFFFF);
@@ -210,7 +211,7 @@ void Renderer3D::Init()
 	s_Data.FlatNormalTexture = SolidTexture(0xFFFF8080);
 
 	s_Data.MainCommandBuffer = CommandBuffer::Create();
-	s_Data.SceneUniformBuffer = UniformBuffer::Create(sizeof(SceneBlock), 12);
+	s_Data.SceneUniformBuffer = UniformBuffer::Create(sizeof(SceneBlock), ShaderBinding::Scene);
 
 	CreateBakedLightingInputs();
 	CreateFullscreenQuad();

@@ -131,7 +131,7 @@ struct Renderer3DData
 	Ref<Shader> TonemapShader;
 	Ref<Pipeline> TonemapPipeline;
 	Ref<UniformBuffer> PostProcessUniformBuffer;
-	PostProcessData PostProcess;
+	PostProcessData PostProcess = MakePostProcessData(PostProcessSettings());
 
 	Ref<Framebuffer> ViewportTarget;
 
@@ -146,7 +146,7 @@ struct Renderer3DData
 	glm::uvec2 BloomSize = glm::uvec2(0); // level 0's size when the chain was built
 
 	bool SSAOEnabled = false;
-	Zelvane::SSAOParams SSAO;
+	Zelvane::SSAOParams SSAO = SSAOParamsOf(PostProcessSettings());
 
 	uint32_t CulledObjectCount = 0;
 	uint32_t LodChangeCount = 0;

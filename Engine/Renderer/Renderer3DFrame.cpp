@@ -6,6 +6,7 @@
 #include "Renderer/Renderer.h"
 #include "Renderer/Renderer2D.h"
 #include "Renderer/Renderer3DData.h"
+#include "Renderer/ShaderBindings.h"
 
 #include <algorithm>
 
@@ -94,10 +95,10 @@ uint32_t WriteSceneBindings(const Renderer3DData& data, ResourceBinding* out)
 	// Probe, irradiance volume and lightmap: nothing bakes them here, so they hold their defaults.
 	cube(data.FallbackCube, 37);
 	cube(data.FallbackCube, 38);
-	uniform(data.EmptyProbeUniformBuffer, 36);
+	uniform(data.EmptyProbeUniformBuffer, ShaderBinding::Probe);
 	if (data.WhiteTexture)
 		texture(data.WhiteTexture, 29);
-	uniform(data.DefaultIrradianceVolumeUniformBuffer, 40);
+	uniform(data.DefaultIrradianceVolumeUniformBuffer, ShaderBinding::IrradianceVolume);
 	if (data.BlackTexture)
 		texture(data.BlackTexture, 39);
 	return static_cast<uint32_t>(next - out);
@@ -155,7 +156,7 @@ void Renderer3D::SetLights(const std::vector<LightData>& lights)
 
 	auto& buffers = data.LightUniformBuffers;
 	if (data.LightBufferUseCount >= buffers.size() && buffers.size() < Renderer3DData::MaxLightBuffers)
-		buffers.push_back(UniformBuffer::Create(sizeof(LightBufferData), 2));
+		buffers.push_back(UniformBuffer::Create(sizeof(LightBufferData), ShaderBinding::Lights));
 	data.LightUniformBuffer = buffers[data.LightBufferUseCount % buffers.size()];
 	data.LightBufferUseCount++;
 

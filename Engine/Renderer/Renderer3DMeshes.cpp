@@ -7,6 +7,7 @@
 #include "ECS/Components/RenderComponents.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/Renderer3DData.h"
+#include "Renderer/ShaderBindings.h"
 
 #include <algorithm>
 #include <memory>
@@ -59,7 +60,7 @@ namespace {
 
 	const Ref<UniformBuffer>& TakeObjectBuffer(Renderer3DData& data)
 	{
-		return Take(data.ObjectUniformBuffers, [] { return UniformBuffer::Create(sizeof(ObjectData), 1); });
+		return Take(data.ObjectUniformBuffers, [] { return UniformBuffer::Create(sizeof(ObjectData), ShaderBinding::Object); });
 	}
 
 	void FillMaterial(ObjectData& object, const EffectiveMaterial& material, uint32_t layer)
@@ -141,11 +142,11 @@ namespace {
 	void AddCommonBindings(BindingList& list, const Renderer3DData& data, const DrawBindings& draw)
 	{
 		list.Add(*draw.Pipeline);
-		list.Add(data.CameraUniformBuffer, 0);
-		list.Add(*draw.Object, 1);
-		list.Add(data.LightUniformBuffer, 2);
+		list.Add(data.CameraUniformBuffer, ShaderBinding::Camera);
+		list.Add(*draw.Object, ShaderBinding::Object);
+		list.Add(data.LightUniformBuffer, ShaderBinding::Lights);
 		if (draw.Bones)
-			list.Add(*draw.Bones, 26);
+			list.Add(*draw.Bones, ShaderBinding::Bones);
 
 		const Material* material = draw.Slot->Material.Raw();
 		list.Add(MapOr(material ? material->AlbedoMap : NoTexture, data.WhiteTexture), 3);
@@ -154,7 +155,7 @@ namespace {
 		list.Add(MapOr(material ? material->AOMap : NoTexture, data.WhiteTexture), 6);
 		list.Add(MapOr(material ? material->EmissiveMap : NoTexture, data.WhiteTexture), 7);
 		// The shadow maps (8 to 11, 13 to 22) join this sequence with the shadow passes.
-		list.Add(data.SceneUniformBuffer, 12);
+		list.Add(data.SceneUniformBuffer, ShaderBinding::Scene);
 		list.AddScene(data);
 		list.Add(data.WhiteTexture, 28); // no screen-space ambient occlusion
 	}
@@ -205,7 +206,7 @@ namespace {
 		{
 			BindingList list(kept.Entries);
 			AddCommonBindings(list, data, draw);
-			list.Add(*draw.Instances, 27);
+			list.Add(*draw.Instances, ShaderBinding::Instances);
 			list.Add(*draw.Vertices);
 			list.Add(*draw.Indices);
 			kept.Count = list.Count();
@@ -272,10 +273,10 @@ namespace {
 	{
 		const Ref<UniformBuffer>& object = TakeObjectBuffer(data);
 		Upload(object, &data.InstancedObject, sizeof(ObjectData));
-		const Ref<UniformBuffer>& instances = Take(data.InstanceUniformBuffers, [] { return UniformBuffer::Create(InstanceBufferSize, 27); });
+		const Ref<UniformBuffer>& instances = Take(data.InstanceUniformBuffers, [] { return UniformBuffer::Create(InstanceBufferSize, ShaderBinding::Instances); });
 		// One 20-byte slot per frame in flight, so a frame never rewrites what another still reads.
 		const Ref<StorageBuffer>& arguments =
-			Take(data.IndirectArgsBuffers, [] { return StorageBuffer::Create(IndirectSlotSize * Renderer::FramesInFlight, 0, true); });
+			Take(data.IndirectArgsBuffers, [] { return StorageBuffer::Create(IndirectSlotSize * Renderer::FramesInFlight, ShaderBinding::IndirectArgs, true); });
 		PrepareInstancedBindings(data, { draw.Pipeline, &object, nullptr, &instances, draw.Slot, &draw.Mesh->VertexBuffer, &draw.Mesh->IndexBuffer });
 
 		FillInstances(data.InstanceStaging, transforms, ids, count, withIDs);
@@ -411,7 +412,7 @@ void Renderer3D::SubmitSkinnedMesh(const Ref<MeshSource>& mesh, const glm::mat4&
 	FillObject(data.Object, transform, resolved, entityID, layer); // the lightmap slot is left for SubmitMesh
 	Upload(object, &data.Object, sizeof(ObjectData));
 
-	const Ref<UniformBuffer>& bones = Take(data.BoneUniformBuffers, [] { return UniformBuffer::Create(sizeof(BoneData), 26); });
+	const Ref<UniformBuffer>& bones = Take(data.BoneUniformBuffers, [] { return UniformBuffer::Create(sizeof(BoneData), ShaderBinding::Bones); });
 	const size_t supplied = std::min<size_t>(boneMatrices.size(), BoneData::MaxBones);
 	std::copy_n(boneMatrices.begin(), supplied, data.Bones.Bones);
 	std::fill(data.Bones.Bones + supplied, data.Bones.Bones + BoneData::MaxBones, glm::mat4(1.0f));

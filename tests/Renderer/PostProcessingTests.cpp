@@ -12,7 +12,9 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 
 namespace Zelvane::Testing {
 
@@ -148,6 +150,49 @@ TEST_F(PostProcessingTest, TonemapBindsItsInputsAndBlackWithoutBloom)
 	m_Recorder->Calls.clear();
 	Renderer3D::DrawTonemap(scene, oit, false, false);
 	EXPECT_EQ(m_Recorder->Calls[5], "BindTexture 4 black") << "a render texture's pass ignores the main chain";
+}
+
+// Before any camera the block holds the settings, the planes of an orthographic view, the depth
+// flag off and no motion blur; the renderer's first block is the one of the default settings.
+TEST(PostProcessBlock, MadeFromTheSettings)
+{
+	PostProcessSettings settings;
+	settings.BloomKnee = 0.25f;
+	settings.TonemapMode = 3;
+	settings.Tint = -0.5f;
+	settings.ColorFilter = { 0.1f, 0.2f, 0.3f };
+	settings.DoFMaxBlur = 2.0f;
+	settings.MotionBlurStrength = 0.7f;
+	settings.MotionBlurSamples = 12;
+	const PostProcessData post = MakePostProcessData(settings);
+	EXPECT_EQ(post.BloomKnee, 0.25f);
+	EXPECT_EQ(post.TonemapMode, 3.0f);
+	EXPECT_EQ(post.Tint, -0.5f);
+	EXPECT_EQ(post.ColorFilter, glm::vec3(0.1f, 0.2f, 0.3f));
+	EXPECT_EQ(post.Padding0, 0.0f);
+	EXPECT_EQ(post.DoFMaxBlur, 2.0f);
+	EXPECT_EQ(post.CameraNear, 0.1f);
+	EXPECT_EQ(post.CameraFar, 1000.0f);
+	EXPECT_EQ(post.DepthRangeMinusOneToOne, 0.0f);
+	EXPECT_EQ(post.InverseViewProjection, glm::mat4(1.0f));
+	EXPECT_EQ(post.PreviousViewProjection, glm::mat4(1.0f));
+	EXPECT_EQ(post.MotionBlurStrength, 0.0f);
+	EXPECT_EQ(post.MotionBlurSamples, 0.0f);
+
+	const ColorGradingSettings grading = ColorGradingOf(settings);
+	EXPECT_EQ(grading.Tint, -0.5f);
+	EXPECT_EQ(grading.ColorFilterR, 0.1f);
+	EXPECT_EQ(grading.ColorFilterB, 0.3f);
+
+	const auto fresh = std::make_unique<Renderer3DData>();
+	const PostProcessData initial = MakePostProcessData(PostProcessSettings());
+	EXPECT_EQ(std::memcmp(&fresh->PostProcess, &initial, sizeof(PostProcessData)), 0);
+	EXPECT_EQ(fresh->PostProcess.BloomIntensity, 0.6f);
+	EXPECT_EQ(fresh->PostProcess.VignetteRadius, 0.75f);
+	EXPECT_EQ(fresh->PostProcess.DoFFocusDistance, 10.0f);
+	EXPECT_EQ(fresh->SSAO.Radius, 0.5f);
+	EXPECT_EQ(fresh->SSAO.Bias, 0.025f);
+	EXPECT_EQ(fresh->SSAO.Power, 1.5f);
 }
 
 TEST_F(PostProcessingTest, SettersUploadTheWholeBlock)

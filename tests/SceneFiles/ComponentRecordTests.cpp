@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <type_traits>
 
 using namespace Zelvane;
 using namespace Zelvane::Testing;
@@ -286,6 +287,65 @@ TEST(ComponentRecords, PhysicsPointsAndShapes)
 		EXPECT_EQ(joint.MinDistance, -1.0f);
 	}
 	EXPECT_EQ(LoadOne("    PlaneCollider3DComponent: {}\n", s).GetComponent<PlaneCollider3DComponent>().Normal, glm::vec3(0, 1, 0));
+}
+
+namespace {
+
+	// The material keys of one collider kind: read, written in order, and their fallbacks.
+	template<typename C>
+	void ExpectColliderMaterial(const std::string& kind)
+	{
+		constexpr bool density = std::is_base_of_v<ColliderMaterial, C> || std::is_base_of_v<ColliderMaterial2D, C>;
+		constexpr bool threshold = std::is_base_of_v<ColliderSurface2D, C>;
+		std::string keys = std::string(density ? "      Density: 2\n" : "") + "      Friction: 0.25\n      Restitution: 0.75\n"
+			+ (threshold ? "      RestitutionThreshold: 3\n" : "");
+		Ref<Scene> s;
+		const C& set = LoadOne("    " + kind + ":\n" + keys, s).template GetComponent<C>();
+		if constexpr (density)
+		{
+			EXPECT_EQ(set.Density, 2.0f) << kind;
+		}
+		EXPECT_EQ(set.Friction, 0.25f) << kind;
+		EXPECT_EQ(set.Restitution, 0.75f) << kind;
+		if constexpr (threshold)
+		{
+			EXPECT_EQ(set.RestitutionThreshold, 3.0f) << kind;
+		}
+		keys.pop_back();
+		EXPECT_NE(SceneSerializer(s).SerializeToYaml().find(keys), std::string::npos) << kind;
+
+		const C& fallback = LoadOne("    " + kind + ":\n      Enabled: true\n", s).template GetComponent<C>();
+		if constexpr (density)
+		{
+			EXPECT_EQ(fallback.Density, 1.0f) << kind;
+		}
+		EXPECT_EQ(fallback.Friction, 0.5f) << kind;
+		EXPECT_EQ(fallback.Restitution, 0.0f) << kind;
+		if constexpr (threshold)
+		{
+			EXPECT_EQ(fallback.RestitutionThreshold, 0.5f) << kind;
+		}
+	}
+
+}
+
+TEST(ComponentRecords, ColliderMaterials)
+{
+	ExpectColliderMaterial<BoxCollider3DComponent>("BoxCollider3DComponent");
+	ExpectColliderMaterial<SphereCollider3DComponent>("SphereCollider3DComponent");
+	ExpectColliderMaterial<CapsuleCollider3DComponent>("CapsuleCollider3DComponent");
+	ExpectColliderMaterial<CylinderCollider3DComponent>("CylinderCollider3DComponent");
+	ExpectColliderMaterial<TaperedCapsuleCollider3DComponent>("TaperedCapsuleCollider3DComponent");
+	ExpectColliderMaterial<TaperedCylinderCollider3DComponent>("TaperedCylinderCollider3DComponent");
+	ExpectColliderMaterial<MeshCollider3DComponent>("MeshCollider3DComponent");
+	ExpectColliderMaterial<ConvexHullCollider3DComponent>("ConvexHullCollider3DComponent");
+	ExpectColliderMaterial<PlaneCollider3DComponent>("PlaneCollider3DComponent");
+	ExpectColliderMaterial<CompoundCollider3DComponent>("CompoundCollider3DComponent");
+	ExpectColliderMaterial<BoxCollider2DComponent>("BoxCollider2DComponent");
+	ExpectColliderMaterial<CircleCollider2DComponent>("CircleCollider2DComponent");
+	ExpectColliderMaterial<CapsuleCollider2DComponent>("CapsuleCollider2DComponent");
+	ExpectColliderMaterial<PolygonCollider2DComponent>("PolygonCollider2DComponent");
+	ExpectColliderMaterial<EdgeCollider2DComponent>("EdgeCollider2DComponent");
 }
 
 TEST(ComponentRecords, AudioHandlesAreStrict)

@@ -41,6 +41,9 @@ T Blank()
 
 template<typename C, typename T, typename V>
 Field<C, T> Def(const char* key, T C::*member, const V& fallback) { return { key, member, Missing::Fallback, T(fallback) }; }
+// Falls back to the member's value in a default-made record, so the default is written once.
+template<typename C, typename T>
+Field<C, T> Def(const char* key, T C::*member) { return { key, member, Missing::Fallback, C().*member }; }
 template<typename C, typename T>
 Field<C, T> Keep(const char* key, T C::*member) { return { key, member, Missing::Keep, Blank<T>() }; }
 template<typename C, typename T, typename V>

@@ -1,3 +1,4 @@
+#include "ECS/Serialization/ColliderFields.h"
 #include "ECS/Serialization/ComponentRecord.h"
 #include "Physics/PhysicsComponents2D.h"
 
@@ -14,57 +15,42 @@ namespace {
 		Def("GravityScale", &Rigidbody2DComponent::GravityScale, 1.0f),
 		Def("IsBullet", &Rigidbody2DComponent::IsBullet, false));
 
-	const auto s_BoxFields = std::make_tuple(
+	const auto s_BoxFields = std::tuple_cat(std::make_tuple(
 		Def("Enabled", &BoxCollider2DComponent::Enabled, true),
 		Def("IsTrigger", &BoxCollider2DComponent::IsTrigger, false),
 		Def("Offset", &BoxCollider2DComponent::Offset, glm::vec2(0.0f)),
-		Def("Size", &BoxCollider2DComponent::Size, glm::vec2(0.5f)),
-		Def("Density", &BoxCollider2DComponent::Density, 1.0f),
-		Def("Friction", &BoxCollider2DComponent::Friction, 0.5f),
-		Def("Restitution", &BoxCollider2DComponent::Restitution, 0.0f),
-		Def("RestitutionThreshold", &BoxCollider2DComponent::RestitutionThreshold, 0.5f));
+		Def("Size", &BoxCollider2DComponent::Size, glm::vec2(0.5f))),
+		MaterialFields<BoxCollider2DComponent>());
 
-	const auto s_CircleFields = std::make_tuple(
+	const auto s_CircleFields = std::tuple_cat(std::make_tuple(
 		Def("Enabled", &CircleCollider2DComponent::Enabled, true),
 		Def("IsTrigger", &CircleCollider2DComponent::IsTrigger, false),
 		Def("Offset", &CircleCollider2DComponent::Offset, glm::vec2(0.0f)),
-		Def("Radius", &CircleCollider2DComponent::Radius, 0.5f),
-		Def("Density", &CircleCollider2DComponent::Density, 1.0f),
-		Def("Friction", &CircleCollider2DComponent::Friction, 0.5f),
-		Def("Restitution", &CircleCollider2DComponent::Restitution, 0.0f),
-		Def("RestitutionThreshold", &CircleCollider2DComponent::RestitutionThreshold, 0.5f));
+		Def("Radius", &CircleCollider2DComponent::Radius, 0.5f)),
+		MaterialFields<CircleCollider2DComponent>());
 
 	// Polygon, capsule and edge blocks begin with IsTrigger.
 	const auto s_PolygonHead = std::make_tuple(
 		Def("IsTrigger", &PolygonCollider2DComponent::IsTrigger, false),
 		Def("Enabled", &PolygonCollider2DComponent::Enabled, true),
 		Def("Offset", &PolygonCollider2DComponent::Offset, glm::vec2(0.0f)));
-	const auto s_PolygonTail = std::make_tuple(
-		Def("Density", &PolygonCollider2DComponent::Density, 1.0f),
-		Def("Friction", &PolygonCollider2DComponent::Friction, 0.5f),
-		Def("Restitution", &PolygonCollider2DComponent::Restitution, 0.0f),
-		Def("RestitutionThreshold", &PolygonCollider2DComponent::RestitutionThreshold, 0.5f));
+	const auto s_PolygonTail = MaterialFields<PolygonCollider2DComponent>();
 
-	const auto s_CapsuleFields = std::make_tuple(
+	const auto s_CapsuleFields = std::tuple_cat(std::make_tuple(
 		Def("IsTrigger", &CapsuleCollider2DComponent::IsTrigger, false),
 		Def("Enabled", &CapsuleCollider2DComponent::Enabled, true),
 		Def("Offset", &CapsuleCollider2DComponent::Offset, glm::vec2(0.0f)),
 		Def("Size", &CapsuleCollider2DComponent::Size, glm::vec2(0.5f, 1.0f)),
-		Def("Direction", &CapsuleCollider2DComponent::Direction, 0),
-		Def("Density", &CapsuleCollider2DComponent::Density, 1.0f),
-		Def("Friction", &CapsuleCollider2DComponent::Friction, 0.5f),
-		Def("Restitution", &CapsuleCollider2DComponent::Restitution, 0.0f),
-		Def("RestitutionThreshold", &CapsuleCollider2DComponent::RestitutionThreshold, 0.5f));
+		Def("Direction", &CapsuleCollider2DComponent::Direction, 0)),
+		MaterialFields<CapsuleCollider2DComponent>());
 
 	const auto s_EdgeHead = std::make_tuple(
 		Def("IsTrigger", &EdgeCollider2DComponent::IsTrigger, false),
 		Def("Enabled", &EdgeCollider2DComponent::Enabled, true),
 		Def("Offset", &EdgeCollider2DComponent::Offset, glm::vec2(0.0f)));
-	const auto s_EdgeTail = std::make_tuple(
-		Def("Loop", &EdgeCollider2DComponent::Loop, false),
-		Def("Friction", &EdgeCollider2DComponent::Friction, 0.5f),
-		Def("Restitution", &EdgeCollider2DComponent::Restitution, 0.0f),
-		Def("RestitutionThreshold", &EdgeCollider2DComponent::RestitutionThreshold, 0.5f));
+	const auto s_EdgeTail = std::tuple_cat(std::make_tuple(
+		Def("Loop", &EdgeCollider2DComponent::Loop, false)),
+		SurfaceFields<EdgeCollider2DComponent>());
 
 	// A point list replaces the default points; each item must be exactly two numbers.
 	void ReadPoints(const YAML::Node& block, std::vector<glm::vec2>& points)

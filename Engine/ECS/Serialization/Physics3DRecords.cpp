@@ -1,3 +1,4 @@
+#include "ECS/Serialization/ColliderFields.h"
 #include "ECS/Serialization/ComponentRecord.h"
 #include "Physics/PhysicsComponents3D.h"
 
@@ -14,67 +15,53 @@ namespace {
 		Def("GravityScale", &Rigidbody3DComponent::GravityScale, 1.0f),
 		Def("IsTrigger", &Rigidbody3DComponent::IsTrigger, false));
 
-	const auto s_BoxFields = std::make_tuple(
+	const auto s_BoxFields = std::tuple_cat(std::make_tuple(
 		Def("Enabled", &BoxCollider3DComponent::Enabled, true),
 		Def("Offset", &BoxCollider3DComponent::Offset, glm::vec3(0.0f)),
-		Def("HalfExtents", &BoxCollider3DComponent::HalfExtents, glm::vec3(0.5f)),
-		Def("Density", &BoxCollider3DComponent::Density, 1.0f),
-		Def("Friction", &BoxCollider3DComponent::Friction, 0.5f),
-		Def("Restitution", &BoxCollider3DComponent::Restitution, 0.0f));
+		Def("HalfExtents", &BoxCollider3DComponent::HalfExtents, glm::vec3(0.5f))),
+		MaterialFields<BoxCollider3DComponent>());
 
-	const auto s_SphereFields = std::make_tuple(
+	const auto s_SphereFields = std::tuple_cat(std::make_tuple(
 		Def("Enabled", &SphereCollider3DComponent::Enabled, true),
 		Def("Offset", &SphereCollider3DComponent::Offset, glm::vec3(0.0f)),
-		Def("Radius", &SphereCollider3DComponent::Radius, 0.5f),
-		Def("Density", &SphereCollider3DComponent::Density, 1.0f),
-		Def("Friction", &SphereCollider3DComponent::Friction, 0.5f),
-		Def("Restitution", &SphereCollider3DComponent::Restitution, 0.0f));
+		Def("Radius", &SphereCollider3DComponent::Radius, 0.5f)),
+		MaterialFields<SphereCollider3DComponent>());
 
-	const auto s_MeshFields = std::make_tuple(
-		Def("Enabled", &MeshCollider3DComponent::Enabled, true),
-		Def("Friction", &MeshCollider3DComponent::Friction, 0.5f),
-		Def("Restitution", &MeshCollider3DComponent::Restitution, 0.0f));
+	const auto s_MeshFields = std::tuple_cat(std::make_tuple(
+		Def("Enabled", &MeshCollider3DComponent::Enabled, true)),
+		SurfaceFields<MeshCollider3DComponent>());
 
 	// Capsules and cylinders share their keys, and so do their tapered forms.
 	template<typename C>
-	const auto s_RoundFields = std::make_tuple(
+	const auto s_RoundFields = std::tuple_cat(std::make_tuple(
 		Def("Enabled", &C::Enabled, true),
 		Def("Offset", &C::Offset, glm::vec3(0.0f)),
 		Def("Radius", &C::Radius, 0.5f),
-		Def("HalfHeight", &C::HalfHeight, 0.5f),
-		Def("Density", &C::Density, 1.0f),
-		Def("Friction", &C::Friction, 0.5f),
-		Def("Restitution", &C::Restitution, 0.0f));
+		Def("HalfHeight", &C::HalfHeight, 0.5f)),
+		MaterialFields<C>());
 
 	template<typename C>
-	const auto s_TaperedFields = std::make_tuple(
+	const auto s_TaperedFields = std::tuple_cat(std::make_tuple(
 		Def("Enabled", &C::Enabled, true),
 		Def("Offset", &C::Offset, glm::vec3(0.0f)),
 		Def("TopRadius", &C::TopRadius, 0.3f),
 		Def("BottomRadius", &C::BottomRadius, 0.5f),
-		Def("HalfHeight", &C::HalfHeight, 0.5f),
-		Def("Density", &C::Density, 1.0f),
-		Def("Friction", &C::Friction, 0.5f),
-		Def("Restitution", &C::Restitution, 0.0f));
+		Def("HalfHeight", &C::HalfHeight, 0.5f)),
+		MaterialFields<C>());
 
-	const auto s_ConvexHullFields = std::make_tuple(
-		Def("Enabled", &ConvexHullCollider3DComponent::Enabled, true),
-		Def("Density", &ConvexHullCollider3DComponent::Density, 1.0f),
-		Def("Friction", &ConvexHullCollider3DComponent::Friction, 0.5f),
-		Def("Restitution", &ConvexHullCollider3DComponent::Restitution, 0.0f));
+	const auto s_ConvexHullFields = std::tuple_cat(std::make_tuple(
+		Def("Enabled", &ConvexHullCollider3DComponent::Enabled, true)),
+		MaterialFields<ConvexHullCollider3DComponent>());
 
-	const auto s_PlaneFields = std::make_tuple(
+	const auto s_PlaneFields = std::tuple_cat(std::make_tuple(
 		Def("Enabled", &PlaneCollider3DComponent::Enabled, true),
 		Def("Normal", &PlaneCollider3DComponent::Normal, glm::vec3(0.0f, 1.0f, 0.0f)),
-		Def("Offset", &PlaneCollider3DComponent::Offset, glm::vec3(0.0f)),
-		Def("Friction", &PlaneCollider3DComponent::Friction, 0.5f),
-		Def("Restitution", &PlaneCollider3DComponent::Restitution, 0.0f));
+		Def("Offset", &PlaneCollider3DComponent::Offset, glm::vec3(0.0f))),
+		SurfaceFields<PlaneCollider3DComponent>());
 
-	const auto s_CompoundFields = std::make_tuple(
-		Def("Enabled", &CompoundCollider3DComponent::Enabled, true),
-		Def("Density", &CompoundCollider3DComponent::Density, 1.0f),
-		Def("Friction", &CompoundCollider3DComponent::Friction, 0.5f),
-		Def("Restitution", &CompoundCollider3DComponent::Restitution, 0.0f));
+	const auto s_CompoundFields = std::tuple_cat(std::make_tuple(
+		Def("Enabled", &CompoundCollider3DComponent::Enabled, true)),
+		MaterialFields<CompoundCollider3DComponent>());
 
 	const auto s_ShapeFields = std::make_tuple(
 		Def("ShapeType", &CompoundShape::ShapeType, 0),

@@ -41,6 +41,7 @@ namespace {
 			entity.GetScene()->RecreateBody2D(entity);
 	}
 
+	// Material fields belong to a base of T: name T and V at the call, so the pointer converts.
 	template<typename T, typename V>
 	V Read(uint64_t entityID, V T::*field)
 	{
@@ -63,16 +64,16 @@ bool BoxCollider2DComponent_GetIsTrigger(uint64_t entityID) { ZV_PROFILE_FUNC();
 void BoxCollider2DComponent_SetIsTrigger(uint64_t entityID, bool value) { ZV_PROFILE_FUNC(); SetIsTrigger<BoxCollider2DComponent>(entityID, value); }
 void BoxCollider2DComponent_GetOffset(uint64_t entityID, glm::vec2* out) { ZV_PROFILE_FUNC(); *out = Read(entityID, &BoxCollider2DComponent::Offset); }
 void BoxCollider2DComponent_GetSize(uint64_t entityID, glm::vec2* out) { ZV_PROFILE_FUNC(); *out = Read(entityID, &BoxCollider2DComponent::Size); }
-float BoxCollider2DComponent_GetDensity(uint64_t entityID) { ZV_PROFILE_FUNC(); return Read(entityID, &BoxCollider2DComponent::Density); }
-float BoxCollider2DComponent_GetFriction(uint64_t entityID) { ZV_PROFILE_FUNC(); return Read(entityID, &BoxCollider2DComponent::Friction); }
-float BoxCollider2DComponent_GetRestitution(uint64_t entityID) { ZV_PROFILE_FUNC(); return Read(entityID, &BoxCollider2DComponent::Restitution); }
-float BoxCollider2DComponent_GetRestitutionThreshold(uint64_t entityID) { ZV_PROFILE_FUNC(); return Read(entityID, &BoxCollider2DComponent::RestitutionThreshold); }
+float BoxCollider2DComponent_GetDensity(uint64_t entityID) { ZV_PROFILE_FUNC(); return Read<BoxCollider2DComponent, float>(entityID, &BoxCollider2DComponent::Density); }
+float BoxCollider2DComponent_GetFriction(uint64_t entityID) { ZV_PROFILE_FUNC(); return Read<BoxCollider2DComponent, float>(entityID, &BoxCollider2DComponent::Friction); }
+float BoxCollider2DComponent_GetRestitution(uint64_t entityID) { ZV_PROFILE_FUNC(); return Read<BoxCollider2DComponent, float>(entityID, &BoxCollider2DComponent::Restitution); }
+float BoxCollider2DComponent_GetRestitutionThreshold(uint64_t entityID) { ZV_PROFILE_FUNC(); return Read<BoxCollider2DComponent, float>(entityID, &BoxCollider2DComponent::RestitutionThreshold); }
 void BoxCollider2DComponent_SetOffset(uint64_t entityID, const glm::vec2* value) { ZV_PROFILE_FUNC(); Write(entityID, &BoxCollider2DComponent::Offset, *value); }
 void BoxCollider2DComponent_SetSize(uint64_t entityID, const glm::vec2* value) { ZV_PROFILE_FUNC(); Write(entityID, &BoxCollider2DComponent::Size, *value); }
-void BoxCollider2DComponent_SetDensity(uint64_t entityID, float value) { ZV_PROFILE_FUNC(); Write(entityID, &BoxCollider2DComponent::Density, value); }
-void BoxCollider2DComponent_SetFriction(uint64_t entityID, float value) { ZV_PROFILE_FUNC(); Write(entityID, &BoxCollider2DComponent::Friction, value); }
-void BoxCollider2DComponent_SetRestitution(uint64_t entityID, float value) { ZV_PROFILE_FUNC(); Write(entityID, &BoxCollider2DComponent::Restitution, value); }
-void BoxCollider2DComponent_SetRestitutionThreshold(uint64_t entityID, float value) { ZV_PROFILE_FUNC(); Write(entityID, &BoxCollider2DComponent::RestitutionThreshold, value); }
+void BoxCollider2DComponent_SetDensity(uint64_t entityID, float value) { ZV_PROFILE_FUNC(); Write<BoxCollider2DComponent, float>(entityID, &BoxCollider2DComponent::Density, value); }
+void BoxCollider2DComponent_SetFriction(uint64_t entityID, float value) { ZV_PROFILE_FUNC(); Write<BoxCollider2DComponent, float>(entityID, &BoxCollider2DComponent::Friction, value); }
+void BoxCollider2DComponent_SetRestitution(uint64_t entityID, float value) { ZV_PROFILE_FUNC(); Write<BoxCollider2DComponent, float>(entityID, &BoxCollider2DComponent::Restitution, value); }
+void BoxCollider2DComponent_SetRestitutionThreshold(uint64_t entityID, float value) { ZV_PROFILE_FUNC(); Write<BoxCollider2DComponent, float>(entityID, &BoxCollider2DComponent::RestitutionThreshold, value); }
 
 // CircleCollider2DComponent
 
@@ -80,16 +81,16 @@ bool CircleCollider2DComponent_GetIsTrigger(uint64_t entityID) { ZV_PROFILE_FUNC
 void CircleCollider2DComponent_SetIsTrigger(uint64_t entityID, bool value) { ZV_PROFILE_FUNC(); SetIsTrigger<CircleCollider2DComponent>(entityID, value); }
 void CircleCollider2DComponent_GetOffset(uint64_t entityID, glm::vec2* out) { ZV_PROFILE_FUNC(); *out = Read(entityID, &CircleCollider2DComponent::Offset); }
 float CircleCollider2DComponent_GetRadius(uint64_t entityID) { ZV_PROFILE_FUNC(); return Read(entityID, &CircleCollider2DComponent::Radius); }
-float CircleCollider2DComponent_GetDensity(uint64_t entityID) { ZV_PROFILE_FUNC(); return Read(entityID, &CircleCollider2DComponent::Density); }
-float CircleCollider2DComponent_GetFriction(uint64_t entityID) { ZV_PROFILE_FUNC(); return Read(entityID, &CircleCollider2DComponent::Friction); }
-float CircleCollider2DComponent_GetRestitution(uint64_t entityID) { ZV_PROFILE_FUNC(); return Read(entityID, &CircleCollider2DComponent::Restitution); }
-float CircleCollider2DComponent_GetRestitutionThreshold(uint64_t entityID) { ZV_PROFILE_FUNC(); return Read(entityID, &CircleCollider2DComponent::RestitutionThreshold); }
+float CircleCollider2DComponent_GetDensity(uint64_t entityID) { ZV_PROFILE_FUNC(); return Read<CircleCollider2DComponent, float>(entityID, &CircleCollider2DComponent::Density); }
+float CircleCollider2DComponent_GetFriction(uint64_t entityID) { ZV_PROFILE_FUNC(); return Read<CircleCollider2DComponent, float>(entityID, &CircleCollider2DComponent::Friction); }
+float CircleCollider2DComponent_GetRestitution(uint64_t entityID) { ZV_PROFILE_FUNC(); return Read<CircleCollider2DComponent, float>(entityID, &CircleCollider2DComponent::Restitution); }
+float CircleCollider2DComponent_GetRestitutionThreshold(uint64_t entityID) { ZV_PROFILE_FUNC(); return Read<CircleCollider2DComponent, float>(entityID, &CircleCollider2DComponent::RestitutionThreshold); }
 void CircleCollider2DComponent_SetOffset(uint64_t entityID, const glm::vec2* value) { ZV_PROFILE_FUNC(); Write(entityID, &CircleCollider2DComponent::Offset, *value); }
 void CircleCollider2DComponent_SetRadius(uint64_t entityID, float value) { ZV_PROFILE_FUNC(); Write(entityID, &CircleCollider2DComponent::Radius, value); }
-void CircleCollider2DComponent_SetDensity(uint64_t entityID, float value) { ZV_PROFILE_FUNC(); Write(entityID, &CircleCollider2DComponent::Density, value); }
-void CircleCollider2DComponent_SetFriction(uint64_t entityID, float value) { ZV_PROFILE_FUNC(); Write(entityID, &CircleCollider2DComponent::Friction, value); }
-void CircleCollider2DComponent_SetRestitution(uint64_t entityID, float value) { ZV_PROFILE_FUNC(); Write(entityID, &CircleCollider2DComponent::Restitution, value); }
-void CircleCollider2DComponent_SetRestitutionThreshold(uint64_t entityID, float value) { ZV_PROFILE_FUNC(); Write(entityID, &CircleCollider2DComponent::RestitutionThreshold, value); }
+void CircleCollider2DComponent_SetDensity(uint64_t entityID, float value) { ZV_PROFILE_FUNC(); Write<CircleCollider2DComponent, float>(entityID, &CircleCollider2DComponent::Density, value); }
+void CircleCollider2DComponent_SetFriction(uint64_t entityID, float value) { ZV_PROFILE_FUNC(); Write<CircleCollider2DComponent, float>(entityID, &CircleCollider2DComponent::Friction, value); }
+void CircleCollider2DComponent_SetRestitution(uint64_t entityID, float value) { ZV_PROFILE_FUNC(); Write<CircleCollider2DComponent, float>(entityID, &CircleCollider2DComponent::Restitution, value); }
+void CircleCollider2DComponent_SetRestitutionThreshold(uint64_t entityID, float value) { ZV_PROFILE_FUNC(); Write<CircleCollider2DComponent, float>(entityID, &CircleCollider2DComponent::RestitutionThreshold, value); }
 
 // Rigidbody2DComponent
 
