@@ -1,9 +1,9 @@
 #include "Project/Project.h"
 
 #include "Application/Application.h"
-#include "Asset/EditorAssetManager.h"
+#include "AssetManager/EditorAssetManager.h"
 #include "Asset/ReadMostlyMutex.h"
-#include "Asset/RuntimeAssetManager.h"
+#include "AssetManager/RuntimeAssetManager.h"
 #include "Platform/DirectX12/D3D12RendererAPI.h"
 #include "Project/ProjectSerializer.h"
 #include "Renderer/RendererAPI.h"

@@ -1,4 +1,4 @@
-#include "Asset/AsyncAssetLoader.h"
+#include "AssetManager/AsyncAssetLoader.h"
 
 #include "Application/Application.h"
 #include "Asset/AssetManagerBase.h"
@@ -8,7 +8,7 @@
 #include "Project/Project.h"
 #include "Renderer/RendererAPI.h"
 #include "Renderer/Texture.h"
-#include "Utils/ImageLoad.h"
+#include "System/Image/ImageLoad.h"
 
 #include <atomic>
 #include <mutex>

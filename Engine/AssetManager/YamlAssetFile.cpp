@@ -1,4 +1,4 @@
-#include "Asset/YamlAssetFile.h"
+#include "AssetManager/YamlAssetFile.h"
 
 #include "Asset/AssetSerializer.h"
 #include "Core/Log.h"

@@ -1,8 +1,8 @@
-#include "Asset/EditorAssetManager.h"
+#include "AssetManager/EditorAssetManager.h"
 
 #include "Application/Application.h"
 #include "Asset/AssetExtensions.h"
-#include "Asset/AssetImporter.h"
+#include "AssetManager/AssetImporter.h"
 #include "Core/Allocator.h"
 #include "Core/Log.h"
 #include "Project/Project.h"
