@@ -1,6 +1,6 @@
 #include "Project/Project.h"
 
-#include "Application/Application.h"
+#include "Asset/AssetContext.h"
 #include "AssetManager/EditorAssetManager.h"
 #include "Asset/ReadMostlyMutex.h"
 #include "AssetManager/RuntimeAssetManager.h"
@@ -33,7 +33,7 @@ namespace {
 	// Which asset manager a project gets: the packed game's or the project folder's.
 	bool IsRuntimeApplication()
 	{
-		return Application::Get().IsRuntime();
+		return AssetContext::Get().PackMode;
 	}
 
 }
