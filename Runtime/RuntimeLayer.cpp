@@ -2,7 +2,7 @@
 #include "GameWindowFrame.h"
 
 #include "Application/Application.h"
-#include "Asset/AsyncAssetLoader.h"
+#include "AssetManager/AsyncAssetLoader.h"
 #include "ECS/Scene.h"
 #include "ECS/SceneSerializer.h"
 #include "Project/Project.h"

@@ -5,9 +5,9 @@
 // A counting reader shows that look-ups after the first loads read no file.
 #include "MedianRatio.h"
 
-#include "Asset/AssetImporter.h"
+#include "AssetManager/AssetImporter.h"
 #include "Asset/AssetSerializer.h"
-#include "Asset/RuntimeAssetManager.h"
+#include "AssetManager/RuntimeAssetManager.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 
 #include "Application/Application.h"
 #include "Application/Window.h"
-#include "Asset/EditorAssetManager.h"
+#include "AssetManager/EditorAssetManager.h"
 #include "Core/Log.h"
 #include "Project/Project.h"
 #include "System/File/VFS.h"

@@ -4,7 +4,7 @@
 
 #include "Core/ThreadPool.h"
 #include "System/File/VFS.h"
-#include "Utils/ImageLoad.h"
+#include "System/Image/ImageLoad.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 // alone is shown as well.
 #include "MedianRatio.h"
 
-#include "Asset/StringTable.h"
+#include "AssetManager/StringTable.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 
 #include "Application/Application.h"
 #include "Application/Window.h"
-#include "Asset/TileSerializers.h"
+#include "AssetManager/TileSerializers.h"
 #include "Platform/Linux/FileSystem.h"
 #include "System/File/VFS.h"
 

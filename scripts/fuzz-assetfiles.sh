@@ -14,14 +14,14 @@ fuzz_engine_libraries "${4:-$root/build/release}" AssetTests
 
 sources=(
   "$root/tests/Asset/fuzz/AssetFileFuzzer.cpp"
-  "$root/Engine/Asset/EditorAssetManager.cpp"
-  "$root/Engine/Asset/StringTable.cpp"
-  "$root/Engine/Asset/StringTableSerializer.cpp"
-  "$root/Engine/Asset/TileSerializers.cpp"
-  "$root/Engine/Asset/YamlAssetFile.cpp"
+  "$root/Engine/AssetManager/EditorAssetManager.cpp"
+  "$root/Engine/AssetManager/StringTable.cpp"
+  "$root/Engine/AssetManager/StringTableSerializer.cpp"
+  "$root/Engine/AssetManager/TileSerializers.cpp"
+  "$root/Engine/AssetManager/YamlAssetFile.cpp"
   "$root/Engine/Utils/YamlValues.cpp"
 )
-headers=("$root"/Engine/Asset/*.h "$root/Engine/Utils/BinaryReader.h" "$root/Engine/Utils/YamlValues.h")
+headers=("$root"/Engine/Asset/*.h "$root"/Engine/AssetManager/*.h "$root"/Engine/Content/Tile*Asset.h "$root/Engine/Utils/BinaryReader.h" "$root/Engine/Utils/YamlValues.h")
 fuzzer="$out/AssetFileFuzzer"
 # One build at a time: the CTest runs of the five readers share the binary.
 exec 9>"$out/AssetFileFuzzer.lock"

@@ -1,6 +1,7 @@
 #include "Application/Application.h"
 #include "Application/Events/ApplicationEvent.h"
 #include "Application/InputManager.h"
+#include "Asset/AssetContext.h"
 #include "Audio/AudioManager.h"
 #include "Core/Log.h"
 #include "Core/Profiling.h"
@@ -39,6 +40,7 @@ Application::Application(const ApplicationSpecification& specification)
 	: m_Specification(specification)
 {
 	s_Instance = this;
+	ProvideAssetContext();
 
 	// Later switches win: Direct3D 12 over Vulkan over OpenGL.
 	const ApplicationCommandLineArgs& args = m_Specification.CommandLineArgs;
@@ -82,6 +84,20 @@ Application::~Application()
 	// The renderer was initialised only when the window could be made.
 	if (m_Window)
 		Renderer::Shutdown();
+}
+
+void Application::ProvideAssetContext()
+{
+	AssetContext& context = AssetContext::Get();
+	context.PackMode = m_Specification.IsRuntime;
+	context.ActiveManager = &Project::GetAssetManager;
+	context.ProjectDirectory = [] {
+		const Ref<Project> project = Project::GetActive();
+		return project ? project->GetConfig().ProjectDirectory : std::filesystem::path();
+	};
+	context.AssetDirectory = &Project::GetAssetDirectory;
+	context.AssetRegistryPath = &Project::GetAssetRegistryPath;
+	context.ScheduleOnMainThread = [](const std::function<void()>& task) { Get().ScheduleOnMainThread(task); };
 }
 
 void Application::PushLayer(Layer* layer)

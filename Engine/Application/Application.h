@@ -80,6 +80,8 @@ protected:
 	void ExecuteMainThreadQueue();
 
 private:
+	// Asset code reads these start-up facts instead of asking the application and the project.
+	void ProvideAssetContext();
 
 	ApplicationSpecification m_Specification;
 	std::unique_ptr<Window> m_Window;

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Asset/AssetContext.h"
 #include "Asset/AssetManagerBase.h"
-#include "Project/Project.h"
 
 #include <utility>
 
@@ -15,7 +15,7 @@ public:
 	template<typename T>
 	static Ref<T> GetAsset(AssetHandle handle)
 	{
-		Ref<AssetManagerBase> manager = Project::GetAssetManager();
+		Ref<AssetManagerBase> manager = AssetContext::Get().ActiveManager();
 		if (!manager)
 			return {};
 		Ref<Asset> asset = manager->GetAsset(handle);
@@ -36,7 +36,7 @@ public:
 	template<typename T, typename... Args>
 	static AssetHandle CreateMemoryAssetWithHandle(AssetHandle handle, Args&&... args)
 	{
-		Ref<AssetManagerBase> manager = Project::GetAssetManager();
+		Ref<AssetManagerBase> manager = AssetContext::Get().ActiveManager();
 		if (!manager)
 			return 0;
 		Ref<T> asset = Ref<T>::Create(std::forward<Args>(args)...);
@@ -47,7 +47,7 @@ public:
 
 	static bool IsMemoryAsset(AssetHandle handle)
 	{
-		Ref<AssetManagerBase> manager = Project::GetAssetManager();
+		Ref<AssetManagerBase> manager = AssetContext::Get().ActiveManager();
 		return manager && manager->IsMemoryAsset(handle);
 	}
 };

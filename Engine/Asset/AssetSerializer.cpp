@@ -1,15 +1,15 @@
 #include "Asset/AssetSerializer.h"
 
-#include "Application/Application.h"
-#include "Project/Project.h"
+#include "Asset/AssetContext.h"
 
 namespace Zelvane {
 
 std::filesystem::path ResolveAssetPath(const AssetMetadata& metadata)
 {
-	if (Application::Get().IsRuntime())
+	const AssetContext& context = AssetContext::Get();
+	if (context.PackMode)
 		return metadata.FilePath;
-	return Project::GetAssetDirectory() / metadata.FilePath;
+	return context.AssetDirectory() / metadata.FilePath;
 }
 
 }

@@ -1,7 +1,7 @@
 #include "Audio/AudioMixerSerializer.h"
 
+#include "Asset/AssetContext.h"
 #include "Core/Log.h"
-#include "Project/Project.h"
 #include "System/File/VFS.h"
 
 #include <yaml-cpp/yaml.h>
@@ -222,7 +222,7 @@ void AudioMixerAssetSerializer::Serialize(const AssetMetadata& metadata, const R
 	if (!asset || asset->GetAssetType() != AssetType::AudioMixer)
 		return;
 	const Ref<AudioMixer> mixer = asset.As<AudioMixer>();
-	std::ofstream file(Project::GetAssetDirectory() / metadata.FilePath, std::ios::binary | std::ios::trunc);
+	std::ofstream file(AssetContext::Get().AssetDirectory() / metadata.FilePath, std::ios::binary | std::ios::trunc);
 	if (file)
 		file << SerializeAudioMixer(*mixer);
 }

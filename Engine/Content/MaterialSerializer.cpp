@@ -1,5 +1,6 @@
 #include "Content/MaterialSerializer.h"
 
+#include "Asset/AssetContext.h"
 #include "Asset/AssetManager.h"
 #include "Content/Material.h"
 #include "Core/Log.h"
@@ -223,7 +224,7 @@ void MaterialAssetSerializer::Serialize(const AssetMetadata& metadata, const Ref
 	}
 	out << YAML::EndMap << YAML::EndMap;
 
-	std::ofstream file(Project::GetAssetDirectory() / metadata.FilePath, std::ios::trunc);
+	std::ofstream file(AssetContext::Get().AssetDirectory() / metadata.FilePath, std::ios::trunc);
 	if (file)
 		file << out.c_str();
 }

@@ -1,9 +1,8 @@
 #include "Content/MeshAssetSerializers.h"
 
-#include "Application/Application.h"
+#include "Asset/AssetContext.h"
 #include "Content/MeshCache.h"
 #include "Core/Log.h"
-#include "Project/Project.h"
 #include "System/File/VFS.h"
 
 #include <chrono>
@@ -37,12 +36,6 @@ namespace {
 		const fs::path settings = GetImportSettingsPath(source);
 		const fs::file_time_type time = ModifiedTime(source);
 		return Exists(settings) ? std::max(time, ModifiedTime(settings)) : time;
-	}
-
-	fs::path ProjectDirectory()
-	{
-		const Ref<Project> project = Project::GetActive();
-		return project ? project->GetConfig().ProjectDirectory : fs::path();
 	}
 
 	// Writes the cache beside its siblings and stamps it with the source's time, so that the
@@ -86,7 +79,7 @@ fs::path GetImportSettingsPath(const fs::path& source)
 
 bool MeshAssetSerializer::Load(const AssetMetadata& metadata, Ref<Asset>& asset) const
 {
-	if (Application::Get().IsRuntime())
+	if (AssetContext::Get().PackMode)
 	{
 		const std::string path = MeshCachePath(metadata.Handle).generic_string();
 		uint64_t size = 0;
@@ -106,7 +99,7 @@ bool MeshAssetSerializer::Load(const AssetMetadata& metadata, Ref<Asset>& asset)
 	}
 
 	const fs::path source = ResolveAssetPath(metadata);
-	const fs::path cache = ProjectDirectory() / MeshCachePath(metadata.Handle);
+	const fs::path cache = AssetContext::Get().ProjectDirectory() / MeshCachePath(metadata.Handle);
 	const bool sourceExists = Exists(source);
 	const bool cacheExists = Exists(cache);
 	// A cache without its model is always used.
@@ -141,7 +134,7 @@ bool MeshAssetSerializer::Load(const AssetMetadata& metadata, Ref<Asset>& asset)
 bool AnimationAssetSerializer::Load(const AssetMetadata& metadata, Ref<Asset>& asset) const
 {
 	Ref<Animation> clip;
-	if (Application::Get().IsRuntime())
+	if (AssetContext::Get().PackMode)
 	{
 		const std::string path = AnimationCachePath(metadata.Handle).generic_string();
 		uint64_t size = 0;
@@ -156,7 +149,7 @@ bool AnimationAssetSerializer::Load(const AssetMetadata& metadata, Ref<Asset>& a
 	else
 	{
 		const fs::path source = ResolveAssetPath(metadata);
-		const fs::path cache = ProjectDirectory() / AnimationCachePath(metadata.Handle);
+		const fs::path cache = AssetContext::Get().ProjectDirectory() / AnimationCachePath(metadata.Handle);
 		const bool sourceExists = Exists(source);
 		const bool cacheExists = Exists(cache);
 		const bool fresh = cacheExists && (!sourceExists || ModifiedTime(cache) == ModifiedTime(source));

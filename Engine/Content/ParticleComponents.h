@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Asset/Asset.h"
-#include "Asset/ParticleAsset.h"
+#include "Content/ParticleAsset.h"
 #include "Core/Ref.h"
 
 #include <glm/glm.hpp>

@@ -1,7 +1,7 @@
 #include "ECS/ParticleDrawing.h"
 
 #include "Asset/AssetManager.h"
-#include "Asset/ParticleAsset.h"
+#include "Content/ParticleAsset.h"
 #include "Content/ParticleComponents.h"
 #include "ECS/Components.h"
 #include "ECS/Scene.h"

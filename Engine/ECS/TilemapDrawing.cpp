@@ -1,8 +1,8 @@
 #include "ECS/TilemapDrawing.h"
 
 #include "Asset/AssetManager.h"
-#include "Asset/TileAsset.h"
-#include "Asset/TilemapAsset.h"
+#include "Content/TileAsset.h"
+#include "Content/TilemapAsset.h"
 #include "ECS/Components.h"
 #include "ECS/Scene.h"
 #include "ECS/TilemapGrid.h"

@@ -1,8 +1,8 @@
 #include "Physics/TileColliders2D.h"
 
 #include "Asset/AssetManager.h"
-#include "Asset/TileAsset.h"
-#include "Asset/TilemapAsset.h"
+#include "Content/TileAsset.h"
+#include "Content/TilemapAsset.h"
 #include "ECS/Components/CoreComponents.h"
 #include "ECS/Components/RenderComponents.h"
 #include "ECS/TilemapGrid.h"

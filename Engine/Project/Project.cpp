@@ -1,9 +1,9 @@
 #include "Project/Project.h"
 
-#include "Application/Application.h"
-#include "Asset/EditorAssetManager.h"
+#include "Asset/AssetContext.h"
+#include "AssetManager/EditorAssetManager.h"
 #include "Asset/ReadMostlyMutex.h"
-#include "Asset/RuntimeAssetManager.h"
+#include "AssetManager/RuntimeAssetManager.h"
 #include "Platform/DirectX12/D3D12RendererAPI.h"
 #include "Project/ProjectSerializer.h"
 #include "Renderer/RendererAPI.h"
@@ -33,7 +33,7 @@ namespace {
 	// Which asset manager a project gets: the packed game's or the project folder's.
 	bool IsRuntimeApplication()
 	{
-		return Application::Get().IsRuntime();
+		return AssetContext::Get().PackMode;
 	}
 
 }

@@ -7,7 +7,7 @@
 #include "Renderer/RendererAPI.h"
 #include "Renderer/Texture.h"
 #include "Core/Log.h"
-#include "Utils/ImageLoad.h"
+#include "System/Image/ImageLoad.h"
 
 #include "Platform/DirectX12/D3D12Buffer.h"
 #include "Platform/DirectX12/D3D12CommandBuffer.h"

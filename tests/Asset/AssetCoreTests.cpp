@@ -1,7 +1,7 @@
 #include "AssetTestSupport.h"
 
 #include "Asset/AssetExtensions.h"
-#include "Asset/AssetImporter.h"
+#include "AssetManager/AssetImporter.h"
 #include "Asset/AssetRegistry.h"
 #include "Audio/AudioClip.h"
 #include "Content/Material.h"

@@ -1,7 +1,7 @@
 #include "AssetTestSupport.h"
 
-#include "Asset/EditorAssetManager.h"
-#include "Asset/TileAsset.h"
+#include "AssetManager/EditorAssetManager.h"
+#include "Content/TileAsset.h"
 #include "Platform/Linux/FileSystem.h"
 
 #include <gtest/gtest.h>

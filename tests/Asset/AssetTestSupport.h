@@ -4,10 +4,10 @@
 #include "support/ScratchFolder.h"
 
 #include "Application/Application.h"
-#include "Asset/AssetImporter.h"
+#include "AssetManager/AssetImporter.h"
 #include "Asset/AssetManagerBase.h"
 #include "Asset/AssetSerializer.h"
-#include "Asset/AsyncAssetLoader.h"
+#include "AssetManager/AsyncAssetLoader.h"
 #include "Project/Project.h"
 #include "System/File/VFS.h"
 

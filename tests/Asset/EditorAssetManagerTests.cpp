@@ -1,6 +1,6 @@
 #include "AssetTestSupport.h"
 
-#include "Asset/EditorAssetManager.h"
+#include "AssetManager/EditorAssetManager.h"
 #include "Core/Allocator.h"
 #include "Platform/Linux/FileSystem.h"
 

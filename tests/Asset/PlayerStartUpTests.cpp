@@ -2,7 +2,7 @@
 #include "PackWriter.h"
 
 #include "Asset/AssetManager.h"
-#include "Asset/RuntimeAssetManager.h"
+#include "AssetManager/RuntimeAssetManager.h"
 #include "Audio/AudioClip.h"
 
 #include "Platform/Linux/FileSystem.h"

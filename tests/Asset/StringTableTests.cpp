@@ -1,6 +1,6 @@
 #include "AssetTestSupport.h"
 
-#include "Asset/StringTableSerializer.h"
+#include "AssetManager/StringTableSerializer.h"
 #include "Platform/Linux/FileSystem.h"
 
 #include <gtest/gtest.h>

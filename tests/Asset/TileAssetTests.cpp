@@ -1,7 +1,7 @@
 #include "AssetTestSupport.h"
 #include "PackWriter.h"
 
-#include "Asset/TileSerializers.h"
+#include "AssetManager/TileSerializers.h"
 #include "Platform/Linux/FileSystem.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 #include "support/HeadlessProject.h"
 
 #include "Asset/AssetManager.h"
-#include "Asset/TileAsset.h"
-#include "Asset/TilemapAsset.h"
+#include "Content/TileAsset.h"
+#include "Content/TilemapAsset.h"
 #include "ECS/Components/RenderComponents.h"
 #include "Physics/TileColliders2D.h"
 #include "Project/Project.h"

@@ -3,8 +3,8 @@
 #include "support/ScratchFolder.h"
 
 #include "Application/Application.h"
-#include "Asset/EditorAssetManager.h"
-#include "Asset/RuntimeAssetManager.h"
+#include "AssetManager/EditorAssetManager.h"
+#include "AssetManager/RuntimeAssetManager.h"
 #include "Audio/AudioManager.h"
 #include "Platform/Linux/FileSystem.h"
 #include "Project/Project.h"

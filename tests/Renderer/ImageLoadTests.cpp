@@ -1,6 +1,6 @@
 #include "GLTestSupport.h"
 
-#include "Utils/ImageLoad.h"
+#include "System/Image/ImageLoad.h"
 
 #include <FreeImage.h>
 #include <stb/stb_image_write.h>

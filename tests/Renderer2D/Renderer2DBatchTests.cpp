@@ -5,9 +5,9 @@
 #include "support/ScopedRendererAPI.h"
 
 #include "Core/Allocator.h"
-#include "Asset/ParticleAsset.h"
-#include "Asset/TileAsset.h"
-#include "Asset/TilemapAsset.h"
+#include "Content/ParticleAsset.h"
+#include "Content/TileAsset.h"
+#include "Content/TilemapAsset.h"
 #include "Content/ParticleComponents.h"
 #include "ECS/DebugDraw.h"
 #include "ECS/Entity.h"

@@ -1,4 +1,4 @@
-#include "Asset/ParticleAsset.h"
+#include "Content/ParticleAsset.h"
 #include "Content/ParticleComponents.h"
 #include "ECS/ParticleDrawing.h"
 

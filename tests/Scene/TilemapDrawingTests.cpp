@@ -1,7 +1,7 @@
 #include "support/HeadlessProject.h"
 
-#include "Asset/TileAsset.h"
-#include "Asset/TilemapAsset.h"
+#include "Content/TileAsset.h"
+#include "Content/TilemapAsset.h"
 #include "ECS/Scene.h"
 #include "ECS/TilemapDrawing.h"
 #include "ECS/TilemapGrid.h"

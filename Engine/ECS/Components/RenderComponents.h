@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Asset/Asset.h"
-#include "Asset/TilemapAsset.h"
+#include "Content/TilemapAsset.h"
 #include "Content/Material.h"
 #include "Content/Mesh.h"
 #include "Core/Ref.h"

@@ -7,7 +7,7 @@
 #include "Platform/DirectX12/D3D12Context.h"
 #include "Platform/DirectX12/D3D12Framebuffer.h"
 #include "Renderer/Renderer.h"
-#include "Utils/ImageLoad.h"
+#include "System/Image/ImageLoad.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,7 +7,7 @@
 #include "Platform/OpenGL/GLGraphicsContext.h"
 #include "Renderer/GraphicsContext.h"
 #include "Renderer/RendererAPI.h"
-#include "Utils/ImageLoad.h"
+#include "System/Image/ImageLoad.h"
 
 #include <epoxy/gl.h>
 #include <GLFW/glfw3.h>

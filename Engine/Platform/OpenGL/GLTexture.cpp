@@ -1,6 +1,6 @@
 #include "Platform/OpenGL/GLTexture.h"
 #include "Core/Log.h"
-#include "Utils/ImageLoad.h"
+#include "System/Image/ImageLoad.h"
 
 #include <epoxy/gl.h>
 

@@ -8,7 +8,7 @@
 #include "Platform/Vulkan/VulkanGuiTextures.h"
 #include "Platform/Vulkan/VulkanSwapchain.h"
 #include "Renderer/Renderer.h"
-#include "Utils/ImageLoad.h"
+#include "System/Image/ImageLoad.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,9 +4,9 @@
 
 #include "Application/Application.h"
 #include "Application/Window.h"
-#include "Asset/EditorAssetManager.h"
-#include "Asset/StringTableSerializer.h"
-#include "Asset/TileSerializers.h"
+#include "AssetManager/EditorAssetManager.h"
+#include "AssetManager/StringTableSerializer.h"
+#include "AssetManager/TileSerializers.h"
 #include "Core/Log.h"
 #include "Platform/Linux/FileSystem.h"
 #include "Project/Project.h"

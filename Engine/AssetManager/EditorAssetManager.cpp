@@ -1,11 +1,10 @@
-#include "Asset/EditorAssetManager.h"
+#include "AssetManager/EditorAssetManager.h"
 
-#include "Application/Application.h"
+#include "Asset/AssetContext.h"
 #include "Asset/AssetExtensions.h"
-#include "Asset/AssetImporter.h"
+#include "AssetManager/AssetImporter.h"
 #include "Core/Allocator.h"
 #include "Core/Log.h"
-#include "Project/Project.h"
 #include "System/File/VFS.h"
 #include "Utils/StringUtils.h"
 
@@ -81,11 +80,11 @@ EditorAssetManager::EditorAssetManager()
 {
 	AssetImporter::Init();
 	DeserializeAssetRegistry();
-	if (Application::Get().IsRuntime())
+	if (AssetContext::Get().PackMode)
 		return;
 
 	m_ListenerId = FileSystem::AddChangeListener([this](const FileSystemChangedEvent& event) { OnFileSystemChanged(event); });
-	ProcessDirectory(std::filesystem::path(Project::GetAssetDirectory().string()));
+	ProcessDirectory(std::filesystem::path(AssetContext::Get().AssetDirectory().string()));
 	SerializeAssetRegistry();
 }
 
@@ -152,7 +151,7 @@ const AssetMetadata& EditorAssetManager::FindByKey(const std::string& key)
 
 const std::filesystem::path& EditorAssetManager::CanonicalAssetDirectory()
 {
-	const std::filesystem::path directory = Project::GetAssetDirectory();
+	const std::filesystem::path directory = AssetContext::Get().AssetDirectory();
 	if (directory != m_AssetDirectory || m_CanonicalAssetDirectory.empty())
 	{
 		m_AssetDirectory = directory;
@@ -373,7 +372,7 @@ void EditorAssetManager::SerializeAssetRegistry()
 	});
 
 	// Checked outside the registry lock: one file-system test per record.
-	const std::filesystem::path assetDirectory = Project::GetAssetDirectory();
+	const std::filesystem::path assetDirectory = AssetContext::Get().AssetDirectory();
 	std::map<uint64_t, std::pair<std::string, AssetType>> sorted;
 	for (const AssetMetadata& record : records)
 	{
@@ -387,17 +386,17 @@ void EditorAssetManager::SerializeAssetRegistry()
 	std::string text = sorted.empty() ? "Assets:\n  []\n" : "Assets:\n";
 	for (const auto& [handle, entry] : sorted)
 		text += fmt::format("  - Handle: {}\n    FilePath: {}\n    Type: {}\n", handle, RegistryScalar(entry.first), AssetTypeToString(entry.second));
-	FileSystem::WriteReplacing(Project::GetAssetRegistryPath(), text);
+	FileSystem::WriteReplacing(AssetContext::Get().AssetRegistryPath(), text);
 }
 
 void EditorAssetManager::DeserializeAssetRegistry()
 {
 	ZV_CORE_INFO("[AssetManager] Loading the Asset Registry");
-	const std::string path = Project::GetAssetRegistryPath().string();
+	const std::string path = AssetContext::Get().AssetRegistryPath().string();
 	if (!VFS::Get().Exists(path))
 		return;
 
-	const std::filesystem::path assetDirectory = Project::GetAssetDirectory();
+	const std::filesystem::path assetDirectory = AssetContext::Get().AssetDirectory();
 	try
 	{
 		const YAML::Node document = YAML::Load(VFS::Get().ReadText(path));
@@ -464,7 +463,7 @@ std::filesystem::path EditorAssetManager::Relocate(const std::string& storedPath
 
 	std::string best;
 	uint32_t bestScore = 0;
-	const std::filesystem::path assetDirectory = Project::GetAssetDirectory();
+	const std::filesystem::path assetDirectory = AssetContext::Get().AssetDirectory();
 	std::error_code error;
 	std::filesystem::recursive_directory_iterator entry(assetDirectory, error);
 	for (const std::filesystem::recursive_directory_iterator end; !error && entry != end; entry.increment(error))

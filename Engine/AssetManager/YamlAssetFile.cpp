@@ -1,9 +1,9 @@
-#include "Asset/YamlAssetFile.h"
+#include "AssetManager/YamlAssetFile.h"
 
+#include "Asset/AssetContext.h"
 #include "Asset/AssetSerializer.h"
 #include "Core/Log.h"
 #include "Platform/Linux/FileSystem.h"
-#include "Project/Project.h"
 #include "System/File/VFS.h"
 
 #include <yaml-cpp/yaml.h>
@@ -36,7 +36,7 @@ std::string ReadAssetFileText(const AssetMetadata& metadata)
 
 bool WriteAssetFile(const AssetMetadata& metadata, std::string_view bytes)
 {
-	return FileSystem::WriteReplacing(Project::GetAssetDirectory() / metadata.FilePath, bytes);
+	return FileSystem::WriteReplacing(AssetContext::Get().AssetDirectory() / metadata.FilePath, bytes);
 }
 
 }

@@ -1,4 +1,4 @@
-#include "Asset/FileAssetSerializers.h"
+#include "AssetManager/FileAssetSerializers.h"
 
 #include "Audio/AudioClip.h"
 #include "Core/Log.h"

@@ -1,8 +1,8 @@
-#include "Asset/AssetImporter.h"
+#include "AssetManager/AssetImporter.h"
 
-#include "Asset/FileAssetSerializers.h"
-#include "Asset/StringTableSerializer.h"
-#include "Asset/TileSerializers.h"
+#include "AssetManager/FileAssetSerializers.h"
+#include "AssetManager/StringTableSerializer.h"
+#include "AssetManager/TileSerializers.h"
 #include "Audio/AudioMixerSerializer.h"
 #include "Content/MaterialSerializer.h"
 #include "Content/MeshAssetSerializers.h"

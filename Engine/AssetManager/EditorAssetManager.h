@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Asset/RegistryAssetManager.h"
+#include "AssetManager/RegistryAssetManager.h"
 #include "Platform/Linux/FileSystem.h"
 
 #include <filesystem>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Asset/AssetSerializer.h"
-#include "Asset/TileAsset.h"
-#include "Asset/TilemapAsset.h"
+#include "Content/TileAsset.h"
+#include "Content/TilemapAsset.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "Utils/ImageLoad.h"
+#include "System/Image/ImageLoad.h"
 #include "Core/Log.h"
 #include "Platform/Linux/HeapTuning.h"
 #include "System/File/VFS.h"

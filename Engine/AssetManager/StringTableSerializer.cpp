@@ -1,6 +1,6 @@
-#include "Asset/StringTableSerializer.h"
+#include "AssetManager/StringTableSerializer.h"
 
-#include "Asset/YamlAssetFile.h"
+#include "AssetManager/YamlAssetFile.h"
 #include "Utils/YamlValues.h"
 
 #include <yaml-cpp/yaml.h>

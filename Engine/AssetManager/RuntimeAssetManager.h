@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Asset/RegistryAssetManager.h"
+#include "AssetManager/RegistryAssetManager.h"
 
 namespace Zelvane {
 

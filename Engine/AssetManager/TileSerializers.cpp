@@ -1,6 +1,6 @@
-#include "Asset/TileSerializers.h"
+#include "AssetManager/TileSerializers.h"
 
-#include "Asset/YamlAssetFile.h"
+#include "AssetManager/YamlAssetFile.h"
 #include "Core/Log.h"
 #include "Platform/Linux/FileSystem.h"
 #include "Utils/BinaryReader.h"

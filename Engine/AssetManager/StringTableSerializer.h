@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Asset/AssetSerializer.h"
-#include "Asset/StringTable.h"
+#include "AssetManager/StringTable.h"
 
 #include <string>
 #include <string_view>

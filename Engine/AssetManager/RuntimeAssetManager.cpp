@@ -1,6 +1,6 @@
-#include "Asset/RuntimeAssetManager.h"
+#include "AssetManager/RuntimeAssetManager.h"
 
-#include "Asset/AssetImporter.h"
+#include "AssetManager/AssetImporter.h"
 #include "Core/Log.h"
 #include "Platform/Linux/FileSystem.h"
 #include "System/File/VFS.h"

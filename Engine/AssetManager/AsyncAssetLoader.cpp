@@ -1,14 +1,13 @@
-#include "Asset/AsyncAssetLoader.h"
+#include "AssetManager/AsyncAssetLoader.h"
 
-#include "Application/Application.h"
+#include "Asset/AssetContext.h"
 #include "Asset/AssetManagerBase.h"
 #include "Asset/AssetMetadata.h"
 #include "Asset/AssetSerializer.h"
 #include "Core/ThreadPool.h"
-#include "Project/Project.h"
 #include "Renderer/RendererAPI.h"
 #include "Renderer/Texture.h"
-#include "Utils/ImageLoad.h"
+#include "System/Image/ImageLoad.h"
 
 #include <atomic>
 #include <mutex>
@@ -31,7 +30,7 @@ void AsyncAssetLoader::Request(UUID handle)
 	if (!token)
 		return;
 
-	Ref<AssetManagerBase> manager = Project::GetAssetManager();
+	Ref<AssetManagerBase> manager = AssetContext::Get().ActiveManager();
 	const AssetType type = manager ? manager->GetAssetType(handle) : AssetType::None;
 	s_RequestedCount++;
 
@@ -44,7 +43,7 @@ void AsyncAssetLoader::Request(UUID handle)
 		ThreadPool::Submit([handle, token, path, createOnWorker] { DecodeTextureJob(handle, token, path, createOnWorker); });
 		return;
 	}
-	Application::Get().ScheduleOnMainThread([handle, token] { LoadOnMainThread(handle, token); });
+	AssetContext::Get().ScheduleOnMainThread([handle, token] { LoadOnMainThread(handle, token); });
 }
 
 void AsyncAssetLoader::RequestAll(const std::vector<AssetHandle>& handles)
@@ -77,7 +76,7 @@ void AsyncAssetLoader::Reset()
 
 uint64_t AsyncAssetLoader::TryBeginRequest(AssetHandle handle)
 {
-	Ref<AssetManagerBase> manager = Project::GetAssetManager();
+	Ref<AssetManagerBase> manager = AssetContext::Get().ActiveManager();
 	if (!manager || !manager->IsValidAssetHandle(handle) || manager->IsMemoryAsset(handle) || manager->IsAssetLoaded(handle))
 		return 0;
 
@@ -109,7 +108,7 @@ void AsyncAssetLoader::DecodeTextureJob(AssetHandle handle, uint64_t token, cons
 
 	if (!createOnWorker)
 	{
-		Application::Get().ScheduleOnMainThread([handle, token, pixels, width, height] {
+		AssetContext::Get().ScheduleOnMainThread([handle, token, pixels, width, height] {
 			CreateTextureOnMainThread(handle, token, pixels, width, height);
 		});
 		return;
@@ -126,7 +125,7 @@ void AsyncAssetLoader::CreateTextureOnMainThread(AssetHandle handle, uint64_t to
 
 void AsyncAssetLoader::LoadOnMainThread(AssetHandle handle, uint64_t token)
 {
-	if (Ref<AssetManagerBase> manager = Project::GetAssetManager())
+	if (Ref<AssetManagerBase> manager = AssetContext::Get().ActiveManager())
 		manager->GetAsset(handle);
 	FinishRequest(handle, token);
 }
@@ -149,7 +148,7 @@ void AsyncAssetLoader::CreateAndStoreTexture(AssetHandle handle, const Pixels& p
 	texture->SetData(pixels.get(), width * height * 4);
 	texture->Handle = handle;
 
-	if (Ref<AssetManagerBase> manager = Project::GetAssetManager())
+	if (Ref<AssetManagerBase> manager = AssetContext::Get().ActiveManager())
 		manager->AddLoadedAsset(handle, texture);
 }
 

@@ -1,6 +1,6 @@
-#include "Asset/RegistryAssetManager.h"
+#include "AssetManager/RegistryAssetManager.h"
 
-#include "Asset/AssetImporter.h"
+#include "AssetManager/AssetImporter.h"
 #include "Core/Log.h"
 
 #include <mutex>

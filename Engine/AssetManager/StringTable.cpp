@@ -1,4 +1,4 @@
-#include "Asset/StringTable.h"
+#include "AssetManager/StringTable.h"
 
 #include <algorithm>
 #include <bit>
