@@ -3,7 +3,7 @@
 #include "MedianRatio.h"
 
 #include "Application/Application.h"
-#include "Application/Window.h"
+#include "Window/Window.h"
 #include "Asset/EditorAssetManager.h"
 #include "Core/Log.h"
 #include "Project/Project.h"

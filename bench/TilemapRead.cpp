@@ -3,7 +3,7 @@
 #include "MedianRatio.h"
 
 #include "Application/Application.h"
-#include "Application/Window.h"
+#include "Window/Window.h"
 #include "Asset/TileSerializers.h"
 #include "Platform/Linux/FileSystem.h"
 #include "System/File/VFS.h"

@@ -1,6 +1,6 @@
 #include "Application/Application.h"
-#include "Application/Events/ApplicationEvent.h"
-#include "Application/InputManager.h"
+#include "Window/Events/ApplicationEvent.h"
+#include "Window/InputManager.h"
 #include "Audio/AudioManager.h"
 #include "Core/Log.h"
 #include "Core/Profiling.h"

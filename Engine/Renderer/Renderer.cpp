@@ -1,6 +1,6 @@
 #include "Renderer/Renderer.h"
-#include "Renderer/Renderer2D.h"
-#include "Renderer/Renderer3D.h"
+#include "Renderer2D/Renderer2D.h"
+#include "Renderer3D/Renderer3D.h"
 #include "Renderer/RendererAPI.h"
 
 #include <array>

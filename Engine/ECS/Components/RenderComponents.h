@@ -6,7 +6,7 @@
 #include "Content/Mesh.h"
 #include "Core/Ref.h"
 #include "ECS/SceneCamera.h"
-#include "Renderer/Font.h"
+#include "Renderer2D/Font.h"
 #include "Renderer/Texture.h"
 
 #include <glm/glm.hpp>

@@ -3,7 +3,7 @@
 // that succeeds must give an asset whose saved form reads back to the same asset.
 
 #include "Application/Application.h"
-#include "Application/Window.h"
+#include "Window/Window.h"
 #include "Asset/EditorAssetManager.h"
 #include "Asset/StringTableSerializer.h"
 #include "Asset/TileSerializers.h"
