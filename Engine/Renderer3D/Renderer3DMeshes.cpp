@@ -4,7 +4,7 @@
 
 #include "Content/Material.h"
 #include "Content/Mesh.h"
-#include "ECS/Components/RenderComponents.h"
+#include "Content/MaterialSlot.h"
 #include "Renderer/Renderer.h"
 #include "Renderer3D/Renderer3DData.h"
 

@@ -1,4 +1,4 @@
-#include "ECS/Components/RenderComponents.h"
+#include "Content/MaterialSlot.h"
 
 namespace Zelvane {
 
