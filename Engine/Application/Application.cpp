@@ -9,7 +9,7 @@
 #include "Project/ApplicationSettings.h"
 #include "Project/Project.h"
 #include "Renderer/Renderer.h"
-#include "Platform/DirectX12/D3D12Presentation.h"
+#include "Platform/Devices/PresentableAPI.h"
 #include "Renderer/RendererAPI.h"
 
 #include <cctype>
@@ -49,8 +49,7 @@ Application::Application(const ApplicationSpecification& specification)
 	if (args.Contains("-DirectX12"))
 		CurrentRendererAPI = RendererAPIType::DirectX12;
 	ZV_CORE_INFO("Renderer API: {0}", Renderer::GetAPIName());
-	if (CurrentRendererAPI == RendererAPIType::DirectX12)
-		CurrentRendererAPI = D3D12PresentableAPI(args.Contains("-DirectX12"));
+	CurrentRendererAPI = PresentableAPI(CurrentRendererAPI, args.Contains("-DirectX12"));
 
 	if (!m_Specification.WorkingDirectory.empty())
 		std::filesystem::current_path(m_Specification.WorkingDirectory);

@@ -1,12 +1,14 @@
-#include "Platform/DirectX12/D3D12Presentation.h"
+#include "Platform/Devices/PresentableAPI.h"
 
 #include "Core/Log.h"
 #include "Platform/Vulkan/VulkanProbe.h"
 
 namespace Zelvane {
 
-RendererAPIType D3D12PresentableAPI(bool askedBySwitch)
+RendererAPIType PresentableAPI(RendererAPIType selected, bool askedBySwitch)
 {
+	if (selected != RendererAPIType::DirectX12)
+		return selected;
 	if (askedBySwitch)
 	{
 		ZV_CORE_WARN("[D3D12] The stand-in device draws nothing to the window; start with -OpenGL or -Vulkan to see the game.");
