@@ -7,6 +7,7 @@
 #include "Core/ThreadPool.h"
 #include "Project/Project.h"
 #include "Renderer/RendererAPI.h"
+#include "Renderer/RendererCapabilities.h"
 #include "Renderer/Texture.h"
 #include "Utils/ImageLoad.h"
 
@@ -40,7 +41,7 @@ void AsyncAssetLoader::Request(UUID handle)
 		AssetMetadata record;
 		record.FilePath = manager->GetAssetFilePath(handle);
 		const std::string path = ResolveAssetPath(record).string();
-		const bool createOnWorker = CurrentRendererAPI != RendererAPIType::OpenGL;
+		const bool createOnWorker = GetRendererCapabilities().CreatesTexturesOnWorkers;
 		ThreadPool::Submit([handle, token, path, createOnWorker] { DecodeTextureJob(handle, token, path, createOnWorker); });
 		return;
 	}

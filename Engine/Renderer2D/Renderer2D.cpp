@@ -5,9 +5,9 @@
 #include "Core/Allocator.h"
 #include "Core/Log.h"
 #include "Core/Profiling.h"
-#include "ECS/Components/RenderComponents.h"
+#include "Renderer2D/SpriteComponent.h"
 #include "Renderer/Renderer.h"
-#include "Renderer/RendererAPI.h"
+#include "Renderer/RendererCapabilities.h"
 
 #include <glm/gtc/type_ptr.hpp>
 
@@ -224,7 +224,7 @@ void Renderer2D::Init()
 	s_Data.LineShader = Shader::Create("Assets/Shaders/Renderer2D_Line.glsl");
 	s_Data.TextShader = Shader::Create("Assets/Shaders/Renderer2D_Font.glsl");
 	// Without a graphics API no atlas can be made, so there is no font to load.
-	if (CurrentRendererAPI != RendererAPIType::None)
+	if (GetRendererCapabilities().HasDevice)
 		s_Data.DefaultFont = Ref<Font>::Create(DefaultFontPath);
 
 	s_Data.TextureSlots[0] = s_Data.WhiteTexture;
@@ -705,7 +705,7 @@ void Renderer2D::DrawTriangle(const glm::vec3& p0, const glm::vec3& p1, const gl
 
 glm::mat4 ClipSpaceCorrection(const glm::mat4& m)
 {
-	if (CurrentRendererAPI != RendererAPIType::Vulkan && CurrentRendererAPI != RendererAPIType::DirectX12)
+	if (!GetRendererCapabilities().RemapsClipSpace)
 		return m;
 	const glm::mat4 correction(
 		1.0f, 0.0f, 0.0f, 0.0f,

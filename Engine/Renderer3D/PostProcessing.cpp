@@ -2,7 +2,7 @@
 
 #include "Renderer3D/Renderer3D.h"
 #include "Renderer3D/Renderer3DData.h"
-#include "Renderer/RendererAPI.h"
+#include "Renderer/RendererCapabilities.h"
 
 namespace Zelvane {
 
@@ -85,7 +85,7 @@ void Renderer3D::SetDepthOfField(float focusDistance, float focusRange, float ma
 	post.DoFMaxBlur = maxBlur;
 	post.CameraNear = nearPlane;
 	post.CameraFar = farPlane;
-	post.DepthRangeMinusOneToOne = CurrentRendererAPI == RendererAPIType::OpenGL ? 1.0f : 0.0f;
+	post.DepthRangeMinusOneToOne = GetRendererCapabilities().DepthRangeMinusOneToOne ? 1.0f : 0.0f;
 	post.Padding1[0] = post.Padding1[1] = 0.0f;
 	UploadPostProcess();
 }

@@ -3,7 +3,7 @@
 #include "Content/Mesh.h"
 #include "Core/Log.h"
 #include "Renderer3D/Renderer3DData.h"
-#include "Renderer/RendererAPI.h"
+#include "Renderer/RendererCapabilities.h"
 
 #include <utility>
 
@@ -71,8 +71,7 @@ namespace {
 		pbr.Layout = GetStaticVertexLayout();
 		pbr.DepthCompare = DepthCompareOp::Less;
 		pbr.Cull = CullMode::Back;
-		// Vulkan's clip space has y pointing down, which flips the winding on screen.
-		pbr.FrontFace = CurrentRendererAPI == RendererAPIType::Vulkan ? FrontFace::Clockwise : FrontFace::CounterClockwise;
+		pbr.FrontFace = GetRendererCapabilities().MeshFrontFace;
 		pbr.Blend = BlendMode::None;
 		pbr.ColorFormats = { RGBA16F, RED_INTEGER };
 		pbr.DepthFormat = DEPTH32F;

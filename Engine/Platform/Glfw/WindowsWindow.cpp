@@ -4,12 +4,9 @@
 #include "Window/Events/MouseEvent.h"
 #include "Window/InputManager.h"
 #include "Core/Log.h"
-#include "Platform/OpenGL/GLGraphicsContext.h"
 #include "Renderer/GraphicsContext.h"
-#include "Renderer/RendererAPI.h"
 #include "Utils/ImageLoad.h"
 
-#include <epoxy/gl.h>
 #include <GLFW/glfw3.h>
 
 #include <filesystem>
@@ -120,26 +117,14 @@ bool WindowsWindow::Init(const WindowProps& props)
 
 bool WindowsWindow::CreateNativeWindow(uint32_t width, uint32_t height)
 {
-	const auto create = [&] {
+	for (const WindowAttempt& attempt : GraphicsContext::WindowAttempts())
+	{
+		attempt.ApplyHints();
 		m_Window = glfwCreateWindow(static_cast<int>(width), static_cast<int>(height), m_Data.Title.c_str(), nullptr, nullptr);
-	};
-
-	if (CurrentRendererAPI == RendererAPIType::OpenGL)
-	{
-		// Drivers that cannot give 4.6 (Mesa's software renderer) refuse the window; try the next version.
-		for (const GLContextVersion& version : GLGraphicsContext::ContextVersions)
-		{
-			GLGraphicsContext::ApplyWindowHints(version.Major, version.Minor);
-			create();
-			if (m_Window)
-				break;
-			ZV_CORE_INFO("No OpenGL {0}.{1} context for the window", version.Major, version.Minor);
-		}
-	}
-	else
-	{
-		glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
-		create();
+		if (m_Window)
+			break;
+		if (!attempt.Refused.empty())
+			ZV_CORE_INFO("{0}", attempt.Refused);
 	}
 
 	if (!m_Window)
@@ -301,8 +286,8 @@ std::pair<float, float> WindowsWindow::GetPosition() const
 
 void WindowsWindow::SetVSync(bool enabled)
 {
-	if (CurrentRendererAPI == RendererAPIType::OpenGL)
-		glfwSwapInterval(enabled ? 1 : 0);
+	if (m_Context)
+		m_Context->SetVSync(enabled);
 	m_Data.VSync = enabled;
 }
 
