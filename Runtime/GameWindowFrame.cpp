@@ -1,6 +1,6 @@
 #include "GameWindowFrame.h"
 
-#include "Application/WindowFrame.h"
+#include "Window/WindowFrame.h"
 
 #include <imgui.h>
 

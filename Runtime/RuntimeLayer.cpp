@@ -9,8 +9,8 @@
 #include "Renderer/CommandBuffer.h"
 #include "Renderer/Framebuffer.h"
 #include "Renderer/RenderPass.h"
-#include "Renderer/Renderer2D.h"
-#include "Renderer/Renderer3D.h"
+#include "Renderer2D/Renderer2D.h"
+#include "Renderer3D/Renderer3D.h"
 #include "Scripting/ScriptEngine.h"
 
 #include <imgui.h>

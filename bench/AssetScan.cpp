@@ -3,8 +3,8 @@
 #include "MedianRatio.h"
 
 #include "Application/Application.h"
-#include "Application/Window.h"
 #include "AssetManager/EditorAssetManager.h"
+#include "Window/Window.h"
 #include "Core/Log.h"
 #include "Project/Project.h"
 #include "System/File/VFS.h"

@@ -7,8 +7,8 @@
 #include "support/FakeDevice.h"
 
 #include "Core/Log.h"
-#include "Renderer/Renderer2D.h"
-#include "Renderer/Renderer2DData.h"
+#include "Renderer2D/Renderer2D.h"
+#include "Renderer2D/Renderer2DData.h"
 #include "Renderer/RendererAPI.h"
 
 #include <benchmark/benchmark.h>

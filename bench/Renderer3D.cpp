@@ -10,8 +10,8 @@
 #include "Core/Log.h"
 #include "ECS/Components/RenderComponents.h"
 #include "Renderer/Renderer.h"
-#include "Renderer/Renderer3D.h"
-#include "Renderer/Renderer3DData.h"
+#include "Renderer3D/Renderer3D.h"
+#include "Renderer3D/Renderer3DData.h"
 #include "Renderer/RendererAPI.h"
 
 #include <benchmark/benchmark.h>

@@ -7,10 +7,10 @@
 #include "support/FakeDevice.h"
 
 #include "Core/Log.h"
-#include "Renderer/Font.h"
-#include "Renderer/FontAtlas.h"
-#include "Renderer/Renderer2D.h"
-#include "Renderer/Renderer2DData.h"
+#include "Renderer2D/Font.h"
+#include "Renderer2D/FontAtlas.h"
+#include "Renderer2D/Renderer2D.h"
+#include "Renderer2D/Renderer2DData.h"
 #include "Renderer/RendererAPI.h"
 
 #include <benchmark/benchmark.h>

@@ -3,8 +3,8 @@
 #include "MedianRatio.h"
 
 #include "Application/Application.h"
-#include "Application/Window.h"
 #include "AssetManager/TileSerializers.h"
+#include "Window/Window.h"
 #include "Platform/Linux/FileSystem.h"
 #include "System/File/VFS.h"
 

@@ -11,11 +11,11 @@ seed_font="${4:-}"
 
 sources=(
   "$root/tests/Renderer2D/fuzz/FontFileFuzzer.cpp"
-  "$root/Engine/Renderer/Font.cpp"
-  "$root/Engine/Renderer/FontGeometry.cpp"
-  "$root/Engine/Renderer/FontAtlas.cpp"
-  "$root/Engine/Renderer/MSDF/MsdfShape.cpp"
-  "$root/Engine/Renderer/MSDF/MsdfGenerator.cpp"
+  "$root/Engine/Renderer2D/Font.cpp"
+  "$root/Engine/Renderer2D/FontGeometry.cpp"
+  "$root/Engine/Renderer2D/FontAtlas.cpp"
+  "$root/Engine/Renderer2D/MSDF/MsdfShape.cpp"
+  "$root/Engine/Renderer2D/MSDF/MsdfGenerator.cpp"
   "$root/Engine/System/File/VFS.cpp"
   "$root/Engine/System/File/PackFile.cpp"
   "$root/Engine/Platform/Linux/FileSystem.cpp"
@@ -24,8 +24,8 @@ sources=(
   "$root/Engine/Core/Log.cpp"
   "$root/Engine/Core/ConsoleSink.cpp"
 )
-headers=("$root"/Engine/Renderer/Font.h "$root"/Engine/Renderer/FontGeometry.h "$root"/Engine/Renderer/FontAtlas.h
-  "$root"/Engine/Renderer/MSDF/*.h)
+headers=("$root"/Engine/Renderer2D/Font.h "$root"/Engine/Renderer2D/FontGeometry.h "$root"/Engine/Renderer2D/FontAtlas.h
+  "$root"/Engine/Renderer2D/MSDF/*.h)
 fuzzer="$out/FontFileFuzzer"
 if fuzz_needs_build "$fuzzer" "${sources[@]}" "${headers[@]}"; then
   echo "Building $fuzzer"

@@ -1,7 +1,7 @@
 #include "Application/Application.h"
-#include "Application/Events/ApplicationEvent.h"
-#include "Application/InputManager.h"
 #include "Asset/AssetContext.h"
+#include "Window/Events/ApplicationEvent.h"
+#include "Window/InputManager.h"
 #include "Audio/AudioManager.h"
 #include "Core/Log.h"
 #include "Core/Profiling.h"
@@ -10,7 +10,7 @@
 #include "Project/ApplicationSettings.h"
 #include "Project/Project.h"
 #include "Renderer/Renderer.h"
-#include "Platform/DirectX12/D3D12Presentation.h"
+#include "Platform/Devices/PresentableAPI.h"
 #include "Renderer/RendererAPI.h"
 
 #include <cctype>
@@ -51,8 +51,7 @@ Application::Application(const ApplicationSpecification& specification)
 	if (args.Contains("-DirectX12"))
 		CurrentRendererAPI = RendererAPIType::DirectX12;
 	ZV_CORE_INFO("Renderer API: {0}", Renderer::GetAPIName());
-	if (CurrentRendererAPI == RendererAPIType::DirectX12)
-		CurrentRendererAPI = D3D12PresentableAPI(args.Contains("-DirectX12"));
+	CurrentRendererAPI = PresentableAPI(CurrentRendererAPI, args.Contains("-DirectX12"));
 
 	if (!m_Specification.WorkingDirectory.empty())
 		std::filesystem::current_path(m_Specification.WorkingDirectory);

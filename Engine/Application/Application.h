@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Application/LayerStack.h"
-#include "Application/Window.h"
+#include "Window/Window.h"
 #include "Scripting/ScriptEngine.h"
 #include "Core/Timer.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Application/Events/Event.h"
+#include "Core/Event.h"
 #include "Core/Timestep.h"
 
 #include <string>

@@ -6,6 +6,7 @@
 #include "Asset/AssetSerializer.h"
 #include "Core/ThreadPool.h"
 #include "Renderer/RendererAPI.h"
+#include "Renderer/RendererCapabilities.h"
 #include "Renderer/Texture.h"
 #include "System/Image/ImageLoad.h"
 
@@ -39,7 +40,7 @@ void AsyncAssetLoader::Request(UUID handle)
 		AssetMetadata record;
 		record.FilePath = manager->GetAssetFilePath(handle);
 		const std::string path = ResolveAssetPath(record).string();
-		const bool createOnWorker = CurrentRendererAPI != RendererAPIType::OpenGL;
+		const bool createOnWorker = GetRendererCapabilities().CreatesTexturesOnWorkers;
 		ThreadPool::Submit([handle, token, path, createOnWorker] { DecodeTextureJob(handle, token, path, createOnWorker); });
 		return;
 	}

@@ -1,6 +1,6 @@
 #include "ECS/DebugDraw.h"
 
-#include "Renderer/Renderer2D.h"
+#include "Renderer2D/Renderer2D.h"
 
 namespace Zelvane {
 

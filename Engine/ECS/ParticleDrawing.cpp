@@ -5,7 +5,7 @@
 #include "Content/ParticleComponents.h"
 #include "ECS/Components.h"
 #include "ECS/Scene.h"
-#include "Renderer/Renderer2D.h"
+#include "Renderer2D/Renderer2D.h"
 #include "Renderer/Texture.h"
 
 #include <cmath>

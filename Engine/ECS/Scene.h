@@ -7,7 +7,7 @@
 #include "ECS/Registry/Registry.h"
 #include "ECS/SceneRenderQueries.h"
 #include "Physics/PhysicsWorld.h"
-#include "Renderer/PostProcessing.h"
+#include "Renderer3D/PostProcessing.h"
 
 #include <glm/glm.hpp>
 

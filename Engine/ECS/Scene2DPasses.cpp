@@ -4,7 +4,7 @@
 #include "ECS/Components.h"
 #include "ECS/DebugDraw.h"
 #include "ECS/Scene.h"
-#include "Renderer/Renderer2D.h"
+#include "Renderer2D/Renderer2D.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "Core/Log.h"
 #include "ECS/Components.h"
-#include "Renderer/Renderer3D.h"
+#include "Renderer3D/Renderer3D.h"
 
 #include <cmath>
 #include <string>

@@ -5,7 +5,7 @@
 #include "Content/Mesh.h"
 #include "Core/Profiling.h"
 #include "ECS/Components.h"
-#include "Renderer/Renderer3D.h"
+#include "Renderer3D/Renderer3D.h"
 
 #include <map>
 #include <tuple>

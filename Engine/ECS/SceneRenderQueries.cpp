@@ -4,7 +4,7 @@
 #include "Content/Mesh.h"
 #include "ECS/Components.h"
 #include "ECS/Registry/Registry.h"
-#include "Renderer/Renderer3D.h"
+#include "Renderer3D/Renderer3D.h"
 
 #include <algorithm>
 #include <cmath>

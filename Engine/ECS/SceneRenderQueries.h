@@ -4,7 +4,7 @@
 // which lights survive a cut to 64 and in what order.
 #include "Core/Ref.h"
 #include "ECS/Registry/EntityId.h"
-#include "Renderer/Renderer3DTypes.h"
+#include "Renderer3D/Renderer3DTypes.h"
 
 #include <glm/glm.hpp>
 

@@ -6,7 +6,7 @@
 #include "ECS/Components.h"
 #include "ECS/Scene.h"
 #include "ECS/TilemapGrid.h"
-#include "Renderer/Renderer2D.h"
+#include "Renderer2D/Renderer2D.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 

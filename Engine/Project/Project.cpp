@@ -4,9 +4,9 @@
 #include "AssetManager/EditorAssetManager.h"
 #include "Asset/ReadMostlyMutex.h"
 #include "AssetManager/RuntimeAssetManager.h"
-#include "Platform/DirectX12/D3D12RendererAPI.h"
 #include "Project/ProjectSerializer.h"
 #include "Renderer/RendererAPI.h"
+#include "Renderer/RendererCapabilities.h"
 
 #include <mutex>
 #include <shared_mutex>
@@ -97,8 +97,8 @@ std::filesystem::path Project::GetAssetRegistryPath()
 void SetGlobalTextureFilter(int32_t filter)
 {
 	GlobalTextureFilter = filter;
-	if (CurrentRendererAPI == RendererAPIType::DirectX12)
-		D3D12RebuildSamplers(static_cast<uint32_t>(filter));
+	if (const auto rebuild = GetRendererCapabilities().RebuildSamplers)
+		rebuild(static_cast<uint32_t>(filter));
 }
 
 }

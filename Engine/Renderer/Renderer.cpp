@@ -1,11 +1,8 @@
 #include "Renderer/Renderer.h"
-#include "Renderer/Renderer2D.h"
-#include "Renderer/Renderer3D.h"
 #include "Renderer/RendererAPI.h"
 
 #include <array>
 #include <atomic>
-#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -21,7 +18,6 @@ namespace {
 	std::mutex s_ReleaseMutex;
 	std::array<TaskList, Renderer::FramesInFlight> s_ReleaseQueues;
 	std::atomic<uint64_t> s_FrameNumber = 0;
-	std::unique_ptr<RendererAPI> s_RendererAPI;
 
 	// Outside the lock, so a task may submit further releases.
 	void RunTasks(TaskList& tasks)
@@ -30,22 +26,6 @@ namespace {
 			task();
 		tasks.clear();
 	}
-}
-
-void Renderer::Init()
-{
-	s_RendererAPI = RendererAPI::Create();
-	if (s_RendererAPI)
-		s_RendererAPI->Init();
-	Renderer2D::Init();
-	Renderer3D::Init();
-}
-
-void Renderer::Shutdown()
-{
-	Renderer3D::Shutdown();
-	Renderer2D::Shutdown();
-	FlushResourceFreeQueues();
 }
 
 void Renderer::BeginFrame()
@@ -74,12 +54,6 @@ void Renderer::FlushResourceFreeQueues()
 		}
 	}
 	RunTasks(tasks);
-}
-
-void Renderer::OnWindowResize(uint32_t width, uint32_t height)
-{
-	if (s_RendererAPI)
-		s_RendererAPI->SetViewport(0, 0, width, height);
 }
 
 std::string Renderer::GetAPIName()

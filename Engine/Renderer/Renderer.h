@@ -14,10 +14,11 @@ class Renderer
 public:
 	static constexpr uint32_t FramesInFlight = 3;
 
+	// Start and stop the API and both renderers; defined with the renderers, above the back ends.
 	static void Init();
 	static void Shutdown();
-	static void BeginFrame();
 	static void OnWindowResize(uint32_t width, uint32_t height);
+	static void BeginFrame();
 	// "None", "OpenGL", "Vulkan", "DirectX12"; empty for an unknown value.
 	static std::string GetAPIName();
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Application/Window.h"
+#include "Window/Window.h"
 
 #include <functional>
 #include <string>

@@ -1,7 +1,7 @@
 #include "FakeWindow.h"
 
 #include "Application/Application.h"
-#include "Application/Events/ApplicationEvent.h"
+#include "Window/Events/ApplicationEvent.h"
 #include "Core/ThreadPool.h"
 #include "Project/Project.h"
 #include "Renderer/Renderer.h"

@@ -3,7 +3,7 @@
 #include "AudioTestSupport.h"
 
 #include "Application/Application.h"
-#include "Application/Window.h"
+#include "Window/Window.h"
 #include "Asset/AssetManagerBase.h"
 #include "Audio/AudioClip.h"
 #include "Audio/AudioComponents.h"

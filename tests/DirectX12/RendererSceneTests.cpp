@@ -11,10 +11,10 @@
 #include "Platform/DirectX12/D3D12Pipeline.h"
 #include "Renderer/CommandBuffer.h"
 #include "Renderer/RenderPass.h"
-#include "Renderer/Renderer2D.h"
-#include "Renderer/Renderer2DData.h"
-#include "Renderer/Renderer3D.h"
-#include "Renderer/Renderer3DData.h"
+#include "Renderer2D/Renderer2D.h"
+#include "Renderer2D/Renderer2DData.h"
+#include "Renderer3D/Renderer3D.h"
+#include "Renderer3D/Renderer3DData.h"
 #include "support/LogCapture.h"
 
 #include <glm/gtc/matrix_transform.hpp>

@@ -2,7 +2,7 @@
 #include "support/ScriptFixtureGame.h"
 
 #include "Application/Application.h"
-#include "Application/Window.h"
+#include "Window/Window.h"
 #include "ECS/Components.h"
 #include "ECS/Entity.h"
 #include "ECS/Scene.h"

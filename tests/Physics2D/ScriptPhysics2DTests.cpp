@@ -2,7 +2,7 @@
 #include "support/ScriptFixtureGame.h"
 
 #include "Application/Application.h"
-#include "Application/Window.h"
+#include "Window/Window.h"
 #include "Scripting/Calls/ScriptRaycastHit2D.h"
 #include "Scripting/Host/Assembly.h"
 #include "Scripting/Host/MethodName.h"

@@ -4,10 +4,10 @@
 
 #include "Platform/OpenGL/Buffers/GLUniformBuffer.h"
 #include "Renderer/Framebuffer.h"
-#include "Renderer/PostProcessing.h"
+#include "Renderer3D/PostProcessing.h"
 #include "Renderer/RenderPass.h"
-#include "Renderer/Renderer3D.h"
-#include "Renderer/Renderer3DData.h"
+#include "Renderer3D/Renderer3D.h"
+#include "Renderer3D/Renderer3DData.h"
 
 #include <epoxy/gl.h>
 

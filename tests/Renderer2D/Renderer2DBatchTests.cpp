@@ -14,8 +14,8 @@
 #include "ECS/Scene.h"
 #include "ECS/Components.h"
 #include "Renderer/Renderer.h"
-#include "Renderer/Renderer2D.h"
-#include "Renderer/Renderer2DData.h"
+#include "Renderer2D/Renderer2D.h"
+#include "Renderer2D/Renderer2DData.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>

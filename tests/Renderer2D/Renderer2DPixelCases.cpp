@@ -3,8 +3,8 @@
 #include "Content/Material.h"
 #include "ECS/Components/RenderComponents.h"
 #include "Renderer/RenderPass.h"
-#include "Renderer/Renderer2D.h"
-#include "Renderer/Renderer2DData.h"
+#include "Renderer2D/Renderer2D.h"
+#include "Renderer2D/Renderer2DData.h"
 #include "Renderer/Texture.h"
 
 #include <glm/gtc/matrix_transform.hpp>

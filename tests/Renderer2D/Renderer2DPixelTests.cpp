@@ -3,10 +3,10 @@
 #include "support/GLTestContext.h"
 
 #include "Platform/OpenGL/GLFramebuffer.h"
-#include "Renderer/Font.h"
-#include "Renderer/MSDF/MsdfGenerator.h"
-#include "Renderer/Renderer2D.h"
-#include "Renderer/Renderer2DData.h"
+#include "Renderer2D/Font.h"
+#include "Renderer2D/MSDF/MsdfGenerator.h"
+#include "Renderer2D/Renderer2D.h"
+#include "Renderer2D/Renderer2DData.h"
 
 #include <epoxy/gl.h>
 #include <glm/gtc/matrix_transform.hpp>

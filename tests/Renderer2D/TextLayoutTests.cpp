@@ -5,9 +5,9 @@
 #include "ECS/Components.h"
 #include "ECS/Entity.h"
 #include "ECS/Scene.h"
-#include "Renderer/Font.h"
-#include "Renderer/Renderer2D.h"
-#include "Renderer/Renderer2DData.h"
+#include "Renderer2D/Font.h"
+#include "Renderer2D/Renderer2D.h"
+#include "Renderer2D/Renderer2DData.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // UTF-8 decoding and the rich-text markup, as one table of texts and the glyphs they give.
-#include "Renderer/Renderer2D.h"
+#include "Renderer2D/Renderer2D.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "support/ScopedRendererAPI.h"
 
 #include "Content/Mesh.h"
-#include "Renderer/Renderer3D.h"
-#include "Renderer/Renderer3DData.h"
+#include "Renderer3D/Renderer3D.h"
+#include "Renderer3D/Renderer3DData.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>

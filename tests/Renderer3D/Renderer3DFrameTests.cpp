@@ -4,7 +4,7 @@
 
 #include "Content/Material.h"
 #include "Renderer/Renderer.h"
-#include "Renderer/Renderer2D.h"
+#include "Renderer2D/Renderer2D.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 

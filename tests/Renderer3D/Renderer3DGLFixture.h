@@ -3,8 +3,8 @@
 #include "support/GLTestContext.h"
 #include "support/ScratchFolder.h"
 
-#include "Renderer/Renderer3D.h"
-#include "Renderer/Renderer3DData.h"
+#include "Renderer3D/Renderer3D.h"
+#include "Renderer3D/Renderer3DData.h"
 
 #include <filesystem>
 

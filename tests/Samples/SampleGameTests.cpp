@@ -5,16 +5,16 @@
 #include "Runtime.h"
 #include "RuntimeLayer.h"
 
-#include "Application/InputManager.h"
+#include "Window/InputManager.h"
 #include "Audio/AudioComponents.h"
 #include "Audio/AudioManager.h"
 #include "ECS/Components.h"
 #include "ECS/Entity.h"
 #include "ECS/Scene.h"
 #include "Physics/PhysicsComponents2D.h"
-#include "Platform/Linux/GlfwInputSource.h"
+#include "Platform/Glfw/GlfwInputSource.h"
 #include "Renderer/Framebuffer.h"
-#include "Renderer/Renderer2D.h"
+#include "Renderer2D/Renderer2D.h"
 #include "Renderer/RendererAPI.h"
 
 #include <GLFW/glfw3.h>

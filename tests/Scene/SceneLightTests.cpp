@@ -5,8 +5,8 @@
 #include "ECS/Components.h"
 #include "ECS/Entity.h"
 #include "ECS/Scene.h"
-#include "Renderer/Renderer3D.h"
-#include "Renderer/Renderer3DData.h"
+#include "Renderer3D/Renderer3D.h"
+#include "Renderer3D/Renderer3DData.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>

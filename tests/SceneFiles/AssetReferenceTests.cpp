@@ -1,5 +1,5 @@
 #include "Application/Application.h"
-#include "Application/Window.h"
+#include "Window/Window.h"
 #include "Asset/AssetManagerBase.h"
 #include "Content/ParticleAsset.h"
 #include "Content/TilemapAsset.h"

@@ -1,5 +1,5 @@
 // The script API as a game uses it: C# scripts of the fixture game calling the engine.
-#include "Application/InputManager.h"
+#include "Window/InputManager.h"
 #include "ScriptTestSupport.h"
 #include "Window/FakeInputSource.h"
 

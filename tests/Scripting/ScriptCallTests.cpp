@@ -1,8 +1,8 @@
 // The native script calls, called from C++ the way the managed side calls them.
 #include "Application/Application.h"
-#include "Application/InputManager.h"
+#include "Window/InputManager.h"
 #include "Application/FakeWindow.h"
-#include "Application/Window.h"
+#include "Window/Window.h"
 #include "ECS/Components.h"
 #include "ECS/Entity.h"
 #include "Project/Project.h"

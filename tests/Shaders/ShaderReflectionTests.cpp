@@ -1,6 +1,6 @@
 #include "ShaderTestSupport.h"
 
-#include "Renderer/PostProcessing.h"
+#include "Renderer3D/PostProcessing.h"
 #include "Renderer/ShaderBindings.h"
 #include "Renderer/ShaderCompiler.h"
 #include "Renderer/ShaderReflection.h"

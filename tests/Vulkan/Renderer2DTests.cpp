@@ -2,8 +2,8 @@
 #include "Renderer2D/Renderer2DPixelCases.h"
 
 #include "Renderer/CommandBuffer.h"
-#include "Renderer/Renderer2D.h"
-#include "Renderer/Renderer2DData.h"
+#include "Renderer2D/Renderer2D.h"
+#include "Renderer2D/Renderer2DData.h"
 #include "Renderer/RenderPass.h"
 #include "Renderer/Renderer.h"
 

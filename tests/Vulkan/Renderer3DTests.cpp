@@ -4,8 +4,8 @@
 #include "Content/BuiltInMeshes.h"
 #include "ECS/Components/RenderComponents.h"
 #include "Renderer/CommandBuffer.h"
-#include "Renderer/Renderer3D.h"
-#include "Renderer/Renderer3DData.h"
+#include "Renderer3D/Renderer3D.h"
+#include "Renderer3D/Renderer3DData.h"
 #include "Renderer/RenderPass.h"
 
 #include <glm/gtc/matrix_transform.hpp>

@@ -1,7 +1,7 @@
 #include "support/LogCapture.h"
 #include "support/ScopedRendererAPI.h"
 
-#include "Application/Window.h"
+#include "Window/Window.h"
 #include "Platform/DirectX12/D3D12Context.h"
 #include "Platform/DirectX12/D3D12Gui.h"
 #include "Platform/DirectX12/D3D12Texture.h"

@@ -1,6 +1,6 @@
-#include "Application/Events/ApplicationEvent.h"
-#include "Application/Events/KeyEvent.h"
-#include "Application/Events/MouseEvent.h"
+#include "Window/Events/ApplicationEvent.h"
+#include "Window/Events/KeyEvent.h"
+#include "Window/Events/MouseEvent.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Application/InputSource.h"
+#include "Window/InputSource.h"
 
 #include <map>
 #include <set>

@@ -1,7 +1,7 @@
 #include "FakeInputSource.h"
 
-#include "Application/InputManager.h"
-#include "Platform/Linux/GlfwInputSource.h"
+#include "Window/InputManager.h"
+#include "Platform/Glfw/GlfwInputSource.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>

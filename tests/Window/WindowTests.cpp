@@ -2,12 +2,12 @@
 #include "support/ScratchFolder.h"
 #include "support/ScopedRendererAPI.h"
 
-#include "Application/Events/ApplicationEvent.h"
-#include "Application/Events/KeyEvent.h"
-#include "Application/Events/MouseEvent.h"
-#include "Application/InputManager.h"
-#include "Application/InputSource.h"
-#include "Application/Window.h"
+#include "Window/Events/ApplicationEvent.h"
+#include "Window/Events/KeyEvent.h"
+#include "Window/Events/MouseEvent.h"
+#include "Window/InputManager.h"
+#include "Window/InputSource.h"
+#include "Window/Window.h"
 #include "Renderer/RendererAPI.h"
 
 #include <epoxy/gl.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Application/Application.h"
-#include "Application/Window.h"
+#include "Window/Window.h"
 #include "Asset/AssetManagerBase.h"
 #include "Project/Project.h"
 

@@ -117,4 +117,6 @@ void Shutdown()
 
 }
 
+const GuiBackend D3D12GuiBackend = { D3D12Gui::Init, D3D12Gui::NewFrame, D3D12Gui::Render, D3D12Gui::Shutdown };
+
 }

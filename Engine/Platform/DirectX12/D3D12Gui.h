@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/DirectX12/StandIn/D3D12.h"
+#include "Renderer/RendererCapabilities.h"
 
 struct GLFWwindow;
 struct ImDrawData;
@@ -23,5 +24,7 @@ namespace D3D12Gui {
 	D3D12_GPU_DESCRIPTOR_HANDLE NullView();
 	void Shutdown();
 }
+
+extern const GuiBackend D3D12GuiBackend;
 
 }

@@ -1,8 +1,20 @@
 #include "Platform/DirectX12/D3D12RendererAPI.h"
 
 #include "Platform/DirectX12/D3D12Context.h"
+#include "Platform/DirectX12/D3D12Gui.h"
 
 namespace Zelvane {
+
+// Samplers sit in a heap built from the filter setting, so a new setting rebuilds them.
+const RendererCapabilities D3D12RendererAPI::Capabilities = {
+	.HasDevice = true,
+	.MeshFrontFace = FrontFace::CounterClockwise,
+	.DepthRangeMinusOneToOne = false,
+	.RemapsClipSpace = true,
+	.CreatesTexturesOnWorkers = true,
+	.RebuildSamplers = D3D12RebuildSamplers,
+	.Gui = &D3D12GuiBackend,
+};
 
 void D3D12RendererAPI::SetClearColor(const glm::vec4& color)
 {

@@ -33,6 +33,11 @@ GLGraphicsContext::GLGraphicsContext(void* nativeWindow)
 {
 }
 
+void GLGraphicsContext::SetVSync(bool enabled)
+{
+	glfwSwapInterval(enabled ? 1 : 0);
+}
+
 bool GLGraphicsContext::Init()
 {
 	auto* window = static_cast<GLFWwindow*>(m_Window);

@@ -31,6 +31,7 @@ public:
 	uint32_t GetWidth() const override { return m_Width; }
 	uint32_t GetHeight() const override { return m_Height; }
 	uint32_t GetBackBufferCount() const override { return 2; }
+	void SetVSync(bool enabled) override;
 
 private:
 	void* m_Window; // GLFWwindow, owned by the window

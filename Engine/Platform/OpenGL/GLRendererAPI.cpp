@@ -1,8 +1,20 @@
 #include "Platform/OpenGL/GLRendererAPI.h"
+#include "Platform/OpenGL/GLGui.h"
 
 #include <epoxy/gl.h>
 
 namespace Zelvane {
+
+// One context, current on the main thread only: textures are made there.
+const RendererCapabilities GLRendererAPI::Capabilities = {
+	.HasDevice = true,
+	.MeshFrontFace = FrontFace::CounterClockwise,
+	.DepthRangeMinusOneToOne = true,
+	.RemapsClipSpace = false,
+	.CreatesTexturesOnWorkers = false,
+	.RebuildSamplers = nullptr,
+	.Gui = &GLGuiBackend,
+};
 
 void GLRendererAPI::Init()
 {

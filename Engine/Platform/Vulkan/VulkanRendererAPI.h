@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Renderer/RendererAPI.h"
+#include "Renderer/RendererCapabilities.h"
 
 namespace Zelvane {
 
@@ -9,6 +10,9 @@ namespace Zelvane {
 class VulkanRendererAPI : public RendererAPI
 {
 public:
+	// This back end's conventions; the code above it reads them through GetRendererCapabilities().
+	static const RendererCapabilities Capabilities;
+
 	void Init() override {}
 	void SetViewport(uint32_t, uint32_t, uint32_t, uint32_t) override {}
 	void SetClearColor(const glm::vec4&) override {}

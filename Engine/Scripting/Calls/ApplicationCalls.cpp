@@ -1,6 +1,6 @@
 #include "Application/Application.h"
-#include "Application/InputManager.h"
-#include "Application/Window.h"
+#include "Window/InputManager.h"
+#include "Window/Window.h"
 #include "Core/Log.h"
 #include "Core/Profiling.h"
 #include "ECS/DebugDraw.h"

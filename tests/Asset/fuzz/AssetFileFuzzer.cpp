@@ -3,10 +3,10 @@
 // that succeeds must give an asset whose saved form reads back to the same asset.
 
 #include "Application/Application.h"
-#include "Application/Window.h"
 #include "AssetManager/EditorAssetManager.h"
 #include "AssetManager/StringTableSerializer.h"
 #include "AssetManager/TileSerializers.h"
+#include "Window/Window.h"
 #include "Core/Log.h"
 #include "Platform/Linux/FileSystem.h"
 #include "Project/Project.h"

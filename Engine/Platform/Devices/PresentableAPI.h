@@ -1,0 +1,12 @@
+#pragma once
+
+#include "Renderer/RendererAPI.h"
+
+namespace Zelvane {
+
+// Direct3D 12 runs here only on the stand-in device, which presents nothing. Asked for by a
+// switch, it stays, with a warning; as the default, Vulkan (or OpenGL when Vulkan cannot start)
+// takes its place so the game can be seen. Logs once either way. Any other API is kept as it is.
+RendererAPIType PresentableAPI(RendererAPIType selected, bool askedBySwitch);
+
+}

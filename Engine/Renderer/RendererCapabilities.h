@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Renderer/Pipeline.h"
+
+#include <cstdint>
+
+struct GLFWwindow;
+struct ImDrawData;
+
+namespace Zelvane {
+
+// The GUI library's renderer back end on one device, with its GLFW platform part.
+struct GuiBackend
+{
+	bool (*Init)(GLFWwindow* window); // false (logged) when it cannot run
+	void (*NewFrame)();
+	void (*Render)(ImDrawData* drawData);
+	void (*Shutdown)();
+};
+
+// A back end's conventions that the code above it must follow; one record per back end.
+struct RendererCapabilities
+{
+	// False only for API None: nothing can be made on the device, not even a font atlas.
+	bool HasDevice = false;
+	// Winding of the engine's meshes as the device sees them (Vulkan's y points down).
+	FrontFace MeshFrontFace = FrontFace::CounterClockwise;
+	// Clip-space depth runs from -1 (OpenGL); otherwise from 0.
+	bool DepthRangeMinusOneToOne = false;
+	// Projections are remapped from OpenGL's clip space to the device's 0..1 depth.
+	bool RemapsClipSpace = false;
+	// Textures decoded on a worker may also be created there (not with OpenGL's one context).
+	bool CreatesTexturesOnWorkers = true;
+	// Rebuilds the device's samplers after the global texture filter changes; null when they read it as made.
+	void (*RebuildSamplers)(uint32_t filter) = nullptr;
+	// Null when the API has no device to draw the GUI on.
+	const GuiBackend* Gui = nullptr;
+};
+
+// The record of the selected API (CurrentRendererAPI).
+const RendererCapabilities& GetRendererCapabilities();
+
+}

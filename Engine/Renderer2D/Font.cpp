@@ -1,0 +1,77 @@
+#include "Renderer2D/Font.h"
+
+#include "Core/Log.h"
+#include "Renderer2D/FontAtlas.h"
+#include "Renderer2D/MSDF/MsdfGenerator.h"
+#include "Renderer/Texture.h"
+#include "System/File/VFS.h"
+
+#include <memory>
+
+namespace Zelvane {
+
+namespace {
+	// Corners sharper than this turn (radians) keep their channels apart.
+	constexpr double EdgeColoringAngle = 3.0;
+	constexpr uint64_t EdgeColoringSeed = 0;
+}
+
+const std::vector<uint32_t>& Font::CharacterRanges()
+{
+	static const std::vector<uint32_t> ranges = { 0x0020u | (0x00FFu << 16) };
+	return ranges;
+}
+
+Font::Font() : m_Data(std::make_unique<MSDFData>()) {}
+
+Font::Font(const std::filesystem::path& path) : Font()
+{
+	Load(path, CharacterRanges());
+}
+
+Font::~Font() = default;
+
+void Font::Load(const std::filesystem::path& path, const std::vector<uint32_t>& ranges)
+{
+	const std::string fileName = path.filename().string();
+	m_Name = fileName.substr(0, fileName.find('.'));
+
+	std::vector<uint32_t> charset;
+	for (uint32_t range : ranges)
+		for (uint32_t codepoint = range & 0xFFFFu; codepoint <= (range >> 16); codepoint++)
+			charset.push_back(codepoint);
+
+	uint64_t size = 0;
+	const std::unique_ptr<uint8_t[]> bytes(VFS::Get().ReadBytes(path.string(), size));
+	m_Data = std::make_unique<MSDFData>();
+	if (!bytes || !m_Data->Geometry.Load(m_Data->Glyphs, bytes.get(), size, charset))
+	{
+		m_Data = std::make_unique<MSDFData>();
+		ZV_CORE_ERROR("Could not load font {}", path.string());
+		return;
+	}
+
+	for (GlyphGeometry& glyph : m_Data->Glyphs)
+		Msdf::ColorEdgesInkTrap(glyph.Shape, EdgeColoringAngle, EdgeColoringSeed);
+	const uint32_t side = PackFontAtlas(m_Data->Glyphs, AtlasScale, AtlasPixelRange);
+	m_AtlasTexture = GenerateAtlas("Test", float(AtlasScale), m_Data->Glyphs, m_Data->Geometry, side, side);
+}
+
+Ref<Texture2D> Font::GenerateAtlas(const std::string&, float, const std::vector<GlyphGeometry>& glyphs, const FontGeometry&,
+	uint32_t width, uint32_t height)
+{
+	const std::vector<uint8_t> field = GenerateFontAtlasField(glyphs, width, height, AtlasThreads);
+	TextureSpecification specification;
+	specification.Format = TextureFormat::RGB8;
+	specification.Filter = 1;
+	specification.Wrap = TextureWrap::Repeat;
+	TextureOptions options;
+	options.KeepRows = true;
+	options.GenerateMips = false;
+	Ref<Texture2D> texture = Texture2D::Create(width, height, specification, options);
+	if (texture)
+		texture->SetData(field.data(), uint32_t(field.size()));
+	return texture;
+}
+
+}

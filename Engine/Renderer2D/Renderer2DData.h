@@ -1,0 +1,96 @@
+#pragma once
+
+#include "Renderer/Buffer.h"
+#include "Renderer/CommandBuffer.h"
+#include "Renderer2D/Font.h"
+#include "Renderer/Pipeline.h"
+#include "Renderer2D/Renderer2D.h"
+#include "Renderer/Shader.h"
+#include "Renderer/Texture.h"
+
+#include <array>
+#include <unordered_map>
+
+namespace Zelvane {
+
+// The one static block behind Renderer2D; lives from program start to exit.
+struct Renderer2DData
+{
+	Ref<VertexBuffer> QuadVertexBuffer;
+	Ref<IndexBuffer> QuadIndexBuffer;
+	Ref<Shader> QuadShader;
+	Ref<Pipeline> QuadPipeline;
+	Ref<Pipeline> QuadDepthPipeline;
+	Ref<Pipeline> QuadAdditivePipeline;
+	Ref<Pipeline> QuadAdditiveDepthPipeline;
+	PipelineSpecification QuadPipelineSpec; // template of the custom-material pipelines
+	std::unordered_map<const Shader*, Ref<Pipeline>> CustomPipelines;
+
+	Ref<Texture2D> WhiteTexture;
+	Ref<Font> DefaultFont; // for text that names no font of its own
+
+	Ref<VertexBuffer> CircleVertexBuffer;
+	Ref<Shader> CircleShader;
+	Ref<Pipeline> CirclePipeline;
+
+	Ref<VertexBuffer> LineVertexBuffer;
+	Ref<Shader> LineShader;
+	Ref<Pipeline> LinePipeline;
+	Ref<Pipeline> LineDepthPipeline;
+
+	Ref<VertexBuffer> TextVertexBuffer;
+	Ref<IndexBuffer> TextIndexBuffer;
+	Ref<Shader> TextShader;
+	Ref<Pipeline> TextPipeline;
+	Ref<Pipeline> TextDepthPipeline;
+
+	bool DepthTest = false;
+	uint32_t QuadBlendMode = 1; // 1 normal, 2 additive
+	bool ClipEnabled = false;
+	bool ClipDirty = false;
+	struct
+	{
+		int32_t X = 0, Y = 0, Width = 0, Height = 0;
+	} ClipRect;
+
+	Ref<Zelvane::CommandBuffer> CommandBuffer;
+
+	uint32_t QuadIndexCount = 0;
+	QuadVertex* QuadVertexBufferBase = nullptr;
+	QuadVertex* QuadVertexBufferPtr = nullptr;
+
+	uint32_t CircleIndexCount = 0;
+	CircleVertex* CircleVertexBufferBase = nullptr;
+	CircleVertex* CircleVertexBufferPtr = nullptr;
+
+	uint32_t LineVertexCount = 0;
+	LineVertex* LineVertexBufferBase = nullptr;
+	LineVertex* LineVertexBufferPtr = nullptr;
+
+	uint32_t TextIndexCount = 0;
+	TextVertex* TextVertexBufferBase = nullptr;
+	TextVertex* TextVertexBufferPtr = nullptr;
+
+	float LineWidth = 2.0f;
+
+	std::array<Ref<Texture2D>, Renderer2D::MaxTextureSlots> TextureSlots;
+	uint32_t TextureSlotIndex = 1; // 0 is the white texture
+	std::array<Ref<Texture2D>, Renderer2D::MaxTextureSlots> FontAtlasSlots;
+	uint32_t FontAtlasSlotIndex = 0;
+
+	glm::vec4 QuadVertexPositions[4] = {};
+
+	Renderer2D::Statistics Stats;
+
+	Renderer2DCameraData CameraBuffer;
+	std::array<Ref<UniformBuffer>, Renderer2D::CameraRingSize> CameraUniformBuffers;
+	Ref<UniformBuffer> CurrentCameraBuffer;
+	uint32_t CameraBufferIndex = 0;
+	int32_t CameraBufferFrame = -1;
+
+	Light2DBufferData LightBuffer;
+	std::array<Ref<UniformBuffer>, Renderer2D::CameraRingSize> LightUniformBuffers;
+	Ref<UniformBuffer> CurrentLightBuffer;
+};
+
+}

@@ -1,0 +1,270 @@
+#include "Renderer3D/Renderer3D.h"
+
+#include "Content/Mesh.h"
+#include "Core/Log.h"
+#include "Renderer3D/Renderer3DData.h"
+#include "Renderer/RendererCapabilities.h"
+#include "Renderer/ShaderBindings.h"
+
+#include <utility>
+
+namespace Zelvane {
+
+namespace {
+	Renderer3DData s_Data;
+
+	// Read by scene rendering; nothing changes them.
+	constexpr bool FrustumCullingEnabled = true;
+	constexpr bool DrawSortingEnabled = true;
+	constexpr bool LodEnabled = true;
+
+	Ref<Texture2D> SolidTexture(uint32_t rgba)
+	{
+		TextureSpecification specification;
+		TextureOptions options;
+		options.KeepRows = true;
+		options.GenerateMips = true;
+		Ref<Texture2D> texture = Texture2D::Create(1, 1, specification, options);
+		if (texture)
+			texture->Fill(rgba);
+		return texture;
+	}
+
+	Ref<UniformBuffer> FilledUniformBuffer(uint32_t size, uint32_t binding, const void* data, uint32_t dataSize)
+	{
+		Ref<UniformBuffer> buffer = UniformBuffer::Create(size, binding);
+		if (buffer && dataSize)
+			buffer->SetData(data, dataSize);
+		return buffer;
+	}
+
+	bool IsCompiled(const Ref<Shader>& shader) { return shader && shader->Compiled; }
+
+	// A full-screen pass: no depth, no culling.
+	PipelineSpecification ScreenPass(const Ref<Shader>& shader, std::vector<FramebufferTextureFormat> formats, BlendMode blend, const char* name)
+	{
+		PipelineSpecification specification;
+		specification.Shader = shader;
+		specification.Layout = GetStaticVertexLayout();
+		specification.DepthTest = false;
+		specification.DepthWrite = false;
+		specification.Cull = CullMode::None;
+		specification.Blend = blend;
+		specification.ColorFormats = std::move(formats);
+		specification.DebugName = name;
+		return specification;
+	}
+
+	Ref<Pipeline> TwoSidedPipeline(PipelineSpecification specification, const char* name)
+	{
+		specification.Cull = CullMode::None;
+		specification.DebugName = name;
+		return Pipeline::Create(specification);
+	}
+
+	void CreateMeshPipelines()
+	{
+		using enum FramebufferTextureFormat;
+		s_Data.PBRShader = Shader::Create("Assets/Shaders/Renderer3D_PBR.glsl");
+
+		PipelineSpecification pbr;
+		pbr.Shader = s_Data.PBRShader;
+		pbr.Layout = GetStaticVertexLayout();
+		pbr.DepthCompare = DepthCompareOp::Less;
+		pbr.Cull = CullMode::Back;
+		pbr.FrontFace = GetRendererCapabilities().MeshFrontFace;
+		pbr.Blend = BlendMode::None;
+		pbr.ColorFormats = { RGBA16F, RED_INTEGER };
+		pbr.DepthFormat = DEPTH32F;
+		pbr.DebugName = "Renderer3D-PBR";
+		s_Data.PBRPipeline = Pipeline::Create(pbr);
+		s_Data.PBRPipelineSpec = pbr;
+		s_Data.PBRTwoSidedPipeline = TwoSidedPipeline(pbr, "Renderer3D-PBR-TwoSided");
+
+		PipelineSpecification instanced = pbr;
+		s_Data.InstancedShader = Shader::Create("Assets/Shaders/Renderer3D_PBR_Instanced.glsl");
+		instanced.Shader = s_Data.InstancedShader;
+		instanced.DebugName = "Renderer3D-PBR-Instanced";
+		s_Data.InstancedPipeline = Pipeline::Create(instanced);
+		s_Data.InstancedTwoSidedPipeline = TwoSidedPipeline(instanced, "Renderer3D-PBR-Instanced-TwoSided");
+
+		PipelineSpecification skinned = pbr;
+		s_Data.SkinnedShader = Shader::Create("Assets/Shaders/Renderer3D_PBR_Skinned.glsl");
+		skinned.Shader = s_Data.SkinnedShader;
+		skinned.Layout = GetSkinnedVertexLayout();
+		skinned.DebugName = "Renderer3D-PBR-Skinned";
+		s_Data.SkinnedPipeline = Pipeline::Create(skinned);
+		s_Data.SkinnedPipelineSpec = skinned;
+		s_Data.SkinnedTwoSidedPipeline = TwoSidedPipeline(skinned, "Renderer3D-PBR-Skinned-TwoSided");
+	}
+
+	// The inputs of baked lighting get neutral defaults; the bake pipelines exist only when
+	// their shaders compiled.
+	void CreateBakedLightingInputs()
+	{
+		using enum FramebufferTextureFormat;
+		const uint8_t zeros[32] = {};
+		s_Data.ProbeUniformBuffer = UniformBuffer::Create(32, ShaderBinding::Probe);
+		s_Data.EmptyProbeUniformBuffer = FilledUniformBuffer(32, ShaderBinding::Probe, zeros, sizeof(zeros));
+
+		s_Data.SHProjectShader = Shader::Create("Assets/Shaders/ProjectSH.glsl");
+		if (IsCompiled(s_Data.SHProjectShader))
+		{
+			s_Data.SHProjectPipeline = Pipeline::Create(ScreenPass(s_Data.SHProjectShader, { RGBA16F }, BlendMode::None, "SHProject"));
+			s_Data.SHProjectUniformBuffer = UniformBuffer::Create(16, ShaderBinding::SHProjection);
+		}
+		else
+		{
+			ZV_CORE_ERROR("[GI] ProjectSH shader failed to compile; irradiance volumes disabled.");
+		}
+
+		s_Data.LightmapGBufferShader = Shader::Create("Assets/Shaders/LightmapGBuffer.glsl");
+		s_Data.LightmapGatherShader = Shader::Create("Assets/Shaders/LightmapGather.glsl");
+		s_Data.LightmapDilateShader = Shader::Create("Assets/Shaders/LightmapDilate.glsl");
+		if (IsCompiled(s_Data.LightmapGBufferShader) && IsCompiled(s_Data.LightmapGatherShader) && IsCompiled(s_Data.LightmapDilateShader))
+		{
+			s_Data.LightmapGBufferPipeline = Pipeline::Create(ScreenPass(s_Data.LightmapGBufferShader, { RGBA16F, RGBA16F }, BlendMode::None, "LightmapGBuffer"));
+			PipelineSpecification gather = ScreenPass(s_Data.LightmapGatherShader, { RGBA16F }, BlendMode::None, "LightmapGather");
+			s_Data.LightmapGatherPipeline = Pipeline::Create(gather);
+			gather.Shader = s_Data.LightmapDilateShader;
+			gather.DebugName = "LightmapDilate";
+			s_Data.LightmapDilatePipeline = Pipeline::Create(gather);
+			s_Data.LightmapUniformBuffer = UniformBuffer::Create(16, ShaderBinding::LightmapBake);
+		}
+		else
+		{
+			ZV_CORE_ERROR("[Lightmap] Shaders failed to compile; lightmap baking disabled.");
+		}
+
+		s_Data.GIBakeFaceSize = 16;
+
+		struct
+		{
+			uint8_t Zeros[32] = {};
+			int32_t Counts[4] = { 1, 1, 1, 1 };
+		} defaultVolume;
+		static_assert(sizeof(defaultVolume) == 48);
+		s_Data.IrradianceVolumeUniformBuffer = UniformBuffer::Create(48, ShaderBinding::IrradianceVolume);
+		s_Data.DefaultIrradianceVolumeUniformBuffer = FilledUniformBuffer(48, ShaderBinding::IrradianceVolume, &defaultVolume, sizeof(defaultVolume));
+	}
+
+	void CreateFullscreenQuad()
+	{
+		const MeshVertex vertices[4] = {
+			{ { -1.0f, -1.0f, 0.0f }, {}, {}, { 0.0f, 0.0f }, {} },
+			{ { 1.0f, -1.0f, 0.0f }, {}, {}, { 1.0f, 0.0f }, {} },
+			{ { 1.0f, 1.0f, 0.0f }, {}, {}, { 1.0f, 1.0f }, {} },
+			{ { -1.0f, 1.0f, 0.0f }, {}, {}, { 0.0f, 1.0f }, {} },
+		};
+		s_Data.FullscreenQuadVertexBuffer = VertexBuffer::Create(vertices, sizeof(vertices));
+		if (s_Data.FullscreenQuadVertexBuffer)
+			s_Data.FullscreenQuadVertexBuffer->SetLayout(GetStaticVertexLayout());
+		const uint32_t indices[6] = { 0, 1, 2, 2, 3, 0 };
+		s_Data.FullscreenQuadIndexBuffer = IndexBuffer::Create(indices, 6);
+	}
+
+	// What the image-based lighting inputs hold until an environment is drawn into them.
+	void CreateEnvironmentDefaults()
+	{
+		s_Data.BRDFLutFramebuffer = Framebuffer::Create({ 512, 512, { FramebufferTextureFormat::RGBA16F } });
+		s_Data.FallbackCube = TextureCube::Create(1, FramebufferTextureFormat::RGBA16F, 1);
+	}
+
+	void CreatePostProcessing()
+	{
+		using enum FramebufferTextureFormat;
+		s_Data.TonemapShader = Shader::Create("Assets/Shaders/Tonemap.glsl");
+		s_Data.TonemapPipeline = Pipeline::Create(ScreenPass(s_Data.TonemapShader, { RGBA16F, RED_INTEGER }, BlendMode::None, "Tonemap"));
+		s_Data.PostProcessUniformBuffer = FilledUniformBuffer(sizeof(PostProcessData), ShaderBinding::PostProcess, &s_Data.PostProcess, sizeof(PostProcessData));
+	}
+
+	void CreateBloom()
+	{
+		using enum FramebufferTextureFormat;
+		s_Data.BloomPrefilterShader = Shader::Create("Assets/Shaders/Bloom_Prefilter.glsl");
+		s_Data.BloomDownsampleShader = Shader::Create("Assets/Shaders/Bloom_Downsample.glsl");
+		s_Data.BloomUpsampleShader = Shader::Create("Assets/Shaders/Bloom_Upsample.glsl");
+		s_Data.BloomPrefilterPipeline = Pipeline::Create(ScreenPass(s_Data.BloomPrefilterShader, { RGBA16F }, BlendMode::None, "BloomPrefilter"));
+		s_Data.BloomDownsamplePipeline = Pipeline::Create(ScreenPass(s_Data.BloomDownsampleShader, { RGBA16F }, BlendMode::None, "BloomDownsample"));
+		s_Data.BloomUpsamplePipeline = Pipeline::Create(ScreenPass(s_Data.BloomUpsampleShader, { RGBA16F }, BlendMode::Additive, "BloomUpsample"));
+	}
+}
+
+Renderer3DData& Renderer3D::GetData() { return s_Data; }
+
+void Renderer3D::Init()
+{
+	CreateMeshPipelines();
+
+	s_Data.CameraUniformBuffers.clear();
+	for (uint32_t i = 0; i < Renderer3DData::CameraRingSize; i++)
+		s_Data.CameraUniformBuffers.push_back(UniformBuffer::Create(sizeof(CameraBlock), ShaderBinding::Camera));
+	s_Data.CameraUniformBuffer = s_Data.CameraUniformBuffers.front();
+	s_Data.CameraBufferIndex = 0;
+
+	s_Data.LightUniformBuffers = { UniformBuffer::Create(sizeof(LightBufferData), ShaderBinding::Lights) };
+	s_Data.LightUniformBuffer = s_Data.LightUniformBuffers.front();
+
+	s_Data.WhiteTexture = SolidTexture(0xFFFFFFFF);
+	s_Data.BlackTexture = SolidTexture(0x00000000);
+	s_Data.FlatNormalTexture = SolidTexture(0xFFFF8080);
+
+	s_Data.MainCommandBuffer = CommandBuffer::Create();
+	s_Data.SceneUniformBuffer = UniformBuffer::Create(sizeof(SceneBlock), ShaderBinding::Scene);
+
+	CreateBakedLightingInputs();
+	CreateFullscreenQuad();
+	CreateEnvironmentDefaults();
+	CreatePostProcessing();
+	CreateBloom();
+}
+
+void Renderer3D::Shutdown()
+{
+	s_Data.MainCommandBuffer = nullptr;
+	// The cached custom pipelines go after every other object; a fresh block also resets the
+	// ring positions, so that a later Init starts on empty rings.
+	auto customPipelines = std::exchange(s_Data.CustomPipelines, {});
+	s_Data = Renderer3DData();
+	customPipelines.clear();
+}
+
+uint64_t Renderer3D::CustomPipelineKey(const Shader* shader, uint32_t variant, bool twoSided)
+{
+	return (((reinterpret_cast<uint64_t>(shader) * 4) | variant) * 2) | (twoSided ? 1 : 0);
+}
+
+Ref<Pipeline> Renderer3D::GetCustomPipeline(const Ref<Shader>& shader, uint32_t variant, bool twoSided)
+{
+	if (!IsCompiled(shader))
+		return nullptr;
+	const uint64_t key = CustomPipelineKey(shader.Raw(), variant, twoSided);
+	if (auto found = s_Data.CustomPipelines.find(key); found != s_Data.CustomPipelines.end())
+		return found->second;
+
+	PipelineSpecification specification;
+	switch (variant)
+	{
+		case 1: specification = s_Data.SkinnedPipelineSpec; break;
+		case 2: specification = s_Data.OITPipelineSpec; break;
+		case 3: specification = s_Data.OITSkinnedPipelineSpec; break;
+		default: specification = s_Data.PBRPipelineSpec; break;
+	}
+	if (!specification.Shader)
+		return nullptr; // before Init
+	specification.Shader = shader;
+	if (twoSided)
+		specification.Cull = CullMode::None;
+	specification.DebugName = "Custom-" + shader->GetName();
+	Ref<Pipeline> pipeline = Pipeline::Create(specification);
+	s_Data.CustomPipelines.emplace(key, pipeline);
+	return pipeline;
+}
+
+bool Renderer3D::IsFrustumCullingEnabled() { return FrustumCullingEnabled; }
+bool Renderer3D::IsDrawSortingEnabled() { return DrawSortingEnabled; }
+bool Renderer3D::IsLodEnabled() { return LodEnabled; }
+void Renderer3D::AddCulledObject() { s_Data.CulledObjectCount++; }
+void Renderer3D::AddLodChange() { s_Data.LodChangeCount++; }
+
+}

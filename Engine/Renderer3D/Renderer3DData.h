@@ -1,0 +1,155 @@
+#pragma once
+
+#include "Core/Ref.h"
+#include "Renderer/Buffer.h"
+#include "Renderer/CommandBuffer.h"
+#include "Renderer/Framebuffer.h"
+#include "Renderer/Pipeline.h"
+#include "Renderer3D/PostProcessing.h"
+#include "Renderer/RenderPass.h"
+#include "Renderer3D/Renderer3DTypes.h"
+#include "Renderer/Shader.h"
+#include "Renderer/Texture.h"
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace Zelvane {
+
+class MeshSource;
+struct Renderer3DData;
+
+// The scene-wide bindings of every lit draw, written to out; returns how many.
+constexpr uint32_t MaxSceneBindings = 10;
+uint32_t WriteSceneBindings(const Renderer3DData& data, ResourceBinding* out);
+
+// A list of per-draw buffers that grows to the frame's peak and starts again at 0 each frame,
+// so that no draw of a frame ever sees a buffer that a later draw of that frame rewrote.
+template<typename T>
+struct BufferRing
+{
+	std::vector<Ref<T>> Buffers;
+	uint32_t Position = 0;
+};
+
+// The binding sequence of the last instanced batch. The next batch rewrites only its pipeline,
+// ring blocks and mesh buffers, unless an object that decided it (the material, a map, a scene
+// resource that may be absent) is not the one it was written for.
+struct InstancedBindingList
+{
+	static constexpr uint32_t Capacity = 16 + MaxSceneBindings;
+
+	static constexpr uint32_t KeySize = 10;
+
+	ResourceBinding Entries[Capacity];
+	uint32_t Count = 0; // 0 until the first instanced batch
+	const void* WrittenFor[KeySize] = {}; // the objects that decided it, see VisitBindingKey
+};
+
+// The 3D renderer's process-wide state: empty at program start, filled by Renderer3D::Init.
+struct Renderer3DData
+{
+	static constexpr uint32_t CameraRingSize = 128;
+	static constexpr uint32_t MaxLightBuffers = 128;
+	static constexpr uint32_t MaxInstancesPerBatch = 256;
+
+	Ref<Shader> PBRShader;
+	Ref<Pipeline> PBRPipeline;
+	Ref<Pipeline> PBRTwoSidedPipeline;
+	Ref<Shader> InstancedShader;
+	Ref<Pipeline> InstancedPipeline;
+	Ref<Pipeline> InstancedTwoSidedPipeline;
+	BufferRing<UniformBuffer> InstanceUniformBuffers;
+	BufferRing<StorageBuffer> IndirectArgsBuffers;
+	Ref<Shader> SkinnedShader;
+	Ref<Pipeline> SkinnedPipeline;
+	Ref<Pipeline> SkinnedTwoSidedPipeline;
+	BufferRing<UniformBuffer> BoneUniformBuffers;
+	// Bases of the custom material pipelines.
+	PipelineSpecification PBRPipelineSpec;
+	PipelineSpecification SkinnedPipelineSpec;
+	PipelineSpecification OITPipelineSpec;
+	PipelineSpecification OITSkinnedPipelineSpec;
+	std::unordered_map<uint64_t, Ref<Pipeline>> CustomPipelines;
+
+	std::vector<Ref<UniformBuffer>> CameraUniformBuffers;
+	uint32_t CameraBufferIndex = 0;
+	Ref<UniformBuffer> CameraUniformBuffer;
+	BufferRing<UniformBuffer> ObjectUniformBuffers;
+	int32_t LastFrameIndex = -1;
+	Ref<UniformBuffer> LightUniformBuffer;
+	std::vector<Ref<UniformBuffer>> LightUniformBuffers;
+	uint32_t LightBufferUseCount = 0;
+
+	Ref<Texture2D> WhiteTexture;
+	Ref<Texture2D> FlatNormalTexture;
+	Ref<CommandBuffer> MainCommandBuffer; // every Renderer3D recording
+
+	CameraBlock CameraData;
+	ObjectData Object;
+	ObjectData InstancedObject; // shared by the batches of one instanced submission
+	BoneData Bones;
+	LightBufferData LightBuffer;
+	InstanceData InstanceStaging[MaxInstancesPerBatch]; // reused by every instanced batch
+	InstancedBindingList InstancedBindings;
+
+	Ref<Texture2D> BlackTexture;
+
+	// Baked-lighting inputs: nothing bakes or loads them, so draws get the defaults.
+	bool BakingLightmaps = false;
+	Ref<UniformBuffer> ProbeUniformBuffer;
+	Ref<UniformBuffer> EmptyProbeUniformBuffer;
+	Ref<UniformBuffer> IrradianceVolumeUniformBuffer;
+	Ref<UniformBuffer> DefaultIrradianceVolumeUniformBuffer;
+	Ref<Shader> LightmapGBufferShader;
+	Ref<Pipeline> LightmapGBufferPipeline;
+	Ref<Shader> LightmapGatherShader;
+	Ref<Pipeline> LightmapGatherPipeline;
+	Ref<UniformBuffer> LightmapUniformBuffer;
+	Ref<Framebuffer> LightmapFramebuffer;
+	Ref<Shader> LightmapDilateShader;
+	Ref<Pipeline> LightmapDilatePipeline;
+	glm::vec4 LightmapScaleOffset = glm::vec4(-1.0f, -1.0f, 0.0f, 0.0f); // serves one SubmitMesh
+	bool LightmapsBaked = false;
+	Ref<Shader> SHProjectShader;
+	Ref<Pipeline> SHProjectPipeline;
+	Ref<UniformBuffer> SHProjectUniformBuffer;
+	int32_t GIBakeFaceSize = 0;
+
+	SceneBlock SceneData{};
+	Ref<UniformBuffer> SceneUniformBuffer;
+
+	Ref<TextureCube> IrradianceCube;
+	Ref<TextureCube> PrefilteredCube;
+	Ref<TextureCube> FallbackCube;
+	Ref<Framebuffer> BRDFLutFramebuffer;
+
+	Ref<VertexBuffer> FullscreenQuadVertexBuffer;
+	Ref<IndexBuffer> FullscreenQuadIndexBuffer;
+
+	Ref<Shader> TonemapShader;
+	Ref<Pipeline> TonemapPipeline;
+	Ref<UniformBuffer> PostProcessUniformBuffer;
+	PostProcessData PostProcess = MakePostProcessData(PostProcessSettings());
+
+	Ref<Framebuffer> ViewportTarget;
+
+	Ref<Shader> BloomPrefilterShader;
+	Ref<Shader> BloomDownsampleShader;
+	Ref<Shader> BloomUpsampleShader;
+	Ref<Pipeline> BloomPrefilterPipeline;
+	Ref<Pipeline> BloomDownsamplePipeline;
+	Ref<Pipeline> BloomUpsamplePipeline;
+	std::vector<Ref<Framebuffer>> BloomFramebuffers; // level 0 the largest
+	std::vector<Ref<RenderPass>> BloomRenderPasses;
+	glm::uvec2 BloomSize = glm::uvec2(0); // level 0's size when the chain was built
+
+	bool SSAOEnabled = false;
+	Zelvane::SSAOParams SSAO = SSAOParamsOf(PostProcessSettings());
+
+	uint32_t CulledObjectCount = 0;
+	uint32_t LodChangeCount = 0;
+};
+
+}

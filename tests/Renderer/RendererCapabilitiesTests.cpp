@@ -1,0 +1,107 @@
+#include "Platform/Devices/PresentableAPI.h"
+#include "Renderer/GraphicsContext.h"
+#include "Renderer/RendererAPI.h"
+#include "Renderer/RendererCapabilities.h"
+#include "Renderer2D/Renderer2D.h"
+#include "support/ScopedRendererAPI.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace Zelvane {
+
+namespace {
+	struct ExpectedRecord
+	{
+		RendererAPIType API;
+		bool HasDevice;
+		FrontFace MeshFrontFace;
+		bool DepthRangeMinusOneToOne;
+		bool RemapsClipSpace;
+		bool CreatesTexturesOnWorkers;
+		bool RebuildsSamplers;
+		bool HasGui;
+	};
+
+	constexpr FrontFace CCW = FrontFace::CounterClockwise;
+	constexpr FrontFace CW = FrontFace::Clockwise;
+
+	// An unknown value reads as API None.
+	constexpr ExpectedRecord Records[] = {
+		{ RendererAPIType::None, false, CCW, false, false, true, false, false },
+		{ RendererAPIType::OpenGL, true, CCW, true, false, false, false, true },
+		{ RendererAPIType::Vulkan, true, CW, false, true, true, false, true },
+		{ RendererAPIType::DirectX12, true, CCW, false, true, true, true, true },
+		{ static_cast<RendererAPIType>(7), false, CCW, false, false, true, false, false },
+	};
+}
+
+TEST(RendererCapabilities, EachBackEndGivesItsOwnRecord)
+{
+	for (const ExpectedRecord& expected : Records)
+	{
+		SCOPED_TRACE(static_cast<int>(expected.API));
+		Testing::ScopedRendererAPI api(expected.API);
+		const RendererCapabilities& record = GetRendererCapabilities();
+		EXPECT_EQ(record.HasDevice, expected.HasDevice);
+		EXPECT_EQ(record.MeshFrontFace, expected.MeshFrontFace);
+		EXPECT_EQ(record.DepthRangeMinusOneToOne, expected.DepthRangeMinusOneToOne);
+		EXPECT_EQ(record.RemapsClipSpace, expected.RemapsClipSpace);
+		EXPECT_EQ(record.CreatesTexturesOnWorkers, expected.CreatesTexturesOnWorkers);
+		EXPECT_EQ(record.RebuildSamplers != nullptr, expected.RebuildsSamplers);
+		ASSERT_EQ(record.Gui != nullptr, expected.HasGui);
+		if (record.Gui)
+		{
+			EXPECT_TRUE(record.Gui->Init && record.Gui->NewFrame && record.Gui->Render && record.Gui->Shutdown);
+		}
+	}
+}
+
+TEST(RendererCapabilities, TheFrontEndsClipSpaceFollowsTheRecord)
+{
+	const glm::mat4 projection = glm::perspective(1.0f, 1.5f, 0.1f, 100.0f);
+	for (const ExpectedRecord& expected : Records)
+	{
+		Testing::ScopedRendererAPI api(expected.API);
+		EXPECT_EQ(ClipSpaceCorrection(projection) != projection, expected.RemapsClipSpace) << static_cast<int>(expected.API);
+	}
+}
+
+// OpenGL tries each context version in turn and says which one was refused; the others make
+// one window without a client API.
+TEST(RendererCapabilities, WindowAttemptsComeFromTheSelectedAPI)
+{
+	{
+		Testing::ScopedRendererAPI api(RendererAPIType::OpenGL);
+		const std::vector<WindowAttempt> attempts = GraphicsContext::WindowAttempts();
+		ASSERT_EQ(attempts.size(), 2u);
+		EXPECT_EQ(attempts[0].Refused, "No OpenGL 4.6 context for the window");
+		EXPECT_EQ(attempts[1].Refused, "No OpenGL 4.5 context for the window");
+		for (const WindowAttempt& attempt : attempts)
+			EXPECT_TRUE(attempt.ApplyHints);
+	}
+	for (auto value : { RendererAPIType::None, RendererAPIType::Vulkan, RendererAPIType::DirectX12 })
+	{
+		Testing::ScopedRendererAPI api(value);
+		const std::vector<WindowAttempt> attempts = GraphicsContext::WindowAttempts();
+		ASSERT_EQ(attempts.size(), 1u) << static_cast<int>(value);
+		EXPECT_TRUE(attempts[0].ApplyHints);
+		EXPECT_TRUE(attempts[0].Refused.empty());
+	}
+}
+
+// Only Direct3D 12 is ever replaced.
+TEST(RendererCapabilities, PresentableAPIKeepsEveryAPIButDirect3D12)
+{
+	for (auto value : { RendererAPIType::None, RendererAPIType::OpenGL, RendererAPIType::Vulkan })
+	{
+		EXPECT_EQ(PresentableAPI(value, false), value);
+		EXPECT_EQ(PresentableAPI(value, true), value);
+	}
+	EXPECT_EQ(PresentableAPI(RendererAPIType::DirectX12, true), RendererAPIType::DirectX12);
+}
+
+}
