@@ -1,12 +1,12 @@
 #pragma once
 
 #include "ECS/Scene.h"
+#include "ECS/ScriptField.h"
 #include "Scripting/FileWatcher.h"
 #include "Scripting/Host/Assembly.h"
 #include "Scripting/Host/HostInstance.h"
 #include "Scripting/ScriptClass.h"
 #include "Scripting/ScriptEngine.h"
-#include "Scripting/ScriptField.h"
 #include "Scripting/ScriptInstance.h"
 
 #include <atomic>

@@ -1,5 +1,5 @@
+#include "ECS/ScriptField.h"
 #include "SceneFileSupport.h"
-#include "Scripting/ScriptField.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

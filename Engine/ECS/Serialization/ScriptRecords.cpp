@@ -1,7 +1,7 @@
 #include "Core/Log.h"
 #include "ECS/SceneSerializer.h"
+#include "ECS/ScriptField.h"
 #include "ECS/Serialization/ComponentRecord.h"
-#include "Scripting/ScriptField.h"
 
 #include <algorithm>
 
