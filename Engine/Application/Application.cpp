@@ -1,10 +1,12 @@
 #include "Application/Application.h"
 #include "Application/Events/ApplicationEvent.h"
 #include "Application/InputManager.h"
+#include "Application/SceneSystemSetup.h"
 #include "Audio/AudioManager.h"
 #include "Core/Log.h"
 #include "Core/Profiling.h"
 #include "Core/ThreadPool.h"
+#include "ECS/SceneSystem.h"
 #include "ImGui/ImGuiLayer.h"
 #include "Project/ApplicationSettings.h"
 #include "Project/Project.h"
@@ -39,6 +41,8 @@ Application::Application(const ApplicationSpecification& specification)
 	: m_Specification(specification)
 {
 	s_Instance = this;
+	RegisterSceneSystems();
+	SceneSystems::Get().EventCallback = [this](Event& event) { OnEvent(event); };
 
 	// Later switches win: Direct3D 12 over Vulkan over OpenGL.
 	const ApplicationCommandLineArgs& args = m_Specification.CommandLineArgs;
@@ -76,6 +80,7 @@ Application::Application(const ApplicationSpecification& specification)
 
 Application::~Application()
 {
+	SceneSystems::Get().EventCallback = nullptr;
 	ThreadPool::Stop();
 	ScriptEngine::Shutdown();
 	Project::SetActive(nullptr);

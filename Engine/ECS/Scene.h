@@ -244,6 +244,9 @@ public:
 	void SetCharacterVelocity(Entity entity, const glm::vec3& velocity);
 	bool IsCharacterGrounded(Entity entity) const;
 
+	// The ScriptComponent pool's ids, last element first, in a buffer reused from frame to frame.
+	const std::vector<EntityId>& SnapshotScriptEntities();
+
 	// Steps of the navigation, UI, animation and effect subsystems.
 	// Frees the navigation crowd of an earlier run.
 	void DestroyNavigationCrowd();
@@ -303,10 +306,7 @@ public:
 private:
 	// The entity's layer (mod 32) set in mask, and the entity active in its hierarchy.
 	bool InLayerMask(uint32_t mask, EntityId entity) const;
-	void DestroyPhysicsBodies(Entity& entity);
 	void ResetParticleSystems();
-	// The ScriptComponent pool's ids, last element first, in a buffer reused from frame to frame.
-	const std::vector<EntityId>& SnapshotScriptEntities();
 
 	std::vector<EntityId> m_ScriptSnapshot;
 	std::vector<ContactEvent> m_ContactEvents; // swapped with the 3D world's queue each step

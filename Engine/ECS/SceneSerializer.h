@@ -5,7 +5,6 @@
 #include "Core/UUID.h"
 #include "ECS/Scene.h"
 #include "ECS/ScriptField.h"
-#include "Scripting/ScriptEngine.h"
 
 #include <string>
 #include <unordered_map>

@@ -34,7 +34,6 @@ struct ScriptEngineData
 	std::unordered_map<UUID, ScriptInstanceMap> EntityInstances;
 	// Raised at every change of EntityInstances: the frame update's per-entity lists are rebuilt then.
 	uint64_t InstancesGeneration = 1;
-	std::unordered_map<UUID, EntityOverrideMap> EntityOverrides;
 
 	Ref<Scene> SceneContext; // set only through ScriptEngine::AssignSceneContext
 

@@ -3,7 +3,6 @@
 #include "ECS/Entity.h"
 #include "ECS/ScriptField.h"
 #include "ECS/Serialization/FieldTable.h"
-#include "Scripting/ScriptEngine.h"
 
 #include <string>
 #include <vector>
