@@ -1,6 +1,7 @@
 // A pyramid of 1,000 boxes stepped for 600 fixed steps through the scene (components pushed,
 // world stepped, poses and velocities written back, events gathered and delivered) against the
 // same bodies stepped with Box2D directly, with the same sub-steps, in the same run.
+#include "Application/SceneSystemSetup.h"
 #include "Core/Allocator.h"
 #include "ECS/Components.h"
 #include "ECS/Entity.h"
@@ -134,6 +135,7 @@ namespace {
 
 int main(int argc, char** argv)
 {
+	RegisterSceneSystems();
 	benchmark::Initialize(&argc, argv);
 	benchmark::RunSpecifiedBenchmarks();
 	benchmark::Shutdown();

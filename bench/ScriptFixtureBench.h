@@ -2,6 +2,7 @@
 
 // What the script benchmarks share: a scratch working folder and the script engine started on
 // the tests' fixture game, copied out of the build (ZELVANE_OUTPUT_DIR, SCRIPT_FIXTURE_DIR).
+#include "Application/SceneSystemSetup.h"
 #include "Scripting/ScriptEngineData.h"
 
 #include <cstdlib>
@@ -42,6 +43,7 @@ inline bool StartFixtureScripts()
 	for (const char* file : { "Fixture.dll", "FixtureLib.dll" })
 		fs::copy_file(fixture / file, fs::path("Game") / file);
 	ScriptApplication::Set(&application);
+	RegisterSceneSystems();
 	ScriptEngine::Init({ "ZelvaneScriptBridge.dll" });
 	ScriptEngine::LoadGameLibraries("Game/Fixture.dll");
 	ScriptEngine::LoadAppAssembly("Game/Fixture.dll");

@@ -1,4 +1,5 @@
 #include "Application/Application.h"
+#include "Application/SceneSystemSetup.h"
 #include "Asset/AssetContext.h"
 #include "Window/Events/ApplicationEvent.h"
 #include "Window/InputManager.h"
@@ -6,6 +7,7 @@
 #include "Core/Log.h"
 #include "Core/Profiling.h"
 #include "Core/ThreadPool.h"
+#include "ECS/SceneSystem.h"
 #include "ImGui/ImGuiLayer.h"
 #include "Project/ApplicationSettings.h"
 #include "Project/Project.h"
@@ -41,6 +43,8 @@ Application::Application(const ApplicationSpecification& specification)
 {
 	s_Instance = this;
 	ProvideAssetContext();
+	RegisterSceneSystems();
+	SceneSystems::Get().EventCallback = [this](Event& event) { OnEvent(event); };
 
 	// Later switches win: Direct3D 12 over Vulkan over OpenGL.
 	const ApplicationCommandLineArgs& args = m_Specification.CommandLineArgs;
@@ -77,6 +81,7 @@ Application::Application(const ApplicationSpecification& specification)
 
 Application::~Application()
 {
+	SceneSystems::Get().EventCallback = nullptr;
 	ThreadPool::Stop();
 	ScriptEngine::Shutdown();
 	Project::SetActive(nullptr);

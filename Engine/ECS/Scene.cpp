@@ -1,7 +1,5 @@
 #include "ECS/Scene.h"
 
-#include "Audio/AudioComponents.h"
-#include "Audio/AudioManager.h"
 #include "Content/AnimationComponents.h"
 #include "Content/ParticleComponents.h"
 #include "Content/TerrainComponents.h"
@@ -10,12 +8,10 @@
 #include "ECS/Components/RenderComponents.h"
 #include "ECS/Components/UIComponents.h"
 #include "ECS/Entity.h"
-#include "Physics/Physics2D.h"
+#include "ECS/SceneSystem.h"
 #include "Physics/PhysicsComponents2D.h"
 #include "Physics/PhysicsComponents3D.h"
-#include "Physics/PhysicsWorld.h"
 #include "Renderer/Texture.h"
-#include "Scripting/ScriptEngine.h"
 
 #include <algorithm>
 
@@ -26,16 +22,8 @@ Scene::Scene() = default;
 Scene::~Scene()
 {
 	// A scene released without a runtime stop still owns its worlds.
-	if (PhysicsWorld2D != 0)
-	{
-		Physics2D::DestroyWorld(PhysicsWorld2D);
-		PhysicsWorld2D = 0;
-	}
-	if (PhysicsWorld3D)
-	{
-		PhysicsWorld3D->Shutdown();
-		PhysicsWorld3D.reset();
-	}
+	if (SceneSystem* physics = SceneSystems::Get().Physics)
+		physics->OnRuntimeStop(*this);
 }
 
 Entity Scene::CreateEntity(const std::string& name)
@@ -68,59 +56,21 @@ Entity Scene::CreateEntityWithId(UUID id, const std::string& name)
 	return entity;
 }
 
-void Scene::DestroyPhysicsBodies(Entity& entity)
-{
-	const EntityId handle = entity.GetHandle();
-	if (IsRunning)
-	{
-		// Tile colliders have a body of their own that would otherwise stay in the world.
-		auto destroy2D = [](uint64_t& body) {
-			if (body == 0)
-				return;
-			if (Physics2D::IsBodyValid(body))
-				Physics2D::DestroyBody(body);
-			body = 0;
-		};
-		if (auto* body = Registry.TryGet<Rigidbody2DComponent>(handle))
-			destroy2D(body->RuntimeBody);
-		if (auto* tilemap = Registry.TryGet<TilemapComponent>(handle))
-			destroy2D(tilemap->RuntimeBody);
-	}
-
-	if (!PhysicsWorld3D)
-		return;
-	if (auto* body = Registry.TryGet<Rigidbody3DComponent>(handle))
-	{
-		PhysicsWorld3D->DestroyBody(body->BodyID);
-		body->BodyID = -1;
-	}
-	if (auto* character = Registry.TryGet<CharacterController3DComponent>(handle))
-	{
-		if (character->CharacterIndex >= 0)
-			PhysicsWorld3D->SetCharacterEnabled(character->CharacterIndex, false);
-		character->CharacterIndex = -1;
-	}
-	// The terrain's height field, likewise.
-	if (auto* terrain = Registry.TryGet<TerrainComponent>(handle))
-	{
-		PhysicsWorld3D->DestroyBody(terrain->BodyID);
-		terrain->BodyID = -1;
-	}
-}
-
 void Scene::DestroyEntity(Entity entity)
 {
 	const EntityId handle = entity.GetHandle();
 	if (!Registry.Valid(handle))
 		return;
 
-	DestroyPhysicsBodies(entity);
+	const SceneSystems& systems = SceneSystems::Get();
+	if (systems.Physics)
+		systems.Physics->OnEntityDestroyed(*this, entity);
 	if (IsRunning)
 	{
-		ScriptEngine::OnDestroyEntity(entity);
-		// A looping sound would otherwise play on without its entity.
-		if (Registry.Has<AudioSourceComponent>(handle) && Registry.Has<IDComponent>(handle))
-			AudioManager::Get().RemoveSource(Registry.Get<IDComponent>(handle).ID);
+		if (systems.Scripts)
+			systems.Scripts->OnEntityDestroyed(*this, entity);
+		if (systems.Audio)
+			systems.Audio->OnEntityDestroyed(*this, entity);
 	}
 
 	if (const auto* transform = Registry.TryGet<TransformComponent>(handle))

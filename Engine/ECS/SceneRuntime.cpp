@@ -1,14 +1,10 @@
 #include "ECS/Scene.h"
 
-#include "Application/Application.h"
-#include "Audio/AudioComponents.h"
 #include "Content/ParticleComponents.h"
 #include "ECS/DebugDraw.h"
 #include "ECS/Entity.h"
 #include "ECS/SceneEvents.h"
-#include "Physics/Physics2D.h"
-#include "Physics/PhysicsWorld.h"
-#include "Scripting/ScriptEngine.h"
+#include "ECS/SceneSystem.h"
 
 namespace Zelvane {
 
@@ -41,52 +37,33 @@ void Scene::OnRuntimeStart(bool sceneSwitch)
 {
 	IsRunning = true;
 	FixedTimeAccumulator = 0.0f;
+	const SceneSystems& systems = SceneSystems::Get();
+	if (systems.EventCallback)
 	{
 		SceneStartEvent event(Ref<Scene>(this));
-		Application::Get().OnEvent(event);
+		systems.EventCallback(event);
 	}
 
-	OnPhysics2DStart();
-	OnPhysicsStart();
-	OnAudioStart();
+	if (systems.Physics)
+		systems.Physics->OnRuntimeStart(*this, sceneSwitch);
+	if (systems.Audio)
+		systems.Audio->OnRuntimeStart(*this, sceneSwitch);
 	DestroyNavigationCrowd();
 	ResetParticleSystems();
-
-	const bool keep = sceneSwitch || !CarriedInEntities.empty();
-	ScriptEngine::OnRuntimeStart(Ref<Scene>(this), keep);
-
-	// A copy: creation methods may add or destroy scripted entities.
-	const std::vector<EntityId> scripted = SnapshotScriptEntities();
-	for (EntityId id : scripted)
-	{
-		if (!Registry.Valid(id) || !Registry.Has<ScriptComponent>(id))
-			continue;
-		if (const auto* identity = Registry.TryGet<IDComponent>(id);
-			identity && CarriedInEntities.contains(uint64_t(identity->ID)) && ScriptEngine::HasEntityScriptInstances(identity->ID))
-			continue;
-		ScriptEngine::OnCreateEntity(Entity(id, Ref<Scene>(this)));
-	}
+	if (systems.Scripts)
+		systems.Scripts->OnRuntimeStart(*this, sceneSwitch);
 }
 
 void Scene::OnRuntimeStop()
 {
 	DebugDraw::Clear();
-	if (PhysicsWorld2D != 0)
-	{
-		Physics2D::DestroyWorld(PhysicsWorld2D);
-		PhysicsWorld2D = 0;
-	}
-	if (PhysicsWorld3D)
-	{
-		std::unique_ptr<PhysicsWorld> world = std::move(PhysicsWorld3D);
-		world->Shutdown();
-	}
-
-	DestroyAudioSources();
-	ListenerHasPrevious = false;
-	Registry.ViewOf<AudioSourceComponent>().Each([](AudioSourceComponent& source) { source.HasLastPosition = false; });
-
-	ScriptEngine::OnRuntimeStop(CarriedOutEntities.empty() ? nullptr : &CarriedOutEntities);
+	const SceneSystems& systems = SceneSystems::Get();
+	if (systems.Physics)
+		systems.Physics->OnRuntimeStop(*this);
+	if (systems.Audio)
+		systems.Audio->OnRuntimeStop(*this);
+	if (systems.Scripts)
+		systems.Scripts->OnRuntimeStop(*this);
 	CarriedOutEntities.clear();
 	IsRunning = false;
 }

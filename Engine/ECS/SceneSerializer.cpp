@@ -1,6 +1,7 @@
 #include "ECS/SceneSerializer.h"
 
 #include "Core/Log.h"
+#include "ECS/ScriptFieldOverrides.h"
 #include "ECS/Serialization/ComponentRecord.h"
 #include "System/File/VFS.h"
 
@@ -109,7 +110,7 @@ namespace {
 	// A scene whose read failed part way keeps nothing it read, script values included.
 	void ForgetFailedRead(Scene& scene)
 	{
-		ScriptEngine::ClearEntityOverrides();
+		ScriptFieldOverrides::Clear();
 		for (uint32_t index = 0; index < scene.Registry.SlotCount(); ++index)
 		{
 			const EntityId entity = MakeEntityId(index, scene.Registry.CurrentVersion(index));

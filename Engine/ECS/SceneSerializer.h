@@ -4,8 +4,7 @@
 #include "Core/Ref.h"
 #include "Core/UUID.h"
 #include "ECS/Scene.h"
-#include "Scripting/ScriptEngine.h"
-#include "Scripting/ScriptField.h"
+#include "ECS/ScriptField.h"
 
 #include <string>
 #include <unordered_map>

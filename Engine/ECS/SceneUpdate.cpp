@@ -2,8 +2,7 @@
 
 #include "Core/Profiling.h"
 #include "ECS/DebugDraw.h"
-#include "ECS/Entity.h"
-#include "Scripting/ScriptEngine.h"
+#include "ECS/SceneSystem.h"
 
 namespace Zelvane {
 
@@ -17,16 +16,9 @@ void Scene::UpdateScene(Timestep ts, uint32_t flags)
 	const float deltaTime = ts.DeltaTime;
 	const bool scripts = flags & SceneUpdateFlags::Scripts;
 	const bool physics = flags & SceneUpdateFlags::Physics;
-	Ref<Scene> self(this);
-
-	// Scripts see their entities alive until the end of the frame; ids destroyed earlier in a pass are skipped.
-	auto forEachScripted = [&](auto&& call) {
-		for (EntityId id : SnapshotScriptEntities())
-		{
-			if (Registry.Valid(id) && Registry.Has<ScriptComponent>(id))
-				call(Entity(id, self));
-		}
-	};
+	const SceneSystems& systems = SceneSystems::Get();
+	SceneSystem* scriptSystem = scripts ? systems.Scripts : nullptr;
+	SceneSystem* physicsSystem = physics ? systems.Physics : nullptr;
 
 	UpdateLocalizedText();
 	DebugDraw::AdvanceTime(deltaTime);
@@ -46,15 +38,10 @@ void Scene::UpdateScene(Timestep ts, uint32_t flags)
 		int steps = 0;
 		while (FixedTimeAccumulator >= FixedStep && steps < MaxFixedStepsPerFrame)
 		{
-			if (scripts)
-				forEachScripted([](Entity entity) { ScriptEngine::OnFixedUpdateEntity(entity, FixedStep); });
-			if (physics)
-			{
-				if (NewRigidBodiesPending)
-					AddNewRigidBodies();
-				DoPhysics(FixedStep);
-				Do3DPhysics(FixedStep);
-			}
+			if (scriptSystem)
+				scriptSystem->OnFixedUpdate(*this, FixedStep);
+			if (physicsSystem)
+				physicsSystem->OnFixedUpdate(*this, FixedStep);
 			FixedTimeAccumulator -= FixedStep;
 			++steps;
 		}
@@ -63,11 +50,10 @@ void Scene::UpdateScene(Timestep ts, uint32_t flags)
 			FixedTimeAccumulator = 0.0f;
 	}
 
-	if (scripts)
+	if (scriptSystem)
 	{
-		ZV_PROFILE_SCOPE("Scene::UpdateScene -> ScriptEngine::OnUpdateEntity");
 		ScopedFrameTimer timer("Scene/Scripts");
-		forEachScripted([ts](Entity entity) { ScriptEngine::OnUpdateEntity(entity, ts); });
+		scriptSystem->OnUpdate(*this, ts);
 	}
 
 	if (flags & SceneUpdateFlags::UI)
@@ -94,11 +80,11 @@ void Scene::UpdateScene(Timestep ts, uint32_t flags)
 		UpdateVisualScripts(deltaTime);
 	}
 
-	if (flags & SceneUpdateFlags::Audio)
-		OnUpdateAudio(ts);
+	if ((flags & SceneUpdateFlags::Audio) && systems.Audio)
+		systems.Audio->OnUpdate(*this, ts);
 
-	if (scripts)
-		ScriptEngine::CleanupDestroyedEntities();
+	if (scripts && systems.Scripts)
+		systems.Scripts->CleanupDestroyedEntities();
 }
 
 }

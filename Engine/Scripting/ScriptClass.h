@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Asset/Asset.h"
+#include "ECS/ScriptField.h"
 #include "Scripting/Host/ManagedObject.h"
-#include "Scripting/ScriptField.h"
 
 #include <string>
 #include <unordered_map>

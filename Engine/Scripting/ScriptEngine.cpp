@@ -3,6 +3,7 @@
 #include "Core/Log.h"
 #include "Core/Profiling.h"
 #include "ECS/Entity.h"
+#include "ECS/ScriptFieldOverrides.h"
 #include "Project/Project.h"
 #include "Scripting/ScriptBridge.h"
 #include "Scripting/ScriptEngineData.h"
@@ -418,10 +419,9 @@ std::vector<std::filesystem::path> ScriptEngine::GetPackageAssemblyPaths()
 	return ResolvePackageAssemblyPaths(GetAppAssemblyPath(), project->GetConfig().Packages);
 }
 
-// Scene readers may store values before the engine starts: the state block is made then.
 EntityOverrideMap& ScriptEngine::GetEntityOverrides(UUID entityID)
 {
-	return StateBlock().EntityOverrides[entityID];
+	return ScriptFieldOverrides::Get(entityID);
 }
 
 ScriptInstanceMap& ScriptEngine::GetEntityScriptInstances(Entity entity)
@@ -432,16 +432,12 @@ ScriptInstanceMap& ScriptEngine::GetEntityScriptInstances(Entity entity)
 
 bool ScriptEngine::HasEntityOverrides(UUID entityID)
 {
-	if (!s_Data)
-		return false;
-	auto it = s_Data->EntityOverrides.find(entityID);
-	return it != s_Data->EntityOverrides.end() && !it->second.empty();
+	return ScriptFieldOverrides::Has(entityID);
 }
 
 void ScriptEngine::ClearEntityOverrides()
 {
-	if (s_Data)
-		s_Data->EntityOverrides.clear();
+	ScriptFieldOverrides::Clear();
 }
 
 }

@@ -3,6 +3,7 @@
 #include "Core/Ref.h"
 #include "Core/Timestep.h"
 #include "Core/UUID.h"
+#include "ECS/ScriptField.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -23,8 +24,6 @@ class Entity;
 class Scene;
 class ScriptClass;
 class ScriptInstance;
-struct FieldValue;
-struct ScriptField;
 struct ScriptEngineData;
 
 struct ScriptEngineConfig
@@ -32,9 +31,6 @@ struct ScriptEngineConfig
 	std::filesystem::path CoreAssemblyPath;
 };
 
-using ScriptFieldMap = std::unordered_map<std::string, ScriptField>;
-using FieldValueMap = std::unordered_map<std::string, FieldValue>;
-using EntityOverrideMap = std::unordered_map<std::string, FieldValueMap>;  // class name -> stored values
 using ScriptInstanceMap = std::unordered_map<std::string, Ref<ScriptInstance>>; // class name -> instance
 
 // One script of an entity as the lifecycle visits it. Uncounted: the engine's instance map holds

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "ECS/Scene.h"
+#include "ECS/ScriptField.h"
 #include "Scripting/FileWatcher.h"
 #include "Scripting/Host/Assembly.h"
 #include "Scripting/Host/HostInstance.h"
 #include "Scripting/ScriptClass.h"
 #include "Scripting/ScriptEngine.h"
-#include "Scripting/ScriptField.h"
 #include "Scripting/ScriptInstance.h"
 
 #include <atomic>
@@ -34,7 +34,6 @@ struct ScriptEngineData
 	std::unordered_map<UUID, ScriptInstanceMap> EntityInstances;
 	// Raised at every change of EntityInstances: the frame update's per-entity lists are rebuilt then.
 	uint64_t InstancesGeneration = 1;
-	std::unordered_map<UUID, EntityOverrideMap> EntityOverrides;
 
 	Ref<Scene> SceneContext; // set only through ScriptEngine::AssignSceneContext
 

@@ -4,9 +4,9 @@
 #include "ECS/Components/RenderComponents.h"
 #include "ECS/Entity.h"
 #include "ECS/Scene.h"
+#include "ECS/ScenePhysics3D.h"
 #include "Physics/PhysicsComponents3D.h"
 #include "Physics/PhysicsWorld.h"
-#include "Physics/ScenePhysics3D.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

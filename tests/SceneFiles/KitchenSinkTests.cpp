@@ -1,3 +1,4 @@
+#include "ECS/ScriptFieldOverrides.h"
 #include "ECS/Serialization/ComponentRecord.h"
 #include "SceneFileSupport.h"
 #include "support/LogCapture.h"
@@ -104,8 +105,8 @@ namespace {
 		scripts.AttachedEntityScripts = { { "Game.Mover", true }, { "Game.Idle", false } };
 		FieldValue speed;
 		speed.Set(2.5f);
-		ScriptEngine::ClearEntityOverrides();
-		ScriptEngine::GetEntityOverrides(102)["Game.Mover"]["Speed"] = speed;
+		ScriptFieldOverrides::Clear();
+		ScriptFieldOverrides::Get(102)["Game.Mover"]["Speed"] = speed;
 
 		Entity ui = scene->CreateEntityWithId(103, "UI");
 		ui.AddComponent<CanvasComponent>().RenderMode = 2;
@@ -244,7 +245,7 @@ TEST(KitchenSink, EveryBlockRoundTrips)
 	// Fields the script host does not declare are written as "<None>" and come back empty.
 	EXPECT_NE(first.find("Type: <None>"), std::string::npos);
 	EXPECT_EQ(capture.Count("Unknown value type detected in file"), 2u); // once per read
-	EXPECT_EQ(ScriptEngine::GetEntityOverrides(102).at("Game.Mover").at("Speed").Data, FieldValue().Data);
+	EXPECT_EQ(ScriptFieldOverrides::Get(102).at("Game.Mover").at("Speed").Data, FieldValue().Data);
 
 	Entity ui = back->GetEntityByUUID(103);
 	const auto& listeners = ui.GetComponent<UIButtonComponent>().OnClick;

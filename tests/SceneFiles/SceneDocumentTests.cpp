@@ -1,3 +1,4 @@
+#include "ECS/ScriptFieldOverrides.h"
 #include "SceneFileSupport.h"
 #include "support/LogCapture.h"
 #include "System/File/VFS.h"
@@ -226,5 +227,5 @@ TEST(SceneDocument, AFailedReadLeavesNoScriptValues)
 		"  - Entity: 7\n    ScriptComponent:\n      AttachedEntityScripts:\n        - Name: C\n          FieldValues:\n            - {Name: A, Type: Int, Value: 1}\n"
 		"  - Entity: 8\n    AudioSourceComponent: {Clip: none}\n");
 	EXPECT_FALSE(loaded.Loaded);
-	EXPECT_FALSE(ScriptEngine::HasEntityOverrides(7));
+	EXPECT_FALSE(ScriptFieldOverrides::Has(7));
 }

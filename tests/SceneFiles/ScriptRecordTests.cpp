@@ -1,5 +1,7 @@
+#include "ECS/SceneSystem.h"
+#include "ECS/ScriptField.h"
+#include "ECS/ScriptFieldOverrides.h"
 #include "SceneFileSupport.h"
-#include "Scripting/ScriptField.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -105,7 +107,7 @@ TEST(ScriptRecords, Collections)
 
 TEST(ScriptRecords, BlockIntoTheOverrideStore)
 {
-	ScriptEngine::GetEntityOverrides(999)["Stale"]["X"] = Of(1);
+	ScriptFieldOverrides::Get(999)["Stale"]["X"] = Of(1);
 	LogCapture capture(Log::GetCoreLogger());
 	LoadedScene loaded = LoadScene(OneEntity(
 		"    ScriptComponent:\n      Enabled: false\n      AttachedEntityScripts:\n"
@@ -123,8 +125,8 @@ TEST(ScriptRecords, BlockIntoTheOverrideStore)
 	EXPECT_TRUE(scripts.AttachedEntityScripts[0].Enabled);
 	EXPECT_FALSE(scripts.AttachedEntityScripts[1].Enabled);
 
-	EXPECT_FALSE(ScriptEngine::HasEntityOverrides(999));
-	const FieldValueMap& values = ScriptEngine::GetEntityOverrides(7).at("Game.Player");
+	EXPECT_FALSE(ScriptFieldOverrides::Has(999));
+	const FieldValueMap& values = ScriptFieldOverrides::Get(7).at("Game.Player");
 	EXPECT_EQ(values.size(), 2u);
 	EXPECT_EQ(values.at("Speed").Get<float>(), 4.0f);
 	EXPECT_EQ(values.at("Odd").Data, FieldValue().Data);
@@ -136,16 +138,59 @@ TEST(ScriptRecords, BlockIntoTheOverrideStore)
 	EXPECT_NE(text.find("        - Name: Game.Camera\n          Enabled: false\nDependencies"), std::string::npos) << text;
 }
 
+namespace {
+
+	// Declares the fields of one class, as a loaded script host would.
+	class DeclaringScripts : public SceneScriptSystem
+	{
+	public:
+		explicit DeclaringScripts(ScriptFieldMap fields) : m_Fields(std::move(fields)) {}
+		const ScriptFieldMap& GetEntityFields(const std::string& className) override { return className == "Game.Player" ? m_Fields : m_None; }
+		void DispatchCollisionEvent(Scene&, const Entity&, const Entity&, const std::string&) override {}
+		void CleanupDestroyedEntities() override {}
+
+	private:
+		ScriptFieldMap m_Fields;
+		ScriptFieldMap m_None;
+	};
+
+}
+
+TEST(ScriptRecords, WrittenTypesComeFromTheRegisteredScripts)
+{
+	ScriptField speed;
+	speed.Type = ScriptFieldType::Float;
+	ScriptField hits;
+	hits.Type = ScriptFieldType::Int;
+	hits.IsCollection = true;
+	hits.IsList = true;
+	DeclaringScripts scripts({ { "Speed", speed }, { "Hits", hits } });
+	const SceneSystems saved = SceneSystems::Get();
+	SceneSystems::Get().Scripts = &scripts;
+
+	LoadedScene loaded = LoadScene(OneEntity(
+		"    ScriptComponent:\n      AttachedEntityScripts:\n        - Name: Game.Player\n          FieldValues:\n"
+		"            - {Name: Speed, Type: Int, Value: 3}\n"
+		"            - {Name: Hits, Type: Int, IsCollection: true, Value: [1, 2]}\n"));
+	const std::string text = SceneSerializer(loaded.Scene).SerializeToYaml();
+	SceneSystems::Get() = saved;
+	ASSERT_TRUE(loaded.Loaded);
+
+	// The stored bytes are kept; the declared type names them.
+	EXPECT_NE(text.find("            - Name: Speed\n              Type: Float\n"), std::string::npos) << text;
+	EXPECT_NE(text.find("            - Name: Hits\n              Type: Int\n              IsCollection: true\n              IsList: true\n              Value: [1, 2]\n"), std::string::npos) << text;
+}
+
 TEST(ScriptRecords, CollectModeLeavesTheStoreAlone)
 {
-	ScriptEngine::ClearEntityOverrides();
-	ScriptEngine::GetEntityOverrides(5)["C"]["Kept"] = Of(1);
+	ScriptFieldOverrides::Clear();
+	ScriptFieldOverrides::Get(5)["C"]["Kept"] = Of(1);
 	auto scene = Ref<Scene>::Create();
 	const YAML::Node root = YAML::Load(OneEntity("    ScriptComponent:\n      AttachedEntityScripts:\n        - Name: C\n          FieldValues:\n            - {Name: F, Type: Int, Value: 9}\n"));
 	const auto collected = SceneSerializer(scene).DeserializeEntities(root, true, true);
 	EXPECT_EQ(collected.at(7).at("C").at("F").Get<int32_t>(), 9);
-	EXPECT_TRUE(ScriptEngine::HasEntityOverrides(5));
-	EXPECT_FALSE(ScriptEngine::HasEntityOverrides(7));
+	EXPECT_TRUE(ScriptFieldOverrides::Has(5));
+	EXPECT_FALSE(ScriptFieldOverrides::Has(7));
 }
 
 TEST(ScriptRecords, SameIdAndClassMergeTheirValues)
@@ -154,5 +199,5 @@ TEST(ScriptRecords, SameIdAndClassMergeTheirValues)
 		"  - Entity: 7\n    ScriptComponent:\n      AttachedEntityScripts:\n        - Name: C\n          FieldValues:\n            - {Name: A, Type: Int, Value: 1}\n"
 		"  - Entity: 7\n    ScriptComponent:\n      AttachedEntityScripts:\n        - Name: C\n          FieldValues:\n            - {Name: B, Type: Int, Value: 2}\n");
 	ASSERT_TRUE(loaded.Loaded);
-	EXPECT_EQ(ScriptEngine::GetEntityOverrides(7).at("C").size(), 2u);
+	EXPECT_EQ(ScriptFieldOverrides::Get(7).at("C").size(), 2u);
 }

@@ -164,7 +164,7 @@ TEST(ScriptHost, SecondInitDropsEverythingAndLoadsANewContext)
 	Ref<ScriptClass> oldClass = Data().EntityClasses.at("Fixture.Lifecycle");
 	Ref<ScriptInstance> instance = Ref<ScriptInstance>::Create(oldClass, UUID(7));
 	Data().EntityInstances[UUID(7)]["Fixture.Lifecycle"] = instance;
-	Data().EntityOverrides[UUID(7)]["Fixture.Lifecycle"]["Speed"] = FieldValue();
+	ScriptEngine::GetEntityOverrides(UUID(7))["Fixture.Lifecycle"]["Speed"] = FieldValue();
 	instance = nullptr;
 	TakeCalls();
 	// An instance held past the unload releases its object safely later.

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "ECS/Entity.h"
+#include "ECS/ScriptField.h"
 #include "ECS/Serialization/FieldTable.h"
-#include "Scripting/ScriptEngine.h"
-#include "Scripting/ScriptField.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,7 @@
 #include "Core/Log.h"
 #include "ECS/Components/PrefabInstanceComponent.h"
 #include "ECS/SceneSerializer.h"
+#include "ECS/ScriptFieldOverrides.h"
 #include "ECS/Serialization/ComponentRecord.h"
 
 #include <algorithm>
@@ -115,7 +116,7 @@ void AddTagRecord(std::vector<ComponentRecord>& records)
 std::unordered_map<UUID, EntityOverrideMap> SceneSerializer::DeserializeEntities(const YAML::Node& root, bool collectOverrides, bool clearOverrides)
 {
 	if (!collectOverrides && clearOverrides)
-		ScriptEngine::ClearEntityOverrides();
+		ScriptFieldOverrides::Clear();
 
 	RecordReadContext context;
 	context.CollectOverrides = collectOverrides;

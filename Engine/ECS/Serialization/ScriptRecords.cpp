@@ -1,7 +1,9 @@
 #include "Core/Log.h"
 #include "ECS/SceneSerializer.h"
+#include "ECS/SceneSystem.h"
+#include "ECS/ScriptField.h"
+#include "ECS/ScriptFieldOverrides.h"
 #include "ECS/Serialization/ComponentRecord.h"
-#include "Scripting/ScriptField.h"
 
 #include <algorithm>
 
@@ -19,12 +21,20 @@ namespace {
 
 	const ScriptField s_Undeclared{};
 
+	// Without scripts every field is undeclared.
+	const ScriptFieldMap& DeclaredFields(const std::string& className)
+	{
+		static const ScriptFieldMap none;
+		SceneScriptSystem* scripts = SceneSystems::Get().Scripts;
+		return scripts ? scripts->GetEntityFields(className) : none;
+	}
+
 	void WriteScript(YAML::Emitter& out, const Entity& entity)
 	{
 		const auto& scripts = entity.GetComponent<ScriptComponent>();
 		const UUID id = entity.GetUUID();
 		// Looked up without creating an entry: writing leaves the store as it is.
-		const EntityOverrideMap* overrides = ScriptEngine::HasEntityOverrides(id) ? &ScriptEngine::GetEntityOverrides(id) : nullptr;
+		const EntityOverrideMap* overrides = ScriptFieldOverrides::Has(id) ? &ScriptFieldOverrides::Get(id) : nullptr;
 
 		out << YAML::BeginMap;
 		out << YAML::Key << "Enabled" << YAML::Value << scripts.Enabled;
@@ -40,7 +50,7 @@ namespace {
 					values = &it->second;
 			if (values)
 			{
-				const ScriptFieldMap& fields = ScriptEngine::GetEntityFields(script.Name);
+				const ScriptFieldMap& fields = DeclaredFields(script.Name);
 				// By field name, so that a saved file does not depend on the map's history.
 				std::vector<const FieldValueMap::value_type*> sorted;
 				for (const auto& entry : *values)
@@ -119,9 +129,9 @@ namespace {
 			}
 			else
 			{
-				FieldValueMap values = ScriptEngine::GetEntityOverrides(id)[name];
+				FieldValueMap values = ScriptFieldOverrides::Get(id)[name];
 				ReadFieldValues(entries, values);
-				ScriptEngine::GetEntityOverrides(id)[name] = std::move(values);
+				ScriptFieldOverrides::Get(id)[name] = std::move(values);
 			}
 		}
 	}

@@ -1,4 +1,4 @@
-#include "Physics/TileColliders2D.h"
+#include "ECS/TileColliders2D.h"
 
 #include "Asset/AssetManager.h"
 #include "Content/TileAsset.h"

@@ -9,15 +9,13 @@
 #include "ECS/Components/RenderComponents.h"
 #include "ECS/Entity.h"
 #include "ECS/Hierarchy.h"
+#include "ECS/ScenePhysics3D.h"
+#include "ECS/SceneSystem.h"
+#include "ECS/TileColliders2D.h"
 #include "ECS/TilemapGrid.h"
 #include "Physics/Physics2D.h"
 #include "Physics/PhysicsComponents2D.h"
 #include "Physics/PhysicsComponents3D.h"
-#include "Physics/ScenePhysics3D.h"
-#include "Physics/TileColliders2D.h"
-#include "Scripting/Host/ManagedObject.h"
-#include "Scripting/ScriptEngine.h"
-#include "Scripting/ScriptInstance.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -606,30 +604,8 @@ void Scene::DoPhysics(float fixedStep)
 
 void Scene::DispatchCollisionEvent(const Entity& a, const Entity& b, const std::string& method)
 {
-	// Copies: handlers may add or remove scripts.
-	auto instancesOf = [](const Entity& entity) {
-		return ScriptEngine::HasEntityScriptInstances(entity.GetUUID()) ? ScriptEngine::GetEntityScriptInstances(entity) : ScriptInstanceMap();
-	};
-	const ScriptInstanceMap instancesA = instancesOf(a);
-	const ScriptInstanceMap instancesB = instancesOf(b);
-	if (instancesA.empty() && instancesB.empty())
-		return;
-
-	Coral::ManagedObject objectA = ScriptEngine::CreateEntityObject(a);
-	Coral::ManagedObject objectB = ScriptEngine::CreateEntityObject(b);
-	// A handler that destroys an entity ends the delivery to it.
-	auto deliver = [&](const ScriptInstanceMap& instances, const Entity& receiver, const Coral::ManagedObject& other) {
-		for (const auto& [name, instance] : instances)
-		{
-			if (!Registry.Valid(receiver.GetHandle()))
-				return;
-			instance->InvokeEntityEvent(method, &other);
-		}
-	};
-	deliver(instancesA, a, objectB);
-	deliver(instancesB, b, objectA);
-	objectA.Destroy();
-	objectB.Destroy();
+	if (SceneScriptSystem* scripts = SceneSystems::Get().Scripts)
+		scripts->DispatchCollisionEvent(*this, a, b, method);
 }
 
 bool Scene::CastRay2D(const glm::vec2& origin, const glm::vec2& direction, float maxDistance, int32_t layerMask, RaycastHit2D& hit, bool includeSensors)

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Zelvane {
@@ -55,6 +56,10 @@ struct ScriptField
 	std::vector<std::string> EnumNames;
 	std::vector<int64_t> EnumValues;
 };
+
+using ScriptFieldMap = std::unordered_map<std::string, ScriptField>;
+using FieldValueMap = std::unordered_map<std::string, FieldValue>;
+using EntityOverrideMap = std::unordered_map<std::string, FieldValueMap>; // class name -> stored values
 
 std::string ScriptFieldTypeToString(ScriptFieldType type);
 ScriptFieldType ScriptFieldTypeFromString(const std::string& name);

@@ -1,4 +1,4 @@
-#include "Scripting/ScriptField.h"
+#include "ECS/ScriptField.h"
 
 #include <cstdlib>
 #include <unordered_map>

@@ -1,0 +1,35 @@
+#include "ECS/SceneAudioSystem.h"
+
+#include "Audio/AudioComponents.h"
+#include "Audio/AudioManager.h"
+#include "ECS/Entity.h"
+#include "ECS/Scene.h"
+
+namespace Zelvane {
+
+void SceneAudioSystem::OnRuntimeStart(Scene& scene, bool sceneSwitch)
+{
+	scene.OnAudioStart();
+}
+
+void SceneAudioSystem::OnUpdate(Scene& scene, Timestep ts)
+{
+	scene.OnUpdateAudio(ts);
+}
+
+void SceneAudioSystem::OnRuntimeStop(Scene& scene)
+{
+	scene.DestroyAudioSources();
+	scene.ListenerHasPrevious = false;
+	scene.Registry.ViewOf<AudioSourceComponent>().Each([](AudioSourceComponent& source) { source.HasLastPosition = false; });
+}
+
+void SceneAudioSystem::OnEntityDestroyed(Scene& scene, Entity& entity)
+{
+	// A looping sound would otherwise play on without its entity.
+	const EntityId handle = entity.GetHandle();
+	if (scene.Registry.Has<AudioSourceComponent>(handle) && scene.Registry.Has<IDComponent>(handle))
+		AudioManager::Get().RemoveSource(scene.Registry.Get<IDComponent>(handle).ID);
+}
+
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "ECS/SceneSystem.h"
+
+namespace Zelvane {
+
+// The sound sources and the listener of a running scene.
+class SceneAudioSystem : public SceneSystem
+{
+public:
+	void OnRuntimeStart(Scene& scene, bool sceneSwitch) override;
+	void OnUpdate(Scene& scene, Timestep ts) override;
+	void OnRuntimeStop(Scene& scene) override;
+	void OnEntityDestroyed(Scene& scene, Entity& entity) override;
+};
+
+}

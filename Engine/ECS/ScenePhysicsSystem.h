@@ -1,0 +1,18 @@
+#pragma once
+
+#include "ECS/SceneSystem.h"
+
+namespace Zelvane {
+
+// The 2D and 3D worlds of a running scene: started, stepped and freed together, so that the
+// bodies added during a step join both worlds before either steps again.
+class ScenePhysicsSystem : public SceneSystem
+{
+public:
+	void OnRuntimeStart(Scene& scene, bool sceneSwitch) override;
+	void OnFixedUpdate(Scene& scene, float fixedStep) override;
+	void OnRuntimeStop(Scene& scene) override;
+	void OnEntityDestroyed(Scene& scene, Entity& entity) override;
+};
+
+}

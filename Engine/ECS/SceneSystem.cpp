@@ -1,0 +1,11 @@
+#include "ECS/SceneSystem.h"
+
+namespace Zelvane {
+
+SceneSystems& SceneSystems::Get()
+{
+	static SceneSystems systems;
+	return systems;
+}
+
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Core/Timestep.h"
+#include "ECS/ScriptField.h"
+
+#include <functional>
+#include <string>
+
+namespace Zelvane {
+
+class Entity;
+class Event;
+class Scene;
+
+// Runtime work that a running scene hands to a layer above it (physics, audio, scripts). The
+// scene calls each hook at its fixed place in the runtime start, update and stop; the defaults
+// do nothing.
+class SceneSystem
+{
+public:
+	virtual ~SceneSystem() = default;
+
+	virtual void OnRuntimeStart(Scene& scene, bool sceneSwitch) {}
+	virtual void OnFixedUpdate(Scene& scene, float fixedStep) {}
+	virtual void OnUpdate(Scene& scene, Timestep ts) {}
+	virtual void OnRuntimeStop(Scene& scene) {}
+	// Before the entity's children and components go.
+	virtual void OnEntityDestroyed(Scene& scene, Entity& entity) {}
+};
+
+// What only scripts answer: the entity scripts' class fields, contact events and the destroy
+// requests that scripts queue during a frame.
+class SceneScriptSystem : public SceneSystem
+{
+public:
+	// An empty map for a name that is no loaded entity class.
+	virtual const ScriptFieldMap& GetEntityFields(const std::string& className) = 0;
+	virtual void DispatchCollisionEvent(Scene& scene, const Entity& a, const Entity& b, const std::string& method) = 0;
+	virtual void CleanupDestroyedEntities() = 0;
+};
+
+// The systems and the event receiver of every scene, set at start-up by whoever knows them; a
+// program that sets none runs scenes without physics, audio and scripts.
+struct SceneSystems
+{
+	// Physics is called also outside a runtime (a scene with a world that was never started):
+	// its entity hook runs for every destroyed entity and its stop from the scene's destructor.
+	SceneSystem* Physics = nullptr;
+	SceneSystem* Audio = nullptr;
+	SceneScriptSystem* Scripts = nullptr;
+	std::function<void(Event&)> EventCallback;
+
+	static SceneSystems& Get();
+};
+
+}

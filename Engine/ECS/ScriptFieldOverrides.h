@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Core/UUID.h"
+#include "ECS/ScriptField.h"
+
+namespace Zelvane {
+
+// The script field values that scene files give entities, per entity id: filled by the scene
+// reader, read when an entity's scripts are made; kept until the process ends.
+class ScriptFieldOverrides
+{
+public:
+	// Created empty on first use.
+	static EntityOverrideMap& Get(UUID entityID);
+	// Whether the id has a non-empty map; creates none.
+	static bool Has(UUID entityID);
+	static void Clear();
+};
+
+}
