@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/DirectX12/D3D12Context.h"
-#include "Platform/DirectX12/StandIn/StandInControl.h"
+#include "D3D12StandIn/StandInControl.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/RendererAPI.h"
 #include "Renderer/Shader.h"

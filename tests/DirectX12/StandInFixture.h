@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/DirectX12/StandIn/Dxc.h"
-#include "Platform/DirectX12/StandIn/StandInControl.h"
+#include "D3D12StandIn/Dxc.h"
+#include "D3D12StandIn/StandInControl.h"
 
 #include <wrl/client.h>
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 
 #include "ECS/Scene.h"
 #include "Platform/DirectX12/D3D12Framebuffer.h"
-#include "Platform/DirectX12/StandIn/StandInControl.h"
+#include "D3D12StandIn/StandInControl.h"
 #include "Renderer/RendererAPI.h"
 
 #include <GLFW/glfw3.h>

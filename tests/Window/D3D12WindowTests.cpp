@@ -5,7 +5,7 @@
 #include "Platform/DirectX12/D3D12Context.h"
 #include "Platform/DirectX12/D3D12Gui.h"
 #include "Platform/DirectX12/D3D12Texture.h"
-#include "Platform/DirectX12/StandIn/StandInControl.h"
+#include "D3D12StandIn/StandInControl.h"
 #include "Renderer/RendererAPI.h"
 
 #include <GLFW/glfw3.h>

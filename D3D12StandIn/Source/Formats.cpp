@@ -1,4 +1,4 @@
-#include "Platform/DirectX12/StandIn/Formats.h"
+#include "Formats.h"
 
 #include <glm/gtc/packing.hpp>
 

@@ -1,6 +1,6 @@
-#include "Platform/DirectX12/StandIn/HlslCompile.h"
+#include "HlslCompile.h"
 
-#include "Platform/DirectX12/StandIn/ShaderObject.h"
+#include "D3D12StandIn/ShaderObject.h"
 
 #include <shaderc/shaderc.hpp>
 

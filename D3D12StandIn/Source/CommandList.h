@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/DirectX12/StandIn/Device.h"
+#include "Device.h"
 
 namespace Zelvane::D3D12StandIn {
 

@@ -3,8 +3,8 @@
 // The stand-in device's objects. Resources are bytes laid out as their copyable footprints; a GPU
 // thread runs submitted lists in order, applying barriers, clears and copies and recording draws.
 // Every rule it checks that fails becomes a message in the device's info queue.
-#include "Platform/DirectX12/StandIn/D3D12.h"
-#include "Platform/DirectX12/StandIn/StandInControl.h"
+#include "D3D12StandIn/D3D12.h"
+#include "D3D12StandIn/StandInControl.h"
 
 #include <atomic>
 #include <condition_variable>

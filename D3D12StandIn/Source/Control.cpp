@@ -1,4 +1,4 @@
-#include "Platform/DirectX12/StandIn/Device.h"
+#include "Device.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,6 +1,6 @@
-#include "Platform/DirectX12/StandIn/CommandList.h"
+#include "CommandList.h"
 
-#include "Platform/DirectX12/StandIn/Formats.h"
+#include "Formats.h"
 
 #include <fmt/format.h>
 

@@ -2,7 +2,7 @@
 
 // The part of the D3D12 Memory Allocator the Direct3D 12 back end uses: committed resources
 // behind allocation objects. Declared and served by the stand-in.
-#include "Platform/DirectX12/StandIn/D3D12.h"
+#include "D3D12StandIn/D3D12.h"
 
 namespace D3D12MA {
 

@@ -3,7 +3,7 @@
 // The part of the DirectX Shader Compiler's COM interface the Direct3D 12 back end uses, served
 // by the stand-in: HLSL compiles with glslang's HLSL front end, and the object it returns is
 // SPIR-V in a small container, which the stand-in device checks at pipeline creation.
-#include "Platform/DirectX12/StandIn/D3D12.h"
+#include "D3D12StandIn/D3D12.h"
 
 #define DXC_CP_UTF8 65001u
 

@@ -7,8 +7,8 @@
 #include <directx/d3d12sdklayers.h>
 #include <dxguids/dxguids.h>
 
-#include "Platform/DirectX12/StandIn/DXGI.h"
-#include "Platform/DirectX12/StandIn/Win32.h"
+#include "D3D12StandIn/DXGI.h"
+#include "D3D12StandIn/Win32.h"
 
 // d3dcommon.h declares the blob without the identifier that __uuidof needs here.
 __CRT_UUID_DECL(ID3D10Blob, 0x8ba5fb08, 0x5195, 0x40e2, 0xac, 0x58, 0x0d, 0x98, 0x9c, 0x3a, 0x01, 0x02)

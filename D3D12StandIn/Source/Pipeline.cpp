@@ -1,7 +1,7 @@
-#include "Platform/DirectX12/StandIn/Device.h"
+#include "Device.h"
 
-#include "Platform/DirectX12/StandIn/Formats.h"
-#include "Platform/DirectX12/StandIn/ShaderCheck.h"
+#include "Formats.h"
+#include "ShaderCheck.h"
 
 #include <fmt/format.h>
 

@@ -1,7 +1,7 @@
-#include "Platform/DirectX12/StandIn/Dxc.h"
+#include "D3D12StandIn/Dxc.h"
 
-#include "Platform/DirectX12/StandIn/Device.h"
-#include "Platform/DirectX12/StandIn/HlslCompile.h"
+#include "Device.h"
+#include "HlslCompile.h"
 
 #include <atomic>
 #include <cstring>

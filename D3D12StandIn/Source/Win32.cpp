@@ -1,6 +1,6 @@
-#include "Platform/DirectX12/StandIn/Win32.h"
+#include "D3D12StandIn/Win32.h"
 
-#include "Platform/DirectX12/StandIn/D3D12.h"
+#include "D3D12StandIn/D3D12.h"
 
 #include <chrono>
 #include <condition_variable>

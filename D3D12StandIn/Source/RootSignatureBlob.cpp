@@ -1,6 +1,6 @@
-#include "Platform/DirectX12/StandIn/RootSignatureBlob.h"
+#include "RootSignatureBlob.h"
 
-#include "Platform/DirectX12/StandIn/Device.h"
+#include "Device.h"
 
 #include <fmt/format.h>
 

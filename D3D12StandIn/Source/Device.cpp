@@ -1,8 +1,8 @@
-#include "Platform/DirectX12/StandIn/Device.h"
+#include "Device.h"
 
-#include "Platform/DirectX12/StandIn/CommandList.h"
-#include "Platform/DirectX12/StandIn/Formats.h"
-#include "Platform/DirectX12/StandIn/RootSignatureBlob.h"
+#include "CommandList.h"
+#include "Formats.h"
+#include "RootSignatureBlob.h"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "Platform/DirectX12/StandIn/CommandList.h"
+#include "CommandList.h"
 
 #include <fmt/format.h>
 

@@ -3,7 +3,7 @@
 // Test control of the stand-in Direct3D 12 device: failures to inject, the adapters it offers, a
 // held GPU thread, and what it saw (messages, draws, pipeline and root-signature descriptions).
 // Everything here acts on the device created last that is still alive.
-#include "Platform/DirectX12/StandIn/D3D12.h"
+#include "D3D12StandIn/D3D12.h"
 
 #include <cstdint>
 #include <string>

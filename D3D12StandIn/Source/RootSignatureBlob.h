@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/DirectX12/StandIn/StandInControl.h"
+#include "D3D12StandIn/StandInControl.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "Platform/DirectX12/StandIn/ShaderObject.h"
+#include "D3D12StandIn/ShaderObject.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
 #pragma once
 
 // For sources written against the platform's header names.
-#include "Platform/DirectX12/StandIn/D3DCompiler.h"
+#include "D3D12StandIn/D3D12.h"

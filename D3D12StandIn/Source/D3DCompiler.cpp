@@ -1,7 +1,7 @@
-#include "Platform/DirectX12/StandIn/D3DCompiler.h"
+#include "D3D12StandIn/D3DCompiler.h"
 
-#include "Platform/DirectX12/StandIn/Device.h"
-#include "Platform/DirectX12/StandIn/HlslCompile.h"
+#include "Device.h"
+#include "HlslCompile.h"
 
 #include <string>
 

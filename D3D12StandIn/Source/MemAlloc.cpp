@@ -1,6 +1,6 @@
-#include "Platform/DirectX12/StandIn/D3D12MemAlloc.h"
+#include "D3D12StandIn/D3D12MemAlloc.h"
 
-#include "Platform/DirectX12/StandIn/Device.h"
+#include "Device.h"
 
 using Zelvane::D3D12StandIn::Injected;
 

@@ -1,6 +1,6 @@
-#include "Platform/DirectX12/StandIn/ShaderCheck.h"
+#include "ShaderCheck.h"
 
-#include "Platform/DirectX12/StandIn/ShaderObject.h"
+#include "D3D12StandIn/ShaderObject.h"
 
 #include <fmt/format.h>
 #include <spirv_cross/spirv_cross.hpp>
