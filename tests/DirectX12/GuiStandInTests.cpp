@@ -1,4 +1,4 @@
-#include "DirectX12/StandInFixture.h"
+#include "support/StandInFixture.h"
 #include "D3D12StandIn/D3DCompiler.h"
 
 namespace Zelvane::Testing {

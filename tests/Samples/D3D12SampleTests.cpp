@@ -1,5 +1,5 @@
 #include "SamplePack.h"
-#include "Window/X11Support.h"
+#include "support/X11Support.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
 

@@ -1,4 +1,4 @@
-#include "FakeInputSource.h"
+#include "support/FakeInputSource.h"
 
 #include "Application/InputManager.h"
 #include "Platform/Linux/GlfwInputSource.h"

@@ -1,4 +1,4 @@
-#include "X11Support.h"
+#include "support/X11Support.h"
 
 // gtest first: Xlib defines None and Bool as macros.
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "VulkanTestSupport.h"
+#include "support/VulkanTestSupport.h"
 
 #include "Renderer/Renderer.h"
 #include "Renderer/Shader.h"

@@ -1,4 +1,4 @@
-#include "X11Windows.h"
+#include "support/X11Windows.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
