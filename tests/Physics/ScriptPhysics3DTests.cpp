@@ -75,7 +75,7 @@ namespace {
 
 		std::vector<std::string> TakeList()
 		{
-			const Coral::Type recorder = ScriptEngine::GetData()->AppAssembly->GetType("Physics3DFixture.Recorder");
+			const Coral::Type recorder = ScriptEngine::GetData()->AppAssembly->GetType("Zelvane.Testing.Recorder");
 			std::vector<std::string> calls;
 			std::stringstream text(recorder.InvokeStaticMethodRet<std::string>(Coral::MethodName("Take")));
 			for (std::string call; std::getline(text, call, ';');)

@@ -78,7 +78,7 @@ namespace {
 
 		std::string Take()
 		{
-			const Coral::Type recorder = ScriptEngine::GetData()->AppAssembly->GetType("Physics2DFixture.Recorder");
+			const Coral::Type recorder = ScriptEngine::GetData()->AppAssembly->GetType("Zelvane.Testing.Recorder");
 			return recorder.InvokeStaticMethodRet<std::string>(Coral::MethodName("Take"));
 		}
 

@@ -113,7 +113,7 @@ inline Coral::Type FixtureType(const std::string& name) { return Data().AppAssem
 // The calls the fixture's scripts recorded since the last look, separated by ';'.
 inline std::string TakeCalls()
 {
-	return FixtureType("Fixture.Recorder").InvokeStaticMethodRet<std::string>(Coral::MethodName("Take"));
+	return FixtureType("Zelvane.Testing.Recorder").InvokeStaticMethodRet<std::string>(Coral::MethodName("Take"));
 }
 
 // A running scene with the fixture game loaded; frames are driven the way the scene update drives them.
