@@ -25,7 +25,7 @@ namespace {
 	const fs::path OutputDir = ZELVANE_OUTPUT_DIR;
 	const fs::path FixtureAssembly = fs::path(PHYSICS2D_FIXTURE_DIR) / "Physics2DFixture.dll";
 
-	class TestScriptApplication final : public ScriptApplication
+	class Physics2DScriptApplication final : public ScriptApplication
 	{
 	public:
 		bool IsRuntime() const override { return true; }
@@ -100,7 +100,7 @@ namespace {
 			probe->InvokeMethod(method, int32_t(0));
 		}
 
-		TestScriptApplication m_Application;
+		Physics2DScriptApplication m_Application;
 	};
 
 }
