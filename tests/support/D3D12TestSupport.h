@@ -17,16 +17,46 @@
 
 namespace Zelvane::Testing {
 
-// A scratch folder, a fresh VFS and a Direct3D 12 context on the stand-in without a window.
-// Any message of the device fails the test unless the test takes it.
-class D3D12Test : public ScratchFolderTest
+// A scratch folder, and the stand-in device's switches, records and messages cleared before and
+// after the test; the renderer API comes back as it was (and is api for the test when given).
+class StandInTest : public ScratchFolderTest
 {
 protected:
+	StandInTest() = default;
+	explicit StandInTest(RendererAPIType api) : m_Api(api) {}
+
 	void SetUp() override
 	{
 		ScratchFolderTest::SetUp();
-		VFS::Initialize();
 		D3D12StandIn::ResetControl();
+	}
+	void TearDown() override
+	{
+		D3D12StandIn::ResetControl();
+		ScratchFolderTest::TearDown();
+	}
+	// What the device posted, once its queue has run dry.
+	static std::vector<std::string> TakeMessages()
+	{
+		D3D12StandIn::WaitGpuIdle();
+		return D3D12StandIn::TakeMessages();
+	}
+
+private:
+	ScopedRendererAPI m_Api;
+};
+
+// A fresh VFS and a Direct3D 12 context on the stand-in without a window.
+// Any message of the device fails the test unless the test takes it.
+class D3D12Test : public StandInTest
+{
+protected:
+	D3D12Test() : StandInTest(RendererAPIType::DirectX12) {}
+
+	void SetUp() override
+	{
+		StandInTest::SetUp();
+		VFS::Initialize();
 		Context = std::make_unique<D3D12Context>(nullptr, 64, 64);
 		ASSERT_TRUE(Context->Init());
 	}
@@ -39,8 +69,7 @@ protected:
 		Context.reset();
 		EXPECT_EQ(TakeMessages(), std::vector<std::string>{});
 		device.Reset();
-		D3D12StandIn::ResetControl();
-		ScratchFolderTest::TearDown();
+		StandInTest::TearDown();
 	}
 	Ref<Shader> WriteShader(const std::string& name, const std::string& source)
 	{
@@ -48,13 +77,7 @@ protected:
 		std::ofstream("Shaders/" + name, std::ios::binary | std::ios::trunc) << source;
 		return Shader::Create("Shaders/" + name);
 	}
-	std::vector<std::string> TakeMessages()
-	{
-		D3D12StandIn::WaitGpuIdle();
-		return D3D12StandIn::TakeMessages();
-	}
 
-	ScopedRendererAPI Api{ RendererAPIType::DirectX12 };
 	std::unique_ptr<D3D12Context> Context;
 };
 
