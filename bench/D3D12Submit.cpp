@@ -11,7 +11,7 @@
 #include "Platform/DirectX12/D3D12Context.h"
 #include "Platform/DirectX12/D3D12Pipeline.h"
 #include "Platform/DirectX12/D3D12Texture.h"
-#include "Platform/DirectX12/StandIn/StandInControl.h"
+#include "D3D12StandIn/StandInControl.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/RendererAPI.h"
 #include "System/File/VFS.h"

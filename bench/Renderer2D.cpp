@@ -37,7 +37,7 @@ namespace {
 		std::vector<Ref<Texture2D>> Textures;
 		std::unique_ptr<QuadVertex[]> Expected = std::make_unique<QuadVertex[]>(Quads * 4);
 		std::unique_ptr<QuadVertex[]> Plain = std::make_unique<QuadVertex[]>(Quads * 4);
-		Ref<Testing::RecordingCommandBuffer> Commands = Ref<Testing::RecordingCommandBuffer>::Create(false);
+		Ref<Testing::FakeCommandBuffer> Commands = Ref<Testing::FakeCommandBuffer>::Create(false);
 
 		Frame()
 		{

@@ -150,7 +150,7 @@ int main(int argc, char** argv)
 	Frame frame;
 	s_Frame = &frame;
 	Renderer2DData& data = Renderer2D::GetData();
-	data.CommandBuffer = Ref<Testing::RecordingCommandBuffer>::Create(false);
+	data.CommandBuffer = Ref<Testing::FakeCommandBuffer>::Create(false);
 	Ref<Bench::CapturingVertexBuffer> text = Ref<Bench::CapturingVertexBuffer>::Create();
 	data.TextVertexBuffer = text;
 	data.TextShader = Ref<CompiledShader>::Create();

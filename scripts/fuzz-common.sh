@@ -41,5 +41,5 @@ fuzz_engine_libraries() {
     echo "error: no link line for $2 in $release/build.ninja" >&2
     exit 1
   fi
-  libraries="$(echo "$libraries" | tr ' ' '\n' | grep -v -e 'libZelvaneTestMain' -e 'libgtest' -e 'libgmock' | sed "s|^Engine/|$release/Engine/|" | tr '\n' ' ')"
+  libraries="$(echo "$libraries" | tr ' ' '\n' | grep -v -e 'libZelvaneTestMain' -e 'libgtest' -e 'libgmock' | sed -E "s#^(Engine|D3D12StandIn)/#$release/\1/#" | tr '\n' ' ')"
 }

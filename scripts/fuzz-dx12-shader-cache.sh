@@ -16,7 +16,7 @@ sources=(
   "$root/Engine/Platform/Linux/FileSystem.cpp"
   "$root/Engine/Utils/StringUtils.cpp"
   "$root/Engine/Platform/DirectX12/D3D12ShaderObject.cpp"
-  "$root/Engine/Platform/DirectX12/StandIn/ShaderObject.cpp"
+  "$root/D3D12StandIn/Source/ShaderObject.cpp"
   "$root/Engine/Core/Log.cpp"
   "$root/Engine/Core/ConsoleSink.cpp"
 )
@@ -24,7 +24,7 @@ fuzzer="$out/Dx12ShaderCacheFuzzer"
 if fuzz_needs_build "$fuzzer" "${sources[@]}" "$root"/Engine/Renderer/ShaderCache.h "$root"/Engine/Renderer/ShaderReflection.h; then
   echo "Building $fuzzer"
   "$cxx" "${fuzz_cxxflags[@]}" \
-    -I"$root/Engine" $(pkg-config --cflags spdlog fmt) \
+    -I"$root/Engine" -I"$root/D3D12StandIn/Include" $(pkg-config --cflags spdlog fmt) \
     "${sources[@]}" -o "$fuzzer" $(pkg-config --libs spdlog fmt) \
     -lspirv-cross-reflect -lspirv-cross-glsl -lspirv-cross-core -lSPIRV-Tools-opt -lSPIRV-Tools -pthread
 fi

@@ -49,10 +49,10 @@ namespace {
 	};
 
 	// Like the player: one layer below the GUI overlay, plus an overlay on top.
-	class TestApplication : public Application
+	class MainLoopApplication : public Application
 	{
 	public:
-		TestApplication(const ApplicationSpecification& specification, std::vector<std::string>* journal)
+		MainLoopApplication(const ApplicationSpecification& specification, std::vector<std::string>* journal)
 			: Application(specification)
 		{
 			Bottom = new RecordingLayer("bottom", journal);
@@ -87,7 +87,7 @@ namespace {
 			});
 			ApplicationSpecification specification;
 			specification.Name = "Loop Test";
-			App = std::make_unique<TestApplication>(specification, &Journal);
+			App = std::make_unique<MainLoopApplication>(specification, &Journal);
 		}
 
 		static void Close(FakeWindow& window)
@@ -97,7 +97,7 @@ namespace {
 		}
 
 		std::vector<std::string> Journal; // outlives the application
-		std::unique_ptr<TestApplication> App;
+		std::unique_ptr<MainLoopApplication> App;
 		FakeWindow* TheWindow = nullptr;
 		WindowProps Props;
 	};

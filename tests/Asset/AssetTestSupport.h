@@ -28,7 +28,7 @@ namespace Zelvane::Testing {
 
 // An application without a window (it stops in its constructor) whose main-thread tasks the
 // test runs when it chooses.
-class TestApplication : public Application
+class AssetTestApplication : public Application
 {
 public:
 	using Application::Application;
@@ -139,7 +139,7 @@ protected:
 		Window::SetFactory([](const WindowProps&) { return std::unique_ptr<Window>(); });
 		ApplicationSpecification specification;
 		specification.IsRuntime = isRuntime;
-		m_Application = std::make_unique<TestApplication>(specification);
+		m_Application = std::make_unique<AssetTestApplication>(specification);
 	}
 
 	// Writes the registry entry and activates a new project, whose manager reads it.
@@ -150,10 +150,10 @@ protected:
 		return Project::GetAssetManager();
 	}
 
-	TestApplication& App() { return *m_Application; }
+	AssetTestApplication& App() { return *m_Application; }
 
 private:
-	std::unique_ptr<TestApplication> m_Application;
+	std::unique_ptr<AssetTestApplication> m_Application;
 };
 
 }

@@ -1,5 +1,3 @@
-#include "MaterialTestSupport.h"
-
 #include "Asset/AssetTestSupport.h"
 #include "support/FakeDevice.h"
 
@@ -28,7 +26,7 @@ namespace {
 			Manager = Activate(RegistryText({}));
 			ASSERT_TRUE(Manager);
 
-			Ref<FakeShader> shader = Ref<FakeShader>::Create(true);
+			Ref<FakeShader> shader = Ref<FakeShader>::Create("Fake", true);
 			ShaderUniformBuffer& block = shader->AddBlock(30, 64);
 			block.Members = {
 				{ "Tint", 0, 16, ShaderUniformType::Float4 }, { "Gain", 16, 4, ShaderUniformType::Float },
@@ -42,7 +40,7 @@ namespace {
 			shader->Handle = ShaderHandle;
 			Manager->AddMemoryAsset(shader);
 
-			Ref<FakeShader> unbuilt = Ref<FakeShader>::Create(false);
+			Ref<FakeShader> unbuilt = Ref<FakeShader>::Create("Fake", false);
 			unbuilt->AddBlock(30, 64);
 			unbuilt->Handle = UnbuiltShaderHandle;
 			Manager->AddMemoryAsset(unbuilt);

@@ -1,5 +1,4 @@
-#include "MaterialTestSupport.h"
-
+#include "support/FakeDevice.h"
 #include "support/ScopedRendererAPI.h"
 
 #include "Content/Material.h"
@@ -51,7 +50,7 @@ TEST(Material, ParamsAreSizedByTheFirstBlockAtBinding30)
 		material->Params = { 1, 2, 3, 4 };
 		if (c.HasShader)
 		{
-			Ref<FakeShader> shader = Ref<FakeShader>::Create(c.Compiled);
+			Ref<FakeShader> shader = Ref<FakeShader>::Create("Fake", c.Compiled);
 			for (auto [binding, size] : c.Blocks)
 				shader->AddBlock(binding, size);
 			material->ResolvedShader = shader;

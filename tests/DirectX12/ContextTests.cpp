@@ -1,4 +1,5 @@
-#include "DirectX12/StandInFixture.h"
+#include "support/D3D12TestSupport.h"
+#include "support/StandInFixture.h"
 #include "Platform/DirectX12/D3D12Context.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/RendererAPI.h"
@@ -15,12 +16,14 @@ namespace {
 namespace SI = D3D12StandIn;
 
 // A context on the stand-in without a window; any device message fails the test unless taken.
-class D3D12ContextTest : public testing::Test
+class D3D12ContextTest : public StandInTest
 {
 protected:
+	D3D12ContextTest() : StandInTest(RendererAPIType::DirectX12) {}
+
 	void SetUp() override
 	{
-		SI::ResetControl();
+		StandInTest::SetUp();
 		Context = std::make_unique<D3D12Context>(nullptr, 1600, 900);
 	}
 	void TearDown() override
@@ -29,17 +32,11 @@ protected:
 		ComPtr<ID3D12Device> device = Context ? Context->GetDevice() : nullptr;
 		Context.reset();
 		Renderer::FlushResourceFreeQueues();
-		EXPECT_EQ(Messages(), std::vector<std::string>{});
+		EXPECT_EQ(TakeMessages(), std::vector<std::string>{});
 		device.Reset();
-		SI::ResetControl();
-	}
-	std::vector<std::string> Messages()
-	{
-		SI::WaitGpuIdle();
-		return SI::TakeMessages();
+		StandInTest::TearDown();
 	}
 
-	ScopedRendererAPI Api{ RendererAPIType::DirectX12 };
 	std::unique_ptr<D3D12Context> Context;
 };
 
@@ -59,7 +56,7 @@ TEST_F(D3D12ContextTest, InitLogsTheDeviceAndFramesRunInOrder)
 		Context->SwapBuffers();
 	}
 	EXPECT_EQ(SI::PresentCount(), 7u);
-	EXPECT_EQ(Messages(), std::vector<std::string>{});
+	EXPECT_EQ(TakeMessages(), std::vector<std::string>{});
 }
 
 TEST_F(D3D12ContextTest, AHeldGpuMakesTheFourthFrameWait)
@@ -181,7 +178,7 @@ TEST_F(D3D12ContextTest, DebugMessagesAreLoggedAndCleared)
 	EXPECT_TRUE(log.Contains(spdlog::level::err, "[D3D12 debug] CreateRenderTargetView: no resource"));
 	Context->DumpDebugMessages();
 	EXPECT_EQ(log.Count("[D3D12 debug]"), 1u);
-	EXPECT_EQ(Messages().size(), 1u);
+	EXPECT_EQ(TakeMessages().size(), 1u);
 }
 
 // One-shot work from worker threads while the main thread runs frames: each wait gets its own

@@ -1,4 +1,4 @@
-#include "DirectX12/StandInFixture.h"
+#include "support/StandInFixture.h"
 #include "Platform/DirectX12/D3D12DescriptorHeap.h"
 #include "Renderer/Renderer.h"
 #include "support/LogCapture.h"

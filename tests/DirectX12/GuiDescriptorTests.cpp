@@ -1,4 +1,4 @@
-#include "DirectX12/D3D12TestSupport.h"
+#include "support/D3D12TestSupport.h"
 #include "Platform/DirectX12/D3D12Gui.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "DirectX12/StandInFixture.h"
-#include "Platform/DirectX12/StandIn/D3DCompiler.h"
+#include "support/StandInFixture.h"
+#include "D3D12StandIn/D3DCompiler.h"
 
 namespace Zelvane::Testing {
 namespace {

@@ -1,7 +1,7 @@
 // The 2D and 3D renderers on the Direct3D 12 back end: the stand-in checks every pipeline and
 // draw and does not rasterise, so the scenes are read from its draw log and the clears from the
 // targets.
-#include "DirectX12/D3D12TestSupport.h"
+#include "support/D3D12TestSupport.h"
 #include "DirectX12/TextureReadBack.h"
 #include "Renderer2D/Renderer2DPixelCases.h"
 

@@ -1,5 +1,5 @@
-#include "DirectX12/D3D12TestSupport.h"
-#include "DirectX12/StandInFixture.h"
+#include "support/D3D12TestSupport.h"
+#include "support/StandInFixture.h"
 #include "Platform/DirectX12/D3D12Shader.h"
 #include "Renderer/RendererAPI.h"
 #include "Renderer/ShaderCache.h"

@@ -1,4 +1,4 @@
-#include "DirectX12/StandInFixture.h"
+#include "support/StandInFixture.h"
 
 namespace Zelvane::Testing {
 namespace {

@@ -43,7 +43,7 @@ namespace {
 		std::vector<ContactEvent> Queue;
 	};
 
-	class TestScriptApplication final : public ScriptApplication
+	class Physics3DScriptApplication final : public ScriptApplication
 	{
 	public:
 		bool IsRuntime() const override { return true; }
@@ -75,7 +75,7 @@ namespace {
 
 		std::vector<std::string> TakeList()
 		{
-			const Coral::Type recorder = ScriptEngine::GetData()->AppAssembly->GetType("Physics3DFixture.Recorder");
+			const Coral::Type recorder = ScriptEngine::GetData()->AppAssembly->GetType("Zelvane.Testing.Recorder");
 			std::vector<std::string> calls;
 			std::stringstream text(recorder.InvokeStaticMethodRet<std::string>(Coral::MethodName("Take")));
 			for (std::string call; std::getline(text, call, ';');)
@@ -86,7 +86,7 @@ namespace {
 		static std::string Id(const Entity& e) { return std::to_string(uint64_t(e.GetUUID())); }
 
 		Ref<Scene> scene = Ref<Scene>::Create();
-		TestScriptApplication m_Application;
+		Physics3DScriptApplication m_Application;
 	};
 
 }

@@ -25,7 +25,7 @@ namespace {
 	const fs::path OutputDir = ZELVANE_OUTPUT_DIR;
 	const fs::path FixtureAssembly = fs::path(PHYSICS2D_FIXTURE_DIR) / "Physics2DFixture.dll";
 
-	class TestScriptApplication final : public ScriptApplication
+	class Physics2DScriptApplication final : public ScriptApplication
 	{
 	public:
 		bool IsRuntime() const override { return true; }
@@ -78,7 +78,7 @@ namespace {
 
 		std::string Take()
 		{
-			const Coral::Type recorder = ScriptEngine::GetData()->AppAssembly->GetType("Physics2DFixture.Recorder");
+			const Coral::Type recorder = ScriptEngine::GetData()->AppAssembly->GetType("Zelvane.Testing.Recorder");
 			return recorder.InvokeStaticMethodRet<std::string>(Coral::MethodName("Take"));
 		}
 
@@ -100,7 +100,7 @@ namespace {
 			probe->InvokeMethod(method, int32_t(0));
 		}
 
-		TestScriptApplication m_Application;
+		Physics2DScriptApplication m_Application;
 	};
 
 }

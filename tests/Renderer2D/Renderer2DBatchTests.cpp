@@ -29,7 +29,7 @@ using namespace Zelvane;
 using Testing::FakeTexture2D;
 using Testing::FakeUniformBuffer;
 using Testing::FakeVertexBuffer;
-using Testing::RecordingCommandBuffer;
+using Testing::FakeCommandBuffer;
 
 namespace {
 	Ref<FakeTexture2D> MakeTexture(int i) { return Ref<FakeTexture2D>::Create("T" + std::to_string(i)); }
@@ -76,7 +76,7 @@ namespace {
 		const QuadVertex& PendingQuadVertex(size_t i) const { return Renderer2D::GetData().QuadVertexBufferBase[i]; }
 
 		Testing::ScopedRendererAPI API{ RendererAPIType::None };
-		Ref<RecordingCommandBuffer> Commands = Ref<RecordingCommandBuffer>::Create();
+		Ref<FakeCommandBuffer> Commands = Ref<FakeCommandBuffer>::Create();
 		Ref<FakeVertexBuffer> Quads = Ref<FakeVertexBuffer>::Create();
 		Ref<FakeVertexBuffer> Circles = Ref<FakeVertexBuffer>::Create();
 		Ref<FakeVertexBuffer> Lines = Ref<FakeVertexBuffer>::Create();

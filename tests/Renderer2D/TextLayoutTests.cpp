@@ -45,7 +45,7 @@ namespace {
 		{
 			Renderer2D::Init();
 			Renderer2DData& data = Renderer2D::GetData();
-			data.CommandBuffer = Ref<Testing::RecordingCommandBuffer>::Create();
+			data.CommandBuffer = Ref<Testing::FakeCommandBuffer>::Create();
 			data.WhiteTexture = Ref<FakeTexture2D>::Create("White");
 			data.TextureSlots[0] = data.WhiteTexture;
 			for (uint32_t i = 0; i < Renderer2D::CameraRingSize; i++)

@@ -18,23 +18,6 @@
 
 namespace Zelvane::Testing {
 
-// A shader whose reflection a test writes.
-class FakeShader : public Shader
-{
-public:
-	explicit FakeShader(std::string name = "FakeShader") : m_Name(std::move(name)) { Compiled = true; }
-	void Bind() const override {}
-	void Unbind() const override {}
-	const std::string& GetName() const override { return m_Name; }
-	const std::string& GetFilePath() const override { return m_Name; }
-	const ShaderReflection& GetReflection() const override { return Reflection; }
-
-	ShaderReflection Reflection;
-
-private:
-	std::string m_Name;
-};
-
 class FakeStorageBuffer : public StorageBuffer
 {
 public:
@@ -162,7 +145,7 @@ protected:
 	void TearDown() override { Renderer3D::Shutdown(); }
 
 	ScopedRendererAPI API{ RendererAPIType::None };
-	Ref<RecordingCommandBuffer> Commands = Ref<RecordingCommandBuffer>::Create();
+	Ref<FakeCommandBuffer> Commands = Ref<FakeCommandBuffer>::Create();
 	std::vector<Ref<FakeUniformBuffer>> CameraBuffers, ObjectBuffers, InstanceBuffers, BoneBuffers, LightBuffers;
 	std::vector<Ref<FakeStorageBuffer>> IndirectBuffers;
 };

@@ -62,7 +62,7 @@ namespace {
 	}
 
 	// Keeps the last list given to Bind.
-	class ListCommandBuffer : public RecordingCommandBuffer
+	class ListCommandBuffer : public FakeCommandBuffer
 	{
 	public:
 		void Bind(std::span<const ResourceBinding> bindings) override

@@ -1,14 +1,14 @@
 #include "SamplePack.h"
-#include "Window/X11Support.h"
+#include "support/X11Support.h"
+#include "support/D3D12TestSupport.h"
 #include "support/LogCapture.h"
-#include "support/ScratchFolder.h"
 
 #include "Runtime.h"
 #include "RuntimeLayer.h"
 
 #include "ECS/Scene.h"
 #include "Platform/DirectX12/D3D12Framebuffer.h"
-#include "Platform/DirectX12/StandIn/StandInControl.h"
+#include "D3D12StandIn/StandInControl.h"
 #include "Renderer/RendererAPI.h"
 
 #include <GLFW/glfw3.h>
@@ -21,25 +21,7 @@ namespace {
 
 namespace SI = D3D12StandIn;
 
-class D3D12Sample : public Zelvane::Testing::ScratchFolderTest
-{
-protected:
-	void SetUp() override
-	{
-		ScratchFolderTest::SetUp();
-		m_PreviousAPI = CurrentRendererAPI;
-		SI::ResetControl();
-	}
-	void TearDown() override
-	{
-		CurrentRendererAPI = m_PreviousAPI;
-		SI::ResetControl();
-		ScratchFolderTest::TearDown();
-	}
-
-private:
-	RendererAPIType m_PreviousAPI = RendererAPIType::DirectX12;
-};
+using D3D12Sample = Zelvane::Testing::StandInTest;
 
 const char* const StandInWarning = "[D3D12] The stand-in device draws nothing to the window; start with -OpenGL or -Vulkan to see the game.";
 

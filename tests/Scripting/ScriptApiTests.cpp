@@ -1,7 +1,7 @@
 // The script API as a game uses it: C# scripts of the fixture game calling the engine.
 #include "Window/InputManager.h"
 #include "ScriptTestSupport.h"
-#include "Window/FakeInputSource.h"
+#include "support/FakeInputSource.h"
 
 #include <GLFW/glfw3.h>
 

@@ -9,7 +9,7 @@
 #include "Scripting/ScriptBridge.h"
 #include "Scripting/ScriptCalls.gen.h"
 #include "ScriptTestSupport.h"
-#include "Window/FakeInputSource.h"
+#include "support/FakeInputSource.h"
 
 #include <GLFW/glfw3.h>
 #include <glm/gtc/quaternion.hpp>

@@ -137,7 +137,7 @@ TEST(ScriptHost, GameLibrariesBesideTheAppAssemblyFollowTheSkipTable)
 	const auto& classes = Data().EntityClasses;
 	for (const char* name : { "Fixture.Lifecycle", "Fixture.Other", "Fixture.Fields", "Inventory.Bag" })
 		EXPECT_TRUE(classes.contains(name)) << name;
-	for (const char* name : { "Fixture.AbstractScript", "ZelvaneEngine.Entity", "FixtureLib.LibScript", "Fixture.Recorder" })
+	for (const char* name : { "Fixture.AbstractScript", "ZelvaneEngine.Entity", "FixtureLib.LibScript", "Zelvane.Testing.Recorder" })
 		EXPECT_FALSE(classes.contains(name)) << name;
 }
 

@@ -246,7 +246,7 @@ TEST(ScriptHotReload, ModifiedAppAssemblyReloadsOnTheMainThread)
 	PrepareHostFolder();
 	PrepareGameFolder();
 	ActiveProject project;
-	TestApplication& application = TestApplication::Instance();
+	ScriptTestApplication& application = ScriptTestApplication::Instance();
 	application.Runtime = false;
 	application.Tasks.clear();
 

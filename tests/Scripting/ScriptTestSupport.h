@@ -48,7 +48,7 @@ inline void PrepareGameFolder()
 using Zelvane::Testing::LogCapture;
 
 // Stands in for the Application: the runtime flag, a main-thread queue the test drains, the configuration.
-class TestApplication final : public Zelvane::ScriptApplication
+class ScriptTestApplication final : public Zelvane::ScriptApplication
 {
 public:
 	bool Runtime = true;
@@ -79,9 +79,9 @@ public:
 			task();
 	}
 
-	static TestApplication& Instance()
+	static ScriptTestApplication& Instance()
 	{
-		static TestApplication application;
+		static ScriptTestApplication application;
 		return application;
 	}
 
@@ -90,7 +90,7 @@ private:
 };
 
 // Every test of this program talks to the test application, never to a real one.
-inline const bool s_TestApplicationSet = (Zelvane::ScriptApplication::Set(&TestApplication::Instance()), true);
+inline const bool s_TestApplicationSet = (Zelvane::ScriptApplication::Set(&ScriptTestApplication::Instance()), true);
 
 inline Zelvane::ScriptEngineData& Data() { return *Zelvane::ScriptEngine::GetData(); }
 
@@ -113,7 +113,7 @@ inline Coral::Type FixtureType(const std::string& name) { return Data().AppAssem
 // The calls the fixture's scripts recorded since the last look, separated by ';'.
 inline std::string TakeCalls()
 {
-	return FixtureType("Fixture.Recorder").InvokeStaticMethodRet<std::string>(Coral::MethodName("Take"));
+	return FixtureType("Zelvane.Testing.Recorder").InvokeStaticMethodRet<std::string>(Coral::MethodName("Take"));
 }
 
 // A running scene with the fixture game loaded; frames are driven the way the scene update drives them.

@@ -1,4 +1,4 @@
-#include "VulkanTestSupport.h"
+#include "support/VulkanTestSupport.h"
 
 #include "Platform/Vulkan/VulkanFramebuffer.h"
 #include "Platform/Vulkan/VulkanGuiTextures.h"

@@ -1,6 +1,6 @@
-#include "VulkanTestSupport.h"
-#include "X11Windows.h"
-#include "Window/X11Support.h"
+#include "support/VulkanTestSupport.h"
+#include "support/X11Windows.h"
+#include "support/X11Support.h"
 
 #include "../Shaders/ShaderTestSupport.h"
 #include "Application/Application.h"

@@ -1,4 +1,4 @@
-#include "VulkanTestSupport.h"
+#include "support/VulkanTestSupport.h"
 
 #include "Platform/Vulkan/VulkanPipeline.h"
 #include "Renderer/Shader.h"

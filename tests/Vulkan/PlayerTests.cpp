@@ -1,5 +1,5 @@
-#include "X11Windows.h"
-#include "Window/X11Support.h"
+#include "support/X11Windows.h"
+#include "support/X11Support.h"
 
 #include "support/ScratchFolder.h"
 

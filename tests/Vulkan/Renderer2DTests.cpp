@@ -1,4 +1,4 @@
-#include "VulkanTestSupport.h"
+#include "support/VulkanTestSupport.h"
 #include "Renderer2D/Renderer2DPixelCases.h"
 
 #include "Renderer/CommandBuffer.h"

@@ -1,5 +1,5 @@
 // The 3D renderer's mesh shaders and submission on this back end, under the validation layer.
-#include "VulkanTestSupport.h"
+#include "support/VulkanTestSupport.h"
 
 #include "Content/BuiltInMeshes.h"
 #include "ECS/Components/RenderComponents.h"

@@ -1,4 +1,4 @@
-#include "VulkanTestSupport.h"
+#include "support/VulkanTestSupport.h"
 
 #include "Renderer/Buffer.h"
 #include "Renderer/CommandBuffer.h"

@@ -1,4 +1,4 @@
-#include "VulkanTestSupport.h"
+#include "support/VulkanTestSupport.h"
 
 #include "Renderer/CommandBuffer.h"
 #include "Renderer/Renderer.h"

@@ -1,11 +1,11 @@
+#include "support/D3D12TestSupport.h"
 #include "support/LogCapture.h"
-#include "support/ScopedRendererAPI.h"
 
 #include "Window/Window.h"
 #include "Platform/DirectX12/D3D12Context.h"
 #include "Platform/DirectX12/D3D12Gui.h"
 #include "Platform/DirectX12/D3D12Texture.h"
-#include "Platform/DirectX12/StandIn/StandInControl.h"
+#include "D3D12StandIn/StandInControl.h"
 #include "Renderer/RendererAPI.h"
 
 #include <GLFW/glfw3.h>
@@ -24,17 +24,16 @@ using Zelvane::Testing::LogCapture;
 
 namespace {
 
-class D3D12WindowTest : public testing::Test
+class D3D12WindowTest : public Testing::StandInTest
 {
 protected:
-	void SetUp() override { D3D12StandIn::ResetControl(); }
+	D3D12WindowTest() : StandInTest(RendererAPIType::DirectX12) {}
+
 	void TearDown() override
 	{
 		EXPECT_EQ(D3D12StandIn::TakeMessages(), std::vector<std::string>{});
-		D3D12StandIn::ResetControl();
+		StandInTest::TearDown();
 	}
-
-	Testing::ScopedRendererAPI m_API{ RendererAPIType::DirectX12 };
 };
 
 }

@@ -1,4 +1,4 @@
-#include "FakeInputSource.h"
+#include "support/FakeInputSource.h"
 
 #include "Window/InputManager.h"
 #include "Platform/Glfw/GlfwInputSource.h"

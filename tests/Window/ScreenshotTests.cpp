@@ -1,5 +1,5 @@
 #include "OpenGLApplication.h"
-#include "X11Support.h"
+#include "support/X11Support.h"
 
 #include <epoxy/gl.h>
 #include <GLFW/glfw3.h>

@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "GlfwTestSupport.h"
-#include "X11Support.h"
+#include "support/X11Support.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -6,10 +6,12 @@
 #include "Renderer/Buffer.h"
 #include "Renderer/CommandBuffer.h"
 #include "Renderer/Pipeline.h"
+#include "Renderer/Shader.h"
 #include "Renderer/Texture.h"
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Zelvane::Testing {
@@ -84,11 +86,38 @@ private:
 	PipelineSpecification m_Specification;
 };
 
-// Each call becomes one line of Calls, e.g. "DrawIndexed 6", "BindTexture 1 0 Fake".
-class RecordingCommandBuffer : public CommandBuffer
+// A shader whose reflection and built flag a test writes.
+class FakeShader : public Shader
 {
 public:
-	explicit RecordingCommandBuffer(bool record = true) : m_Record(record) {}
+	explicit FakeShader(std::string name = "Fake", bool compiled = true) : m_Name(std::move(name)) { Compiled = compiled; }
+	void Bind() const override {}
+	void Unbind() const override {}
+	const std::string& GetName() const override { return m_Name; }
+	const std::string& GetFilePath() const override { return m_Name; }
+	const ShaderReflection& GetReflection() const override { return Reflection; }
+
+	// Adds a uniform block of size bytes at binding.
+	ShaderUniformBuffer& AddBlock(uint32_t binding, uint32_t size)
+	{
+		ShaderUniformBuffer& block = Reflection.UniformBuffers.emplace_back();
+		block.Name = "Block" + std::to_string(binding);
+		block.Binding = binding;
+		block.Size = size;
+		return block;
+	}
+
+	ShaderReflection Reflection;
+
+private:
+	std::string m_Name;
+};
+
+// Each call becomes one line of Calls, e.g. "DrawIndexed 6", "BindTexture 1 0 Fake".
+class FakeCommandBuffer : public CommandBuffer
+{
+public:
+	explicit FakeCommandBuffer(bool record = true) : m_Record(record) {}
 
 	void BeginRenderPass(const Ref<RenderPass>&) override {}
 	void EndRenderPass() override {}

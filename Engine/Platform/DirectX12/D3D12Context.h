@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/DirectX12/D3D12DescriptorHeap.h"
-#include "Platform/DirectX12/StandIn/D3D12MemAlloc.h"
+#include "D3D12StandIn/D3D12MemAlloc.h"
 #include "Renderer/GraphicsContext.h"
 
 #include <glm/glm.hpp>

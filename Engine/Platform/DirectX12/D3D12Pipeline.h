@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/DirectX12/StandIn/D3D12.h"
+#include "D3D12StandIn/D3D12.h"
 #include "Renderer/Pipeline.h"
 #include "Renderer/ShaderReflection.h"
 

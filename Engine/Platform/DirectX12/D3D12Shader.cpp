@@ -2,7 +2,7 @@
 
 #include "Core/Log.h"
 #include "Platform/DirectX12/D3D12ShaderObject.h"
-#include "Platform/DirectX12/StandIn/Dxc.h"
+#include "D3D12StandIn/Dxc.h"
 #include "Renderer/ShaderCache.h"
 #include "Renderer/ShaderCompiler.h"
 #include "System/File/VFS.h"

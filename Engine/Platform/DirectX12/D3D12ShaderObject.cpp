@@ -1,6 +1,6 @@
 #include "Platform/DirectX12/D3D12ShaderObject.h"
 
-#include "Platform/DirectX12/StandIn/ShaderObject.h"
+#include "D3D12StandIn/ShaderObject.h"
 
 #include <spirv-tools/libspirv.hpp>
 

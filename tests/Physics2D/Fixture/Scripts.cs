@@ -1,22 +1,7 @@
-using System.Collections.Generic;
+using Zelvane.Testing;
 using ZelvaneEngine;
 
 namespace Physics2DFixture;
-
-// What the scripts saw, read back by the native side.
-public static class Recorder
-{
-	private static readonly List<string> s_Calls = new();
-
-	public static void Add(string call) => s_Calls.Add(call);
-
-	public static string Take()
-	{
-		string text = string.Join(";", s_Calls);
-		s_Calls.Clear();
-		return text;
-	}
-}
 
 // Records every 2D collision and trigger event with the other entity's id.
 public class Contacts : Entity

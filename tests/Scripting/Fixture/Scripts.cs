@@ -2,24 +2,10 @@ using System;
 using System.Collections;
 using System.Collections.Generic;
 using System.Runtime.InteropServices;
+using Zelvane.Testing;
 using ZelvaneEngine;
 
 namespace Fixture;
-
-// Every script call the tests look at is written here and read back by the native side.
-public static class Recorder
-{
-	private static readonly List<string> s_Calls = new();
-
-	public static void Add(string call) => s_Calls.Add(call);
-
-	public static string Take()
-	{
-		string text = string.Join(";", s_Calls);
-		s_Calls.Clear();
-		return text;
-	}
-}
 
 // Native functions the tests hand to the fixture.
 public static unsafe class TestHooks

@@ -1,0 +1,124 @@
+#include "support/X11Support.h"
+
+// gtest first: Xlib defines None and Bool as macros.
+#include <gtest/gtest.h>
+#include <GLFW/glfw3.h>
+#define GLFW_EXPOSE_NATIVE_X11
+#include <GLFW/glfw3native.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace {
+
+// Xvfb resets itself when its last client leaves, and refuses connections while it does. The
+// tests end and start GLFW many times, so one connection stays open for the whole program.
+class KeepXServerUp : public testing::Environment
+{
+public:
+	void SetUp() override { m_Display = XOpenDisplay(nullptr); }
+	void TearDown() override
+	{
+		if (m_Display)
+			XCloseDisplay(m_Display);
+	}
+
+private:
+	Display* m_Display = nullptr;
+};
+
+[[maybe_unused]] testing::Environment* const s_KeepXServerUp = testing::AddGlobalTestEnvironment(new KeepXServerUp);
+
+}
+
+std::vector<uint32_t> ReadX11Icon(GLFWwindow* window)
+{
+	Display* display = glfwGetX11Display();
+	const Atom iconAtom = XInternAtom(display, "_NET_WM_ICON", False);
+	Atom type = None;
+	int format = 0;
+	unsigned long count = 0, remaining = 0;
+	unsigned char* data = nullptr;
+	XGetWindowProperty(display, glfwGetX11Window(window), iconAtom, 0, 1 << 20, False, XA_CARDINAL,
+		&type, &format, &count, &remaining, &data);
+	std::vector<uint32_t> words;
+	if (data)
+	{
+		// Format-32 properties come back as longs.
+		const auto* values = reinterpret_cast<const unsigned long*>(data);
+		for (unsigned long i = 0; i < count; i++)
+			words.push_back(static_cast<uint32_t>(values[i]));
+		XFree(data);
+	}
+	return words;
+}
+
+PrivateXServer::PrivateXServer(int width, int height)
+{
+	int fds[2];
+	if (pipe(fds) != 0)
+		return;
+	const std::string displayFd = std::to_string(fds[1]);
+	const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+	m_Pid = fork();
+	if (m_Pid == 0)
+	{
+		close(fds[0]);
+		const int devNull = open("/dev/null", O_WRONLY);
+		if (devNull >= 0)
+		{
+			dup2(devNull, STDOUT_FILENO);
+			dup2(devNull, STDERR_FILENO);
+		}
+		// The server writes its display number to the pipe once it accepts clients.
+		execlp("Xvfb", "Xvfb", "-displayfd", displayFd.c_str(), "-screen", "0", screen.c_str(),
+			"-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+		_exit(127);
+	}
+	close(fds[1]);
+	if (m_Pid < 0)
+	{
+		close(fds[0]);
+		return;
+	}
+
+	std::string number;
+	pollfd ready { fds[0], POLLIN, 0 };
+	char c = 0;
+	while (poll(&ready, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+		number += c;
+	close(fds[0]);
+	if (number.empty())
+		return;
+
+	m_Name = ":" + number;
+	if (const char* previous = std::getenv("DISPLAY"))
+	{
+		m_HadDisplay = true;
+		m_PreviousDisplay = previous;
+	}
+	setenv("DISPLAY", m_Name.c_str(), 1);
+}
+
+PrivateXServer::~PrivateXServer()
+{
+	if (!m_Name.empty())
+	{
+		if (m_HadDisplay)
+			setenv("DISPLAY", m_PreviousDisplay.c_str(), 1);
+		else
+			unsetenv("DISPLAY");
+	}
+	if (m_Pid > 0)
+	{
+		kill(m_Pid, SIGTERM);
+		int status = 0;
+		waitpid(m_Pid, &status, 0);
+	}
+}
