@@ -1,7 +1,7 @@
 #include "Application/SceneSystemSetup.h"
 
-#include "ECS/SceneAudioSystem.h"
-#include "ECS/ScenePhysicsSystem.h"
+#include "ECS/Systems/SceneAudioSystem.h"
+#include "ECS/Systems/ScenePhysicsSystem.h"
 #include "Scripting/ScriptSceneSystem.h"
 
 namespace Zelvane {

@@ -180,7 +180,7 @@ public:
 	// Moves the entities flagged DontDestroyOnLoad, with their subtrees, into the scene being entered.
 	static void CarryPersistentEntities(Scene& from, Scene& to);
 
-	// 2D physics of a running scene (ECS/ScenePhysics2D.cpp). Each does nothing without a
+	// 2D physics of a running scene (ECS/Systems/ScenePhysics2D.cpp). Each does nothing without a
 	// 2D world, except SetPosition2D, which still moves the entity.
 	void OnPhysics2DStart();
 	void AddNewRigidBodies();
@@ -192,7 +192,7 @@ public:
 	bool CastRay2D(const glm::vec2& origin, const glm::vec2& direction, float maxDistance, int32_t layerMask, RaycastHit2D& hit, bool includeSensors);
 	int32_t OverlapCircle2D(const glm::vec2& center, float radius, int32_t layerMask, std::vector<uint64_t>& entities, bool includeSensors);
 
-	// Scene audio (ECS/SceneAudio.cpp): the sources that play on start at the runtime start,
+	// Scene audio (ECS/Systems/SceneAudio.cpp): the sources that play on start at the runtime start,
 	// and each frame the listener, the 3D sources and the settings of every playing source.
 	void OnAudioStart();
 	void OnUpdateAudio(Timestep ts);
@@ -203,7 +203,7 @@ public:
 	// Every sound source, or with CarriedOutEntities set every one but theirs.
 	void DestroyAudioSources();
 
-	// 3D physics of a running scene (ECS/ScenePhysics3D.cpp). The body and character
+	// 3D physics of a running scene (ECS/Systems/ScenePhysics3D.cpp). The body and character
 	// operations do nothing without a world or a body (character); the getters give zeros.
 	void OnPhysicsStart();
 	void Do3DPhysics(float fixedStep);

@@ -4,7 +4,7 @@
 #include "ECS/Components/RenderComponents.h"
 #include "ECS/Entity.h"
 #include "ECS/Scene.h"
-#include "ECS/ScenePhysics3D.h"
+#include "ECS/Systems/ScenePhysics3D.h"
 #include "Physics/PhysicsComponents3D.h"
 #include "Physics/PhysicsWorld.h"
 #include "support/LogCapture.h"

@@ -5,7 +5,7 @@
 #include "Content/TileAsset.h"
 #include "Content/TilemapAsset.h"
 #include "ECS/Components/RenderComponents.h"
-#include "ECS/TileColliders2D.h"
+#include "ECS/Systems/TileColliders2D.h"
 #include "Project/Project.h"
 
 #include <algorithm>

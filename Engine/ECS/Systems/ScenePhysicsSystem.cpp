@@ -1,4 +1,4 @@
-#include "ECS/ScenePhysicsSystem.h"
+#include "ECS/Systems/ScenePhysicsSystem.h"
 
 #include "Content/TerrainComponents.h"
 #include "ECS/Components/RenderComponents.h"

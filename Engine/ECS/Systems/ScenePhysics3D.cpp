@@ -1,7 +1,7 @@
 // The scene's 3D physics: the world of a running scene, its bodies, joints, characters and
 // terrain height fields, the fixed step with its write-back and contact events, and the body
 // and character operations that scripts reach.
-#include "ECS/ScenePhysics3D.h"
+#include "ECS/Systems/ScenePhysics3D.h"
 
 #include "Asset/AssetManager.h"
 #include "Content/Mesh.h"

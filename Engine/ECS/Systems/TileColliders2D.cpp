@@ -1,4 +1,4 @@
-#include "ECS/TileColliders2D.h"
+#include "ECS/Systems/TileColliders2D.h"
 
 #include "Asset/AssetManager.h"
 #include "Content/TileAsset.h"

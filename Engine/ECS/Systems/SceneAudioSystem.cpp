@@ -1,4 +1,4 @@
-#include "ECS/SceneAudioSystem.h"
+#include "ECS/Systems/SceneAudioSystem.h"
 
 #include "Audio/AudioComponents.h"
 #include "Audio/AudioManager.h"
