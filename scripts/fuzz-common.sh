@@ -1,7 +1,7 @@
 # Shared by the fuzz-*.sh scripts, which source it after setting `root`:
 #   fuzz_setup SECONDS OUT_FOLDER SEED   sets seconds, seed, out (created) and cxx (clang++)
 #   fuzz_needs_build FUZZER FILE...      true when the fuzzer is missing or older than a file
-#   fuzz_engine_libraries RELEASE TEST   sets release, engine (the engine library) and libraries
+#   fuzz_engine_libraries RELEASE TEST   sets release, engine (the newest engine library) and libraries
 #                                        (what the release build links TEST with, minus gtest)
 # Fuzz targets are built with clang (the main build uses GCC) with libFuzzer, ASan and UBSan.
 fuzz_cxxflags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
@@ -30,9 +30,9 @@ fuzz_needs_build() {
 
 fuzz_engine_libraries() {
   release="$(cd "$1" && pwd)"
-  engine="$release/Engine/libZelvaneEngine.a"
-  if [ ! -f "$engine" ]; then
-    echo "error: $engine is missing; build the release preset first" >&2
+  engine="$(ls -t "$release"/Engine/libZelvane*.a 2>/dev/null | head -n 1)"
+  if [ -z "$engine" ]; then
+    echo "error: no engine library in $release/Engine; build the release preset first" >&2
     exit 1
   fi
   libraries="$(awk -v target="build bin/$2" 'index($0, target) == 1 && substr($0, length(target) + 1, 1) ~ /[ :]/ { found = 1 }

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace Zelvane::Architecture {
+
+// One layer of the engine: its name and the folders (relative to Engine/) that belong to it.
+struct Layer
+{
+	std::string Name;
+	std::vector<std::string> Folders;
+};
+
+// An include that reaches a layer above the including file's own, or a file that belongs to no
+// layer (then only File is set).
+struct LayerViolation
+{
+	std::string File;     // relative to the engine folder
+	int Line = 0;
+	std::string Included; // as written, resolved to the engine folder
+	std::string FromLayer;
+	std::string ToLayer;
+};
+
+// Reads the layer list the build writes: one layer a line, bottom first, "name folder...".
+std::vector<Layer> ReadLayers(const std::filesystem::path& path);
+
+// Every quoted include under engineDir that climbs the layer order, in path order. Includes that
+// resolve to no file of the engine (a library's, a generated header) are not the check's business.
+std::vector<LayerViolation> FindLayerViolations(const std::filesystem::path& engineDir, const std::vector<Layer>& layers);
+
+std::string Describe(const LayerViolation& violation);
+
+}
