@@ -73,7 +73,7 @@ Application::Application(const ApplicationSpecification& specification)
 	Renderer::Init();
 	ThreadPool::Start(-1);
 
-	m_ImGuiLayer = new ImGuiLayer();
+	m_ImGuiLayer = new ImGuiLayer(*m_Window);
 	PushOverlay(m_ImGuiLayer);
 
 	m_FrameTimer = std::make_unique<Utils::Timer>();
