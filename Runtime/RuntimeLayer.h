@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Application/Layer.h"
+#include "Window/Layer.h"
 #include "Core/Ref.h"
 #include "ECS/Registry/EntityId.h"
 

@@ -14,6 +14,8 @@
 #include "Renderer/Renderer.h"
 #include "Platform/Devices/PresentableAPI.h"
 #include "Renderer/RendererAPI.h"
+#include "Scripting/ScriptAppServices.h"
+#include "Scripting/ScriptEngineData.h"
 
 #include <cctype>
 #include <filesystem>
@@ -21,6 +23,47 @@
 namespace Zelvane {
 
 Application* Application::s_Instance = nullptr;
+
+namespace {
+
+	// The script engine's view of the running application.
+	class ApplicationForScripts final : public ScriptApplication
+	{
+	public:
+		bool IsRuntime() const override { return Application::Get().IsRuntime(); }
+		void ScheduleOnMainThread(std::function<void()> task) override { Application::Get().ScheduleOnMainThread(task); }
+		ScriptEngineConfig GetScriptEngineConfig() const override { return Application::Get().GetScriptEngineConfig(); }
+	};
+
+	// The script API's view of the running application.
+	class ApplicationServicesForScripts final : public ScriptAppServices
+	{
+	public:
+		uint32_t GetWindowWidth() const override { return Application::Get().GetWindow().GetWidth(); }
+		uint32_t GetWindowHeight() const override { return Application::Get().GetWindow().GetHeight(); }
+
+		// A handler, when set, decides; otherwise the application closes.
+		void Exit() override
+		{
+			Application& application = Application::Get();
+			if (application.GetExitHandler())
+				application.GetExitHandler()();
+			else
+				application.Close();
+		}
+
+		void LoadScene(const std::string& path) override
+		{
+			const auto& handler = Application::Get().GetSceneLoadHandler();
+			if (handler)
+				handler(path);
+		}
+	};
+
+	ApplicationForScripts s_ScriptApplication;
+	ApplicationServicesForScripts s_ScriptServices;
+
+}
 
 bool ApplicationCommandLineArgs::Contains(std::string_view option) const
 {
@@ -42,6 +85,8 @@ Application::Application(const ApplicationSpecification& specification)
 	: m_Specification(specification)
 {
 	s_Instance = this;
+	ScriptApplication::SetProcessDefault(&s_ScriptApplication);
+	ScriptAppServices::Set(&s_ScriptServices);
 	ProvideAssetContext();
 	RegisterSceneSystems();
 	SceneSystems::Get().EventCallback = [this](Event& event) { OnEvent(event); };
@@ -73,7 +118,7 @@ Application::Application(const ApplicationSpecification& specification)
 	Renderer::Init();
 	ThreadPool::Start(-1);
 
-	m_ImGuiLayer = new ImGuiLayer();
+	m_ImGuiLayer = new ImGuiLayer(*m_Window);
 	PushOverlay(m_ImGuiLayer);
 
 	m_FrameTimer = std::make_unique<Utils::Timer>();
@@ -88,6 +133,8 @@ Application::~Application()
 	// The renderer was initialised only when the window could be made.
 	if (m_Window)
 		Renderer::Shutdown();
+	ScriptAppServices::Set(nullptr);
+	ScriptApplication::SetProcessDefault(nullptr);
 }
 
 void Application::ProvideAssetContext()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Application/LayerStack.h"
+#include "Window/LayerStack.h"
 #include "Window/Window.h"
 #include "Scripting/ScriptEngine.h"
 #include "Core/Timer.h"

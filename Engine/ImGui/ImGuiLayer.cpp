@@ -1,8 +1,8 @@
 #include "ImGui/ImGuiLayer.h"
-#include "Application/Application.h"
 #include "Core/Log.h"
 #include "ImGui/EditorUI.h"
 #include "Renderer/RendererCapabilities.h"
+#include "Window/Window.h"
 
 #include <GLFW/glfw3.h>
 #include <backends/imgui_impl_glfw.h>
@@ -16,13 +16,10 @@ namespace {
 	bool s_BackendsReady = false;
 	// The renderer back end that runs.
 	const GuiBackend* s_Backend = nullptr;
+	// The attached layer's window, for the static frame calls.
+	const Window* s_Window = nullptr;
 
 	constexpr ImWchar s_IconGlyphRanges[] = { 0xF000, 0xF307, 0 };
-
-	Window& AppWindow()
-	{
-		return Application::Get().GetWindow();
-	}
 
 	void AddInterfaceFonts()
 	{
@@ -37,7 +34,7 @@ namespace {
 
 }
 
-ImGuiLayer::ImGuiLayer() : Layer("ImGuiLayer") {}
+ImGuiLayer::ImGuiLayer(Window& window) : Layer("ImGuiLayer"), m_Window(window) {}
 ImGuiLayer::~ImGuiLayer() = default;
 
 void ImGuiLayer::OnAttach()
@@ -55,7 +52,8 @@ void ImGuiLayer::OnAttach()
 	ImGui::StyleColorsDark();
 	SetThemeColors();
 
-	auto* window = static_cast<GLFWwindow*>(AppWindow().GetNativeWindow());
+	s_Window = &m_Window;
+	auto* window = static_cast<GLFWwindow*>(m_Window.GetNativeWindow());
 	if (!window)
 	{
 		ZV_CORE_ERROR("[ImGui] The application has no native window; the GUI is not drawn");
@@ -75,6 +73,7 @@ void ImGuiLayer::OnDetach()
 	if (s_BackendsReady)
 		s_Backend->Shutdown();
 	s_BackendsReady = false;
+	s_Window = nullptr;
 	// The fonts belong to the context's atlas.
 	EditorUI::ClearFonts();
 	ImGui::DestroyContext();
@@ -95,8 +94,7 @@ void ImGuiLayer::End()
 {
 	if (!s_BackendsReady)
 		return;
-	const Window& window = AppWindow();
-	ImGui::GetIO().DisplaySize = ImVec2(static_cast<float>(window.GetWidth()), static_cast<float>(window.GetHeight()));
+	ImGui::GetIO().DisplaySize = ImVec2(static_cast<float>(s_Window->GetWidth()), static_cast<float>(s_Window->GetHeight()));
 	ImGui::Render();
 	s_Backend->Render(ImGui::GetDrawData());
 }

@@ -1,15 +1,18 @@
 #pragma once
 
-#include "Application/Layer.h"
+#include "Window/Layer.h"
 
 namespace Zelvane {
+
+class Window;
 
 // The immediate-mode GUI overlay: owns the GUI context and its window and renderer back ends,
 // from attach to detach. The GUI context and the back ends are process-wide.
 class ImGuiLayer : public Layer
 {
 public:
-	ImGuiLayer();
+	// The GUI draws in this window, which outlives the layer.
+	explicit ImGuiLayer(Window& window);
 	~ImGuiLayer() override;
 
 	void OnAttach() override;
@@ -21,6 +24,9 @@ public:
 	static void End();
 
 	static void SetThemeColors();
+
+private:
+	Window& m_Window;
 };
 
 }

@@ -59,8 +59,8 @@ void AppAssemblyReloadTask();
 namespace Zelvane {
 
 // What the script engine asks of the application: whether it is the runtime player, its
-// main-thread queue, and the script configuration of its specification. The process's
-// Application answers unless another one is set (tests set their own).
+// main-thread queue, and the script configuration of its specification. The process default
+// answers unless another one is set (tests set their own).
 class ScriptApplication
 {
 public:
@@ -70,8 +70,11 @@ public:
 	virtual ScriptEngineConfig GetScriptEngineConfig() const = 0;
 
 	static ScriptApplication& Get();
-	// Null puts the Application back.
+	// Null puts the process default back.
 	static void Set(ScriptApplication* application);
+	// Installed by the Application for its lifetime; with none, the answers are those of no
+	// application: not the runtime, the default configuration, and tasks are dropped.
+	static void SetProcessDefault(ScriptApplication* application);
 };
 
 // Drops the scene context saved by the last full runtime start.

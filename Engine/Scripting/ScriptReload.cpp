@@ -1,4 +1,3 @@
-#include "Application/Application.h"
 #include "Scripting/ScriptEngineData.h"
 
 #include <chrono>
@@ -8,21 +7,23 @@ namespace Zelvane {
 
 namespace {
 
-	class ProcessApplication final : public ScriptApplication
+	class NoApplication final : public ScriptApplication
 	{
 	public:
-		bool IsRuntime() const override { return Application::Get().IsRuntime(); }
-		void ScheduleOnMainThread(std::function<void()> task) override { Application::Get().ScheduleOnMainThread(task); }
-		ScriptEngineConfig GetScriptEngineConfig() const override { return Application::Get().GetScriptEngineConfig(); }
+		bool IsRuntime() const override { return false; }
+		void ScheduleOnMainThread(std::function<void()>) override {}
+		ScriptEngineConfig GetScriptEngineConfig() const override { return {}; }
 	};
 
-	ProcessApplication s_ProcessApplication;
-	ScriptApplication* s_Application = &s_ProcessApplication;
+	NoApplication s_NoApplication;
+	ScriptApplication* s_ProcessDefault = &s_NoApplication;
+	ScriptApplication* s_Application = nullptr;
 
 }
 
-ScriptApplication& ScriptApplication::Get() { return *s_Application; }
-void ScriptApplication::Set(ScriptApplication* application) { s_Application = application ? application : &s_ProcessApplication; }
+ScriptApplication& ScriptApplication::Get() { return s_Application ? *s_Application : *s_ProcessDefault; }
+void ScriptApplication::Set(ScriptApplication* application) { s_Application = application; }
+void ScriptApplication::SetProcessDefault(ScriptApplication* application) { s_ProcessDefault = application ? application : &s_NoApplication; }
 
 void OnAppAssemblyFileChanged(const std::string& path, FileWatchEvent event)
 {

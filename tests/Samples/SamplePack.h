@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Application/Application.h"
-#include "Application/Layer.h"
+#include "Window/Layer.h"
 #include "Renderer/Framebuffer.h"
 
 #include <filesystem>

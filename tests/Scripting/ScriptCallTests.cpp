@@ -19,6 +19,7 @@
 using namespace Zelvane;
 using namespace Zelvane::ScriptCalls;
 using ScriptTest::LogCapture;
+using ScriptTest::ScriptTestApplication;
 
 namespace {
 
@@ -528,22 +529,85 @@ TEST_F(ScriptCallTest, ExitAndSceneLoadGoThroughTheApplication)
 
 	EXPECT_EQ(Screen_GetWidth(), 0);
 	Window::SetFactory([](const WindowProps&) { return std::make_unique<FakeWindow>(nullptr, nullptr); });
-	Application application{ ApplicationSpecification() };
+	auto application = std::make_unique<Application>(ApplicationSpecification());
 	EXPECT_EQ(Screen_GetWidth(), 1600);
 	EXPECT_EQ(Screen_GetHeight(), 900);
 	SceneManager_LoadSceneAsync(Coral::ScopedString("Scenes/Two.zscene")); // no handler: nothing
 	std::vector<std::string> requested;
-	application.SetSceneLoadHandler([&](const std::string& path) { requested.push_back(path); });
+	application->SetSceneLoadHandler([&](const std::string& path) { requested.push_back(path); });
 	SceneManager_LoadSceneAsync(Coral::ScopedString("Scenes\\Two.zscene"));
 	EXPECT_EQ(requested, std::vector<std::string>{ "Scenes\\Two.zscene" });
 
 	int exits = 0;
-	application.SetExitHandler([&] { ++exits; });
+	application->SetExitHandler([&] { ++exits; });
 	Application_Exit();
 	EXPECT_EQ(exits, 1);
-	EXPECT_TRUE(application.IsRunning());
-	application.SetExitHandler(nullptr);
+	EXPECT_TRUE(application->IsRunning());
+	application->SetExitHandler(nullptr);
 	Application_Exit();
-	EXPECT_FALSE(application.IsRunning());
+	EXPECT_FALSE(application->IsRunning());
+
+	// Gone again: the calls must not reach the destroyed application.
+	application->SetExitHandler([&] { ++exits; });
+	application->SetSceneLoadHandler([&](const std::string& path) { requested.push_back(path); });
+	application.reset();
+	EXPECT_EQ(Screen_GetWidth(), 0);
+	EXPECT_EQ(Screen_GetHeight(), 0);
+	Application_Exit();
+	SceneManager_LoadSceneAsync(Coral::ScopedString("Scenes/Three.zscene"));
+	EXPECT_EQ(exits, 1);
+	EXPECT_EQ(requested.size(), 1u);
 	Window::SetFactory(nullptr);
+}
+
+namespace {
+	class QueueApplication : public Application
+	{
+	public:
+		using Application::Application;
+		using Application::ExecuteMainThreadQueue;
+	};
+
+	// Puts the test application back however the test ends.
+	struct RestoreTestApplication
+	{
+		~RestoreTestApplication()
+		{
+			ScriptApplication::Set(&ScriptTestApplication::Instance());
+			Window::SetFactory(nullptr);
+		}
+	};
+}
+
+TEST_F(ScriptCallTest, ScriptApplicationFallsBackToTheRunningApplicationThenToNone)
+{
+	RestoreTestApplication restore;
+	ScriptApplication::Set(nullptr);
+	int ran = 0;
+
+	// No application: safe answers, and a scheduled task is dropped.
+	EXPECT_FALSE(ScriptApplication::Get().IsRuntime());
+	EXPECT_TRUE(ScriptApplication::Get().GetScriptEngineConfig().CoreAssemblyPath.empty());
+	ScriptApplication::Get().ScheduleOnMainThread([&] { ++ran; });
+
+	Window::SetFactory([](const WindowProps&) { return std::make_unique<FakeWindow>(nullptr, nullptr); });
+	ApplicationSpecification specification;
+	specification.ScriptEngineConfig.CoreAssemblyPath = "Bridge/Custom.dll";
+	{
+		QueueApplication application(specification);
+		EXPECT_EQ(ScriptApplication::Get().GetScriptEngineConfig().CoreAssemblyPath, "Bridge/Custom.dll");
+		ScriptApplication::Get().ScheduleOnMainThread([&] { ++ran; });
+		application.ExecuteMainThreadQueue();
+		EXPECT_EQ(ran, 1);
+
+		// One that is set wins over the running application until it is cleared.
+		ScriptApplication::Set(&ScriptTestApplication::Instance());
+		EXPECT_EQ(&ScriptApplication::Get(), &ScriptTestApplication::Instance());
+		ScriptApplication::Set(nullptr);
+		EXPECT_EQ(ScriptApplication::Get().GetScriptEngineConfig().CoreAssemblyPath, "Bridge/Custom.dll");
+	}
+
+	EXPECT_TRUE(ScriptApplication::Get().GetScriptEngineConfig().CoreAssemblyPath.empty());
+	ScriptApplication::Get().ScheduleOnMainThread([&] { ++ran; });
+	EXPECT_EQ(ran, 1);
 }

@@ -4,7 +4,7 @@
 
 #include "../Shaders/ShaderTestSupport.h"
 #include "Application/Application.h"
-#include "Application/Layer.h"
+#include "Window/Layer.h"
 #include "Platform/Vulkan/VulkanGuiImages.h"
 #include "Renderer/CommandBuffer.h"
 #include "Renderer/Framebuffer.h"

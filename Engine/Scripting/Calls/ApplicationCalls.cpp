@@ -1,11 +1,10 @@
-#include "Application/Application.h"
 #include "Window/InputManager.h"
-#include "Window/Window.h"
 #include "Core/Log.h"
 #include "Core/Profiling.h"
 #include "ECS/DebugDraw.h"
 #include "Project/Project.h"
 #include "Scripting/Calls/ScriptCallSupport.h"
+#include "Scripting/ScriptAppServices.h"
 
 #include <algorithm>
 
@@ -14,6 +13,7 @@ namespace Zelvane {
 namespace {
 
 	std::string s_CurrentLanguage = "English";
+	ScriptAppServices* s_AppServices = nullptr;
 
 	// Layers, unlike keys, are looked up by number in the project's list.
 	std::string GetLayerName(uint32_t layer)
@@ -28,6 +28,9 @@ namespace {
 	}
 
 }
+
+ScriptAppServices* ScriptAppServices::Get() { return s_AppServices; }
+void ScriptAppServices::Set(ScriptAppServices* services) { s_AppServices = services; }
 
 }
 
@@ -62,14 +65,12 @@ void Debug_DrawLine(const glm::vec3* start, const glm::vec3* end, const glm::vec
 
 int32_t Screen_GetWidth()
 {
-	Application* application = Application::TryGet();
-	return application ? int32_t(application->GetWindow().GetWidth()) : 0;
+	return s_AppServices ? int32_t(s_AppServices->GetWindowWidth()) : 0;
 }
 
 int32_t Screen_GetHeight()
 {
-	Application* application = Application::TryGet();
-	return application ? int32_t(application->GetWindow().GetHeight()) : 0;
+	return s_AppServices ? int32_t(s_AppServices->GetWindowHeight()) : 0;
 }
 
 Coral::String SceneManager_GetActiveSceneName()
@@ -82,9 +83,8 @@ void SceneManager_LoadSceneAsync(const Coral::String& scenePath)
 {
 	ZV_PROFILE_FUNC();
 	const std::string path = ToNativeString(scenePath);
-	Application* application = Application::TryGet();
-	if (application && application->GetSceneLoadHandler())
-		application->GetSceneLoadHandler()(path);
+	if (s_AppServices)
+		s_AppServices->LoadScene(path);
 }
 
 int32_t LayerMask_NameToLayer(const Coral::String& name)
@@ -143,13 +143,8 @@ float Time_GetFixedDeltaTime() { return ScriptEngine::GetFixedDeltaTime(); }
 void Application_Exit()
 {
 	ZV_PROFILE_FUNC();
-	Application* application = Application::TryGet();
-	if (!application)
-		return;
-	if (application->GetExitHandler())
-		application->GetExitHandler()();
-	else
-		application->Close();
+	if (s_AppServices)
+		s_AppServices->Exit();
 }
 
 void Cursor_SetState(int32_t mode, bool visible)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Application/Layer.h"
+#include "Window/Layer.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "Application/LayerStack.h"
+#include "Window/LayerStack.h"
 
 namespace Zelvane {
 
