@@ -135,6 +135,13 @@ Application::~Application()
 		Renderer::Shutdown();
 	ScriptAppServices::Set(nullptr);
 	ScriptApplication::SetProcessDefault(nullptr);
+	// Asset code outlives the application; from here on its main-thread tasks are dropped, as
+	// before any application existed.
+	if (s_Instance == this)
+	{
+		AssetContext::Get().ScheduleOnMainThread = AssetContext().ScheduleOnMainThread;
+		s_Instance = nullptr;
+	}
 }
 
 void Application::ProvideAssetContext()

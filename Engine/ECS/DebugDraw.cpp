@@ -1,7 +1,5 @@
 #include "ECS/DebugDraw.h"
 
-#include "Renderer2D/Renderer2D.h"
-
 namespace Zelvane {
 
 namespace {
@@ -28,12 +26,6 @@ void DebugDraw::AdvanceTime(float deltaTime)
 		line.TimeLeft -= deltaTime;
 		return line.TimeLeft <= 0.0f;
 	});
-}
-
-void DebugDraw::Render()
-{
-	for (const DebugLine& line : Lines())
-		Renderer2D::DrawLine(line.Start, line.End, line.Color, -1);
 }
 
 void DebugDraw::Clear()

@@ -25,7 +25,8 @@ public:
 	static void DrawLine(const glm::vec3& start, const glm::vec3& end, const glm::vec4& color, float duration);
 	// Ages the lines and drops those whose time has run out, keeping the order of the rest.
 	static void AdvanceTime(float deltaTime);
-	// Inside the 2D renderer's scene; lines carry no entity id, so they are never picked.
+	// Inside the 2D renderer's scene; lines carry no entity id, so they are never picked. Drawn by
+	// the scene's drawing layer (ECS/Drawing/), above the scene.
 	static void Render();
 	static void Clear();
 

@@ -4,8 +4,8 @@
 #include "Core/Ref.h"
 #include "Core/Timestep.h"
 #include "Core/UUID.h"
+#include "ECS/FrustumPlanes.h"
 #include "ECS/Registry/Registry.h"
-#include "ECS/SceneRenderQueries.h"
 #include "Physics/PhysicsWorld.h"
 #include "Renderer3D/PostProcessing.h"
 
@@ -150,6 +150,7 @@ public:
 	// One frame of a running scene; flags select the SceneUpdateFlags groups.
 	void UpdateScene(Timestep ts, uint32_t flags);
 
+	// The scene's drawing (ECS/Drawing/, the layer above the scene that links the renderers).
 	// Draws the scene from its first primary, enabled and active camera; nothing without one.
 	void OnRenderRuntime();
 	// The screen-space UI over the finished picture; refills UIHitRects.

@@ -1,4 +1,5 @@
 #include "Application/Application.h"
+#include "Asset/AssetContext.h"
 #include "Core/ThreadPool.h"
 #include "Platform/Vulkan/VulkanProbe.h"
 #include "Renderer/RendererAPI.h"
@@ -11,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 using namespace Zelvane;
@@ -142,6 +144,23 @@ TEST_F(WithoutWindow, MissingWindowStopsCleanly)
 	application.reset();
 	EXPECT_NE(ReadFile("logs/Zelvane.log").find("[error] ZELVANE: Could not create the window for the OpenGL renderer; the player stops"),
 		std::string::npos);
+}
+
+// Asset code schedules into the living application's queue; once the application is gone nothing
+// points at it any more, and a task scheduled then is dropped instead of reaching freed memory.
+TEST_F(WithoutWindow, NothingReachesTheApplicationAfterItIsGone)
+{
+	const auto held = std::make_shared<int>(0);
+	{
+		Application application{ApplicationSpecification()};
+		EXPECT_EQ(Application::TryGet(), &application);
+		AssetContext::Get().ScheduleOnMainThread([held] {});
+		EXPECT_EQ(held.use_count(), 2) << "queued on the application";
+	}
+	EXPECT_EQ(Application::TryGet(), nullptr);
+	EXPECT_EQ(held.use_count(), 1) << "the unrun task went with the application";
+	AssetContext::Get().ScheduleOnMainThread([held] {});
+	EXPECT_EQ(held.use_count(), 1) << "scheduled after the application was gone";
 }
 
 TEST_F(WithoutWindow, WorkingDirectoryIsEnteredBeforeTheWindow)

@@ -3,6 +3,7 @@
 #include "FakeRenderer3D.h"
 
 #include "ECS/Components.h"
+#include "ECS/Drawing/SceneRenderQueries.h"
 #include "ECS/Entity.h"
 #include "ECS/Scene.h"
 #include "Renderer/Renderer.h"

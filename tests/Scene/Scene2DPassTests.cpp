@@ -1,5 +1,5 @@
 #include "ECS/Components.h"
-#include "ECS/Scene2DPasses.h"
+#include "ECS/Drawing/Scene2DPasses.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 #include "support/ScopedRendererAPI.h"
 
 #include "ECS/Components.h"
+#include "ECS/Drawing/SceneRenderQueries.h"
 #include "ECS/Entity.h"
 #include "ECS/Scene.h"
 #include "Renderer3D/Renderer3D.h"

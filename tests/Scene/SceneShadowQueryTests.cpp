@@ -1,6 +1,7 @@
 // The light-space matrices and depth ranges that the shadow passes will draw with.
 #include "Content/Mesh.h"
 #include "ECS/Components.h"
+#include "ECS/Drawing/SceneRenderQueries.h"
 #include "ECS/Entity.h"
 #include "ECS/Scene.h"
 

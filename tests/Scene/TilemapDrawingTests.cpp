@@ -2,8 +2,8 @@
 
 #include "Content/TileAsset.h"
 #include "Content/TilemapAsset.h"
+#include "ECS/Drawing/TilemapDrawing.h"
 #include "ECS/Scene.h"
-#include "ECS/TilemapDrawing.h"
 #include "ECS/TilemapGrid.h"
 
 #include <glm/gtc/matrix_transform.hpp>

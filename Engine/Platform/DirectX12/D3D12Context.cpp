@@ -2,6 +2,7 @@
 
 #include "Core/Log.h"
 #include "Platform/DirectX12/D3D12Check.h"
+#include "Platform/DirectX12/D3D12DeviceConstructors.h"
 #include "Platform/DirectX12/D3D12Window.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/RendererAPI.h"
@@ -19,6 +20,7 @@ D3D12Context::D3D12Context(void* nativeWindow, uint32_t width, uint32_t height)
 	: m_Window(nativeWindow), m_Width(width), m_Height(height)
 {
 	s_Context = this;
+	InstallD3D12DeviceConstructors();
 }
 
 D3D12Context* D3D12Context::Get()

@@ -1,5 +1,6 @@
 #include "Platform/OpenGL/GLGraphicsContext.h"
 #include "Core/Log.h"
+#include "Platform/OpenGL/GLDeviceConstructors.h"
 
 #include <epoxy/gl.h>
 #include <GLFW/glfw3.h>
@@ -31,6 +32,7 @@ void GLGraphicsContext::ApplyWindowHints(int major, int minor)
 GLGraphicsContext::GLGraphicsContext(void* nativeWindow)
 	: m_Window(nativeWindow)
 {
+	InstallGLDeviceConstructors();
 }
 
 void GLGraphicsContext::SetVSync(bool enabled)

@@ -2,6 +2,7 @@
 
 #include "Core/Log.h"
 #include "Platform/Vulkan/VulkanChoices.h"
+#include "Platform/Vulkan/VulkanDeviceConstructors.h"
 #include "Platform/Vulkan/VulkanSwapchain.h"
 #include "Renderer/Renderer.h"
 
@@ -124,6 +125,7 @@ void SetVulkanObjectName(VkDevice device, VkObjectType type, uint64_t handle, co
 VulkanContext::VulkanContext(void* nativeWindow) : m_Window(nativeWindow)
 {
 	s_Context = this;
+	InstallVulkanDeviceConstructors();
 }
 
 VulkanContext::~VulkanContext()

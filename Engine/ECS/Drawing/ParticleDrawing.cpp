@@ -1,4 +1,4 @@
-#include "ECS/ParticleDrawing.h"
+#include "ECS/Drawing/ParticleDrawing.h"
 
 #include "Asset/AssetManager.h"
 #include "Content/ParticleAsset.h"

@@ -1,4 +1,4 @@
-#include "ECS/Scene2DPasses.h"
+#include "ECS/Drawing/Scene2DPasses.h"
 
 #include "Core/Profiling.h"
 #include "ECS/Components.h"

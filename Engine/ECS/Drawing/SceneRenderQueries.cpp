@@ -1,4 +1,4 @@
-#include "ECS/SceneRenderQueries.h"
+#include "ECS/Drawing/SceneRenderQueries.h"
 
 #include "Asset/AssetManager.h"
 #include "Content/Mesh.h"

@@ -1,4 +1,4 @@
-#include "ECS/TilemapDrawing.h"
+#include "ECS/Drawing/TilemapDrawing.h"
 
 #include "Asset/AssetManager.h"
 #include "Content/TileAsset.h"

@@ -3,12 +3,12 @@
 // The questions scene rendering asks while it draws one camera: frustum planes and box tests,
 // which lights survive a cut to 64 and in what order.
 #include "Core/Ref.h"
+#include "ECS/FrustumPlanes.h"
 #include "ECS/Registry/EntityId.h"
 #include "Renderer3D/Renderer3DTypes.h"
 
 #include <glm/glm.hpp>
 
-#include <array>
 #include <vector>
 
 namespace Zelvane {
@@ -18,9 +18,6 @@ class Mesh;
 class MeshSource;
 struct MaterialSlot;
 struct MeshComponent;
-
-// (a, b, c, d), a point inside when a x + b y + c z + d >= 0.
-using FrustumPlanes = std::array<glm::vec4, 6>;
 
 // Left, right, bottom, top, near, far: row 3 plus or minus rows 0, 1 and 2, each normalised.
 FrustumPlanes ExtractFrustumPlanes(const glm::mat4& viewProjection);

@@ -2,6 +2,7 @@
 
 #include "Core/Log.h"
 #include "ECS/Components.h"
+#include "ECS/Drawing/SceneRenderQueries.h"
 #include "Renderer3D/Renderer3D.h"
 
 #include <cmath>

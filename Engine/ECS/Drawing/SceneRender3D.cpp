@@ -5,6 +5,7 @@
 #include "Content/Mesh.h"
 #include "Core/Profiling.h"
 #include "ECS/Components.h"
+#include "ECS/Drawing/SceneRenderQueries.h"
 #include "Renderer3D/Renderer3D.h"
 
 #include <map>

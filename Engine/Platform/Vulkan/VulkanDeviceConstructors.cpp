@@ -1,0 +1,52 @@
+// Vulkan's constructors of the device objects, installed by the context as it is made.
+#include "Platform/Vulkan/VulkanDeviceConstructors.h"
+
+#include "Platform/Vulkan/VulkanBuffer.h"
+#include "Platform/Vulkan/VulkanCommandBuffer.h"
+#include "Platform/Vulkan/VulkanContext.h"
+#include "Platform/Vulkan/VulkanFramebuffer.h"
+#include "Platform/Vulkan/VulkanPipeline.h"
+#include "Platform/Vulkan/VulkanRenderPass.h"
+#include "Platform/Vulkan/VulkanShader.h"
+#include "Platform/Vulkan/VulkanTexture.h"
+#include "Renderer/DeviceConstructors.h"
+
+#include <utility>
+
+namespace Zelvane {
+
+namespace {
+	// Vulkan objects live on the window's device: none while no context exists.
+	template<typename Type, typename Base, typename... Args>
+	Ref<Base> Make(Args... args)
+	{
+		if (!VulkanContext::Get())
+			return nullptr;
+		return Ref<Base>(new Type(std::forward<Args>(args)...));
+	}
+
+	constexpr DeviceConstructors Constructors = {
+		.MakeFramebuffer = Make<VulkanFramebuffer>,
+		.MakeRenderPass = Make<VulkanRenderPass>,
+		.MakeCommandBuffer = Make<VulkanCommandBuffer>,
+		.MakePipeline = Make<VulkanPipeline>,
+		.MakeShader = Make<VulkanShader>,
+		.MakeVertexBuffer = Make<VulkanVertexBuffer>,
+		.MakeFilledVertexBuffer = Make<VulkanVertexBuffer>,
+		.MakeIndexBuffer = Make<VulkanIndexBuffer>,
+		.MakeUniformBuffer = Make<VulkanUniformBuffer>,
+		.MakeStorageBuffer = Make<VulkanStorageBuffer>,
+		.MakeTextureCube = Make<VulkanTextureCube>,
+		.MakeTexture2D = Make<VulkanTexture2D>,
+		.MakeAttachmentTexture2D = Make<VulkanTexture2D>,
+		.MakeImageTexture2D = Make<VulkanTexture2D>,
+		.MakeFloatTexture2D = Make<VulkanTexture2D>,
+	};
+}
+
+void InstallVulkanDeviceConstructors()
+{
+	InstallDeviceConstructors(RendererAPIType::Vulkan, Constructors);
+}
+
+}
