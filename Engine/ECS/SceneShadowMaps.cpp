@@ -5,7 +5,7 @@
 
 namespace Zelvane {
 
-// Still to come: the environment (step 1) and the shadow passes (steps 3 to 10).
+// The environment map and the shadow passes are still to come; the settings go first.
 void Scene::RenderShadowMaps(const glm::mat4&)
 {
 	Renderer3D::SetSSAOEnabled(PostProcess.SSAO);
