@@ -2,6 +2,7 @@
 #include "Core/Log.h"
 #include "Core/SystemInfo.h"
 #include "ImGui/ImGuiAllocator.h"
+#include "Platform/Linux/StopSignals.h"
 #include "System/File/VFS.h"
 
 using namespace Zelvane;
@@ -25,13 +26,17 @@ namespace {
 
 int main(int argc, char** argv)
 {
-	// COM initialisation has no counterpart on this platform.
+	// COM initialisation has no counterpart on this platform. A stop signal during start-up ends the
+	// player after its first frame.
+	StopSignals::Install();
 	Log::Init();
 	StartEngineSystems();
 	if (VFS::Get().Exists("Assets.zpk"))
 		VFS::Get().MountPack("Assets.zpk");
 
 	Application* application = CreateApplication({argc, argv});
+	// Again, so that ours hold whatever the .NET runtime, started with the game layer, put in place.
+	StopSignals::Install();
 	application->Run();
 	delete application;
 

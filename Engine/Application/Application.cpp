@@ -13,6 +13,7 @@
 #include "Project/Project.h"
 #include "Renderer/Renderer.h"
 #include "Platform/Devices/PresentableAPI.h"
+#include "Platform/Linux/StopSignals.h"
 #include "Renderer/RendererAPI.h"
 #include "Scripting/ScriptAppServices.h"
 #include "Scripting/ScriptEngineData.h"
@@ -220,6 +221,12 @@ void Application::Run()
 
 		m_Window->OnUpdate();
 
+		// A stop signal ends the loop as a window close does, after the frame it arrived in.
+		if (const char* signal = StopSignals::Received(); signal && m_Running)
+		{
+			ZV_CORE_INFO("{0} received; the player stops", signal);
+			m_Running = false;
+		}
 		if (!m_Running)
 			break;
 		previousTime = time;

@@ -12,7 +12,6 @@ void Scene::UpdateNavAgents(Timestep) {}
 void Scene::UpdateAnimations(Timestep) {}
 void Scene::UpdateSequenceDirectors(float) {}
 void Scene::UpdateVisualScripts(float) {}
-void Scene::RenderShadowMaps(const glm::mat4&) {}
 void Scene::RenderToRenderTextures(const Ref<CommandBuffer>&, uint32_t, uint32_t) {}
 void Scene::RenderTransparent() {}
 void Scene::RenderUI(uint32_t, uint32_t, const glm::mat4&, const glm::mat4&, bool, uint32_t) {}

@@ -13,6 +13,18 @@ namespace Zelvane {
 
 namespace {
 
+	// A press released again before this poll is latched by the source (GLFW's sticky keys): it
+	// answers true once and false when asked again at once. Such a press counts as down for this
+	// update when the last one saw the key up (a tap shorter than a frame); when the last one saw
+	// it down, what is new is the release.
+	template<typename Ask>
+	bool SampleLatched(bool wasDown, const Ask& ask)
+	{
+		const bool latched = ask();
+		const bool held = latched && ask();
+		return held || (latched && !wasDown);
+	}
+
 	// Window-library keys and their engine codes; also the list of keys polled each frame.
 	constexpr std::pair<int, KeyCode> s_KeyTable[] = {
 		{ GLFW_KEY_SPACE, Key::Space },
@@ -156,11 +168,11 @@ void InputManager::Update()
 
 	s.PreviousMouseButtons = s.MouseButtons;
 	for (int button = 0; button < SampledMouseButtons; button++)
-		s.MouseButtons[button] = s_Source->IsMouseButtonPressed(button);
+		s.MouseButtons[button] = SampleLatched(s.PreviousMouseButtons[button], [button] { return s_Source->IsMouseButtonPressed(button); });
 
 	s.PreviousKeys = s.Keys;
 	for (const auto& [glfwKey, keyCode] : s_KeyTable)
-		s.Keys[keyCode] = s_Source->IsKeyPressed(glfwKey);
+		s.Keys[keyCode] = SampleLatched(s.PreviousKeys[keyCode], [key = glfwKey] { return s_Source->IsKeyPressed(key); });
 
 	const auto [x, y] = s_Source->GetCursorPosition();
 	s.MousePosition = { static_cast<float>(x), static_cast<float>(y) };

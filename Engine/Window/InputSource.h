@@ -29,7 +29,9 @@ public:
 	virtual ~InputSource() = default;
 
 	virtual bool HasWindow() const = 0;
-	virtual bool IsKeyPressed(int key) const = 0;              // window-library key number
+	// Window-library key and button numbers. A press released since the last question may be
+	// latched: answered true once, then false (GLFW's sticky keys and buttons).
+	virtual bool IsKeyPressed(int key) const = 0;
 	virtual bool IsMouseButtonPressed(int button) const = 0;
 	virtual std::pair<double, double> GetCursorPosition() const = 0;
 

@@ -29,7 +29,7 @@ void WriteGamePack(const std::filesystem::path& gameFolder, const std::filesyste
 	WritePack(packPath.string(), pack);
 }
 
-std::unique_ptr<Application> StartPackedSample(const char* apiSwitch)
+void StagePackedSample()
 {
 	namespace fs = std::filesystem;
 	const fs::path output = ZELVANE_OUTPUT_DIR;
@@ -42,6 +42,11 @@ std::unique_ptr<Application> StartPackedSample(const char* apiSwitch)
 	// No sound card here: SDL's disk driver plays to the null device at the real-time pace.
 	setenv("SDL_AUDIODRIVER", "disk", 1);
 	setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+}
+
+std::unique_ptr<Application> StartPackedSample(const char* apiSwitch)
+{
+	StagePackedSample();
 
 	static char program[] = "ZelvaneRuntime";
 	static std::string api;

@@ -16,8 +16,10 @@ namespace Zelvane::Testing {
 void WriteGamePack(const std::filesystem::path& gameFolder, const std::filesystem::path& packPath);
 
 // The sample packed into "GamePack.zpk" in the working folder beside the player's assemblies and
-// the engine's assets, the way a game ships, and started by the player with the renderer switch
-// (none when null).
+// the engine's assets, the way a game ships, with sound going to SDL's disk driver (there is no
+// sound card).
+void StagePackedSample();
+// The staged sample started by the player's own application with the renderer switch (none when null).
 std::unique_ptr<Application> StartPackedSample(const char* apiSwitch);
 
 // Mean column of the player's orange in the game view's picture, if any pixel shows it.

@@ -4,6 +4,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace Zelvane;
 
 namespace {
@@ -24,9 +26,37 @@ TEST(SpriteDrawOrder, SortingOrderThenDepthBeyondATenThousandthThenInsertion)
 		{ "depths 0.001 apart: farther first", { { 0, -1.0f, 0 }, { 0, -1.001f, 1 } }, { 1, 0 } },
 		{ "order -1 before 0 whatever the depth", { { 0, -50.0f, 0 }, { -1, 5.0f, 1 } }, { 1, 0 } },
 		{ "equal everything: by index", { { 2, 0.0f, 2 }, { 2, 0.0f, 0 }, { 2, 0.0f, 1 } }, { 0, 1, 2 } },
+		{ "a chain spaced under the tolerance breaks where it exceeds it from the farthest",
+			{ { 0, -1.0f, 0 }, { 0, -1.00006f, 1 }, { 0, -1.00012f, 2 } }, { 1, 2, 0 } },
 	};
 	for (const auto& c : cases)
 		EXPECT_EQ(SortedIndices(c.Items), c.Expected) << c.Name;
+}
+
+// a and b tie, b and c tie, but c is farther than a: a comparator that ties within the tolerance
+// has no consistent answer, and the order it gives follows the input order.
+TEST(SpriteDrawOrder, AChainOfNearDepthsSortsTheSameFromEveryInputOrder)
+{
+	std::vector<SpriteDrawItem> items = { { 0, -1.0f, 0 }, { 0, -1.00006f, 1 }, { 0, -1.00012f, 2 }, { 0, -1.00018f, 3 },
+		{ -1, 3.0f, 4 }, { 0, -2.0f, 5 } };
+	const auto byIndex = [](const SpriteDrawItem& a, const SpriteDrawItem& b) { return a.Index < b.Index; };
+	std::sort(items.begin(), items.end(), byIndex);
+	const std::vector<uint32_t> first = SortedIndices(items);
+	ASSERT_EQ(first.size(), items.size());
+	EXPECT_EQ(first.front(), 4u) << "the lower sorting order first";
+	EXPECT_EQ(first[1], 5u) << "then the clearly farthest";
+
+	// No item is drawn after one that is nearer by more than the tolerance.
+	std::vector<float> depthOf(items.size());
+	for (const auto& item : items)
+		depthOf[item.Index] = item.Depth;
+	for (size_t i = 1; i < first.size(); i++)
+		for (size_t j = i + 1; j < first.size(); j++)
+			EXPECT_GE(depthOf[first[j]], depthOf[first[i]] - 1e-4f) << first[i] << " before " << first[j];
+
+	do
+		ASSERT_EQ(SortedIndices(items), first);
+	while (std::next_permutation(items.begin(), items.end(), byIndex));
 }
 
 TEST(VisibleRect2D, OrthographicViewSeesItsBoxAndAParallelViewKeepsTheOldRect)

@@ -1,23 +1,16 @@
 #include "support/X11Windows.h"
 #include "support/X11Support.h"
 
+#include "support/ChildProcess.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
-
-extern char** environ;
 
 namespace Zelvane::Testing {
 
@@ -32,20 +25,6 @@ namespace {
 		return text.str();
 	}
 
-	// Waits up to limit for the child; -1 when it is still running.
-	int WaitFor(pid_t pid, std::chrono::seconds limit)
-	{
-		const auto end = std::chrono::steady_clock::now() + limit;
-		while (std::chrono::steady_clock::now() < end)
-		{
-			int status = 0;
-			if (waitpid(pid, &status, WNOHANG) == pid)
-				return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-			std::this_thread::sleep_for(50ms);
-		}
-		return -1;
-	}
-
 	// The player started in the working folder with one renderer switch; the pixel at its window's
 	// centre once it can be read (-1 when it never could). Fails the test when the window never
 	// opens or the player does not stop cleanly once it is closed.
@@ -53,22 +32,8 @@ namespace {
 	{
 		X11Windows windows;
 		EXPECT_TRUE(windows.Connected()) << "no X server under DISPLAY";
-		const std::string validation = "VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation";
-		std::vector<char*> environment;
-		for (char** variable = environ; *variable; variable++)
-			environment.push_back(*variable);
-		environment.push_back(const_cast<char*>(validation.c_str()));
-		environment.push_back(nullptr);
-		posix_spawn_file_actions_t actions;
-		posix_spawn_file_actions_init(&actions);
-		posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-		posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-		std::string program = ZELVANE_RUNTIME_PATH, apiSwitch = api;
-		char* argv[] = { program.data(), apiSwitch.data(), nullptr };
-		pid_t pid = 0;
-		const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environment.data());
-		posix_spawn_file_actions_destroy(&actions);
-		if (spawned != 0)
+		const pid_t pid = StartProgram({ ZELVANE_RUNTIME_PATH, api }, "stdout.txt", { "VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation" });
+		if (pid < 0)
 		{
 			ADD_FAILURE() << "cannot start the player";
 			return -1;
@@ -91,9 +56,9 @@ namespace {
 		}
 		else
 			kill(pid, SIGKILL);
-		const int status = WaitFor(pid, 60s);
+		const int status = WaitForExit(pid, 60s);
 		if (status < 0)
-			kill(pid, SIGKILL), WaitFor(pid, 10s);
+			KillAndReap(pid);
 		output = ReadFile("stdout.txt");
 		EXPECT_NE(window, 0u) << api << ": the player opened no window:\n" << output;
 		EXPECT_EQ(status, 0) << api << ": the player did not stop cleanly";

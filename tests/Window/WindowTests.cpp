@@ -187,6 +187,56 @@ TEST_F(WindowTest, KeyEventsCarryModifiersOnlyOnRepeat)
 	EXPECT_EQ(mods, (std::vector<int> { 0, GLFW_MOD_ALT }));
 }
 
+// Input is polled once a frame: a press and release that both arrive between two polls still
+// read as pressed in the next update, once, and as released in the one after; held keys and
+// buttons keep their edges.
+TEST_F(WindowTest, ATapShorterThanAFrameIsPressedOnceAndHeldInputKeepsItsEdges)
+{
+	auto window = OpenWindow();
+	ASSERT_NE(window, nullptr);
+	auto* native = static_cast<GLFWwindow*>(window->GetNativeWindow());
+	constexpr KeyCode Space = 32;
+	window->OnUpdate();
+	Events.clear();
+	InputManager::Update();
+
+	SendX11Key(native, "space", true);
+	SendX11Key(native, "space", false);
+	SendX11Button(native, 1, true);
+	SendX11Button(native, 1, false);
+	window->OnUpdate();
+	ASSERT_EQ(Events, (std::vector<std::string> { "KeyPressedEvent: 32 (repeat = 0)", "KeyTypedEvent: 32", "KeyReleasedEvent: 32",
+		"MouseButtonPressedEvent: 0", "MouseButtonReleasedEvent: 0" })) << "the events reached the window";
+	InputManager::Update();
+	EXPECT_TRUE(InputManager::IsKeyPressed(Space));
+	EXPECT_TRUE(InputManager::IsKeyDown(Space));
+	EXPECT_TRUE(InputManager::IsMouseButtonPressed(0));
+	window->OnUpdate();
+	InputManager::Update();
+	EXPECT_FALSE(InputManager::IsKeyPressed(Space)) << "once";
+	EXPECT_TRUE(InputManager::IsKeyReleased(Space));
+	EXPECT_FALSE(InputManager::IsMouseButtonPressed(0));
+	EXPECT_TRUE(InputManager::IsMouseButtonReleased(0));
+
+	SendX11Key(native, "space", true);
+	SendX11Button(native, 1, true);
+	for (int frame = 0; frame < 3; frame++)
+	{
+		window->OnUpdate();
+		InputManager::Update();
+		EXPECT_TRUE(InputManager::IsKeyDown(Space)) << frame;
+		EXPECT_EQ(InputManager::IsKeyPressed(Space), frame == 0) << frame;
+		EXPECT_EQ(InputManager::IsMouseButtonPressed(0), frame == 0) << frame;
+	}
+	SendX11Key(native, "space", false);
+	SendX11Button(native, 1, false);
+	window->OnUpdate();
+	InputManager::Update();
+	EXPECT_TRUE(InputManager::IsKeyReleased(Space));
+	EXPECT_FALSE(InputManager::IsKeyDown(Space));
+	EXPECT_TRUE(InputManager::IsMouseButtonReleased(0));
+}
+
 TEST_F(WindowTest, PositionIsReturnedAsWholeNumbers)
 {
 	auto window = OpenWindow();

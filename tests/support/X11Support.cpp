@@ -59,6 +59,49 @@ std::vector<uint32_t> ReadX11Icon(GLFWwindow* window)
 	return words;
 }
 
+namespace {
+
+// Each event 10 ms after the one before; XSync leaves it in GLFW's queue.
+template<typename Fill>
+void SendInput(GLFWwindow* window, int type, long mask, Fill fill)
+{
+	Display* display = glfwGetX11Display();
+	static Time time = 1000;
+	XEvent event {};
+	event.type = type;
+	fill(event, display, glfwGetX11Window(window), time += 10);
+	XSendEvent(display, glfwGetX11Window(window), False, mask, &event);
+	XSync(display, False);
+}
+
+}
+
+void SendX11Key(GLFWwindow* window, const char* keyName, bool press)
+{
+	SendInput(window, press ? KeyPress : KeyRelease, press ? KeyPressMask : KeyReleaseMask,
+		[&](XEvent& event, Display* display, Window target, Time time) {
+			event.xkey.display = display;
+			event.xkey.window = target;
+			event.xkey.root = DefaultRootWindow(display);
+			event.xkey.time = time;
+			event.xkey.same_screen = True;
+			event.xkey.keycode = XKeysymToKeycode(display, XStringToKeysym(keyName));
+		});
+}
+
+void SendX11Button(GLFWwindow* window, unsigned int button, bool press)
+{
+	SendInput(window, press ? ButtonPress : ButtonRelease, press ? ButtonPressMask : ButtonReleaseMask,
+		[&](XEvent& event, Display* display, Window target, Time time) {
+			event.xbutton.display = display;
+			event.xbutton.window = target;
+			event.xbutton.root = DefaultRootWindow(display);
+			event.xbutton.time = time;
+			event.xbutton.same_screen = True;
+			event.xbutton.button = button;
+		});
+}
+
 PrivateXServer::PrivateXServer(int width, int height)
 {
 	int fds[2];

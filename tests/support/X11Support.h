@@ -12,6 +12,12 @@ struct GLFWwindow;
 // word per pixel, top row first. Empty when the window has none.
 std::vector<uint32_t> ReadX11Icon(GLFWwindow* window);
 
+// A key or button press or release sent to the window as the X server delivers one; it waits in
+// the queue until GLFW next polls, so a press and a release sent together are a tap shorter than a
+// frame. keyName is an X keysym name ("space"); buttons count from 1 (left).
+void SendX11Key(GLFWwindow* window, const char* keyName, bool press);
+void SendX11Button(GLFWwindow* window, unsigned int button, bool press);
+
 // An X server of the test's own, so that no other program's windows cover its screen. While it
 // runs, DISPLAY names it; the previous DISPLAY comes back when it is stopped.
 class PrivateXServer

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 namespace Zelvane {
 
@@ -22,15 +23,23 @@ namespace {
 	}
 }
 
+// Depths within the tolerance of each other cannot tie inside one comparator: a ties b and b ties
+// c while a is before c, which std::sort does not allow. So items are ordered by depth, and each
+// run whose depths lie within the tolerance of its first item is put back in insertion order.
 void SortSpriteDrawItems(std::vector<SpriteDrawItem>& items)
 {
+	constexpr float DepthTolerance = 1e-4f;
 	std::sort(items.begin(), items.end(), [](const SpriteDrawItem& a, const SpriteDrawItem& b) {
-		if (a.SortingOrder != b.SortingOrder)
-			return a.SortingOrder < b.SortingOrder;
-		if (std::abs(a.Depth - b.Depth) > 1e-4f)
-			return a.Depth < b.Depth;
-		return a.Index < b.Index;
+		return std::tie(a.SortingOrder, a.Depth, a.Index) < std::tie(b.SortingOrder, b.Depth, b.Index);
 	});
+	for (auto first = items.begin(); first != items.end();)
+	{
+		const auto last = std::find_if(first + 1, items.end(), [&](const SpriteDrawItem& item) {
+			return item.SortingOrder != first->SortingOrder || item.Depth - first->Depth > DepthTolerance;
+		});
+		std::sort(first, last, [](const SpriteDrawItem& a, const SpriteDrawItem& b) { return a.Index < b.Index; });
+		first = last;
+	}
 }
 
 bool ComputeVisibleRect2D(const glm::mat4& viewProjection, glm::vec4& rect)

@@ -22,7 +22,8 @@ struct SpriteDrawItem
 	glm::mat4 World = glm::mat4(1.0f);
 };
 
-// By sorting order, then farther first when the depths differ by more than 1e-4, then by insertion.
+// By sorting order, then farther first, except that a run of depths within 1e-4 of the run's
+// farthest keeps insertion order.
 void SortSpriteDrawItems(std::vector<SpriteDrawItem>& items);
 
 // The part of the plane z = 0 that viewProjection sees as (min x, min y, max x, max y); false,

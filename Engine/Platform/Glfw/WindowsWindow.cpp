@@ -110,6 +110,9 @@ bool WindowsWindow::Init(const WindowProps& props)
 	LoadIcon();
 	InstallCallbacks();
 
+	// Input is polled once a frame; sticky state keeps a press that is released before the next poll.
+	glfwSetInputMode(m_Window, GLFW_STICKY_KEYS, GLFW_TRUE);
+	glfwSetInputMode(m_Window, GLFW_STICKY_MOUSE_BUTTONS, GLFW_TRUE);
 	m_InputSource = GlfwInputSource(m_Window);
 	InputManager::SetInputSource(&m_InputSource);
 	return true;
