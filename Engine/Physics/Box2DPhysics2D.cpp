@@ -321,7 +321,9 @@ namespace {
 		void CastRay(uint32_t world, glm::vec2 origin, glm::vec2 translation, QueryFilter2D filter, RayCallback2D callback, void* context) const override
 		{
 			const WorldSlot* slot = FindWorld(world);
-			if (!slot || !callback || !(glm::dot(translation, translation) > 0.0f))
+			const b2Vec2 from = ToB2(origin), to = ToB2(origin + translation);
+			// Box2D asserts on a ray that floats make empty, as far from the origin they do.
+			if (!slot || !callback || !from.IsValid() || !to.IsValid() || !((to - from).LengthSquared() > 0.0f))
 				return;
 
 			struct Caster : b2RayCastCallback
@@ -343,7 +345,7 @@ namespace {
 			caster.Filter = filter;
 			caster.Callback = callback;
 			caster.Context = context;
-			slot->World->RayCast(&caster, ToB2(origin), ToB2(origin + translation));
+			slot->World->RayCast(&caster, from, to);
 		}
 
 		RayHit2D CastRayClosest(uint32_t world, glm::vec2 origin, glm::vec2 translation, QueryFilter2D filter) const override
@@ -459,8 +461,12 @@ namespace {
 
 		void SetBodyType(uint64_t body, Body2DType type) override
 		{
-			if (b2Body* b = UnlockedBodyOf(body))
-				b->SetType(ToB2(type));
+			b2Body* b = UnlockedBodyOf(body);
+			if (!b)
+				return;
+			if (type == Body2DType::Dynamic && !CanRotate(*b))
+				b->SetFixedRotation(true);
+			b->SetType(ToB2(type));
 		}
 
 		glm::vec2 GetPosition(uint64_t body) const override
@@ -554,7 +560,8 @@ namespace {
 
 		void SetFixedRotation(uint64_t body, bool fixed) override
 		{
-			if (b2Body* b = BodyOf(body))
+			b2Body* b = BodyOf(body);
+			if (b && (fixed || b->GetType() != b2_dynamicBody || CanRotate(*b)))
 				b->SetFixedRotation(fixed);
 		}
 
@@ -908,8 +915,36 @@ namespace {
 			return record;
 		}
 
+		// Box2D 2.4.1 centres a rotating dynamic body's inertia in floats and asserts that it stays
+		// positive; mass far from the body's origin for its size cancels it out. Such a body keeps
+		// a fixed rotation instead. The margin covers the rounding of Box2D's own sums.
+		static bool CanRotate(const b2Body& body, const b2Shape* extra = nullptr, float extraDensity = 0.0f)
+		{
+			double mass = 0.0, x = 0.0, y = 0.0, inertia = 0.0;
+			auto add = [&](const b2Shape& shape, float density) {
+				if (!(density > 0.0f))
+					return;
+				b2MassData data;
+				shape.ComputeMass(&data, density);
+				mass += data.mass;
+				x += double(data.mass) * data.center.x;
+				y += double(data.mass) * data.center.y;
+				inertia += data.I;
+			};
+			for (const b2Fixture* fixture = body.GetFixtureList(); fixture; fixture = fixture->GetNext())
+				add(*fixture->GetShape(), fixture->GetDensity());
+			if (extra)
+				add(*extra, extraDensity);
+			if (!(mass > 0.0))
+				return true;
+			const double centred = inertia - (x * x + y * y) / mass;
+			return std::isfinite(centred) && centred > 1e-5 * inertia;
+		}
+
 		static void AddFixture(ShapeRecord& record, b2Body& body, const b2Shape& shape, const Shape2DDef& def, float density)
 		{
+			if (body.GetType() == b2_dynamicBody && !body.IsFixedRotation() && !CanRotate(body, &shape, density))
+				body.SetFixedRotation(true);
 			b2FixtureDef fixtureDef;
 			fixtureDef.shape = &shape;
 			fixtureDef.density = density;
