@@ -484,8 +484,14 @@ namespace {
 		void SetTransform(uint64_t body, glm::vec2 position, float angle) override
 		{
 			b2Body* b = UnlockedBodyOf(body);
-			if (b && (ToGlm(b->GetPosition()) != position || b->GetTransform().q.GetAngle() != angle))
-				b->SetTransform(ToB2(position), angle);
+			if (!b)
+				return;
+			// Box2D's own angle is unwrapped and revolute joints measure from it: a wrapped angle
+			// set over it would turn their limits by a full turn.
+			const float current = b->GetAngle();
+			const float unwrapped = current + Physics2D::WrapAngle(angle - current);
+			if (ToGlm(b->GetPosition()) != position || unwrapped != current)
+				b->SetTransform(ToB2(position), unwrapped);
 		}
 
 		glm::vec2 GetLinearVelocity(uint64_t body) const override

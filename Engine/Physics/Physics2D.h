@@ -2,8 +2,10 @@
 
 #include <glm/glm.hpp>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <numbers>
 #include <span>
 
 namespace Zelvane {
@@ -175,6 +177,8 @@ public:
 	virtual glm::vec2 GetPosition(uint64_t body) const { return glm::vec2(0.0f); }
 	// atan2 of the body's rotation, in (-pi, pi].
 	virtual float GetAngle(uint64_t body) const { return 0.0f; }
+	// The angle counts modulo a full turn: the body turns the short way to it, so that the angles
+	// joints measure stay continuous.
 	virtual void SetTransform(uint64_t body, glm::vec2 position, float angle) {}
 	virtual glm::vec2 GetLinearVelocity(uint64_t body) const { return glm::vec2(0.0f); }
 	virtual void SetLinearVelocity(uint64_t body, glm::vec2 velocity) {}
@@ -231,6 +235,9 @@ namespace Physics2D {
 	bool IsBodyValid(uint64_t body);
 	void DestroyBody(uint64_t body);
 	void DestroyWorld(uint32_t world);
+
+	// The angle taken into [-pi, pi].
+	inline float WrapAngle(float angle) { return std::remainder(angle, 2.0f * std::numbers::pi_v<float>); }
 }
 
 // The Box2D backend, made on first use; lives for the process.

@@ -522,3 +522,59 @@ TEST_F(Physics2DScene, StepsAllocateNothingOnceWarm)
 	EXPECT_EQ(Allocator::GetStats().AllocationCount - before, 0u);
 	EXPECT_GE(events, 4u); // the ball kept bouncing through the band
 }
+
+TEST_F(Physics2DScene, HingeLimitsHoldWhileBodiesTurnPastAHalfTurn)
+{
+	auto hinged = [&](const std::string& name, glm::vec2 at, glm::vec2 halfSize) {
+		Entity entity = Make(name, at, 1);
+		entity.AddComponent<BoxCollider2DComponent>().Size = halfSize;
+		return entity;
+	};
+	auto limit = [&](Entity a, Entity b, glm::vec2 anchor, float lower, float upper) {
+		auto& hinge = a.AddComponent<HingeJoint2DComponent>();
+		hinge.ConnectedBody = b.GetUUID();
+		hinge.LocalAnchorA = anchor;
+		hinge.EnableLimit = true;
+		hinge.LowerAngle = lower;
+		hinge.UpperAngle = upper;
+	};
+	auto relative = [](Entity a, Entity b) {
+		return Physics2D::WrapAngle(b.GetComponent<TransformComponent>().Rotation.z - a.GetComponent<TransformComponent>().Rotation.z);
+	};
+
+	// Two boxes spinning together without gravity.
+	Entity left = hinged("Left", { 0.0f, 0.0f }, { 0.5f, 0.5f });
+	Entity right = hinged("Right", { 1.0f, 0.0f }, { 0.5f, 0.5f });
+	limit(left, right, { 0.5f, 0.0f }, -0.1f, 0.1f);
+	for (Entity e : { left, right })
+	{
+		e.GetComponent<Rigidbody2DComponent>().GravityScale = 0.0f;
+		e.GetComponent<Rigidbody2DComponent>().AngularVelocity = 4.0f;
+	}
+	// A chain of four limbs, thrown spinning.
+	std::vector<Entity> limbs;
+	for (int i = 0; i < 4; ++i)
+		limbs.push_back(hinged("Limb", { 20.0f, -float(i) }, { 0.1f, 0.5f }));
+	const float lower[3] = { -0.5f, -0.2f, -0.7f }, upper[3] = { 0.3f, 1.0f, 0.7f };
+	for (int i = 0; i < 3; ++i)
+		limit(limbs[i], limbs[i + 1], { 0.0f, -0.5f }, lower[i], upper[i]);
+	limbs[0].GetComponent<Rigidbody2DComponent>().AngularVelocity = 8.0f;
+	limbs[0].GetComponent<Rigidbody2DComponent>().Velocity = { 3.0f, 5.0f };
+	Start();
+
+	float turned = 0.0f, worstPair = 0.0f, worstChain = 0.0f;
+	for (int step = 0; step < 600; ++step)
+	{
+		Steps(1);
+		turned += std::abs(left.GetComponent<Rigidbody2DComponent>().AngularVelocity) * FixedStep;
+		worstPair = std::max(worstPair, std::abs(relative(left, right)));
+		for (int i = 0; i < 3; ++i)
+		{
+			const float angle = relative(limbs[i], limbs[i + 1]);
+			worstChain = std::max({ worstChain, lower[i] - angle, angle - upper[i] });
+		}
+	}
+	EXPECT_GT(turned, 12.0f); // two full turns and more
+	EXPECT_LE(worstPair, 0.1f + 0.01f);
+	EXPECT_LE(worstChain, 0.01f);
+}

@@ -619,7 +619,7 @@ void Scene::DoPhysics(float fixedStep)
 		const glm::vec2 velocity = physics.GetLinearVelocity(body);
 		const float angularVelocity = physics.GetAngularVelocity(body);
 		const bool moved = std::abs(pose.Position.x - position.x) > SyncTolerance || std::abs(pose.Position.y - position.y) > SyncTolerance
-			|| std::abs(pose.Angle - angle) > SyncTolerance;
+			|| std::abs(Physics2D::WrapAngle(pose.Angle - angle)) > SyncTolerance;
 		const bool velocityChanged = std::abs(rigidbody.Velocity.x - velocity.x) > SyncTolerance || std::abs(rigidbody.Velocity.y - velocity.y) > SyncTolerance
 			|| std::abs(rigidbody.AngularVelocity - angularVelocity) > SyncTolerance;
 		const bool gravityChanged = std::abs(rigidbody.GravityScale - physics.GetGravityScale(body)) > SyncTolerance;
