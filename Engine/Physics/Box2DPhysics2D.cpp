@@ -6,9 +6,10 @@
 // one shape in events), sub-steps (n steps of dt/n), ray casts that filter by category and mask,
 // and exact circle overlaps.
 //
-// Event policy: contacts that Box2D ends outside a step (a body destroyed, disabled or given a
-// new type) report nothing, as Box2D 3 reports no end event for a destroyed shape; a sensor
-// does not detect another sensor.
+// Event policy: a step reports each shape pair at most once, as it touches or stops touching
+// over the whole step; a body disabled or retyped between steps ends its contacts with that
+// step, while a destroyed body reports nothing, as Box2D 3 reports no end event for a destroyed
+// shape; a sensor does not detect another sensor.
 #include "Physics/Physics2D.h"
 
 #include <box2d/box2d.h>
@@ -17,6 +18,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace Zelvane {
@@ -155,16 +157,67 @@ namespace {
 		return count;
 	}
 
+	// A shape pair that began or stopped touching. Sensor pairs are (sensor, visitor); contact
+	// pairs keep the order Box2D gave.
+	struct TouchChange
+	{
+		uint64_t ShapeA = 0;
+		uint64_t ShapeB = 0;
+		bool Sensor = false;
+		bool Begin = false;
+		uint32_t Order = 0;
+
+		std::tuple<bool, uint64_t, uint64_t> Pair() const
+		{
+			return Sensor || ShapeA < ShapeB ? std::tuple(Sensor, ShapeA, ShapeB) : std::tuple(Sensor, ShapeB, ShapeA);
+		}
+	};
+
+	// Box2D reports every touch change of every sub-step, and ends contacts outside a step when a
+	// body is disabled or retyped. The changes are gathered until the end of the next step, which
+	// hands out at most one event per pair: the difference between its state before and after.
 	struct WorldEvents
 	{
 		std::vector<ShapePair2D> SensorBegin, SensorEnd, ContactBegin, ContactEnd;
+		std::vector<TouchChange> Changes;
+		std::vector<TouchChange> Net; // one per changed pair, by the order of its first change
 
-		void Clear()
+		void Record(uint64_t a, uint64_t b, bool sensor, bool begin)
+		{
+			Changes.push_back({ a, b, sensor, begin, uint32_t(Changes.size()) });
+		}
+
+		void Resolve()
 		{
 			SensorBegin.clear();
 			SensorEnd.clear();
 			ContactBegin.clear();
 			ContactEnd.clear();
+			Net.clear();
+			std::sort(Changes.begin(), Changes.end(), [](const TouchChange& x, const TouchChange& y) {
+				return std::tuple(x.Pair(), x.Order) < std::tuple(y.Pair(), y.Order);
+			});
+			for (size_t first = 0; first < Changes.size();)
+			{
+				size_t last = first;
+				while (last + 1 < Changes.size() && Changes[last + 1].Pair() == Changes[first].Pair())
+					++last;
+				// Touching before the step when the first change ended it; after, when the last began it.
+				if (Changes[first].Begin == Changes[last].Begin)
+				{
+					TouchChange net = Changes[last];
+					net.Order = Changes[first].Order;
+					Net.push_back(net);
+				}
+				first = last + 1;
+			}
+			std::sort(Net.begin(), Net.end(), [](const TouchChange& x, const TouchChange& y) { return x.Order < y.Order; });
+			for (const TouchChange& change : Net)
+			{
+				auto& events = change.Sensor ? (change.Begin ? SensorBegin : SensorEnd) : (change.Begin ? ContactBegin : ContactEnd);
+				events.push_back({ change.ShapeA, change.ShapeB });
+			}
+			Changes.clear();
 		}
 	};
 
@@ -173,12 +226,15 @@ namespace {
 	class WorldListener : public b2ContactListener, public b2DestructionListener
 	{
 	public:
-		WorldListener(Box2DBackend& owner, b2World& world, WorldEvents& events) : m_Owner(owner), m_World(world), m_Events(events) {}
+		WorldListener(Box2DBackend& owner, WorldEvents& events) : m_Owner(owner), m_Events(events) {}
 
 		void BeginContact(b2Contact* contact) override { Record(contact, +1); }
 		void EndContact(b2Contact* contact) override { Record(contact, -1); }
 		void SayGoodbye(b2Joint* joint) override;
 		void SayGoodbye(b2Fixture*) override {}
+
+		// While set, ended contacts are not events: a destroyed shape reports nothing.
+		bool Silent = false;
 
 	private:
 		void Record(b2Contact* contact, int delta)
@@ -198,23 +254,15 @@ namespace {
 				if ((delta > 0 && count != 1) || (delta < 0 && count != 0))
 					return;
 			}
-			// Box2D also ends contacts when bodies are destroyed, disabled or retyped between
-			// steps; those are not events.
-			if (!m_World.IsLocked())
+			if (Silent)
 				return;
 			if (sensorA || sensorB)
-			{
-				const ShapePair2D pair = sensorA ? ShapePair2D{ a->Id, b->Id } : ShapePair2D{ b->Id, a->Id };
-				(delta > 0 ? m_Events.SensorBegin : m_Events.SensorEnd).push_back(pair);
-			}
+				m_Events.Record(sensorA ? a->Id : b->Id, sensorA ? b->Id : a->Id, true, delta > 0);
 			else
-			{
-				(delta > 0 ? m_Events.ContactBegin : m_Events.ContactEnd).push_back({ a->Id, b->Id });
-			}
+				m_Events.Record(a->Id, b->Id, false, delta > 0);
 		}
 
 		Box2DBackend& m_Owner;
-		b2World& m_World;
 		WorldEvents& m_Events;
 	};
 
@@ -255,7 +303,7 @@ namespace {
 			slot.Generation = uint16_t(slot.Generation + 1 == 0 ? 1 : slot.Generation + 1);
 			slot.World = std::make_unique<b2World>(ToB2(gravity));
 			slot.Events = std::make_unique<WorldEvents>();
-			slot.Listener = std::make_unique<WorldListener>(*this, *slot.World, *slot.Events);
+			slot.Listener = std::make_unique<WorldListener>(*this, *slot.Events);
 			slot.World->SetContactListener(slot.Listener.get());
 			slot.World->SetDestructionListener(slot.Listener.get());
 			// Forces act over every sub-step of a step; they are cleared after the last.
@@ -301,12 +349,12 @@ namespace {
 			WorldSlot* slot = FindWorld(world);
 			if (!slot || slot->World->IsLocked())
 				return;
-			slot->Events->Clear();
 			subSteps = std::max(subSteps, 1);
 			const float h = dt / float(subSteps);
 			for (int i = 0; i < subSteps; ++i)
 				slot->World->Step(h, VelocityIterations, PositionIterations);
 			slot->World->ClearForces();
+			slot->Events->Resolve();
 		}
 
 		Physics2DEvents GetEvents(uint32_t world) const override
@@ -432,7 +480,10 @@ namespace {
 					records.push_back(record);
 			}
 			// Joints go through the destruction listener, contacts end without events.
+			WorldListener& listener = *m_Worlds[slot->World].Listener;
+			listener.Silent = true;
 			b2body->GetWorld()->DestroyBody(b2body);
+			listener.Silent = false;
 			for (ShapeRecord* record : records)
 				FreeObject(IndexOf(record->Id));
 			FreeObject(IndexOf(body));
