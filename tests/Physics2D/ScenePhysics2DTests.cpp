@@ -684,3 +684,45 @@ TEST_F(Physics2DScene, ABodyDisabledInATriggerLeavesItAndEntersAgain)
 	Steps(5);
 	EXPECT_TRUE(recorder.Events.empty());
 }
+
+TEST_F(Physics2DScene, MirroredBodiesStayUprightAndSleep)
+{
+	Entity floor = Make("Floor", { 0.0f, -0.5f });
+	floor.AddComponent<BoxCollider2DComponent>().Size = { 20.0f, 0.5f };
+	struct Case { glm::vec3 scale; float rotationX; };
+	// The upright sprite first, for comparison.
+	const Case cases[] = { { { 1, 1, 1 }, 0.0f }, { { -1, 1, 1 }, 0.0f }, { { 1, -1, 1 }, 0.0f }, { { -1, -1, 1 }, 0.0f }, { { 1, 1, 1 }, glm::pi<float>() } };
+	std::vector<Entity> sprites;
+	for (const Case& c : cases)
+	{
+		Entity sprite = Make("Sprite", { float(sprites.size()) * 3.0f, 1.0f }, 1);
+		sprite.GetComponent<TransformComponent>().Scale = c.scale;
+		sprite.GetComponent<TransformComponent>().Rotation.x = c.rotationX;
+		sprite.AddComponent<CircleCollider2DComponent>().Radius = 0.25f;
+		sprites.push_back(sprite);
+	}
+	// An offset collider mirrors with its sprite: a left-facing sprite has it on its left.
+	Entity facingLeft = Make("FacingLeft", { -5.0f, 5.0f });
+	facingLeft.GetComponent<TransformComponent>().Scale.x = -1.0f;
+	facingLeft.AddComponent<BoxCollider2DComponent>().Offset = { 0.25f, 0.0f };
+	Start();
+	const Shape2DGeometry mirrored = physics.GetShapeGeometry(facingLeft.GetComponent<BoxCollider2DComponent>().RuntimeShape);
+	EXPECT_NEAR(Centroid(mirrored).x, -0.25f, 1e-5f);
+	EXPECT_NEAR(physics.GetAngle(BodyOf(facingLeft)), 0.0f, 1e-6f);
+
+	for (int step = 0; step < 300; ++step)
+	{
+		Steps(1);
+		for (size_t i = 0; i < sprites.size(); ++i)
+		{
+			const TransformComponent& t = sprites[i].GetComponent<TransformComponent>();
+			ASSERT_NEAR(t.Rotation.z, 0.0f, 1e-4f) << "case " << i << ", step " << step;
+			ASSERT_EQ(t.Scale, cases[i].scale) << "case " << i;
+		}
+	}
+	for (size_t i = 0; i < sprites.size(); ++i)
+	{
+		EXPECT_NEAR(sprites[i].GetComponent<TransformComponent>().Translation.y, 0.25f, 0.02f) << "case " << i;
+		EXPECT_FALSE(physics.IsAwake(BodyOf(sprites[i]))) << "case " << i;
+	}
+}

@@ -18,6 +18,7 @@
 #include "Physics/PhysicsComponents2D.h"
 #include "Physics/PhysicsComponents3D.h"
 
+#include <glm/gtc/constants.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
@@ -99,37 +100,47 @@ namespace {
 		return input.Finite("world position", pose.Position) && input.Finite("world angle", pose.Angle) && input.Finite("world scale", pose.Scale);
 	}
 
-	// Entity::SetWorldTransform2D without the entity handle, for the per-step write-back.
-	void WriteWorldPose2D(const EntityRegistry& registry, TransformComponent& transform, glm::vec2 position, float angle)
+	// Entity::SetWorldTransform2D without the entity handle, for the per-step write-back; a null
+	// angle keeps Rotation.z. The angle is the one DecomposeMatrix2D reads back: a mirror stays a
+	// negative scale, and a transform whose own y axis points down (Scale.y or Rotation.x)
+	// carries a half turn of its own. Rotation.z comes out within half a turn of 0.
+	void WriteWorldPose2D(const EntityRegistry& registry, TransformComponent& transform, glm::vec2 position, const float* angle)
 	{
 		const TransformComponent* parent = nullptr;
 		if (!IsNullEntity(transform.Parent) && registry.Valid(transform.Parent))
 			parent = registry.TryGet<TransformComponent>(transform.Parent);
+		const float own = transform.Scale.y * std::cos(transform.Rotation.x) < 0.0f ? glm::pi<float>() : 0.0f;
 		if (!parent)
 		{
 			transform.Translation.x = position.x;
 			transform.Translation.y = position.y;
-			transform.Rotation.z = angle;
+			if (angle)
+				transform.Rotation.z = Physics2D::WrapAngle(*angle - own);
 			return;
 		}
 		const glm::mat4 parentWorld = parent->GetWorldTransform();
 		const glm::vec4 local = glm::inverse(parentWorld) * glm::vec4(position, transform.Translation.z, 1.0f);
 		transform.Translation.x = local.x;
 		transform.Translation.y = local.y;
-		transform.Rotation.z = angle - std::atan2(parentWorld[0][1], parentWorld[0][0]);
+		if (!angle)
+			return;
+		// Under a mirrored parent the entity turns the other way in the world.
+		const Pose2D parentPose = DecomposeMatrix2D(parentWorld);
+		transform.Rotation.z = Physics2D::WrapAngle(parentPose.Scale.x < 0.0f ? parentPose.Angle + own - *angle : *angle - parentPose.Angle - own);
 	}
 
 	void CreateColliderShapes(Physics2DBackend& physics, const Scene& scene, EntityId entity, uint64_t body, uint64_t uuid, glm::vec2 scale)
 	{
 		const EntityRegistry& registry = scene.Registry;
-		const float sx = scale.x, sy = scale.y;
+		// Sizes take the scale's size; offsets and outlines its sign too, so that they mirror.
+		const float sx = std::abs(scale.x), sy = std::abs(scale.y);
 		Shape2DDef def;
 		if (auto* box = registry.TryGet<BoxCollider2DComponent>(entity); box && box->Enabled)
 		{
 			PhysicsInput input(scene, entity, "box collider");
 			if (ShapeDefOf(input, *box, uuid, box->Density, def) && input.Finite("Size", box->Size) && input.Finite("Offset", box->Offset))
 			{
-				const glm::vec2 half = box->Size * scale;
+				const glm::vec2 half = box->Size * glm::vec2(sx, sy);
 				const glm::vec2 center = input.Coordinates("Offset", box->Offset * scale);
 				if (uint64_t shape = physics.CreateBox(body, def, { Length2D(input, "Size", half.x), Length2D(input, "Size", half.y) }, center, 0.0f))
 					box->RuntimeShape = shape;
@@ -450,7 +461,7 @@ namespace {
 
 void Entity::SetWorldTransform2D(const glm::vec2& position, float angle) const
 {
-	WriteWorldPose2D(m_Scene->Registry, GetComponent<TransformComponent>(), position, angle);
+	WriteWorldPose2D(m_Scene->Registry, GetComponent<TransformComponent>(), position, &angle);
 }
 
 void Scene::OnPhysics2DStart()
@@ -560,7 +571,7 @@ void Scene::SetPosition2D(const Entity& entity, const glm::vec2& position)
 	if (!Registry.Valid(handle) || !Registry.Has<TransformComponent>(handle))
 		return;
 	TransformComponent& transform = Registry.Get<TransformComponent>(handle);
-	WriteWorldPose2D(Registry, transform, position, transform.Rotation.z);
+	WriteWorldPose2D(Registry, transform, position, nullptr);
 
 	auto* rigidbody = Registry.TryGet<Rigidbody2DComponent>(handle);
 	Physics2DBackend& physics = Physics2D::Get();
@@ -624,7 +635,10 @@ void Scene::DoPhysics(float fixedStep)
 			|| std::abs(rigidbody.AngularVelocity - angularVelocity) > SyncTolerance;
 		const bool gravityChanged = std::abs(rigidbody.GravityScale - physics.GetGravityScale(body)) > SyncTolerance;
 
-		physics.SetTransform(body, pose.Position, pose.Angle);
+		// Within the tolerance the pose is the body's own, read back through the transform: set
+		// again, its rounding would creep the body along step by step.
+		if (moved)
+			physics.SetTransform(body, pose.Position, pose.Angle);
 		physics.SetGravityScale(body, rigidbody.GravityScale);
 		physics.SetLinearVelocity(body, rigidbody.Velocity);
 		physics.SetAngularVelocity(body, rigidbody.AngularVelocity);
@@ -644,7 +658,10 @@ void Scene::DoPhysics(float fixedStep)
 		if (body == 0 || BodyTypeOf(rigidbody.Type) == Body2DType::Static || !physics.IsBodyValid(body))
 			continue;
 		if (TransformComponent* transform = Registry.TryGet<TransformComponent>(bodies->Packed()[i]))
-			WriteWorldPose2D(Registry, *transform, physics.GetPosition(body), physics.GetAngle(body));
+		{
+			const float angle = physics.GetAngle(body);
+			WriteWorldPose2D(Registry, *transform, physics.GetPosition(body), &angle);
+		}
 		rigidbody.Velocity = physics.GetLinearVelocity(body);
 		rigidbody.AngularVelocity = physics.GetAngularVelocity(body);
 	}
