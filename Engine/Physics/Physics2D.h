@@ -114,7 +114,8 @@ struct ShapePair2D
 	uint64_t ShapeB = 0;
 };
 
-// The begin and end events of the world's last step, valid until its next step.
+// The begin and end events of the world's last step, valid until its next step: at most one per
+// shape pair, the change between its state before the step and after it.
 struct Physics2DEvents
 {
 	std::span<const ShapePair2D> SensorBegin;
@@ -157,7 +158,8 @@ public:
 	virtual bool IsWorldValid(uint32_t world) const { return false; }
 	virtual glm::vec2 GetGravity(uint32_t world) const { return glm::vec2(0.0f); }
 	virtual void SetGravity(uint32_t world, glm::vec2 gravity) {}
-	// subSteps steps of dt / subSteps; the events gathered over them are handed out afterwards.
+	// subSteps steps of dt / subSteps; the events of the whole step are handed out afterwards,
+	// with the contacts that bodies disabled or retyped since the last step ended.
 	virtual void Step(uint32_t world, float dt, int subSteps) {}
 	virtual Physics2DEvents GetEvents(uint32_t world) const { return {}; }
 	// Every shape the segment crosses, sensors included, in no particular order.

@@ -142,6 +142,7 @@ TEST(PhysicsInput, RefusedAndClampedValuesWarnOnceAndTheSceneGoesOn)
 			CircleCollider2DComponent_SetRadius(s.Id(s.victim), 1e30f);
 			CircleCollider2DComponent_SetIsTrigger(s.Id(s.victim), true);
 		}, "'Victim' circle collider: Radius 1e+30 is outside 0.005 to 10000; 10000 is used" },
+		{ "Position set to NaN", Set, [&](auto& s) { Rigidbody2DComponent_SetPosition(s.Id(s.victim), &nan2D); }, "'Victim' Rigidbody2DComponent_SetPosition: position is not finite (nan, 0); it is skipped" },
 		{ "Force NaN", Set, [&](auto& s) { Rigidbody2DComponent_ApplyForceAtCenter(s.Id(s.victim), &nan2D, true); }, "'Victim' Rigidbody2DComponent_ApplyForceAtCenter: force is not finite (nan, 0); it is skipped" },
 		{ "Torque infinite", Set, [&](auto& s) { Rigidbody2DComponent_ApplyTorque(s.Id(s.victim), 1e300, true); }, "'Victim' Rigidbody2DComponent_ApplyTorque: torque is not finite (inf); it is skipped" },
 		{ "3D velocity set to NaN", Set, [&](auto& s) { Rigidbody3DComponent_SetVelocity(s.Id(s.victim), &nan3D); }, "'Victim' Rigidbody3DComponent_SetVelocity: velocity is not finite (nan, 0, 0); it is skipped" },

@@ -570,14 +570,17 @@ void Scene::SetPosition2D(const Entity& entity, const glm::vec2& position)
 	const EntityId handle = entity.GetHandle();
 	if (!Registry.Valid(handle) || !Registry.Has<TransformComponent>(handle))
 		return;
+	PhysicsInput input(*this, handle, "Rigidbody2DComponent_SetPosition");
+	if (!input.Finite("position", position))
+		return;
 	TransformComponent& transform = Registry.Get<TransformComponent>(handle);
 	WriteWorldPose2D(Registry, transform, position, nullptr);
 
 	auto* rigidbody = Registry.TryGet<Rigidbody2DComponent>(handle);
 	Physics2DBackend& physics = Physics2D::Get();
-	if (!rigidbody || !Physics2D::IsBodyValid(rigidbody->RuntimeBody))
+	Pose2D pose;
+	if (!rigidbody || !Physics2D::IsBodyValid(rigidbody->RuntimeBody) || !FinitePose2D(input, transform, pose))
 		return;
-	const Pose2D pose = WorldPose2D(transform);
 	physics.SetTransform(rigidbody->RuntimeBody, pose.Position, pose.Angle);
 	physics.SetLinearVelocity(rigidbody->RuntimeBody, glm::vec2(0.0f));
 	physics.SetAngularVelocity(rigidbody->RuntimeBody, 0.0f);
