@@ -53,7 +53,7 @@ namespace {
 	template<typename Collider>
 	bool ShapeDefOf(PhysicsInput& input, const Collider& collider, uint64_t uuid, float density, Shape2DDef& def)
 	{
-		if (!input.Finite("Density", density) || !input.Finite("Friction", collider.Friction) || !input.Finite("Restitution", collider.Restitution))
+		if (!input.Finite("Density", density, "Friction", collider.Friction, "Restitution", collider.Restitution))
 			return false;
 		def.UserData = uuid;
 		def.Density = input.Density("Density", density);
@@ -94,10 +94,10 @@ namespace {
 	// The world pose, when the transform and what it inherits are finite.
 	bool FinitePose2D(PhysicsInput& input, const TransformComponent& transform, Pose2D& pose)
 	{
-		if (!input.Finite("Translation", transform.Translation) || !input.Finite("Rotation", transform.Rotation) || !input.Finite("Scale", transform.Scale))
+		if (!input.Finite("Translation", transform.Translation, "Rotation", transform.Rotation, "Scale", transform.Scale))
 			return false;
 		pose = WorldPose2D(transform);
-		return input.Finite("world position", pose.Position) && input.Finite("world angle", pose.Angle) && input.Finite("world scale", pose.Scale);
+		return input.Finite("world position", pose.Position, "world angle", pose.Angle, "world scale", pose.Scale);
 	}
 
 	// Entity::SetWorldTransform2D without the entity handle, for the per-step write-back; a null
