@@ -1,7 +1,10 @@
 // 1,000 dynamic boxes dropped onto a static ground and stepped 600 fixed steps through the
 // engine's PhysicsWorld (overlap filter, contact enter/exit tracking, speed limits) against the
-// same bodies in a plain Bullet world, in the same run. Then a frame of 100 characters walking
-// over a 256 x 256 height field is timed and reported.
+// same bodies in a plain Bullet world, in the same run; the boxes settle apart within a second.
+// Then a pile of 512 boxes falling onto the ground and onto each other, timed over the steps in
+// which they collide, the same way. Last a frame of 100 characters walking over a 256 x 256
+// height field is timed and reported.
+#include "MedianRatio.h"
 #include "Physics/PhysicsWorld.h"
 
 #include <benchmark/benchmark.h>
@@ -31,6 +34,21 @@ namespace {
 		std::vector<glm::vec3> centres;
 		for (int i = 0; i < BoxCount; ++i)
 			centres.emplace_back(float(i % Side) * 1.5f - 24.0f, 0.55f + float(i % 3) * 0.01f, float(i / Side) * 1.5f - 24.0f);
+		return centres;
+	}
+
+	// Eight layers of 8 x 8 boxes, every other layer shifted by half a box so that each box lands
+	// on the edges of those below and the pile topples as it falls.
+	constexpr int PileSide = 8, PileLayers = 8, PileSteps = 240;
+	std::vector<glm::vec3> PileCentres()
+	{
+		std::vector<glm::vec3> centres;
+		for (int layer = 0; layer < PileLayers; ++layer)
+		{
+			const float shift = layer % 2 ? 0.5f : 0.0f;
+			for (int i = 0; i < PileSide * PileSide; ++i)
+				centres.emplace_back(float(i % PileSide) * 1.05f + shift - 4.0f, 0.6f + float(layer) * 1.3f, float(i / PileSide) * 1.05f + shift - 4.0f);
+		}
 		return centres;
 	}
 
@@ -84,13 +102,14 @@ namespace {
 	};
 
 	std::vector<double> s_Ratios;
+	std::vector<double> s_PileRatios;
+	size_t s_PileContacts = 0;
 	std::vector<double> s_CharacterFrames;
 
 	// Both sides from the same start, timed alternately in one iteration so that machine noise
-	// falls on both.
-	void BM_BoxesOverBullet(benchmark::State& state)
+	// falls on both. The engine's events are taken every step, as the scene does.
+	void StepBoth(benchmark::State& state, const std::vector<glm::vec3>& centres, int steps, std::vector<double>& ratios, size_t* contacts)
 	{
-		const std::vector<glm::vec3> centres = BoxCentres();
 		using Clock = std::chrono::steady_clock;
 		std::vector<ContactEvent> events;
 		for (auto _ : state)
@@ -101,16 +120,20 @@ namespace {
 			state.ResumeTiming();
 
 			const auto start = Clock::now();
-			for (int step = 0; step < Steps; ++step)
+			for (int step = 0; step < steps; ++step)
 				plain->world.stepSimulation(FixedStep, 0, FixedStep);
 			const auto middle = Clock::now();
-			for (int step = 0; step < Steps; ++step)
+			size_t enters = 0;
+			for (int step = 0; step < steps; ++step)
 			{
 				engine->Step(FixedStep);
 				engine->TakeContactEvents(events);
+				enters += size_t(std::count_if(events.begin(), events.end(), [](const ContactEvent& e) { return e.IsEnter; }));
 			}
 			const auto end = Clock::now();
-			s_Ratios.push_back(std::chrono::duration<double>(end - middle).count() / std::chrono::duration<double>(middle - start).count());
+			ratios.push_back(std::chrono::duration<double>(end - middle).count() / std::chrono::duration<double>(middle - start).count());
+			if (contacts)
+				*contacts = enters;
 
 			state.PauseTiming();
 			engine->Shutdown();
@@ -118,9 +141,14 @@ namespace {
 			plain.reset();
 			state.ResumeTiming();
 		}
-		state.counters["EngineOverBullet"] = s_Ratios.back();
+		state.counters["EngineOverBullet"] = ratios.back();
 	}
+
+	void BM_BoxesOverBullet(benchmark::State& state) { StepBoth(state, BoxCentres(), Steps, s_Ratios, nullptr); }
 	BENCHMARK(BM_BoxesOverBullet)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+	void BM_PileOverBullet(benchmark::State& state) { StepBoth(state, PileCentres(), PileSteps, s_PileRatios, &s_PileContacts); }
+	BENCHMARK(BM_PileOverBullet)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 	void BM_CharactersOnHeightField(benchmark::State& state)
 	{
@@ -167,12 +195,17 @@ int main(int argc, char** argv)
 		std::sort(s_CharacterFrames.begin(), s_CharacterFrames.end());
 		std::printf("frame of 100 characters over a 256x256 height field: %.3f ms (median)\n", s_CharacterFrames[s_CharacterFrames.size() / 2]);
 	}
-	if (s_Ratios.empty())
-		return 0;
-	std::vector<double> ratios = s_Ratios;
-	std::sort(ratios.begin(), ratios.end());
-	const double median = ratios[ratios.size() / 2];
-	const bool fast = median <= Limit;
-	std::printf("ratio Physics3DBoxesOverBullet: %.3fx (limit %.2fx) %s\n", median, Limit, fast ? "ok" : "over");
+	if (s_PileContacts)
+		std::printf("pile of %d boxes: %zu body pairs began touching in %d steps\n", PileSide * PileSide * PileLayers, s_PileContacts, PileSteps);
+	bool fast = true;
+	auto report = [&](const char* name, const std::vector<double>& ratios) {
+		if (ratios.empty())
+			return;
+		const double median = Zelvane::Bench::Median(ratios);
+		fast &= median <= Limit;
+		std::printf("ratio %s: %.3fx (limit %.2fx) %s\n", name, median, Limit, Zelvane::Bench::Verdict(median, Limit));
+	};
+	report("Physics3DBoxesOverBullet", s_Ratios);
+	report("Physics3DPileOverBullet", s_PileRatios);
 	return fast ? 0 : 1;
 }

@@ -118,8 +118,10 @@ Pose2D DecomposeMatrix2D(const glm::mat4& matrix)
 {
 	Pose2D pose;
 	pose.Position = { matrix[3].x, matrix[3].y };
-	pose.Angle = std::atan2(matrix[0].y, matrix[0].x);
-	pose.Scale = { glm::length(glm::vec3(matrix[0])), glm::length(glm::vec3(matrix[1])) };
+	// A plane mirrored in XY is a negative x scale, as SetFromMatrix reads it, not a half turn.
+	const float sign = matrix[0].x * matrix[1].y - matrix[0].y * matrix[1].x < 0.0f ? -1.0f : 1.0f;
+	pose.Angle = std::atan2(sign * matrix[0].y, sign * matrix[0].x);
+	pose.Scale = { sign * glm::length(glm::vec3(matrix[0])), glm::length(glm::vec3(matrix[1])) };
 	return pose;
 }
 

@@ -7,7 +7,7 @@ namespace Zelvane {
 
 class Entity;
 
-// A world pose in the XY plane: angle in radians about Z.
+// A world pose in the XY plane: angle in radians about Z; a mirrored plane has a negative x scale.
 struct Pose2D
 {
 	glm::vec2 Position = glm::vec2(0.0f);

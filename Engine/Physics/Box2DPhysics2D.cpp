@@ -6,9 +6,10 @@
 // one shape in events), sub-steps (n steps of dt/n), ray casts that filter by category and mask,
 // and exact circle overlaps.
 //
-// Event policy: contacts that Box2D ends outside a step (a body destroyed, disabled or given a
-// new type) report nothing, as Box2D 3 reports no end event for a destroyed shape; a sensor
-// does not detect another sensor.
+// Event policy: a step reports each shape pair at most once, as it touches or stops touching
+// over the whole step; a body disabled or retyped between steps ends its contacts with that
+// step, while a destroyed body reports nothing, as Box2D 3 reports no end event for a destroyed
+// shape; a sensor does not detect another sensor.
 #include "Physics/Physics2D.h"
 
 #include <box2d/box2d.h>
@@ -17,6 +18,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace Zelvane {
@@ -155,16 +157,67 @@ namespace {
 		return count;
 	}
 
+	// A shape pair that began or stopped touching. Sensor pairs are (sensor, visitor); contact
+	// pairs keep the order Box2D gave.
+	struct TouchChange
+	{
+		uint64_t ShapeA = 0;
+		uint64_t ShapeB = 0;
+		bool Sensor = false;
+		bool Begin = false;
+		uint32_t Order = 0;
+
+		std::tuple<bool, uint64_t, uint64_t> Pair() const
+		{
+			return Sensor || ShapeA < ShapeB ? std::tuple(Sensor, ShapeA, ShapeB) : std::tuple(Sensor, ShapeB, ShapeA);
+		}
+	};
+
+	// Box2D reports every touch change of every sub-step, and ends contacts outside a step when a
+	// body is disabled or retyped. The changes are gathered until the end of the next step, which
+	// hands out at most one event per pair: the difference between its state before and after.
 	struct WorldEvents
 	{
 		std::vector<ShapePair2D> SensorBegin, SensorEnd, ContactBegin, ContactEnd;
+		std::vector<TouchChange> Changes;
+		std::vector<TouchChange> Net; // one per changed pair, by the order of its first change
 
-		void Clear()
+		void Record(uint64_t a, uint64_t b, bool sensor, bool begin)
+		{
+			Changes.push_back({ a, b, sensor, begin, uint32_t(Changes.size()) });
+		}
+
+		void Resolve()
 		{
 			SensorBegin.clear();
 			SensorEnd.clear();
 			ContactBegin.clear();
 			ContactEnd.clear();
+			Net.clear();
+			std::sort(Changes.begin(), Changes.end(), [](const TouchChange& x, const TouchChange& y) {
+				return std::tuple(x.Pair(), x.Order) < std::tuple(y.Pair(), y.Order);
+			});
+			for (size_t first = 0; first < Changes.size();)
+			{
+				size_t last = first;
+				while (last + 1 < Changes.size() && Changes[last + 1].Pair() == Changes[first].Pair())
+					++last;
+				// Touching before the step when the first change ended it; after, when the last began it.
+				if (Changes[first].Begin == Changes[last].Begin)
+				{
+					TouchChange net = Changes[last];
+					net.Order = Changes[first].Order;
+					Net.push_back(net);
+				}
+				first = last + 1;
+			}
+			std::sort(Net.begin(), Net.end(), [](const TouchChange& x, const TouchChange& y) { return x.Order < y.Order; });
+			for (const TouchChange& change : Net)
+			{
+				auto& events = change.Sensor ? (change.Begin ? SensorBegin : SensorEnd) : (change.Begin ? ContactBegin : ContactEnd);
+				events.push_back({ change.ShapeA, change.ShapeB });
+			}
+			Changes.clear();
 		}
 	};
 
@@ -173,12 +226,15 @@ namespace {
 	class WorldListener : public b2ContactListener, public b2DestructionListener
 	{
 	public:
-		WorldListener(Box2DBackend& owner, b2World& world, WorldEvents& events) : m_Owner(owner), m_World(world), m_Events(events) {}
+		WorldListener(Box2DBackend& owner, WorldEvents& events) : m_Owner(owner), m_Events(events) {}
 
 		void BeginContact(b2Contact* contact) override { Record(contact, +1); }
 		void EndContact(b2Contact* contact) override { Record(contact, -1); }
 		void SayGoodbye(b2Joint* joint) override;
 		void SayGoodbye(b2Fixture*) override {}
+
+		// While set, ended contacts are not events: a destroyed shape reports nothing.
+		bool Silent = false;
 
 	private:
 		void Record(b2Contact* contact, int delta)
@@ -198,23 +254,15 @@ namespace {
 				if ((delta > 0 && count != 1) || (delta < 0 && count != 0))
 					return;
 			}
-			// Box2D also ends contacts when bodies are destroyed, disabled or retyped between
-			// steps; those are not events.
-			if (!m_World.IsLocked())
+			if (Silent)
 				return;
 			if (sensorA || sensorB)
-			{
-				const ShapePair2D pair = sensorA ? ShapePair2D{ a->Id, b->Id } : ShapePair2D{ b->Id, a->Id };
-				(delta > 0 ? m_Events.SensorBegin : m_Events.SensorEnd).push_back(pair);
-			}
+				m_Events.Record(sensorA ? a->Id : b->Id, sensorA ? b->Id : a->Id, true, delta > 0);
 			else
-			{
-				(delta > 0 ? m_Events.ContactBegin : m_Events.ContactEnd).push_back({ a->Id, b->Id });
-			}
+				m_Events.Record(a->Id, b->Id, false, delta > 0);
 		}
 
 		Box2DBackend& m_Owner;
-		b2World& m_World;
 		WorldEvents& m_Events;
 	};
 
@@ -255,7 +303,7 @@ namespace {
 			slot.Generation = uint16_t(slot.Generation + 1 == 0 ? 1 : slot.Generation + 1);
 			slot.World = std::make_unique<b2World>(ToB2(gravity));
 			slot.Events = std::make_unique<WorldEvents>();
-			slot.Listener = std::make_unique<WorldListener>(*this, *slot.World, *slot.Events);
+			slot.Listener = std::make_unique<WorldListener>(*this, *slot.Events);
 			slot.World->SetContactListener(slot.Listener.get());
 			slot.World->SetDestructionListener(slot.Listener.get());
 			// Forces act over every sub-step of a step; they are cleared after the last.
@@ -301,12 +349,12 @@ namespace {
 			WorldSlot* slot = FindWorld(world);
 			if (!slot || slot->World->IsLocked())
 				return;
-			slot->Events->Clear();
 			subSteps = std::max(subSteps, 1);
 			const float h = dt / float(subSteps);
 			for (int i = 0; i < subSteps; ++i)
 				slot->World->Step(h, VelocityIterations, PositionIterations);
 			slot->World->ClearForces();
+			slot->Events->Resolve();
 		}
 
 		Physics2DEvents GetEvents(uint32_t world) const override
@@ -321,7 +369,9 @@ namespace {
 		void CastRay(uint32_t world, glm::vec2 origin, glm::vec2 translation, QueryFilter2D filter, RayCallback2D callback, void* context) const override
 		{
 			const WorldSlot* slot = FindWorld(world);
-			if (!slot || !callback || !(glm::dot(translation, translation) > 0.0f))
+			const b2Vec2 from = ToB2(origin), to = ToB2(origin + translation);
+			// Box2D asserts on a ray that floats make empty, as far from the origin they do.
+			if (!slot || !callback || !from.IsValid() || !to.IsValid() || !((to - from).LengthSquared() > 0.0f))
 				return;
 
 			struct Caster : b2RayCastCallback
@@ -343,7 +393,7 @@ namespace {
 			caster.Filter = filter;
 			caster.Callback = callback;
 			caster.Context = context;
-			slot->World->RayCast(&caster, ToB2(origin), ToB2(origin + translation));
+			slot->World->RayCast(&caster, from, to);
 		}
 
 		RayHit2D CastRayClosest(uint32_t world, glm::vec2 origin, glm::vec2 translation, QueryFilter2D filter) const override
@@ -430,7 +480,10 @@ namespace {
 					records.push_back(record);
 			}
 			// Joints go through the destruction listener, contacts end without events.
+			WorldListener& listener = *m_Worlds[slot->World].Listener;
+			listener.Silent = true;
 			b2body->GetWorld()->DestroyBody(b2body);
+			listener.Silent = false;
 			for (ShapeRecord* record : records)
 				FreeObject(IndexOf(record->Id));
 			FreeObject(IndexOf(body));
@@ -459,8 +512,12 @@ namespace {
 
 		void SetBodyType(uint64_t body, Body2DType type) override
 		{
-			if (b2Body* b = UnlockedBodyOf(body))
-				b->SetType(ToB2(type));
+			b2Body* b = UnlockedBodyOf(body);
+			if (!b)
+				return;
+			if (type == Body2DType::Dynamic && !CanRotate(*b))
+				b->SetFixedRotation(true);
+			b->SetType(ToB2(type));
 		}
 
 		glm::vec2 GetPosition(uint64_t body) const override
@@ -478,8 +535,14 @@ namespace {
 		void SetTransform(uint64_t body, glm::vec2 position, float angle) override
 		{
 			b2Body* b = UnlockedBodyOf(body);
-			if (b && (ToGlm(b->GetPosition()) != position || b->GetTransform().q.GetAngle() != angle))
-				b->SetTransform(ToB2(position), angle);
+			if (!b)
+				return;
+			// Box2D's own angle is unwrapped and revolute joints measure from it: a wrapped angle
+			// set over it would turn their limits by a full turn.
+			const float current = b->GetAngle();
+			const float unwrapped = current + Physics2D::WrapAngle(angle - current);
+			if (ToGlm(b->GetPosition()) != position || unwrapped != current)
+				b->SetTransform(ToB2(position), unwrapped);
 		}
 
 		glm::vec2 GetLinearVelocity(uint64_t body) const override
@@ -554,7 +617,8 @@ namespace {
 
 		void SetFixedRotation(uint64_t body, bool fixed) override
 		{
-			if (b2Body* b = BodyOf(body))
+			b2Body* b = BodyOf(body);
+			if (b && (fixed || b->GetType() != b2_dynamicBody || CanRotate(*b)))
 				b->SetFixedRotation(fixed);
 		}
 
@@ -908,8 +972,36 @@ namespace {
 			return record;
 		}
 
+		// Box2D 2.4.1 centres a rotating dynamic body's inertia in floats and asserts that it stays
+		// positive; mass far from the body's origin for its size cancels it out. Such a body keeps
+		// a fixed rotation instead. The margin covers the rounding of Box2D's own sums.
+		static bool CanRotate(const b2Body& body, const b2Shape* extra = nullptr, float extraDensity = 0.0f)
+		{
+			double mass = 0.0, x = 0.0, y = 0.0, inertia = 0.0;
+			auto add = [&](const b2Shape& shape, float density) {
+				if (!(density > 0.0f))
+					return;
+				b2MassData data;
+				shape.ComputeMass(&data, density);
+				mass += data.mass;
+				x += double(data.mass) * data.center.x;
+				y += double(data.mass) * data.center.y;
+				inertia += data.I;
+			};
+			for (const b2Fixture* fixture = body.GetFixtureList(); fixture; fixture = fixture->GetNext())
+				add(*fixture->GetShape(), fixture->GetDensity());
+			if (extra)
+				add(*extra, extraDensity);
+			if (!(mass > 0.0))
+				return true;
+			const double centred = inertia - (x * x + y * y) / mass;
+			return std::isfinite(centred) && centred > 1e-5 * inertia;
+		}
+
 		static void AddFixture(ShapeRecord& record, b2Body& body, const b2Shape& shape, const Shape2DDef& def, float density)
 		{
+			if (body.GetType() == b2_dynamicBody && !body.IsFixedRotation() && !CanRotate(body, &shape, density))
+				body.SetFixedRotation(true);
 			b2FixtureDef fixtureDef;
 			fixtureDef.shape = &shape;
 			fixtureDef.density = density;

@@ -2,8 +2,10 @@
 
 #include <glm/glm.hpp>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <numbers>
 #include <span>
 
 namespace Zelvane {
@@ -112,7 +114,8 @@ struct ShapePair2D
 	uint64_t ShapeB = 0;
 };
 
-// The begin and end events of the world's last step, valid until its next step.
+// The begin and end events of the world's last step, valid until its next step: at most one per
+// shape pair, the change between its state before the step and after it.
 struct Physics2DEvents
 {
 	std::span<const ShapePair2D> SensorBegin;
@@ -155,7 +158,8 @@ public:
 	virtual bool IsWorldValid(uint32_t world) const { return false; }
 	virtual glm::vec2 GetGravity(uint32_t world) const { return glm::vec2(0.0f); }
 	virtual void SetGravity(uint32_t world, glm::vec2 gravity) {}
-	// subSteps steps of dt / subSteps; the events gathered over them are handed out afterwards.
+	// subSteps steps of dt / subSteps; the events of the whole step are handed out afterwards,
+	// with the contacts that bodies disabled or retyped since the last step ended.
 	virtual void Step(uint32_t world, float dt, int subSteps) {}
 	virtual Physics2DEvents GetEvents(uint32_t world) const { return {}; }
 	// Every shape the segment crosses, sensors included, in no particular order.
@@ -175,6 +179,8 @@ public:
 	virtual glm::vec2 GetPosition(uint64_t body) const { return glm::vec2(0.0f); }
 	// atan2 of the body's rotation, in (-pi, pi].
 	virtual float GetAngle(uint64_t body) const { return 0.0f; }
+	// The angle counts modulo a full turn: the body turns the short way to it, so that the angles
+	// joints measure stay continuous.
 	virtual void SetTransform(uint64_t body, glm::vec2 position, float angle) {}
 	virtual glm::vec2 GetLinearVelocity(uint64_t body) const { return glm::vec2(0.0f); }
 	virtual void SetLinearVelocity(uint64_t body, glm::vec2 velocity) {}
@@ -231,6 +237,9 @@ namespace Physics2D {
 	bool IsBodyValid(uint64_t body);
 	void DestroyBody(uint64_t body);
 	void DestroyWorld(uint32_t world);
+
+	// The angle taken into [-pi, pi].
+	inline float WrapAngle(float angle) { return std::remainder(angle, 2.0f * std::numbers::pi_v<float>); }
 }
 
 // The Box2D backend, made on first use; lives for the process.

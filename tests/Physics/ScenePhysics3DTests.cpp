@@ -7,6 +7,7 @@
 #include "ECS/Systems/ScenePhysics3D.h"
 #include "Physics/PhysicsComponents3D.h"
 #include "Physics/PhysicsWorld.h"
+#include "support/CollisionEventRecorder.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -288,4 +289,36 @@ TEST_F(ScenePhysics3D, MeshAndHullCollidersReadTheEntitysMesh)
 	for (int i = 0; i < 10; ++i)
 		scene->Do3DPhysics(Step);
 	EXPECT_EQ(ground.GetComponent<TransformComponent>().Translation, glm::vec3(0.0f)) << "a dynamic mesh body is static";
+}
+
+TEST_F(ScenePhysics3D, ABodyDeactivatedInATriggerLeavesItAndEntersAgain)
+{
+	Zelvane::Testing::CollisionEventRecorder recorder;
+	Entity floor = Body("Floor", 0, glm::vec3(0.0f, -0.5f, 0.0f));
+	floor.AddComponent<BoxCollider3DComponent>().HalfExtents = glm::vec3(10.0f, 0.5f, 10.0f);
+	Entity plate = Body("Plate", 0, glm::vec3(0.0f, 0.25f, 0.0f));
+	plate.GetComponent<Rigidbody3DComponent>().IsTrigger = true;
+	plate.AddComponent<BoxCollider3DComponent>().HalfExtents = glm::vec3(2.0f, 0.5f, 2.0f);
+	Entity crate = Body("Crate", 1, glm::vec3(0.0f, 0.3f, 0.0f));
+	crate.AddComponent<BoxCollider3DComponent>().HalfExtents = glm::vec3(0.25f);
+	scene->OnPhysicsStart();
+	auto steps = [&](int count) {
+		for (int i = 0; i < count; ++i)
+			scene->Do3DPhysics(Step);
+	};
+	auto triggerEvents = [&] {
+		std::vector<std::string> methods;
+		for (const std::string& method : recorder.MethodsOf(crate.GetUUID()))
+			if (method.starts_with("OnTrigger"))
+				methods.push_back(method);
+		return methods;
+	};
+	steps(60);
+	EXPECT_EQ(triggerEvents(), (std::vector<std::string>{ "OnTriggerEnter" }));
+	crate.GetComponent<IDComponent>().Active = false;
+	steps(30);
+	EXPECT_EQ(triggerEvents(), (std::vector<std::string>{ "OnTriggerEnter", "OnTriggerExit" }));
+	crate.GetComponent<IDComponent>().Active = true;
+	steps(30);
+	EXPECT_EQ(triggerEvents(), (std::vector<std::string>{ "OnTriggerEnter", "OnTriggerExit", "OnTriggerEnter" }));
 }

@@ -233,3 +233,26 @@ TEST_F(Box2DWorld, ForcesActOverEverySubStep)
 	Steps(1); // and then no longer
 	EXPECT_NEAR(physics.GetLinearVelocity(body).x, 1.0f, 1e-3f);
 }
+
+TEST_F(Box2DWorld, MassFarFromItsBodyForItsSizeKeepsTheRotationFixed)
+{
+	// Box2D 2.4.1 would assert on the inertia of these bodies once they rotate.
+	Shape2DDef def;
+	const uint64_t dynamic = Body(Body2DType::Dynamic, { 0.0f, 0.0f });
+	ASSERT_NE(physics.CreateCircle(dynamic, def, { 100.0f, 0.0f }, 0.005f), 0u);
+	EXPECT_TRUE(physics.IsFixedRotation(dynamic));
+	physics.SetFixedRotation(dynamic, false);
+	EXPECT_TRUE(physics.IsFixedRotation(dynamic));
+
+	const uint64_t wall = Body(Body2DType::Static, { 0.0f, 0.0f });
+	ASSERT_NE(physics.CreateBox(wall, def, { 0.005f, 0.005f }, { 0.0f, 200.0f }, 0.0f), 0u);
+	EXPECT_FALSE(physics.IsFixedRotation(wall));
+	physics.SetBodyType(wall, Body2DType::Dynamic);
+	EXPECT_TRUE(physics.IsFixedRotation(wall));
+
+	// Near its origin a body turns as it should.
+	const uint64_t wheel = Body(Body2DType::Dynamic, { 0.0f, 0.0f });
+	physics.CreateCircle(wheel, def, { 1.0f, 0.0f }, 0.5f);
+	EXPECT_FALSE(physics.IsFixedRotation(wheel));
+	Steps(10);
+}

@@ -2,12 +2,14 @@
 
 #include "Core/Allocator.h"
 #include "Core/Log.h"
+#include "support/CollisionEventRecorder.h"
 #include "support/LogCapture.h"
 
 #include <glm/gtc/constants.hpp>
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <set>
 
 using namespace Zelvane;
@@ -521,4 +523,206 @@ TEST_F(Physics2DScene, StepsAllocateNothingOnceWarm)
 	}
 	EXPECT_EQ(Allocator::GetStats().AllocationCount - before, 0u);
 	EXPECT_GE(events, 4u); // the ball kept bouncing through the band
+}
+
+TEST_F(Physics2DScene, HingeLimitsHoldWhileBodiesTurnPastAHalfTurn)
+{
+	auto hinged = [&](const std::string& name, glm::vec2 at, glm::vec2 halfSize) {
+		Entity entity = Make(name, at, 1);
+		entity.AddComponent<BoxCollider2DComponent>().Size = halfSize;
+		return entity;
+	};
+	auto limit = [&](Entity a, Entity b, glm::vec2 anchor, float lower, float upper) {
+		auto& hinge = a.AddComponent<HingeJoint2DComponent>();
+		hinge.ConnectedBody = b.GetUUID();
+		hinge.LocalAnchorA = anchor;
+		hinge.EnableLimit = true;
+		hinge.LowerAngle = lower;
+		hinge.UpperAngle = upper;
+	};
+	auto relative = [](Entity a, Entity b) {
+		return Physics2D::WrapAngle(b.GetComponent<TransformComponent>().Rotation.z - a.GetComponent<TransformComponent>().Rotation.z);
+	};
+
+	// Two boxes spinning together without gravity.
+	Entity left = hinged("Left", { 0.0f, 0.0f }, { 0.5f, 0.5f });
+	Entity right = hinged("Right", { 1.0f, 0.0f }, { 0.5f, 0.5f });
+	limit(left, right, { 0.5f, 0.0f }, -0.1f, 0.1f);
+	for (Entity e : { left, right })
+	{
+		e.GetComponent<Rigidbody2DComponent>().GravityScale = 0.0f;
+		e.GetComponent<Rigidbody2DComponent>().AngularVelocity = 4.0f;
+	}
+	// A chain of four limbs, thrown spinning.
+	std::vector<Entity> limbs;
+	for (int i = 0; i < 4; ++i)
+		limbs.push_back(hinged("Limb", { 20.0f, -float(i) }, { 0.1f, 0.5f }));
+	const float lower[3] = { -0.5f, -0.2f, -0.7f }, upper[3] = { 0.3f, 1.0f, 0.7f };
+	for (int i = 0; i < 3; ++i)
+		limit(limbs[i], limbs[i + 1], { 0.0f, -0.5f }, lower[i], upper[i]);
+	limbs[0].GetComponent<Rigidbody2DComponent>().AngularVelocity = 8.0f;
+	limbs[0].GetComponent<Rigidbody2DComponent>().Velocity = { 3.0f, 5.0f };
+	Start();
+
+	float turned = 0.0f, worstPair = 0.0f, worstChain = 0.0f;
+	for (int step = 0; step < 600; ++step)
+	{
+		Steps(1);
+		turned += std::abs(left.GetComponent<Rigidbody2DComponent>().AngularVelocity) * FixedStep;
+		worstPair = std::max(worstPair, std::abs(relative(left, right)));
+		for (int i = 0; i < 3; ++i)
+		{
+			const float angle = relative(limbs[i], limbs[i + 1]);
+			worstChain = std::max({ worstChain, lower[i] - angle, angle - upper[i] });
+		}
+	}
+	EXPECT_GT(turned, 12.0f); // two full turns and more
+	EXPECT_LE(worstPair, 0.1f + 0.01f);
+	EXPECT_LE(worstChain, 0.01f);
+}
+
+TEST_F(Physics2DScene, EachPairChangesAtMostOncePerStepAndEndsAsItTouches)
+{
+	CollisionEventRecorder recorder;
+	// A box of walls, a trigger band across it, and 120 balls dropped in to pile up.
+	struct Box { glm::vec2 Center, Half; };
+	std::map<uint64_t, Box> boxes;
+	auto wall = [&](glm::vec2 at, glm::vec2 half, bool trigger) {
+		Entity entity = Make("Wall", at);
+		auto& box = entity.AddComponent<BoxCollider2DComponent>();
+		box.Size = half;
+		box.IsTrigger = trigger;
+		boxes[entity.GetUUID()] = { at, half };
+		return entity;
+	};
+	wall({ 0.0f, -0.5f }, { 6.0f, 0.5f }, false);
+	wall({ -6.5f, 8.0f }, { 0.5f, 9.0f }, false);
+	wall({ 6.5f, 8.0f }, { 0.5f, 9.0f }, false);
+	const uint64_t band = wall({ 0.0f, 2.5f }, { 6.0f, 0.75f }, true).GetUUID();
+	std::map<uint64_t, std::pair<Entity, float>> balls;
+	for (int i = 0; i < 120; ++i)
+	{
+		Entity ball = Make("Ball", { -5.0f + float(i % 12) * 0.9f + 0.1f * float(i / 12 % 2), 1.5f + float(i / 12) * 0.9f }, 1);
+		auto& circle = ball.AddComponent<CircleCollider2DComponent>();
+		circle.Radius = 0.3f + 0.05f * float(i * 7 % 3);
+		circle.Restitution = 0.3f;
+		balls[ball.GetUUID()] = { ball, circle.Radius };
+	}
+	Start();
+	Steps(1800);
+
+	// Delivered events per pair (either order), in delivery order.
+	std::map<std::pair<uint64_t, uint64_t>, std::vector<std::string>> pairs;
+	for (const auto& event : recorder.Events)
+		pairs[std::minmax(event.A, event.B)].push_back(event.Method);
+
+	// Box2D touches circles within their radii, and polygons within their 0.01 skin; pairs within
+	// a float's rounding of the edge are not judged.
+	auto gap = [&](uint64_t a, uint64_t b) {
+		auto centre = [&](uint64_t id) { return glm::vec2(balls.at(id).first.GetComponent<TransformComponent>().Translation); };
+		if (balls.count(a) && balls.count(b))
+			return glm::length(centre(a) - centre(b)) - balls[a].second - balls[b].second;
+		const uint64_t ball = balls.count(a) ? a : b;
+		const Box& box = boxes.at(balls.count(a) ? b : a);
+		const glm::vec2 outside = glm::max(glm::abs(centre(ball) - box.Center) - box.Half, glm::vec2(0.0f));
+		return glm::length(outside) - balls[ball].second - 0.01f;
+	};
+	size_t triggerPairs = 0, touchingAtEnd = 0, judged = 0;
+	for (const auto& [pair, methods] : pairs)
+	{
+		const bool trigger = pair.first == band || pair.second == band;
+		triggerPairs += trigger;
+		const std::string enter = trigger ? "OnTrigger2DEnter" : "OnCollision2DEnter";
+		const std::string exit = trigger ? "OnTrigger2DExit" : "OnCollision2DExit";
+		for (size_t i = 0; i < methods.size(); ++i)
+			ASSERT_EQ(methods[i], i % 2 == 0 ? enter : exit) << "event " << i << " of a pair";
+		const float g = gap(pair.first, pair.second);
+		if (std::abs(g) < 1e-5f)
+			continue;
+		++judged;
+		touchingAtEnd += methods.back() == enter;
+		EXPECT_EQ(methods.back() == enter, g < 0.0f) << "gap " << g << " after " << methods.size() << " events";
+	}
+	EXPECT_GT(triggerPairs, 40u);
+	EXPECT_GT(touchingAtEnd, 150u);
+	EXPECT_GE(judged + 5, pairs.size());
+}
+
+TEST_F(Physics2DScene, ABodyDisabledInATriggerLeavesItAndEntersAgain)
+{
+	CollisionEventRecorder recorder;
+	Entity plate = Make("Plate", {});
+	auto& box = plate.AddComponent<BoxCollider2DComponent>();
+	box.Size = { 2.0f, 0.5f };
+	box.IsTrigger = true;
+	Entity ground = Make("Ground", { 0.0f, -1.0f });
+	ground.AddComponent<BoxCollider2DComponent>().Size = { 5.0f, 0.5f };
+	Entity crate = Make("Crate", { 0.0f, 0.0f }, 1);
+	crate.AddComponent<BoxCollider2DComponent>().Size = { 0.25f, 0.25f };
+	Start();
+	Steps(60);
+	const uint64_t id = crate.GetUUID();
+	const std::vector<std::string> entered = { "OnTrigger2DEnter", "OnCollision2DEnter" };
+	ASSERT_EQ(recorder.MethodsOf(id), entered);
+
+	crate.GetComponent<IDComponent>().Active = false;
+	Steps(30);
+	const std::vector<std::string> left = { "OnTrigger2DEnter", "OnCollision2DEnter", "OnTrigger2DExit", "OnCollision2DExit" };
+	EXPECT_EQ(recorder.MethodsOf(id), left);
+	crate.GetComponent<IDComponent>().Active = true;
+	Steps(30);
+	std::vector<std::string> back = left;
+	back.insert(back.end(), entered.begin(), entered.end());
+	EXPECT_EQ(recorder.MethodsOf(id), back);
+	// The plate heard all three from the crate.
+	EXPECT_EQ(recorder.MethodsOf(plate.GetUUID()), (std::vector<std::string>{ "OnTrigger2DEnter", "OnTrigger2DExit", "OnTrigger2DEnter" }));
+
+	// A body retyped in place keeps touching: no event.
+	recorder.Events.clear();
+	physics.SetBodyType(BodyOf(crate), Body2DType::Kinematic);
+	physics.SetBodyType(BodyOf(crate), Body2DType::Dynamic);
+	Steps(5);
+	EXPECT_TRUE(recorder.Events.empty());
+}
+
+TEST_F(Physics2DScene, MirroredBodiesStayUprightAndSleep)
+{
+	Entity floor = Make("Floor", { 0.0f, -0.5f });
+	floor.AddComponent<BoxCollider2DComponent>().Size = { 20.0f, 0.5f };
+	struct Case { glm::vec3 scale; float rotationX; };
+	// The upright sprite first, for comparison.
+	const Case cases[] = { { { 1, 1, 1 }, 0.0f }, { { -1, 1, 1 }, 0.0f }, { { 1, -1, 1 }, 0.0f }, { { -1, -1, 1 }, 0.0f }, { { 1, 1, 1 }, glm::pi<float>() } };
+	std::vector<Entity> sprites;
+	for (const Case& c : cases)
+	{
+		Entity sprite = Make("Sprite", { float(sprites.size()) * 3.0f, 1.0f }, 1);
+		sprite.GetComponent<TransformComponent>().Scale = c.scale;
+		sprite.GetComponent<TransformComponent>().Rotation.x = c.rotationX;
+		sprite.AddComponent<CircleCollider2DComponent>().Radius = 0.25f;
+		sprites.push_back(sprite);
+	}
+	// An offset collider mirrors with its sprite: a left-facing sprite has it on its left.
+	Entity facingLeft = Make("FacingLeft", { -5.0f, 5.0f });
+	facingLeft.GetComponent<TransformComponent>().Scale.x = -1.0f;
+	facingLeft.AddComponent<BoxCollider2DComponent>().Offset = { 0.25f, 0.0f };
+	Start();
+	const Shape2DGeometry mirrored = physics.GetShapeGeometry(facingLeft.GetComponent<BoxCollider2DComponent>().RuntimeShape);
+	EXPECT_NEAR(Centroid(mirrored).x, -0.25f, 1e-5f);
+	EXPECT_NEAR(physics.GetAngle(BodyOf(facingLeft)), 0.0f, 1e-6f);
+
+	for (int step = 0; step < 300; ++step)
+	{
+		Steps(1);
+		for (size_t i = 0; i < sprites.size(); ++i)
+		{
+			const TransformComponent& t = sprites[i].GetComponent<TransformComponent>();
+			ASSERT_NEAR(t.Rotation.z, 0.0f, 1e-4f) << "case " << i << ", step " << step;
+			ASSERT_EQ(t.Scale, cases[i].scale) << "case " << i;
+		}
+	}
+	for (size_t i = 0; i < sprites.size(); ++i)
+	{
+		EXPECT_NEAR(sprites[i].GetComponent<TransformComponent>().Translation.y, 0.25f, 0.02f) << "case " << i;
+		EXPECT_FALSE(physics.IsAwake(BodyOf(sprites[i]))) << "case " << i;
+	}
 }

@@ -218,3 +218,24 @@ TEST(Hierarchy, TwoDimensionalPose)
 	EXPECT_NEAR(pose.Scale.x, 2.0f, 1e-5f);
 	EXPECT_NEAR(pose.Scale.y, 3.0f, 1e-5f);
 }
+
+TEST(Hierarchy, TwoDimensionalPoseOfAMirror)
+{
+	// A mirror is a negative x scale, not a half turn, whichever axis the transform flips.
+	struct Case { glm::vec3 rotation, scale; float angle; glm::vec2 poseScale; };
+	const Case cases[] = {
+		{ { 0, 0, 0.5f }, { -2, 3, 1 }, 0.5f, { -2, 3 } },
+		{ { 0, 0, 0.5f }, { 2, -3, 1 }, 0.5f + glm::pi<float>(), { -2, 3 } },
+		{ { 0, 0, 0.5f }, { -2, -3, 1 }, 0.5f - glm::pi<float>(), { 2, 3 } },
+	};
+	for (const Case& c : cases)
+	{
+		TransformComponent t;
+		t.Rotation = c.rotation;
+		t.Scale = c.scale;
+		const Pose2D pose = DecomposeMatrix2D(t.GetLocalTransform());
+		EXPECT_NEAR(std::remainder(pose.Angle - c.angle, 2.0f * glm::pi<float>()), 0.0f, 1e-5f);
+		EXPECT_NEAR(pose.Scale.x, c.poseScale.x, 1e-5f);
+		EXPECT_NEAR(pose.Scale.y, c.poseScale.y, 1e-5f);
+	}
+}

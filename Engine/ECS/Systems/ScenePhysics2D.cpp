@@ -9,6 +9,7 @@
 #include "ECS/Components/RenderComponents.h"
 #include "ECS/Entity.h"
 #include "ECS/Hierarchy.h"
+#include "ECS/Systems/PhysicsInput.h"
 #include "ECS/Systems/ScenePhysics3D.h"
 #include "ECS/SceneSystem.h"
 #include "ECS/Systems/TileColliders2D.h"
@@ -17,6 +18,7 @@
 #include "Physics/PhysicsComponents2D.h"
 #include "Physics/PhysicsComponents3D.h"
 
+#include <glm/gtc/constants.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
@@ -47,16 +49,34 @@ namespace {
 		return { c * v.x - s * v.y, s * v.x + c * v.y };
 	}
 
+	// The collider's surface, when its values are finite; densities and coefficients below 0 are 0.
 	template<typename Collider>
-	Shape2DDef ShapeDefOf(const Collider& collider, uint64_t uuid)
+	bool ShapeDefOf(PhysicsInput& input, const Collider& collider, uint64_t uuid, float density, Shape2DDef& def)
 	{
-		Shape2DDef def;
+		if (!input.Finite("Density", density, "Friction", collider.Friction, "Restitution", collider.Restitution))
+			return false;
 		def.UserData = uuid;
-		def.Density = collider.Density;
-		def.Friction = collider.Friction;
-		def.Restitution = collider.Restitution;
+		def.Density = input.Density("Density", density);
+		def.Friction = input.NonNegative("Friction", collider.Friction);
+		def.Restitution = input.NonNegative("Restitution", collider.Restitution);
 		def.IsSensor = collider.IsTrigger;
-		return def;
+		return true;
+	}
+
+	float Length2D(PhysicsInput& input, const char* field, float value) { return input.Length(field, value, PhysicsLimits::MinLength2D); }
+
+	// The points of a polygon or edge in the body's frame, when every one is finite.
+	bool ShapePoints(PhysicsInput& input, glm::vec2 offset, const std::vector<glm::vec2>& points, glm::vec2 scale, glm::vec2* out)
+	{
+		if (!input.Finite("Offset", offset))
+			return false;
+		for (size_t i = 0; i < points.size(); ++i)
+		{
+			if (!input.Finite("Points", points[i]))
+				return false;
+			out[i] = input.Coordinates("Points", (offset + points[i]) * scale);
+		}
+		return true;
 	}
 
 	const std::string& NameOf(const EntityRegistry& registry, EntityId entity)
@@ -71,54 +91,84 @@ namespace {
 		return DecomposeMatrix2D(transform.GetWorldTransform());
 	}
 
-	// Entity::SetWorldTransform2D without the entity handle, for the per-step write-back.
-	void WriteWorldPose2D(const EntityRegistry& registry, TransformComponent& transform, glm::vec2 position, float angle)
+	// The world pose, when the transform and what it inherits are finite.
+	bool FinitePose2D(PhysicsInput& input, const TransformComponent& transform, Pose2D& pose)
+	{
+		if (!input.Finite("Translation", transform.Translation, "Rotation", transform.Rotation, "Scale", transform.Scale))
+			return false;
+		pose = WorldPose2D(transform);
+		return input.Finite("world position", pose.Position, "world angle", pose.Angle, "world scale", pose.Scale);
+	}
+
+	// Entity::SetWorldTransform2D without the entity handle, for the per-step write-back; a null
+	// angle keeps Rotation.z. The angle is the one DecomposeMatrix2D reads back: a mirror stays a
+	// negative scale, and a transform whose own y axis points down (Scale.y or Rotation.x)
+	// carries a half turn of its own. Rotation.z comes out within half a turn of 0.
+	void WriteWorldPose2D(const EntityRegistry& registry, TransformComponent& transform, glm::vec2 position, const float* angle)
 	{
 		const TransformComponent* parent = nullptr;
 		if (!IsNullEntity(transform.Parent) && registry.Valid(transform.Parent))
 			parent = registry.TryGet<TransformComponent>(transform.Parent);
+		const float own = transform.Scale.y * std::cos(transform.Rotation.x) < 0.0f ? glm::pi<float>() : 0.0f;
 		if (!parent)
 		{
 			transform.Translation.x = position.x;
 			transform.Translation.y = position.y;
-			transform.Rotation.z = angle;
+			if (angle)
+				transform.Rotation.z = Physics2D::WrapAngle(*angle - own);
 			return;
 		}
 		const glm::mat4 parentWorld = parent->GetWorldTransform();
 		const glm::vec4 local = glm::inverse(parentWorld) * glm::vec4(position, transform.Translation.z, 1.0f);
 		transform.Translation.x = local.x;
 		transform.Translation.y = local.y;
-		transform.Rotation.z = angle - std::atan2(parentWorld[0][1], parentWorld[0][0]);
+		if (!angle)
+			return;
+		// Under a mirrored parent the entity turns the other way in the world.
+		const Pose2D parentPose = DecomposeMatrix2D(parentWorld);
+		transform.Rotation.z = Physics2D::WrapAngle(parentPose.Scale.x < 0.0f ? parentPose.Angle + own - *angle : *angle - parentPose.Angle - own);
 	}
 
-	void CreateColliderShapes(Physics2DBackend& physics, const EntityRegistry& registry, EntityId entity, uint64_t body, uint64_t uuid, glm::vec2 scale)
+	void CreateColliderShapes(Physics2DBackend& physics, const Scene& scene, EntityId entity, uint64_t body, uint64_t uuid, glm::vec2 scale)
 	{
-		const float sx = scale.x, sy = scale.y;
+		const EntityRegistry& registry = scene.Registry;
+		// Sizes take the scale's size; offsets and outlines its sign too, so that they mirror.
+		const float sx = std::abs(scale.x), sy = std::abs(scale.y);
+		Shape2DDef def;
 		if (auto* box = registry.TryGet<BoxCollider2DComponent>(entity); box && box->Enabled)
 		{
-			if (uint64_t shape = physics.CreateBox(body, ShapeDefOf(*box, uuid), box->Size * scale, box->Offset * scale, 0.0f))
-				box->RuntimeShape = shape;
+			PhysicsInput input(scene, entity, "box collider");
+			if (ShapeDefOf(input, *box, uuid, box->Density, def) && input.Finite("Size", box->Size) && input.Finite("Offset", box->Offset))
+			{
+				const glm::vec2 half = box->Size * glm::vec2(sx, sy);
+				const glm::vec2 center = input.Coordinates("Offset", box->Offset * scale);
+				if (uint64_t shape = physics.CreateBox(body, def, { Length2D(input, "Size", half.x), Length2D(input, "Size", half.y) }, center, 0.0f))
+					box->RuntimeShape = shape;
+			}
 		}
 		if (auto* circle = registry.TryGet<CircleCollider2DComponent>(entity); circle && circle->Enabled)
 		{
+			PhysicsInput input(scene, entity, "circle collider");
 			// The offset is not scaled.
-			if (uint64_t shape = physics.CreateCircle(body, ShapeDefOf(*circle, uuid), circle->Offset, circle->Radius * sx))
-				circle->RuntimeShape = shape;
+			if (ShapeDefOf(input, *circle, uuid, circle->Density, def) && input.Finite("Radius", circle->Radius) && input.Finite("Offset", circle->Offset))
+			{
+				if (uint64_t shape = physics.CreateCircle(body, def, input.Coordinates("Offset", circle->Offset), Length2D(input, "Radius", circle->Radius * sx)))
+					circle->RuntimeShape = shape;
+			}
 		}
 		if (auto* polygon = registry.TryGet<PolygonCollider2DComponent>(entity); polygon && polygon->Enabled && polygon->Points.size() >= 3)
 		{
-			if (polygon->Points.size() > size_t(Shape2DGeometry::MaxPolygonPoints))
+			PhysicsInput input(scene, entity, "polygon collider");
+			glm::vec2 points[Shape2DGeometry::MaxPolygonPoints];
+			const size_t count = polygon->Points.size();
+			if (count > size_t(Shape2DGeometry::MaxPolygonPoints))
 			{
 				ZV_CORE_WARN("[Physics] The polygon collider of '{0}' has {1} points, more than the {2} a polygon can take; it gets no shape.",
-					NameOf(registry, entity), polygon->Points.size(), Shape2DGeometry::MaxPolygonPoints);
+					NameOf(registry, entity), count, Shape2DGeometry::MaxPolygonPoints);
 			}
-			else
+			else if (ShapeDefOf(input, *polygon, uuid, polygon->Density, def) && ShapePoints(input, polygon->Offset, polygon->Points, scale, points))
 			{
-				glm::vec2 points[Shape2DGeometry::MaxPolygonPoints];
-				const size_t count = polygon->Points.size();
-				for (size_t i = 0; i < count; ++i)
-					points[i] = (polygon->Offset + polygon->Points[i]) * scale;
-				if (uint64_t shape = physics.CreatePolygon(body, ShapeDefOf(*polygon, uuid), std::span(points, count)))
+				if (uint64_t shape = physics.CreatePolygon(body, def, std::span(points, count)))
 					polygon->RuntimeShape = shape;
 				else
 					ZV_CORE_WARN("[Physics] The polygon collider of '{0}' encloses no area (its points are repeated or on one line); it gets no shape.", NameOf(registry, entity));
@@ -126,45 +176,46 @@ namespace {
 		}
 		if (auto* capsule = registry.TryGet<CapsuleCollider2DComponent>(entity); capsule && capsule->Enabled)
 		{
-			const float hw = capsule->Size.x * sx / 2.0f;
-			const float hh = capsule->Size.y * sy / 2.0f;
-			const glm::vec2 c = capsule->Offset * scale;
-			float radius;
-			glm::vec2 half;
-			if (capsule->Direction == 0)
+			PhysicsInput input(scene, entity, "capsule collider");
+			if (ShapeDefOf(input, *capsule, uuid, capsule->Density, def) && input.Finite("Size", capsule->Size) && input.Finite("Offset", capsule->Offset))
 			{
-				radius = hw;
-				half = { 0.0f, std::max(0.01f, hh - hw) };
+				const float hw = capsule->Size.x * sx / 2.0f;
+				const float hh = capsule->Size.y * sy / 2.0f;
+				const glm::vec2 c = input.Coordinates("Offset", capsule->Offset * scale);
+				float radius;
+				glm::vec2 half;
+				if (capsule->Direction == 0)
+				{
+					radius = Length2D(input, "Size", hw);
+					half = { 0.0f, Length2D(input, "Size", std::max(0.01f, hh - hw)) };
+				}
+				else
+				{
+					radius = Length2D(input, "Size", hh);
+					half = { Length2D(input, "Size", std::max(0.01f, hw - hh)), 0.0f };
+				}
+				if (uint64_t shape = physics.CreateCapsule(body, def, c - half, c + half, radius))
+					capsule->RuntimeShape = shape;
 			}
-			else
-			{
-				radius = hh;
-				half = { std::max(0.01f, hw - hh), 0.0f };
-			}
-			if (uint64_t shape = physics.CreateCapsule(body, ShapeDefOf(*capsule, uuid), c - half, c + half, radius))
-				capsule->RuntimeShape = shape;
 		}
 		if (auto* edge = registry.TryGet<EdgeCollider2DComponent>(entity); edge && edge->Enabled && edge->Points.size() >= 2)
 		{
-			Shape2DDef def;
-			def.UserData = uuid;
-			def.Density = 0.0f;
-			def.Friction = edge->Friction;
-			def.Restitution = edge->Restitution;
-			def.IsSensor = edge->IsTrigger;
-			const size_t n = edge->Points.size();
-			const size_t segments = edge->Loop ? n : n - 1;
-			uint64_t first = 0;
-			for (size_t i = 0; i < segments; ++i)
+			PhysicsInput input(scene, entity, "edge collider");
+			std::vector<glm::vec2> points(edge->Points.size());
+			if (ShapeDefOf(input, *edge, uuid, 0.0f, def) && ShapePoints(input, edge->Offset, edge->Points, scale, points.data()))
 			{
-				const glm::vec2 a = (edge->Offset + edge->Points[i]) * scale;
-				const glm::vec2 b = (edge->Offset + edge->Points[(i + 1) % n]) * scale;
-				const uint64_t shape = physics.CreateSegment(body, def, a, b);
-				if (!first)
-					first = shape;
+				const size_t n = points.size();
+				const size_t segments = edge->Loop ? n : n - 1;
+				uint64_t first = 0;
+				for (size_t i = 0; i < segments; ++i)
+				{
+					const uint64_t shape = physics.CreateSegment(body, def, points[i], points[(i + 1) % n]);
+					if (!first)
+						first = shape;
+				}
+				if (first)
+					edge->RuntimeShape = first;
 			}
-			if (first)
-				edge->RuntimeShape = first;
 		}
 	}
 
@@ -172,7 +223,11 @@ namespace {
 	void CreateBody2D(uint32_t world, const Entity& entity, Rigidbody2DComponent& rigidbody, const TransformComponent& transform)
 	{
 		Physics2DBackend& physics = Physics2D::Get();
-		const Pose2D pose = WorldPose2D(transform);
+		const Scene& scene = *entity.GetScene();
+		PhysicsInput input(scene, entity.GetHandle(), "body");
+		Pose2D pose;
+		if (!FinitePose2D(input, transform, pose))
+			return;
 		const uint64_t uuid = entity.GetUUID();
 
 		Body2DDef def;
@@ -185,7 +240,7 @@ namespace {
 		const uint64_t body = physics.CreateBody(world, def);
 		rigidbody.RuntimeBody = body;
 		if (body)
-			CreateColliderShapes(physics, entity.GetScene()->Registry, entity.GetHandle(), body, uuid, pose.Scale);
+			CreateColliderShapes(physics, scene, entity.GetHandle(), body, uuid, pose.Scale);
 	}
 
 	// The body B of a joint and the pose it is measured from.
@@ -204,7 +259,10 @@ namespace {
 
 		void Build()
 		{
-			Each<DistanceJoint2DComponent>([&](DistanceJoint2DComponent& joint, uint64_t bodyA, const TransformComponent& a) {
+			Each<DistanceJoint2DComponent>("distance joint", [&](PhysicsInput& input, DistanceJoint2DComponent& joint, uint64_t bodyA, const TransformComponent& a) -> uint64_t {
+				if (!input.Finite("LocalAnchorA", joint.LocalAnchorA, "LocalAnchorB", joint.LocalAnchorB, "Length", joint.Length, "Hertz", joint.Hertz,
+						"DampingRatio", joint.DampingRatio, "MinLength", joint.MinLength, "MaxLength", joint.MaxLength))
+					return 0;
 				const JointTarget target = Target(joint.ConnectedBody);
 				DistanceJoint2DDef def;
 				const glm::vec2 la = joint.LocalAnchorA * glm::vec2(a.Scale);
@@ -220,9 +278,12 @@ namespace {
 				def.EnableLimit = joint.EnableLimit;
 				def.MinLength = joint.MinLength;
 				def.MaxLength = joint.MaxLength;
-				return m_Physics.CreateDistanceJoint(m_World, def);
+				return FiniteFrames(input, def) && input.Finite("Length", def.Length) ? m_Physics.CreateDistanceJoint(m_World, def) : 0;
 			});
-			Each<HingeJoint2DComponent>([&](HingeJoint2DComponent& joint, uint64_t bodyA, const TransformComponent& a) {
+			Each<HingeJoint2DComponent>("hinge joint", [&](PhysicsInput& input, HingeJoint2DComponent& joint, uint64_t bodyA, const TransformComponent& a) -> uint64_t {
+				if (!input.Finite("LocalAnchorA", joint.LocalAnchorA, "LowerAngle", joint.LowerAngle, "UpperAngle", joint.UpperAngle,
+						"MotorSpeed", joint.MotorSpeed, "MaxMotorTorque", joint.MaxMotorTorque))
+					return 0;
 				const JointTarget target = Target(joint.ConnectedBody);
 				RevoluteJoint2DDef def;
 				const glm::vec2 la = joint.LocalAnchorA * glm::vec2(a.Scale);
@@ -233,9 +294,12 @@ namespace {
 				def.EnableMotor = joint.EnableMotor;
 				def.MaxMotorTorque = joint.MaxMotorTorque;
 				def.MotorSpeed = joint.MotorSpeed;
-				return m_Physics.CreateRevoluteJoint(m_World, def);
+				return FiniteFrames(input, def) ? m_Physics.CreateRevoluteJoint(m_World, def) : 0;
 			});
-			Each<SliderJoint2DComponent>([&](SliderJoint2DComponent& joint, uint64_t bodyA, const TransformComponent& a) {
+			Each<SliderJoint2DComponent>("slider joint", [&](PhysicsInput& input, SliderJoint2DComponent& joint, uint64_t bodyA, const TransformComponent& a) -> uint64_t {
+				if (!input.Finite("LocalAnchorA", joint.LocalAnchorA, "Axis", joint.Axis, "LowerTranslation", joint.LowerTranslation,
+						"UpperTranslation", joint.UpperTranslation, "MotorSpeed", joint.MotorSpeed, "MaxMotorForce", joint.MaxMotorForce))
+					return 0;
 				const JointTarget target = Target(joint.ConnectedBody);
 				PrismaticJoint2DDef def;
 				const glm::vec2 la = joint.LocalAnchorA * glm::vec2(a.Scale);
@@ -249,9 +313,12 @@ namespace {
 				def.EnableMotor = joint.EnableMotor;
 				def.MaxMotorForce = joint.MaxMotorForce;
 				def.MotorSpeed = joint.MotorSpeed;
-				return m_Physics.CreatePrismaticJoint(m_World, def);
+				return FiniteFrames(input, def) ? m_Physics.CreatePrismaticJoint(m_World, def) : 0;
 			});
-			Each<WeldJoint2DComponent>([&](WeldJoint2DComponent& joint, uint64_t bodyA, const TransformComponent& a) {
+			Each<WeldJoint2DComponent>("weld joint", [&](PhysicsInput& input, WeldJoint2DComponent& joint, uint64_t bodyA, const TransformComponent& a) -> uint64_t {
+				if (!input.Finite("LocalAnchorA", joint.LocalAnchorA, "LinearHertz", joint.LinearHertz, "AngularHertz", joint.AngularHertz,
+						"LinearDampingRatio", joint.LinearDampingRatio, "AngularDampingRatio", joint.AngularDampingRatio))
+					return 0;
 				const JointTarget target = Target(joint.ConnectedBody);
 				WeldJoint2DDef def;
 				const glm::vec2 la = joint.LocalAnchorA * glm::vec2(a.Scale);
@@ -261,13 +328,13 @@ namespace {
 				def.AngularHertz = joint.AngularHertz;
 				def.LinearDampingRatio = joint.LinearDampingRatio;
 				def.AngularDampingRatio = joint.AngularDampingRatio;
-				return m_Physics.CreateWeldJoint(m_World, def);
+				return FiniteFrames(input, def) ? m_Physics.CreateWeldJoint(m_World, def) : 0;
 			});
 		}
 
 	private:
 		template<typename Joint, typename Make>
-		void Each(Make&& make)
+		void Each(const char* part, Make&& make)
 		{
 			EntityRegistry& registry = m_Scene.Registry;
 			for (EntityId entity : registry.ViewOf<Joint, Rigidbody2DComponent, TransformComponent>())
@@ -276,9 +343,16 @@ namespace {
 				Joint& joint = registry.Get<Joint>(entity);
 				if (!joint.Enabled || body == 0)
 					continue;
-				if (const uint64_t id = make(joint, body, registry.Get<TransformComponent>(entity)))
+				PhysicsInput input(m_Scene, entity, part);
+				if (const uint64_t id = make(input, joint, body, registry.Get<TransformComponent>(entity)))
 					joint.RuntimeJoint = id;
 			}
+		}
+
+		// The frames also carry the transforms the joint was placed from.
+		static bool FiniteFrames(PhysicsInput& input, const Joint2DBaseDef& def)
+		{
+			return input.Finite("anchor on A", def.FrameA.Point, "angle on A", def.FrameA.Angle, "anchor on B", def.FrameB.Point, "angle on B", def.FrameB.Angle);
 		}
 
 		static glm::vec2 WorldAnchor(const TransformComponent& a, glm::vec2 localAnchor)
@@ -357,7 +431,10 @@ namespace {
 			return;
 
 		Physics2DBackend& physics = Physics2D::Get();
-		const Pose2D pose = WorldPose2D(transform);
+		PhysicsInput input(*entity.GetScene(), entity.GetHandle(), "tilemap collider");
+		Pose2D pose;
+		if (!FinitePose2D(input, transform, pose) || !input.Finite("Friction", tilemap.Friction) || !input.Finite("Restitution", tilemap.Restitution))
+			return;
 		const uint64_t uuid = entity.GetUUID();
 		Body2DDef bodyDef;
 		bodyDef.Position = pose.Position;
@@ -370,12 +447,12 @@ namespace {
 
 		Shape2DDef shapeDef;
 		shapeDef.UserData = uuid;
-		shapeDef.Friction = tilemap.Friction;
-		shapeDef.Restitution = tilemap.Restitution;
+		shapeDef.Friction = input.NonNegative("Friction", tilemap.Friction);
+		shapeDef.Restitution = input.NonNegative("Restitution", tilemap.Restitution);
 		for (TileColliderShape& shape : shapes)
 		{
 			for (int i = 0; i < shape.Count; ++i)
-				shape.Points[i] *= pose.Scale;
+				shape.Points[i] = input.Coordinates("cell outline", shape.Points[i] * pose.Scale);
 			physics.CreatePolygon(body, shapeDef, std::span(shape.Points, size_t(shape.Count)));
 		}
 	}
@@ -384,7 +461,7 @@ namespace {
 
 void Entity::SetWorldTransform2D(const glm::vec2& position, float angle) const
 {
-	WriteWorldPose2D(m_Scene->Registry, GetComponent<TransformComponent>(), position, angle);
+	WriteWorldPose2D(m_Scene->Registry, GetComponent<TransformComponent>(), position, &angle);
 }
 
 void Scene::OnPhysics2DStart()
@@ -493,14 +570,17 @@ void Scene::SetPosition2D(const Entity& entity, const glm::vec2& position)
 	const EntityId handle = entity.GetHandle();
 	if (!Registry.Valid(handle) || !Registry.Has<TransformComponent>(handle))
 		return;
+	PhysicsInput input(*this, handle, "Rigidbody2DComponent_SetPosition");
+	if (!input.Finite("position", position))
+		return;
 	TransformComponent& transform = Registry.Get<TransformComponent>(handle);
-	WriteWorldPose2D(Registry, transform, position, transform.Rotation.z);
+	WriteWorldPose2D(Registry, transform, position, nullptr);
 
 	auto* rigidbody = Registry.TryGet<Rigidbody2DComponent>(handle);
 	Physics2DBackend& physics = Physics2D::Get();
-	if (!rigidbody || !Physics2D::IsBodyValid(rigidbody->RuntimeBody))
+	Pose2D pose;
+	if (!rigidbody || !Physics2D::IsBodyValid(rigidbody->RuntimeBody) || !FinitePose2D(input, transform, pose))
 		return;
-	const Pose2D pose = WorldPose2D(transform);
 	physics.SetTransform(rigidbody->RuntimeBody, pose.Position, pose.Angle);
 	physics.SetLinearVelocity(rigidbody->RuntimeBody, glm::vec2(0.0f));
 	physics.SetAngularVelocity(rigidbody->RuntimeBody, 0.0f);
@@ -540,19 +620,28 @@ void Scene::DoPhysics(float fixedStep)
 		const TransformComponent* transform = Registry.TryGet<TransformComponent>(entity);
 		if (!transform)
 			continue;
+		// A value that cannot reach the body leaves it as the last step left it; the write-back
+		// then replaces the value.
+		PhysicsInput input(*this, entity, "body");
+		Pose2D pose;
+		if (!FinitePose2D(input, *transform, pose)
+			|| !input.Finite("Velocity", rigidbody.Velocity, "AngularVelocity", rigidbody.AngularVelocity, "GravityScale", rigidbody.GravityScale))
+			continue;
 
-		const Pose2D pose = WorldPose2D(*transform);
 		const glm::vec2 position = physics.GetPosition(body);
 		const float angle = physics.GetAngle(body);
 		const glm::vec2 velocity = physics.GetLinearVelocity(body);
 		const float angularVelocity = physics.GetAngularVelocity(body);
 		const bool moved = std::abs(pose.Position.x - position.x) > SyncTolerance || std::abs(pose.Position.y - position.y) > SyncTolerance
-			|| std::abs(pose.Angle - angle) > SyncTolerance;
+			|| std::abs(Physics2D::WrapAngle(pose.Angle - angle)) > SyncTolerance;
 		const bool velocityChanged = std::abs(rigidbody.Velocity.x - velocity.x) > SyncTolerance || std::abs(rigidbody.Velocity.y - velocity.y) > SyncTolerance
 			|| std::abs(rigidbody.AngularVelocity - angularVelocity) > SyncTolerance;
 		const bool gravityChanged = std::abs(rigidbody.GravityScale - physics.GetGravityScale(body)) > SyncTolerance;
 
-		physics.SetTransform(body, pose.Position, pose.Angle);
+		// Within the tolerance the pose is the body's own, read back through the transform: set
+		// again, its rounding would creep the body along step by step.
+		if (moved)
+			physics.SetTransform(body, pose.Position, pose.Angle);
 		physics.SetGravityScale(body, rigidbody.GravityScale);
 		physics.SetLinearVelocity(body, rigidbody.Velocity);
 		physics.SetAngularVelocity(body, rigidbody.AngularVelocity);
@@ -572,7 +661,10 @@ void Scene::DoPhysics(float fixedStep)
 		if (body == 0 || BodyTypeOf(rigidbody.Type) == Body2DType::Static || !physics.IsBodyValid(body))
 			continue;
 		if (TransformComponent* transform = Registry.TryGet<TransformComponent>(bodies->Packed()[i]))
-			WriteWorldPose2D(Registry, *transform, physics.GetPosition(body), physics.GetAngle(body));
+		{
+			const float angle = physics.GetAngle(body);
+			WriteWorldPose2D(Registry, *transform, physics.GetPosition(body), &angle);
+		}
 		rigidbody.Velocity = physics.GetLinearVelocity(body);
 		rigidbody.AngularVelocity = physics.GetAngularVelocity(body);
 	}
@@ -610,7 +702,9 @@ void Scene::DispatchCollisionEvent(const Entity& a, const Entity& b, const std::
 
 bool Scene::CastRay2D(const glm::vec2& origin, const glm::vec2& direction, float maxDistance, int32_t layerMask, RaycastHit2D& hit, bool includeSensors)
 {
-	if (PhysicsWorld2D == 0)
+	// An infinite distance has a meaning; NaN has none.
+	PhysicsInput input("Physics2D_Raycast", "query");
+	if (PhysicsWorld2D == 0 || !input.Finite("origin", origin, "direction", direction, "distance", std::isinf(maxDistance) ? 0.0f : maxDistance))
 		return false;
 	const float length = glm::length(direction);
 	const glm::vec2 unit = length > 1e-6f ? direction / length : glm::vec2(1.0f, 0.0f);
@@ -646,7 +740,8 @@ bool Scene::CastRay2D(const glm::vec2& origin, const glm::vec2& direction, float
 int32_t Scene::OverlapCircle2D(const glm::vec2& center, float radius, int32_t layerMask, std::vector<uint64_t>& entities, bool includeSensors)
 {
 	entities.clear();
-	if (PhysicsWorld2D == 0)
+	PhysicsInput input("Physics2D_OverlapCircle", "query");
+	if (PhysicsWorld2D == 0 || !input.Finite("center", center, "radius", radius))
 		return 0;
 	struct Query
 	{

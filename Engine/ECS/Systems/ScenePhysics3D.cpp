@@ -13,6 +13,7 @@
 #include "ECS/Entity.h"
 #include "ECS/Hierarchy.h"
 #include "ECS/Scene.h"
+#include "ECS/Systems/PhysicsInput.h"
 #include "Physics/ColliderMesh.h"
 #include "Physics/PhysicsComponents3D.h"
 #include "Physics/PhysicsWorld.h"
@@ -34,16 +35,35 @@ namespace {
 	// q and -q are the same rotation.
 	bool Turned(const glm::quat& a, const glm::quat& b) { return std::abs(glm::dot(a, b)) < RotationThreshold; }
 
+	// The collider's surface and the body's motion settings, when finite; densities and
+	// coefficients below 0 are 0.
 	template<typename Collider>
-	BodyMaterial3D MaterialOf(const Collider& collider, const Rigidbody3DComponent& rigidbody)
+	bool MaterialOf(PhysicsInput& input, const Collider& collider, const Rigidbody3DComponent& rigidbody, BodyMaterial3D& material)
 	{
-		BodyMaterial3D material;
-		material.Friction = collider.Friction;
-		material.Restitution = collider.Restitution;
+		if (!input.Finite("Density", collider.Density, "Friction", collider.Friction, "Restitution", collider.Restitution))
+			return false;
+		material.Friction = input.NonNegative("Friction", collider.Friction);
+		material.Restitution = input.NonNegative("Restitution", collider.Restitution);
 		material.GravityFactor = rigidbody.GravityScale;
 		material.FixedRotation = rigidbody.FixedRotation;
-		material.Density = collider.Density * 1000.0f;
-		return material;
+		material.Density = input.Density("Density", collider.Density) * 1000.0f;
+		return true;
+	}
+
+	float Length3D(PhysicsInput& input, const char* field, float value) { return input.Length(field, value, PhysicsLimits::MinLength3D); }
+	glm::vec3 Lengths3D(PhysicsInput& input, const char* field, const glm::vec3& value)
+	{
+		return { Length3D(input, field, value.x), Length3D(input, field, value.y), Length3D(input, field, value.z) };
+	}
+
+	// The world pose, when the transform and what it inherits are finite.
+	bool FinitePose3D(const Scene& scene, EntityId entity, const char* part, const TransformComponent& transform, glm::vec3& position, glm::quat& rotation, glm::vec3& scale)
+	{
+		PhysicsInput input(scene, entity, part);
+		if (!input.Finite("Translation", transform.Translation, "Rotation", transform.Rotation, "Scale", transform.Scale))
+			return false;
+		transform.GetWorldPose(position, rotation, scale);
+		return input.Finite("world position", position, "world rotation", rotation, "world scale", scale);
 	}
 
 	template<typename Collider>
@@ -88,52 +108,104 @@ namespace {
 
 	int32_t BuildBody(PhysicsWorld& world, EntityRegistry& registry, const Entity& entity, const Rigidbody3DComponent& rigidbody, const glm::vec3& p, const glm::quat& r, const glm::vec3& scale)
 	{
+		const Scene& scene = *entity.GetScene();
 		const EntityId id = entity.GetHandle();
 		const uint32_t type = uint32_t(rigidbody.Type);
 		const float m = std::max({ scale.x, scale.y, scale.z });
+		BodyMaterial3D material;
+		// The shape's offset in the body, scaled.
+		auto offset = [&](PhysicsInput& input, const glm::vec3& value) { return input.Coordinates("Offset", value * scale); };
 		if (auto* box = EnabledCollider<BoxCollider3DComponent>(registry, id))
-			return world.CreateBoxBody(type, box->HalfExtents * scale, box->Offset * scale, p, r, MaterialOf(*box, rigidbody));
+		{
+			PhysicsInput input(scene, id, "box collider");
+			if (!MaterialOf(input, *box, rigidbody, material) || !input.Finite("HalfExtents", box->HalfExtents, "Offset", box->Offset))
+				return -1;
+			return world.CreateBoxBody(type, Lengths3D(input, "HalfExtents", box->HalfExtents * scale), offset(input, box->Offset), p, r, material);
+		}
 		if (auto* sphere = EnabledCollider<SphereCollider3DComponent>(registry, id))
-			return world.CreateSphereBody(type, sphere->Radius * m, sphere->Offset * scale, p, r, MaterialOf(*sphere, rigidbody));
+		{
+			PhysicsInput input(scene, id, "sphere collider");
+			if (!MaterialOf(input, *sphere, rigidbody, material) || !input.Finite("Radius", sphere->Radius, "Offset", sphere->Offset))
+				return -1;
+			return world.CreateSphereBody(type, Length3D(input, "Radius", sphere->Radius * m), offset(input, sphere->Offset), p, r, material);
+		}
+		// Capsules and cylinders, straight or tapered, share their fields' names.
+		auto rounded = [&](const auto& collider, const char* part, auto&& create) -> int32_t {
+			PhysicsInput input(scene, id, part);
+			if (!MaterialOf(input, collider, rigidbody, material) || !input.Finite("HalfHeight", collider.HalfHeight, "Offset", collider.Offset))
+				return -1;
+			return create(input, Length3D(input, "HalfHeight", collider.HalfHeight * scale.y), offset(input, collider.Offset));
+		};
 		if (auto* capsule = EnabledCollider<CapsuleCollider3DComponent>(registry, id))
-			return world.CreateCapsuleBody(type, capsule->Radius * m, capsule->HalfHeight * scale.y, capsule->Offset * scale, p, r, MaterialOf(*capsule, rigidbody));
+			return rounded(*capsule, "capsule collider", [&](PhysicsInput& input, float halfHeight, const glm::vec3& at) {
+				return input.Finite("Radius", capsule->Radius) ? world.CreateCapsuleBody(type, Length3D(input, "Radius", capsule->Radius * m), halfHeight, at, p, r, material) : -1;
+			});
 		if (auto* cylinder = EnabledCollider<CylinderCollider3DComponent>(registry, id))
-			return world.CreateCylinderBody(type, cylinder->Radius * m, cylinder->HalfHeight * scale.y, cylinder->Offset * scale, p, r, MaterialOf(*cylinder, rigidbody));
+			return rounded(*cylinder, "cylinder collider", [&](PhysicsInput& input, float halfHeight, const glm::vec3& at) {
+				return input.Finite("Radius", cylinder->Radius) ? world.CreateCylinderBody(type, Length3D(input, "Radius", cylinder->Radius * m), halfHeight, at, p, r, material) : -1;
+			});
 		if (auto* tapered = EnabledCollider<TaperedCapsuleCollider3DComponent>(registry, id))
-			return world.CreateTaperedCapsuleBody(type, tapered->TopRadius * m, tapered->BottomRadius * m, tapered->HalfHeight * scale.y, tapered->Offset * scale, p, r, MaterialOf(*tapered, rigidbody));
+			return rounded(*tapered, "tapered capsule collider", [&](PhysicsInput& input, float halfHeight, const glm::vec3& at) {
+				if (!input.Finite("TopRadius", tapered->TopRadius, "BottomRadius", tapered->BottomRadius))
+					return -1;
+				return world.CreateTaperedCapsuleBody(type, Length3D(input, "TopRadius", tapered->TopRadius * m), Length3D(input, "BottomRadius", tapered->BottomRadius * m),
+					halfHeight, at, p, r, material);
+			});
 		if (auto* tapered = EnabledCollider<TaperedCylinderCollider3DComponent>(registry, id))
-			return world.CreateTaperedCylinderBody(type, tapered->TopRadius * m, tapered->BottomRadius * m, tapered->HalfHeight * scale.y, tapered->Offset * scale, p, r, MaterialOf(*tapered, rigidbody));
+			return rounded(*tapered, "tapered cylinder collider", [&](PhysicsInput& input, float halfHeight, const glm::vec3& at) {
+				if (!input.Finite("TopRadius", tapered->TopRadius, "BottomRadius", tapered->BottomRadius))
+					return -1;
+				return world.CreateTaperedCylinderBody(type, Length3D(input, "TopRadius", tapered->TopRadius * m), Length3D(input, "BottomRadius", tapered->BottomRadius * m),
+					halfHeight, at, p, r, material);
+			});
 		if (auto* hull = EnabledCollider<ConvexHullCollider3DComponent>(registry, id); hull && registry.Has<MeshComponent>(id))
 		{
+			PhysicsInput input(scene, id, "convex hull collider");
+			if (!MaterialOf(input, *hull, rigidbody, material))
+				return -1;
 			MeshComponent& mesh = registry.Get<MeshComponent>(id);
 			ColliderMeshSource source;
 			if (!MeshSourceOf(mesh, source))
 				return -1;
 			std::vector<glm::vec3> points;
 			GatherMesh(source, mesh.SubmeshIndex, [&](const ColliderSubmesh& submesh, bool apply) { GatherSubmeshPoints(source, submesh, apply, points); });
-			return world.CreateConvexHullBody(type, points, scale, p, r, MaterialOf(*hull, rigidbody));
+			return world.CreateConvexHullBody(type, points, scale, p, r, material);
 		}
 		if (auto* plane = EnabledCollider<PlaneCollider3DComponent>(registry, id))
-			return world.CreatePlaneBody(plane->Normal, plane->Offset * scale, p, r, plane->Friction, plane->Restitution);
+		{
+			PhysicsInput input(scene, id, "plane collider");
+			if (!input.Finite("Normal", plane->Normal, "Offset", plane->Offset, "Friction", plane->Friction, "Restitution", plane->Restitution))
+				return -1;
+			return world.CreatePlaneBody(plane->Normal, offset(input, plane->Offset), p, r, input.NonNegative("Friction", plane->Friction), input.NonNegative("Restitution", plane->Restitution));
+		}
 		if (auto* compound = EnabledCollider<CompoundCollider3DComponent>(registry, id))
 		{
+			PhysicsInput input(scene, id, "compound collider");
+			if (!MaterialOf(input, *compound, rigidbody, material))
+				return -1;
 			std::vector<CompoundSubShape> shapes;
 			shapes.reserve(compound->Shapes.size());
 			for (const CompoundShape& shape : compound->Shapes)
 			{
+				if (!input.Finite("Shapes Offset", shape.Offset, "Shapes Rotation", shape.Rotation, "Shapes HalfExtents", shape.HalfExtents,
+						"Shapes Radius", shape.Radius, "Shapes HalfHeight", shape.HalfHeight))
+					return -1;
 				CompoundSubShape sub;
 				sub.ShapeType = shape.ShapeType;
-				sub.Offset = shape.Offset * scale;
+				sub.Offset = input.Coordinates("Shapes Offset", shape.Offset * scale);
 				sub.Rotation = glm::quat(shape.Rotation);
-				sub.HalfExtents = shape.HalfExtents * scale;
-				sub.Radius = shape.Radius * m;
-				sub.HalfHeight = shape.HalfHeight * scale.y;
+				sub.HalfExtents = Lengths3D(input, "Shapes HalfExtents", shape.HalfExtents * scale);
+				sub.Radius = Length3D(input, "Shapes Radius", shape.Radius * m);
+				sub.HalfHeight = Length3D(input, "Shapes HalfHeight", shape.HalfHeight * scale.y);
 				shapes.push_back(sub);
 			}
-			return world.CreateCompoundBody(type, shapes, p, r, MaterialOf(*compound, rigidbody));
+			return world.CreateCompoundBody(type, shapes, p, r, material);
 		}
 		if (auto* meshCollider = EnabledCollider<MeshCollider3DComponent>(registry, id); meshCollider && registry.Has<MeshComponent>(id))
 		{
+			PhysicsInput input(scene, id, "mesh collider");
+			if (!input.Finite("Friction", meshCollider->Friction, "Restitution", meshCollider->Restitution))
+				return -1;
 			MeshComponent& mesh = registry.Get<MeshComponent>(id);
 			ColliderMeshSource source;
 			std::vector<glm::vec3> vertices;
@@ -150,7 +222,8 @@ namespace {
 						GatherSubmeshTriangles(source, submesh, apply, vertices, indices);
 					});
 			}
-			const int32_t body = world.CreateMeshBody(type, vertices, indices, scale, p, r, meshCollider->Friction, meshCollider->Restitution);
+			const int32_t body = world.CreateMeshBody(type, vertices, indices, scale, p, r, input.NonNegative("Friction", meshCollider->Friction),
+				input.NonNegative("Restitution", meshCollider->Restitution));
 			if (body == -1)
 				ReportMeshColliderOnce(entity, vertices.size(), indices.size());
 			return body;
@@ -180,25 +253,31 @@ namespace {
 						bodyB = other->BodyID;
 						anchorB = registry.Get<TransformComponent>(found->second).Translation;
 					}
-			world.CreateJoint(joint.JointType, rigidbody.BodyID, bodyB, anchorA, anchorB, axis, joint.MinDistance, joint.MaxDistance, joint.CollideConnected);
+			PhysicsInput input(scene, id, "joint");
+			if (input.Finite("Anchor", joint.Anchor, "Axis", joint.Axis, "MinDistance", joint.MinDistance, "MaxDistance", joint.MaxDistance,
+					"anchor on A", anchorA, "anchor on B", anchorB, "world axis", axis))
+				world.CreateJoint(joint.JointType, rigidbody.BodyID, bodyB, anchorA, anchorB, axis, joint.MinDistance, joint.MaxDistance, joint.CollideConnected);
 		}
 	}
 
-	void CreateCharacters(EntityRegistry& registry, PhysicsWorld& world)
+	void CreateCharacters(const Scene& scene, EntityRegistry& registry, PhysicsWorld& world)
 	{
 		for (EntityId id : registry.ViewOf<CharacterController3DComponent, TransformComponent>())
 		{
 			CharacterController3DComponent& controller = registry.Get<CharacterController3DComponent>(id);
 			glm::vec3 position, scale;
 			glm::quat rotation;
-			registry.Get<TransformComponent>(id).GetWorldPose(position, rotation, scale);
-			controller.CharacterIndex = world.CreateCharacter(controller.Radius, controller.HalfHeight, controller.Offset, position, rotation,
-				controller.MaxSlopeAngle * DegreesToRadians, uint64_t(id));
+			PhysicsInput input(scene, id, "character");
+			if (!FinitePose3D(scene, id, "character", registry.Get<TransformComponent>(id), position, rotation, scale)
+				|| !input.Finite("Radius", controller.Radius, "HalfHeight", controller.HalfHeight, "Offset", controller.Offset, "MaxSlopeAngle", controller.MaxSlopeAngle))
+				continue;
+			controller.CharacterIndex = world.CreateCharacter(Length3D(input, "Radius", controller.Radius), input.Length("HalfHeight", controller.HalfHeight, 0.0f),
+				input.Coordinates("Offset", controller.Offset), position, rotation, controller.MaxSlopeAngle * DegreesToRadians, uint64_t(id));
 			controller.LastPosition = position;
 		}
 	}
 
-	void CreateHeightFields(EntityRegistry& registry, PhysicsWorld& world)
+	void CreateHeightFields(const Scene& scene, EntityRegistry& registry, PhysicsWorld& world)
 	{
 		for (EntityId id : registry.ViewOf<TerrainComponent, TransformComponent>())
 		{
@@ -210,11 +289,15 @@ namespace {
 			if (n <= 1 || asset.Heights.size() != size_t(n) * n)
 				continue;
 			const TransformComponent& transform = registry.Get<TransformComponent>(id);
+			PhysicsInput input(scene, id, "terrain collider");
+			if (!input.Finite("Translation", transform.Translation, "Rotation", transform.Rotation, "Scale", transform.Scale,
+					"Friction", terrain.Friction, "Restitution", terrain.Restitution))
+				continue;
 			const float spacing = asset.Size / float(n - 1);
 			const glm::vec3 scale(spacing * transform.Scale.x, asset.HeightScale * transform.Scale.y, spacing * transform.Scale.z);
 			const glm::vec3 offset(-transform.Scale.x * asset.Size / 2.0f, 0.0f, -transform.Scale.z * asset.Size / 2.0f);
 			terrain.BodyID = world.CreateHeightFieldBody(BodyType3D::Static, asset.Heights.data(), n, offset, scale, transform.Translation,
-				glm::quat(transform.Rotation), terrain.Friction, terrain.Restitution);
+				glm::quat(transform.Rotation), input.NonNegative("Friction", terrain.Friction), input.NonNegative("Restitution", terrain.Restitution));
 			if (terrain.BodyID != -1)
 				world.SetBodyUserData(terrain.BodyID, uint64_t(id));
 		}
@@ -233,7 +316,9 @@ void CreateBody3D(Scene& scene, Entity entity)
 		return;
 	glm::vec3 position, scale;
 	glm::quat rotation;
-	registry.Get<TransformComponent>(id).GetWorldPose(position, rotation, scale);
+	if (!FinitePose3D(scene, id, "body", registry.Get<TransformComponent>(id), position, rotation, scale)
+		|| !PhysicsInput(scene, id, "body").Finite("GravityScale", rigidbody.GravityScale))
+		return;
 	PhysicsWorld& world = *scene.PhysicsWorld3D;
 	const int32_t body = BuildBody(world, registry, entity, rigidbody, position, rotation, scale);
 	// The build may have fetched a mesh; the component is looked up again in case pools moved.
@@ -306,8 +391,8 @@ void Scene::OnPhysicsStart()
 	for (EntityId id : Registry.ViewOf<Rigidbody3DComponent, TransformComponent>())
 		CreateBody3D(*this, Entity(id, self));
 	CreateJoints(*this, world);
-	CreateCharacters(Registry, world);
-	CreateHeightFields(Registry, world);
+	CreateCharacters(*this, Registry, world);
+	CreateHeightFields(*this, Registry, world);
 }
 
 void Scene::Do3DPhysics(float fixedStep)
@@ -339,7 +424,9 @@ void Scene::Do3DPhysics(float fixedStep)
 			continue;
 		glm::vec3 position, scale;
 		glm::quat rotation;
-		transform->GetWorldPose(position, rotation, scale);
+		// A pose that cannot reach the body leaves it where it is; the write-back then replaces it.
+		if (!FinitePose3D(*this, bodies->Packed()[i], "body", *transform, position, rotation, scale))
+			continue;
 		if (Moved(position, rigidbody.LastPosition) || Turned(rotation, rigidbody.LastRotation))
 		{
 			world.SetBodyTransform(rigidbody.BodyID, position, rotation);
@@ -354,7 +441,7 @@ void Scene::Do3DPhysics(float fixedStep)
 		if (controller.CharacterIndex == -1 || !transform)
 			continue;
 		const glm::vec3 position(transform->GetWorldTransform()[3]);
-		if (Moved(position, controller.LastPosition))
+		if (Moved(position, controller.LastPosition) && PhysicsInput(*this, characters->Packed()[i], "character").Finite("world position", position))
 		{
 			world.SetCharacterPosition(controller.CharacterIndex, position);
 			controller.LastPosition = position;
@@ -411,14 +498,14 @@ void Scene::Do3DPhysics(float fixedStep)
 void Scene::ApplyForce(Entity entity, const glm::vec3& force)
 {
 	const auto* rigidbody = Registry.TryGet<Rigidbody3DComponent>(entity.GetHandle());
-	if (rigidbody && PhysicsWorld3D && rigidbody->BodyID != -1)
+	if (rigidbody && PhysicsWorld3D && rigidbody->BodyID != -1 && PhysicsInput(*this, entity.GetHandle(), "Rigidbody3DComponent_AddForce").Finite("force", force))
 		PhysicsWorld3D->AddForce(rigidbody->BodyID, force);
 }
 
 void Scene::ApplyImpulse(Entity entity, const glm::vec3& impulse)
 {
 	const auto* rigidbody = Registry.TryGet<Rigidbody3DComponent>(entity.GetHandle());
-	if (rigidbody && PhysicsWorld3D && rigidbody->BodyID != -1)
+	if (rigidbody && PhysicsWorld3D && rigidbody->BodyID != -1 && PhysicsInput(*this, entity.GetHandle(), "Rigidbody3DComponent_AddImpulse").Finite("impulse", impulse))
 		PhysicsWorld3D->AddImpulse(rigidbody->BodyID, impulse);
 }
 
@@ -428,7 +515,7 @@ void Scene::SetVelocity(Entity entity, const glm::vec3& velocity)
 	if (!rigidbody)
 		return;
 	rigidbody->Velocity = velocity;
-	if (PhysicsWorld3D && rigidbody->BodyID != -1)
+	if (PhysicsWorld3D && rigidbody->BodyID != -1 && PhysicsInput(*this, entity.GetHandle(), "Rigidbody3DComponent_SetVelocity").Finite("velocity", velocity))
 		PhysicsWorld3D->SetLinearVelocity(rigidbody->BodyID, velocity);
 }
 
@@ -438,7 +525,7 @@ void Scene::SetAngularVelocity(Entity entity, const glm::vec3& velocity)
 	if (!rigidbody)
 		return;
 	rigidbody->AngularVelocity = velocity;
-	if (PhysicsWorld3D && rigidbody->BodyID != -1)
+	if (PhysicsWorld3D && rigidbody->BodyID != -1 && PhysicsInput(*this, entity.GetHandle(), "Rigidbody3DComponent_SetAngularVelocity").Finite("velocity", velocity))
 		PhysicsWorld3D->SetAngularVelocity(rigidbody->BodyID, velocity);
 }
 
@@ -448,14 +535,14 @@ void Scene::SetGravityScale(Entity entity, float scale)
 	if (!rigidbody)
 		return;
 	rigidbody->GravityScale = scale;
-	if (PhysicsWorld3D && rigidbody->BodyID != -1)
+	if (PhysicsWorld3D && rigidbody->BodyID != -1 && PhysicsInput(*this, entity.GetHandle(), "Rigidbody3DComponent_SetGravityScale").Finite("scale", scale))
 		PhysicsWorld3D->SetGravityFactor(rigidbody->BodyID, scale);
 }
 
 void Scene::MovePosition(Entity entity, const glm::vec3& position)
 {
 	const auto* rigidbody = Registry.TryGet<Rigidbody3DComponent>(entity.GetHandle());
-	if (!rigidbody || !PhysicsWorld3D || rigidbody->BodyID == -1)
+	if (!rigidbody || !PhysicsWorld3D || rigidbody->BodyID == -1 || !PhysicsInput(*this, entity.GetHandle(), "Rigidbody3DComponent_MovePosition").Finite("position", position))
 		return;
 	glm::vec3 current = rigidbody->LastPosition;
 	glm::quat rotation = rigidbody->LastRotation;
@@ -477,7 +564,8 @@ glm::vec3 Scene::GetCharacterVelocity(Entity entity) const
 void Scene::SetCharacterVelocity(Entity entity, const glm::vec3& velocity)
 {
 	const auto* controller = Registry.TryGet<CharacterController3DComponent>(entity.GetHandle());
-	if (controller && PhysicsWorld3D && controller->CharacterIndex != -1)
+	if (controller && PhysicsWorld3D && controller->CharacterIndex != -1
+		&& PhysicsInput(*this, entity.GetHandle(), "CharacterController3DComponent_SetVelocity").Finite("velocity", velocity))
 		PhysicsWorld3D->SetCharacterVelocity(controller->CharacterIndex, velocity);
 }
 

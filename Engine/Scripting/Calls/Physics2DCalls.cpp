@@ -1,6 +1,7 @@
 // The 2D physics calls: box and circle colliders, 2D rigid bodies and the 2D world's queries.
 // Collider fields reach a shape only when its body is made; SetIsTrigger remakes the body.
 #include "Core/Profiling.h"
+#include "ECS/Systems/PhysicsInput.h"
 #include "Physics/Physics2D.h"
 #include "Physics/PhysicsComponents2D.h"
 #include "Scripting/Calls/ScriptCallSupport.h"
@@ -23,11 +24,16 @@ namespace {
 		return scene ? scene->PhysicsWorld2D : 0;
 	}
 
-	// The entity's body when the backend still knows it, else 0.
-	uint64_t LiveBody2D(uint64_t entityID)
+	// The entity's body when the backend still knows it and the call's values are finite, else 0.
+	template<typename... Fields>
+	uint64_t LiveBody2D(uint64_t entityID, const char* call, const Fields&... fields)
 	{
 		const auto* rigidbody = GetScriptComponent<Rigidbody2DComponent>(entityID);
-		return rigidbody && Physics2D::IsBodyValid(rigidbody->RuntimeBody) ? rigidbody->RuntimeBody : 0;
+		if (!rigidbody || !Physics2D::IsBodyValid(rigidbody->RuntimeBody))
+			return 0;
+		const Scene& scene = *GetScriptScene();
+		PhysicsInput input(scene, FindScriptEntityId(GetScriptSceneContext(), entityID), call);
+		return input.Finite(fields...) ? rigidbody->RuntimeBody : 0;
 	}
 
 	template<typename Collider>
@@ -112,28 +118,28 @@ void Rigidbody2DComponent_SetPosition(uint64_t entityID, const glm::vec2* positi
 void Rigidbody2DComponent_ApplyForce(uint64_t entityID, const glm::vec2* force, const glm::vec2* point, bool wake)
 {
 	ZV_PROFILE_FUNC();
-	if (const uint64_t body = LiveBody2D(entityID))
+	if (const uint64_t body = LiveBody2D(entityID, "Rigidbody2DComponent_ApplyForce", "force", *force, "point", *point))
 		Physics2D::Get().ApplyForce(body, *force, *point, wake);
 }
 
 void Rigidbody2DComponent_ApplyForceAtCenter(uint64_t entityID, const glm::vec2* force, bool wake)
 {
 	ZV_PROFILE_FUNC();
-	if (const uint64_t body = LiveBody2D(entityID))
+	if (const uint64_t body = LiveBody2D(entityID, "Rigidbody2DComponent_ApplyForceAtCenter", "force", *force))
 		Physics2D::Get().ApplyForceToCenter(body, *force, wake);
 }
 
 void Rigidbody2DComponent_ApplyLinearImpulse(uint64_t entityID, const glm::vec2* impulse, const glm::vec2* point, bool wake)
 {
 	ZV_PROFILE_FUNC();
-	if (const uint64_t body = LiveBody2D(entityID))
+	if (const uint64_t body = LiveBody2D(entityID, "Rigidbody2DComponent_ApplyLinearImpulse", "impulse", *impulse, "point", *point))
 		Physics2D::Get().ApplyLinearImpulse(body, *impulse, *point, wake);
 }
 
 void Rigidbody2DComponent_ApplyTorque(uint64_t entityID, double torque, bool wake)
 {
 	ZV_PROFILE_FUNC();
-	if (const uint64_t body = LiveBody2D(entityID))
+	if (const uint64_t body = LiveBody2D(entityID, "Rigidbody2DComponent_ApplyTorque", "torque", float(torque)))
 		Physics2D::Get().ApplyTorque(body, float(torque), wake);
 }
 
@@ -169,7 +175,8 @@ void Physics2D_GetGravity(glm::vec2* out)
 
 void Physics2D_SetGravity(const glm::vec2* gravity)
 {
-	if (const uint32_t world = ScriptWorld2D())
+	PhysicsInput input("Physics2D_SetGravity", "call");
+	if (const uint32_t world = ScriptWorld2D(); world && input.Finite("gravity", *gravity))
 		Physics2D::Get().SetGravity(world, *gravity);
 }
 

@@ -1,11 +1,13 @@
 // The 3D physics calls: rigid bodies and character controllers through the scene's operations,
 // and the queries of the scene's 3D world with hits named by entity UUID.
 #include "Core/Profiling.h"
+#include "ECS/Systems/PhysicsInput.h"
 #include "Physics/PhysicsComponents3D.h"
 #include "Physics/PhysicsWorld.h"
 #include "Scripting/Calls/ScriptCallSupport.h"
 #include "Scripting/Calls/ScriptRaycastHit.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -41,6 +43,12 @@ namespace {
 	{
 		Scene* scene = GetScriptScene();
 		return scene ? scene->PhysicsWorld3D.get() : nullptr;
+	}
+
+	// A ray's values, when finite; an infinite distance has a meaning.
+	bool FiniteRay(const char* call, const glm::vec3& origin, const glm::vec3& direction, float maxDistance)
+	{
+		return PhysicsInput(call, "query").Finite("origin", origin, "direction", direction, "maxDistance", std::isinf(maxDistance) ? 0.0f : maxDistance);
 	}
 
 	// The entity a body's user value names, when it still lives in the scene.
@@ -179,7 +187,7 @@ bool Physics_Raycast(const glm::vec3* origin, const glm::vec3* direction, float 
 {
 	ZV_PROFILE_FUNC();
 	PhysicsWorld* world = GetScenePhysicsWorld();
-	if (!world)
+	if (!world || !FiniteRay("Physics_Raycast", *origin, *direction, maxDistance))
 		return false;
 	const Scene* scene = GetScriptScene();
 	RaycastHit hit;
@@ -193,7 +201,7 @@ bool Physics_SphereCast(const glm::vec3* origin, float radius, const glm::vec3* 
 {
 	ZV_PROFILE_FUNC();
 	PhysicsWorld* world = GetScenePhysicsWorld();
-	if (!world)
+	if (!world || !FiniteRay("Physics_SphereCast", *origin, *direction, maxDistance) || !PhysicsInput("Physics_SphereCast", "query").Finite("radius", radius))
 		return false;
 	const Scene* scene = GetScriptScene();
 	RaycastHit hit;
@@ -208,7 +216,7 @@ int32_t Physics_RaycastAll(const glm::vec3* origin, const glm::vec3* direction, 
 	ZV_PROFILE_FUNC();
 	ThreadRayHits.Reset();
 	PhysicsWorld* world = GetScenePhysicsWorld();
-	if (!world)
+	if (!world || !FiniteRay("Physics_RaycastAll", *origin, *direction, maxDistance))
 		return 0;
 	const Scene* scene = GetScriptScene();
 	return int32_t(world->RaycastAll(*origin, *direction, maxDistance, ThreadRayHits.Items, MakeLayerFilter(*scene, layerMask)));
@@ -227,7 +235,7 @@ int32_t Physics_OverlapSphere(const glm::vec3* center, float radius, int32_t lay
 	ZV_PROFILE_FUNC();
 	ThreadOverlaps.Reset();
 	PhysicsWorld* world = GetScenePhysicsWorld();
-	if (!world)
+	if (!world || !PhysicsInput("Physics_OverlapSphere", "query").Finite("center", *center, "radius", radius))
 		return 0;
 	const Scene* scene = GetScriptScene();
 	return int32_t(world->OverlapSphere(*center, radius, ThreadOverlaps.Items, MakeLayerFilter(*scene, layerMask)));
@@ -245,7 +253,7 @@ bool Physics_CheckSphere(const glm::vec3* center, float radius, int32_t layerMas
 {
 	ZV_PROFILE_FUNC();
 	PhysicsWorld* world = GetScenePhysicsWorld();
-	if (!world)
+	if (!world || !PhysicsInput("Physics_CheckSphere", "query").Finite("center", *center, "radius", radius))
 		return false;
 	const Scene* scene = GetScriptScene();
 	std::vector<uint64_t> overlaps;
