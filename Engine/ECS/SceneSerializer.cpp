@@ -150,7 +150,7 @@ bool SceneSerializer::Deserialize(const std::string& path)
 	YAML::Node root;
 	try
 	{
-		root = YAML::Load(text);
+		root = LoadWithoutAliases(text);
 	}
 	catch (const YAML::ParserException& error)
 	{

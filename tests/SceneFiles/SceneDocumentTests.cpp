@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 
 using namespace Zelvane;
@@ -287,4 +288,43 @@ TEST(SceneDocument, ASaveThatFailsKeepsTheOldFile)
 	LoadedScene loaded = LoadScene(FileSystem::ReadText("Saved.zelvane"));
 	ASSERT_TRUE(loaded.Loaded);
 	EXPECT_EQ(loaded.Scene->Registry.AliveCount(), 600u);
+}
+
+// An alias repeats a whole entity for every element of "Entities" at no cost in bytes: refused
+// at the parse, with the reader's message, before any entity is made. '&' and '*' inside texts
+// are no anchors.
+TEST(SceneDocument, AnchorsAndAliasesAreRefused)
+{
+	VFS::Get();
+	std::string positions;
+	for (int i = 0; i < 2000; i++)
+		positions += "[1, 2, 3], ";
+	std::string bomb = "Scene: Bomb\nShape: &e {Entity: 5, LineRendererComponent: {Positions: [" + positions + "]}}\nEntities: [";
+	for (int i = 0; i < 2000; i++)
+		bomb += "*e, ";
+	bomb += "]\n";
+
+	const std::string refused[] = {
+		bomb,
+		"Scene: S\nEntities:\n  - &one {Entity: 5}\n",
+		"Scene: &name S\nEntities: []\n",
+		"Scene: S\nBase: &b {Layer: 2}\nEntities:\n  - {Entity: 5, <<: *b}\n",
+	};
+	for (const std::string& text : refused)
+	{
+		LogCapture capture(Log::GetCoreLogger());
+		const auto start = std::chrono::steady_clock::now();
+		LoadedScene loaded = LoadScene(text);
+		EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+		EXPECT_FALSE(loaded.Loaded) << text.substr(0, 60);
+		EXPECT_EQ(loaded.Scene->Registry.AliveCount(), 0u);
+		ASSERT_EQ(capture.Lines().size(), 1u) << text.substr(0, 60);
+		EXPECT_TRUE(capture.Lines()[0].starts_with("Failed to load .zelvane file Test.zelvane'\n\t")) << capture.Lines()[0];
+		EXPECT_TRUE(capture.Lines()[0].ends_with("anchors and aliases are not accepted")) << capture.Lines()[0];
+	}
+
+	LoadedScene names = LoadScene("Scene: Tom & Jerry\nEntities:\n  - {Entity: 5, NameComponent: {Name: '*star*'}}\n");
+	ASSERT_TRUE(names.Loaded);
+	EXPECT_EQ(names.Scene->Name, "Tom & Jerry");
+	EXPECT_EQ(names.Scene->GetEntityByUUID(5).GetName(), "*star*");
 }
