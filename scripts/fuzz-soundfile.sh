@@ -12,6 +12,7 @@ sources=(
   "$root/Engine/Audio/AudioDecoder.cpp"
   "$root/Engine/Audio/AudioEngine.cpp"
   "$root/Engine/Audio/Sound.cpp"
+  "$root/Engine/Platform/Linux/FileSystem.cpp"
   "$root/Engine/Core/Ref.cpp"
   "$root/Engine/Core/Log.cpp"
   "$root/Engine/Core/ConsoleSink.cpp"
@@ -20,8 +21,8 @@ fuzzer="$out/SoundFileFuzzer"
 if fuzz_needs_build "$fuzzer" "${sources[@]}" "$root"/Engine/Audio/AudioDecoder.h "$root"/Engine/Audio/AudioEngine.h "$root"/Engine/Audio/Sound.h; then
   echo "Building $fuzzer"
   "$cxx" "${fuzz_cxxflags[@]}" \
-    -I"$root/Engine" $(pkg-config --cflags spdlog fmt sndfile FAudio) \
-    "${sources[@]}" -o "$fuzzer" $(pkg-config --libs spdlog fmt sndfile FAudio) -pthread
+    -I"$root/Engine" $(pkg-config --cflags spdlog fmt sndfile libmpg123 FAudio) \
+    "${sources[@]}" -o "$fuzzer" $(pkg-config --libs spdlog fmt sndfile libmpg123 FAudio) -pthread
 fi
 
 corpus="$out/sound-corpus"

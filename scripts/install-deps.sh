@@ -12,7 +12,7 @@ PACKAGES=(
   libvulkan-dev mesa-vulkan-drivers vulkan-validationlayers
   libshaderc-dev glslang-dev glslang-tools spirv-tools libspirv-cross-c-shared-dev
   libimgui-dev libfreetype-dev libstb-dev
-  libfaudio-dev libsdl2-dev libsndfile1-dev libmysofa-dev
+  libfaudio-dev libsdl2-dev libsndfile1-dev libmpg123-dev libmysofa-dev
   libbullet-dev libbox2d-dev librecast-dev
   libassimp-dev libfreeimage-dev directx-headers-dev
   xvfb xauth x11-apps x11-utils

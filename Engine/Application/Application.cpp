@@ -32,7 +32,7 @@ namespace {
 	{
 	public:
 		bool IsRuntime() const override { return Application::Get().IsRuntime(); }
-		void ScheduleOnMainThread(std::function<void()> task) override { Application::Get().ScheduleOnMainThread(task); }
+		void ScheduleOnMainThread(std::function<void()> task) override { Application::Get().ScheduleOnMainThread(std::move(task)); }
 		ScriptEngineConfig GetScriptEngineConfig() const override { return Application::Get().GetScriptEngineConfig(); }
 	};
 
@@ -156,7 +156,7 @@ void Application::ProvideAssetContext()
 	};
 	context.AssetDirectory = &Project::GetAssetDirectory;
 	context.AssetRegistryPath = &Project::GetAssetRegistryPath;
-	context.ScheduleOnMainThread = [](const std::function<void()>& task) { Get().ScheduleOnMainThread(task); };
+	context.ScheduleOnMainThread = [](std::function<void()> task) { Get().ScheduleOnMainThread(std::move(task)); };
 }
 
 void Application::PushLayer(Layer* layer)
@@ -169,10 +169,10 @@ void Application::PushOverlay(Layer* overlay)
 	m_LayerStack.PushOverlay(overlay);
 }
 
-void Application::ScheduleOnMainThread(const std::function<void()>& task)
+void Application::ScheduleOnMainThread(std::function<void()> task)
 {
 	std::scoped_lock lock(m_MainThreadQueueMutex);
-	m_MainThreadQueue.push_back(task);
+	m_MainThreadQueue.push_back(std::move(task));
 }
 
 void Application::ExecuteMainThreadQueue()

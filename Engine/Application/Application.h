@@ -59,7 +59,7 @@ public:
 	void PushOverlay(Layer* overlay);
 
 	// Callable from any thread: the task runs on the main thread at the start of a later frame.
-	void ScheduleOnMainThread(const std::function<void()>& task);
+	void ScheduleOnMainThread(std::function<void()> task);
 
 	Window& GetWindow() { return *m_Window; }
 	bool IsRunning() const { return m_Running; }

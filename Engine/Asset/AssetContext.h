@@ -21,7 +21,8 @@ struct AssetContext
 	std::filesystem::path (*AssetDirectory)() = [] { return std::filesystem::path(); };
 	std::filesystem::path (*AssetRegistryPath)() = [] { return std::filesystem::path(); };
 	// Callable from any thread: the task runs on the main thread at the start of a later frame.
-	void (*ScheduleOnMainThread)(const std::function<void()>& task) = [](const std::function<void()>&) {};
+	// It is moved into the queue, so what it holds is released there, not by the caller.
+	void (*ScheduleOnMainThread)(std::function<void()> task) = [](std::function<void()>) {};
 
 	static AssetContext& Get();
 };

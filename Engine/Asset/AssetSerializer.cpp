@@ -1,6 +1,7 @@
 #include "Asset/AssetSerializer.h"
 
 #include "Asset/AssetContext.h"
+#include "Platform/Linux/FileSystem.h"
 
 namespace Zelvane {
 
@@ -10,6 +11,11 @@ std::filesystem::path ResolveAssetPath(const AssetMetadata& metadata)
 	if (context.PackMode)
 		return metadata.FilePath;
 	return context.AssetDirectory() / metadata.FilePath;
+}
+
+bool WriteAssetFile(const AssetMetadata& metadata, std::string_view bytes)
+{
+	return FileSystem::WriteReplacing(AssetContext::Get().AssetDirectory() / metadata.FilePath, bytes);
 }
 
 }

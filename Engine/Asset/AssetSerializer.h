@@ -4,6 +4,7 @@
 #include "Core/Ref.h"
 
 #include <filesystem>
+#include <string_view>
 
 namespace Zelvane {
 
@@ -21,5 +22,9 @@ public:
 // Where a record's file is read from: its FilePath unchanged, as a VFS path, in a packed game;
 // under the active project's asset directory otherwise.
 std::filesystem::path ResolveAssetPath(const AssetMetadata& metadata);
+
+// Replaces the record's file under the project's asset directory as a whole; a failure is
+// logged and leaves the old file.
+bool WriteAssetFile(const AssetMetadata& metadata, std::string_view bytes);
 
 }

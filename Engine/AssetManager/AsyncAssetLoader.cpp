@@ -114,7 +114,12 @@ void AsyncAssetLoader::DecodeTextureJob(AssetHandle handle, uint64_t token, cons
 		});
 		return;
 	}
-	CreateAndStoreTexture(handle, pixels, width, height);
+	if (Ref<AssetManagerBase> manager = CreateAndStoreTexture(handle, pixels, width, height))
+	{
+		// The manager may have been replaced meanwhile, leaving this the last reference; its
+		// destructor writes its registry and changes the main thread's listener list.
+		AssetContext::Get().ScheduleOnMainThread([manager = std::move(manager)] {});
+	}
 	FinishRequest(handle, token);
 }
 
@@ -131,10 +136,10 @@ void AsyncAssetLoader::LoadOnMainThread(AssetHandle handle, uint64_t token)
 	FinishRequest(handle, token);
 }
 
-void AsyncAssetLoader::CreateAndStoreTexture(AssetHandle handle, const Pixels& pixels, uint32_t width, uint32_t height)
+Ref<AssetManagerBase> AsyncAssetLoader::CreateAndStoreTexture(AssetHandle handle, const Pixels& pixels, uint32_t width, uint32_t height)
 {
 	if (!pixels || width == 0 || height == 0)
-		return;
+		return nullptr;
 
 	TextureSpecification specification;
 	specification.Format = TextureFormat::RGBA8;
@@ -145,12 +150,14 @@ void AsyncAssetLoader::CreateAndStoreTexture(AssetHandle handle, const Pixels& p
 	Ref<Texture2D> texture = Texture2D::Create(width, height, specification, options);
 	// No renderer API: nothing to upload into.
 	if (!texture)
-		return;
+		return nullptr;
 	texture->SetData(pixels.get(), width * height * 4);
 	texture->Handle = handle;
 
-	if (Ref<AssetManagerBase> manager = AssetContext::Get().ActiveManager())
+	Ref<AssetManagerBase> manager = AssetContext::Get().ActiveManager();
+	if (manager)
 		manager->AddLoadedAsset(handle, texture);
+	return manager;
 }
 
 }

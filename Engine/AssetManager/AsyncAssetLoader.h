@@ -9,6 +9,8 @@
 
 namespace Zelvane {
 
+class AssetManagerBase;
+
 // Loads assets ahead of their use. Textures are decoded on the worker pool (and, except on
 // OpenGL, created there too); every other kind is loaded on the main thread. Called on the
 // main thread.
@@ -35,7 +37,8 @@ private:
 	static void DecodeTextureJob(AssetHandle handle, uint64_t token, const std::string& path, bool createOnWorker);
 	static void CreateTextureOnMainThread(AssetHandle handle, uint64_t token, const Pixels& pixels, uint32_t width, uint32_t height);
 	static void LoadOnMainThread(AssetHandle handle, uint64_t token);
-	static void CreateAndStoreTexture(AssetHandle handle, const Pixels& pixels, uint32_t width, uint32_t height);
+	// Hands the texture to the active manager and returns that manager (null when none took it).
+	static Ref<AssetManagerBase> CreateAndStoreTexture(AssetHandle handle, const Pixels& pixels, uint32_t width, uint32_t height);
 };
 
 }

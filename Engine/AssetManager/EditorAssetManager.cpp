@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -74,17 +75,39 @@ namespace {
 		return name == "obj" || name == "bin" || name == ".vs";
 	}
 
+	// Such a file would be recorded under another path, which the registry's writer then drops.
+	bool HoldsBackslash(const std::filesystem::path& path)
+	{
+		return path.filename().native().find('\\') != std::string::npos;
+	}
+
+	void WarnSkipped(const std::filesystem::path& path)
+	{
+		ZV_CORE_WARN("[AssetManager] Skipping '{0}': registry paths read '\\' in a name as a separator", path.string());
+	}
+
 }
 
+// The project's folders are taken once: a manager kept after another project became active
+// still serves, reads and writes its own project only.
 EditorAssetManager::EditorAssetManager()
+	: m_AssetDirectory(AssetContext::Get().AssetDirectory()), m_RegistryPath(AssetContext::Get().AssetRegistryPath())
 {
+	std::error_code error;
+	if (!m_AssetDirectory.empty())
+		m_CanonicalAssetDirectory = std::filesystem::weakly_canonical(ForwardSlashes(m_AssetDirectory), error);
+	if (error)
+		m_CanonicalAssetDirectory.clear();
+	if (!m_CanonicalAssetDirectory.has_filename())
+		m_CanonicalAssetDirectory = m_CanonicalAssetDirectory.parent_path();
+
 	AssetImporter::Init();
 	DeserializeAssetRegistry();
 	if (AssetContext::Get().PackMode)
 		return;
 
 	m_ListenerId = FileSystem::AddChangeListener([this](const FileSystemChangedEvent& event) { OnFileSystemChanged(event); });
-	ProcessDirectory(std::filesystem::path(AssetContext::Get().AssetDirectory().string()));
+	ProcessDirectory(m_AssetDirectory);
 	SerializeAssetRegistry();
 }
 
@@ -149,28 +172,10 @@ const AssetMetadata& EditorAssetManager::FindByKey(const std::string& key)
 	return PathKey(record.FilePath) == key ? record : EmptyAssetMetadata();
 }
 
-const std::filesystem::path& EditorAssetManager::CanonicalAssetDirectory()
-{
-	const std::filesystem::path directory = AssetContext::Get().AssetDirectory();
-	if (directory != m_AssetDirectory || m_CanonicalAssetDirectory.empty())
-	{
-		m_AssetDirectory = directory;
-		m_CanonicalAssetDirectory.clear();
-		std::error_code error;
-		if (!directory.empty())
-			m_CanonicalAssetDirectory = std::filesystem::weakly_canonical(ForwardSlashes(directory), error);
-		if (error)
-			m_CanonicalAssetDirectory.clear();
-		if (!m_CanonicalAssetDirectory.has_filename())
-			m_CanonicalAssetDirectory = m_CanonicalAssetDirectory.parent_path();
-	}
-	return m_CanonicalAssetDirectory;
-}
-
 std::filesystem::path EditorAssetManager::GetRelativePath(const std::filesystem::path& path)
 {
 	const std::filesystem::path normal = ForwardSlashes(path).lexically_normal();
-	const std::filesystem::path& directory = CanonicalAssetDirectory();
+	const std::filesystem::path& directory = m_CanonicalAssetDirectory;
 	if (directory.empty())
 		return normal;
 
@@ -236,7 +241,9 @@ void EditorAssetManager::ProcessDirectory(const std::filesystem::path& directory
 	{
 		// The listing's own file type, so only links cost a status query (which follows them).
 		std::error_code statusError;
-		if (entry->is_directory(statusError))
+		if (HoldsBackslash(entry->path()))
+			WarnSkipped(entry->path());
+		else if (entry->is_directory(statusError))
 		{
 			if (!IsSkippedDirectory(entry->path().filename().string()))
 				ProcessDirectory(entry->path(), visited);
@@ -255,7 +262,13 @@ void EditorAssetManager::ProcessDirectory(const std::filesystem::path& directory
 
 void EditorAssetManager::OnFileSystemChanged(const FileSystemChangedEvent& event)
 {
-	if (!event.IsDirectory)
+	// A manager that is no longer the active one is on its way out; its project is scanned
+	// again when it is next opened.
+	if (AssetContext::Get().ActiveManager().Raw() != this)
+		return;
+	if (!event.IsDirectory && HoldsBackslash(event.Path))
+		WarnSkipped(event.Path);
+	else if (!event.IsDirectory)
 	{
 		switch (event.Action)
 		{
@@ -317,8 +330,6 @@ void EditorAssetManager::OnFileSystemChanged(const FileSystemChangedEvent& event
 		m_AssetChangeCallback(event);
 }
 
-// Imports into this manager even when another one has become active since: the file belongs
-// to the project this manager serves.
 void EditorAssetManager::OnAssetFileAdded(const std::filesystem::path& path)
 {
 	ImportAsset(path);
@@ -372,7 +383,7 @@ void EditorAssetManager::SerializeAssetRegistry()
 	});
 
 	// Checked outside the registry lock: one file-system test per record.
-	const std::filesystem::path assetDirectory = AssetContext::Get().AssetDirectory();
+	const std::filesystem::path& assetDirectory = m_AssetDirectory;
 	std::map<uint64_t, std::pair<std::string, AssetType>> sorted;
 	for (const AssetMetadata& record : records)
 	{
@@ -386,20 +397,30 @@ void EditorAssetManager::SerializeAssetRegistry()
 	std::string text = sorted.empty() ? "Assets:\n  []\n" : "Assets:\n";
 	for (const auto& [handle, entry] : sorted)
 		text += fmt::format("  - Handle: {}\n    FilePath: {}\n    Type: {}\n", handle, RegistryScalar(entry.first), AssetTypeToString(entry.second));
-	FileSystem::WriteReplacing(AssetContext::Get().AssetRegistryPath(), text);
+	FileSystem::WriteReplacing(m_RegistryPath, text);
 }
 
 void EditorAssetManager::DeserializeAssetRegistry()
 {
 	ZV_CORE_INFO("[AssetManager] Loading the Asset Registry");
-	const std::string path = AssetContext::Get().AssetRegistryPath().string();
+	const std::string path = m_RegistryPath.string();
 	if (!VFS::Get().Exists(path))
 		return;
+	// Present but unreadable (a folder in its place, an I/O error): the records it holds are
+	// unknown, so the file is kept as it is rather than written over with the scan's fresh handles.
+	uint64_t size = 0;
+	const std::unique_ptr<uint8_t[]> bytes(VFS::Get().ReadBytes(path, size));
+	if (!bytes)
+	{
+		ZV_CORE_ERROR("[AssetManager] Could not read the Asset Registry '{0}'; it is left as it is", path);
+		m_RegistryDamaged = true;
+		return;
+	}
 
-	const std::filesystem::path assetDirectory = AssetContext::Get().AssetDirectory();
+	const std::filesystem::path& assetDirectory = m_AssetDirectory;
 	try
 	{
-		const YAML::Node document = YAML::Load(VFS::Get().ReadText(path));
+		const YAML::Node document = YAML::Load(std::string(reinterpret_cast<const char*>(bytes.get()), size));
 		const YAML::Node assets = document["Assets"];
 		if (!assets)
 		{
@@ -463,7 +484,7 @@ std::filesystem::path EditorAssetManager::Relocate(const std::string& storedPath
 
 	std::string best;
 	uint32_t bestScore = 0;
-	const std::filesystem::path assetDirectory = AssetContext::Get().AssetDirectory();
+	const std::filesystem::path& assetDirectory = m_AssetDirectory;
 	std::error_code error;
 	std::filesystem::recursive_directory_iterator entry(assetDirectory, error);
 	for (const std::filesystem::recursive_directory_iterator end; !error && entry != end; entry.increment(error))
@@ -496,7 +517,7 @@ std::filesystem::path EditorAssetManager::Relocate(const std::string& storedPath
 
 	std::error_code canonicalError;
 	const std::filesystem::path found = std::filesystem::weakly_canonical(ForwardSlashes(best), canonicalError);
-	const std::filesystem::path relative = found.lexically_relative(CanonicalAssetDirectory());
+	const std::filesystem::path relative = found.lexically_relative(m_CanonicalAssetDirectory);
 	ZV_CORE_WARN("[AssetManager] Found most likely match '{0}'", relative.string());
 	return relative;
 }

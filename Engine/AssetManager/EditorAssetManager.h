@@ -66,7 +66,6 @@ private:
 	void MoveRecord(AssetMetadata& record, const std::filesystem::path& relativePath);
 	// Where a missing file went; empty when no candidate was found.
 	std::filesystem::path Relocate(const std::string& storedPath);
-	const std::filesystem::path& CanonicalAssetDirectory();
 
 	AssetChangeCallback m_AssetChangeCallback;
 	std::mutex m_ReloadedAssetsMutex;
@@ -76,9 +75,11 @@ private:
 
 	// Record handles by the generic text of their lexically normal path.
 	std::unordered_map<std::string, AssetHandle> m_HandlesByPath;
-	std::filesystem::path m_AssetDirectory, m_CanonicalAssetDirectory;
+	// The project's, as it was when the manager was made.
+	std::filesystem::path m_AssetDirectory, m_CanonicalAssetDirectory, m_RegistryPath;
 	uint64_t m_ListenerId = 0;
-	// A registry file that could not be read is left for its owner to mend, never overwritten.
+	// A registry file that could not be read or parsed is left for its owner to mend, never
+	// overwritten.
 	bool m_RegistryDamaged = false;
 };
 

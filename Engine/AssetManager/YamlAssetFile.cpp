@@ -1,9 +1,7 @@
 #include "AssetManager/YamlAssetFile.h"
 
-#include "Asset/AssetContext.h"
 #include "Asset/AssetSerializer.h"
 #include "Core/Log.h"
-#include "Platform/Linux/FileSystem.h"
 #include "System/File/VFS.h"
 
 #include <yaml-cpp/yaml.h>
@@ -32,11 +30,6 @@ bool ReadYamlAssetText(const std::string& text, const char* rootKey, std::string
 std::string ReadAssetFileText(const AssetMetadata& metadata)
 {
 	return VFS::Get().ReadText(ResolveAssetPath(metadata).string());
-}
-
-bool WriteAssetFile(const AssetMetadata& metadata, std::string_view bytes)
-{
-	return FileSystem::WriteReplacing(AssetContext::Get().AssetDirectory() / metadata.FilePath, bytes);
 }
 
 }

@@ -19,8 +19,4 @@ bool ReadYamlAssetText(const std::string& text, const char* rootKey, std::string
 // The record's file read through the VFS (pack mode) or under the asset directory.
 std::string ReadAssetFileText(const AssetMetadata& metadata);
 
-// Replaces the record's file under the project's asset directory as a whole; a failure is
-// logged and leaves the old file.
-bool WriteAssetFile(const AssetMetadata& metadata, std::string_view bytes);
-
 }

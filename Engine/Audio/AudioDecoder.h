@@ -5,12 +5,14 @@
 #include <vector>
 
 typedef struct sf_private_tag SNDFILE;
+typedef struct mpg123_handle_struct mpg123_handle;
 
 namespace Zelvane {
 
-// Reads an audio file as interleaved f32 frames through libsndfile (WAV, FLAC, Ogg Vorbis,
-// Opus, MP3). Decode mode reads the whole file into memory at open; stream mode reads from the
-// file as frames are asked for.
+// Reads an audio file as interleaved f32 frames: MPEG audio (MP3) through libmpg123, kept quiet
+// (its warnings would go to stderr past the logger), the rest through libsndfile (WAV, FLAC,
+// Ogg Vorbis, Opus). Decode mode reads the whole file into memory at open; stream mode reads from
+// the file as frames are asked for.
 class AudioDecoder
 {
 public:
@@ -40,7 +42,15 @@ public:
 	uint32_t GetSampleRate() const { return m_SampleRate; }
 
 private:
-	SNDFILE* m_File = nullptr; // stream mode only
+	bool OpenSoundFile(const std::string& path);
+	bool OpenMpeg(const std::string& path);
+	bool TakeFormat(int channels, long sampleRate);
+	uint32_t ReadFromFile(float* out, uint32_t frameCount);
+	void CloseFile();
+
+	// One of the two in stream mode, and while decode mode reads; null otherwise.
+	SNDFILE* m_File = nullptr;
+	mpg123_handle* m_Mpeg = nullptr;
 	std::vector<float> m_Samples; // decode mode only
 	uint64_t m_Cursor = 0;        // frame position in decode mode
 	uint32_t m_Channels = 0;

@@ -1,12 +1,10 @@
 #include "Audio/AudioMixerSerializer.h"
 
-#include "Asset/AssetContext.h"
 #include "Core/Log.h"
 #include "System/File/VFS.h"
 
 #include <yaml-cpp/yaml.h>
 
-#include <fstream>
 
 namespace Zelvane {
 
@@ -222,9 +220,7 @@ void AudioMixerAssetSerializer::Serialize(const AssetMetadata& metadata, const R
 	if (!asset || asset->GetAssetType() != AssetType::AudioMixer)
 		return;
 	const Ref<AudioMixer> mixer = asset.As<AudioMixer>();
-	std::ofstream file(AssetContext::Get().AssetDirectory() / metadata.FilePath, std::ios::binary | std::ios::trunc);
-	if (file)
-		file << SerializeAudioMixer(*mixer);
+	WriteAssetFile(metadata, SerializeAudioMixer(*mixer));
 }
 
 bool AudioMixerAssetSerializer::Load(const AssetMetadata& metadata, Ref<Asset>& asset) const

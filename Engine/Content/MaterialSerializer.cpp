@@ -1,6 +1,5 @@
 #include "Content/MaterialSerializer.h"
 
-#include "Asset/AssetContext.h"
 #include "Asset/AssetManager.h"
 #include "Content/Material.h"
 #include "Core/Log.h"
@@ -10,7 +9,6 @@
 #include <yaml-cpp/yaml.h>
 
 #include <cstring>
-#include <fstream>
 
 namespace Zelvane {
 
@@ -224,9 +222,7 @@ void MaterialAssetSerializer::Serialize(const AssetMetadata& metadata, const Ref
 	}
 	out << YAML::EndMap << YAML::EndMap;
 
-	std::ofstream file(AssetContext::Get().AssetDirectory() / metadata.FilePath, std::ios::trunc);
-	if (file)
-		file << out.c_str();
+	WriteAssetFile(metadata, out.c_str());
 }
 
 bool MaterialAssetSerializer::Load(const AssetMetadata& metadata, Ref<Asset>& asset) const

@@ -89,7 +89,7 @@ bool MeshAssetSerializer::Load(const AssetMetadata& metadata, Ref<Asset>& asset)
 			ZV_CORE_WARN("Packed mesh '{0}' not found in the game package.", path);
 			return false;
 		}
-		Ref<MeshSource> source = ReadMeshCache(bytes.get(), size_t(size));
+		Ref<MeshSource> source = ReadMeshCache(bytes.get(), size_t(size), path);
 		if (!source)
 			return false;
 		Ref<Mesh> mesh = CreateMesh(source);

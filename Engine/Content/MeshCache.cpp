@@ -1,6 +1,7 @@
 #include "Content/MeshCache.h"
 
 #include "Content/Animation.h"
+#include "Core/Log.h"
 #include "Platform/Linux/FileSystem.h"
 #include "Utils/BinaryReader.h"
 
@@ -112,9 +113,32 @@ namespace {
 		}
 		return true;
 	}
+
+	// The renderer draws the ranges and indices as they are stored: one past the end of its list
+	// would read memory the mesh does not own.
+	bool RangesFit(const std::vector<MeshVertex>& vertices, const std::vector<uint32_t>& indices, const std::vector<Submesh>& submeshes,
+		const std::string& name)
+	{
+		for (size_t i = 0; i < submeshes.size(); i++)
+		{
+			const uint64_t end = uint64_t(submeshes[i].BaseIndex) + submeshes[i].IndexCount;
+			if (end > indices.size())
+			{
+				ZV_CORE_ERROR("Mesh cache '{0}' is refused: submesh {1} takes indices {2} to {3} of {4}", name, i, submeshes[i].BaseIndex, end, indices.size());
+				return false;
+			}
+		}
+		const auto past = std::find_if(indices.begin(), indices.end(), [&](uint32_t index) { return index >= vertices.size(); });
+		if (past != indices.end())
+		{
+			ZV_CORE_ERROR("Mesh cache '{0}' is refused: index {1} names vertex {2} of {3}", name, past - indices.begin(), *past, vertices.size());
+			return false;
+		}
+		return true;
+	}
 }
 
-Ref<MeshSource> ReadMeshCache(const uint8_t* data, size_t size)
+Ref<MeshSource> ReadMeshCache(const uint8_t* data, size_t size, const std::string& name)
 {
 	BinaryReader reader(data, size);
 	char magic[4] = {};
@@ -140,7 +164,7 @@ Ref<MeshSource> ReadMeshCache(const uint8_t* data, size_t size)
 		return nullptr;
 	if (version >= 4 && !ReadNodes(reader, nodes))
 		return nullptr;
-	if (reader.Failed())
+	if (reader.Failed() || !RangesFit(vertices, indices, submeshes, name))
 		return nullptr;
 
 	Ref<MeshSource> source = CreateMeshSource(std::move(vertices), std::move(indices), std::move(submeshes));
@@ -159,7 +183,7 @@ Ref<MeshSource> LoadMeshCacheFile(const std::string& path)
 	const MappedFile file(path);
 	if (!file)
 		return nullptr;
-	return ReadMeshCache(file.Data(), size_t(file.Size()));
+	return ReadMeshCache(file.Data(), size_t(file.Size()), path);
 }
 
 bool MeshSource::WriteCache(const std::string& path) const

@@ -3,11 +3,12 @@
 #include "Core/Log.h"
 #include "ECS/ScriptFieldOverrides.h"
 #include "ECS/Serialization/ComponentRecord.h"
+#include "Platform/Linux/FileSystem.h"
 #include "System/File/VFS.h"
 
 #include <yaml-cpp/yaml.h>
 
-#include <fstream>
+#include <utility>
 
 namespace Zelvane {
 
@@ -107,10 +108,9 @@ namespace {
 		}
 	}
 
-	// A scene whose read failed part way keeps nothing it read, script values included.
+	// A scene whose read failed part way keeps nothing it read.
 	void ForgetFailedRead(Scene& scene)
 	{
-		ScriptFieldOverrides::Clear();
 		for (uint32_t index = 0; index < scene.Registry.SlotCount(); ++index)
 		{
 			const EntityId entity = MakeEntityId(index, scene.Registry.CurrentVersion(index));
@@ -122,11 +122,9 @@ namespace {
 
 }
 
-void SceneSerializer::Serialize(const std::string& path)
+bool SceneSerializer::Serialize(const std::string& path)
 {
-	const std::string text = SerializeToYaml();
-	std::ofstream file(path, std::ios::binary | std::ios::trunc);
-	file << text;
+	return FileSystem::WriteReplacing(path, SerializeToYaml());
 }
 
 std::string SceneSerializer::SerializeToYaml()
@@ -152,7 +150,7 @@ bool SceneSerializer::Deserialize(const std::string& path)
 	YAML::Node root;
 	try
 	{
-		root = YAML::Load(text);
+		root = LoadWithoutAliases(text);
 	}
 	catch (const YAML::ParserException& error)
 	{
@@ -160,12 +158,16 @@ bool SceneSerializer::Deserialize(const std::string& path)
 		return false;
 	}
 
+	if (!root.IsMap() || !root["Scene"])
+		return false;
+
+	// The file's script values go into a fresh store, so that the running scene keeps its own
+	// until the read has succeeded.
+	ScriptFieldOverrides::Store running = ScriptFieldOverrides::Exchange({});
 	// Any other error of a damaged file (a required key missing, a value of the wrong form)
 	// ends the read here: the scene is emptied again and the caller does not use it.
 	try
 	{
-		if (!root.IsMap() || !root["Scene"])
-			return false;
 		m_Scene->Name = GetSceneName(ReadText(root["Scene"]), path);
 		DeserializeEntities(root, false, true);
 		ReadSettings(root, *m_Scene);
@@ -176,6 +178,7 @@ bool SceneSerializer::Deserialize(const std::string& path)
 		ZV_CORE_ERROR("[Scene] Failed to read scene file '{0}': {1}", path, error.what());
 	}
 	ForgetFailedRead(*m_Scene);
+	ScriptFieldOverrides::Exchange(std::move(running));
 	return false;
 }
 

@@ -26,11 +26,13 @@ class SceneSerializer
 public:
 	explicit SceneSerializer(const Ref<Scene>& scene) : m_Scene(scene) {}
 
-	// Nothing is reported when the file cannot be written.
-	void Serialize(const std::string& path);
+	// Replaces the file as a whole; false (logged) when it could not be written, the old file
+	// then kept as it was.
+	bool Serialize(const std::string& path);
 	std::string SerializeToYaml();
 	// False for a missing file, a file without "Scene" and a damaged file (logged); a scene
-	// whose read failed must not be used.
+	// whose read failed must not be used. The script field values of the scene read before
+	// are replaced only by a read that succeeds.
 	bool Deserialize(const std::string& path);
 
 	// The handles under "Dependencies"; as far as they could be read, never an error.

@@ -1,29 +1,37 @@
 #include "ECS/ScriptFieldOverrides.h"
 
+#include <utility>
+
 namespace Zelvane {
 
 namespace {
-	std::unordered_map<UUID, EntityOverrideMap>& Store()
+	ScriptFieldOverrides::Store& Instance()
 	{
-		static std::unordered_map<UUID, EntityOverrideMap> store;
+		static ScriptFieldOverrides::Store store;
 		return store;
 	}
 }
 
 EntityOverrideMap& ScriptFieldOverrides::Get(UUID entityID)
 {
-	return Store()[entityID];
+	return Instance()[entityID];
 }
 
 bool ScriptFieldOverrides::Has(UUID entityID)
 {
-	auto it = Store().find(entityID);
-	return it != Store().end() && !it->second.empty();
+	auto it = Instance().find(entityID);
+	return it != Instance().end() && !it->second.empty();
 }
 
 void ScriptFieldOverrides::Clear()
 {
-	Store().clear();
+	Instance().clear();
+}
+
+ScriptFieldOverrides::Store ScriptFieldOverrides::Exchange(Store store)
+{
+	std::swap(Instance(), store);
+	return store;
 }
 
 }

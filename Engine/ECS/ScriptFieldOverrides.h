@@ -10,11 +10,15 @@ namespace Zelvane {
 class ScriptFieldOverrides
 {
 public:
+	using Store = std::unordered_map<UUID, EntityOverrideMap>;
+
 	// Created empty on first use.
 	static EntityOverrideMap& Get(UUID entityID);
 	// Whether the id has a non-empty map; creates none.
 	static bool Has(UUID entityID);
 	static void Clear();
+	// Puts the store in place of the present one and returns that.
+	static Store Exchange(Store store);
 };
 
 }

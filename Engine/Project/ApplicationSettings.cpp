@@ -1,12 +1,12 @@
 #include "Project/ApplicationSettings.h"
 
 #include "Core/Log.h"
+#include "Platform/Linux/FileSystem.h"
 
 #include <yaml-cpp/yaml.h>
 
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <variant>
 
 namespace Zelvane {
@@ -170,9 +170,7 @@ void ApplicationSettings::Save()
 	}
 	out << YAML::EndMap << YAML::EndMap;
 
-	std::ofstream file(s_SettingsPath);
-	if (file)
-		file << out.c_str();
+	FileSystem::WriteReplacing(s_SettingsPath, out.c_str());
 }
 
 }

@@ -1,6 +1,7 @@
 #include "Renderer/ShaderCache.h"
 
 #include "Core/Log.h"
+#include "Platform/Linux/FileSystem.h"
 #include "Renderer/ShaderSource.h"
 
 #include <spirv-tools/libspirv.hpp>
@@ -100,8 +101,7 @@ void ShaderCache::CheckVersion(Variant variant)
 		}
 	}
 
-	std::ofstream out(versionFile, std::ios::binary | std::ios::trunc);
-	out << CacheVersion;
+	FileSystem::WriteReplacing(versionFile, CacheVersion);
 }
 
 fs::path ShaderCache::GetCachePath(std::string_view filePath, std::string_view suffix)
@@ -130,9 +130,10 @@ void ShaderCache::WriteDx12Stage(const fs::path& spirvFile, uint32_t sourceHash,
 {
 	fs::path objectFile = spirvFile;
 	objectFile += ".dxil";
-	WriteFileBytes(spirvFile, words.data(), words.size() * sizeof(uint32_t));
-	WriteFileBytes(objectFile, object.data(), object.size());
-	WriteHash(spirvFile, sourceHash);
+	// Stale files are not deleted in this form: a side file written over the old pair when a
+	// new file could not be written would let the old stage pass for the new one.
+	if (WriteFileBytes(spirvFile, words.data(), words.size() * sizeof(uint32_t)) && WriteFileBytes(objectFile, object.data(), object.size()))
+		WriteHash(spirvFile, sourceHash);
 }
 
 fs::path ShaderCache::GetDx12CachePath(std::string_view filePath, uint32_t stageKey)
@@ -147,10 +148,9 @@ bool ShaderCache::ReadHash(const fs::path& cacheFile, uint32_t sourceHash)
 	return in >> stored && stored == sourceHash;
 }
 
-void ShaderCache::WriteHash(const fs::path& cacheFile, uint32_t sourceHash)
+bool ShaderCache::WriteHash(const fs::path& cacheFile, uint32_t sourceHash)
 {
-	std::ofstream out(HashFilePath(cacheFile), std::ios::trunc);
-	out << sourceHash;
+	return FileSystem::WriteReplacing(HashFilePath(cacheFile), std::to_string(sourceHash));
 }
 
 bool ShaderCache::ReadFileBytes(const fs::path& path, std::vector<uint8_t>& outBytes)
@@ -166,11 +166,9 @@ bool ShaderCache::ReadFileBytes(const fs::path& path, std::vector<uint8_t>& outB
 	return static_cast<bool>(in.read(reinterpret_cast<char*>(outBytes.data()), length));
 }
 
-void ShaderCache::WriteFileBytes(const fs::path& path, const void* bytes, size_t length)
+bool ShaderCache::WriteFileBytes(const fs::path& path, const void* bytes, size_t length)
 {
-	std::ofstream out(path, std::ios::binary | std::ios::trunc);
-	if (out)
-		out.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(length));
+	return FileSystem::WriteReplacing(path, std::string_view(static_cast<const char*>(bytes), length));
 }
 
 bool ShaderCache::LoadOrBuildStage(const fs::path& cacheFile, uint32_t sourceHash,

@@ -30,9 +30,10 @@ public:
 	static std::filesystem::path GetDx12CachePath(std::string_view filePath, uint32_t stageKey);
 
 	static bool ReadHash(const std::filesystem::path& cacheFile, uint32_t sourceHash);
-	static void WriteHash(const std::filesystem::path& cacheFile, uint32_t sourceHash);
+	// The writes replace their files as a whole; false (logged) when that failed.
+	static bool WriteHash(const std::filesystem::path& cacheFile, uint32_t sourceHash);
 	static bool ReadFileBytes(const std::filesystem::path& path, std::vector<uint8_t>& outBytes);
-	static void WriteFileBytes(const std::filesystem::path& path, const void* bytes, size_t length);
+	static bool WriteFileBytes(const std::filesystem::path& path, const void* bytes, size_t length);
 
 	// One stage of the OpenGL and Vulkan forms: the cached words when the side file matches and
 	// they pass the SPIR-V validator, else build() and write the result. False when build()
@@ -41,7 +42,8 @@ public:
 		std::vector<uint32_t>& outWords, const std::function<bool(std::vector<uint32_t>&)>& build);
 	// One stage of the Direct3D 12 form: the SPIR-V file, the object file beside it (".dxil") and
 	// the side file. A hit needs a matching side file, SPIR-V that passes the validator and an
-	// object that objectIsWhole accepts; anything else is a miss, and nothing is deleted.
+	// object that objectIsWhole accepts; anything else is a miss, and nothing is deleted. The
+	// side file is written only once both files were.
 	static bool LoadDx12Stage(const std::filesystem::path& spirvFile, uint32_t sourceHash, std::vector<uint32_t>& outWords,
 		std::vector<uint8_t>& outObject, const std::function<bool(const std::vector<uint8_t>&)>& objectIsWhole);
 	static void WriteDx12Stage(const std::filesystem::path& spirvFile, uint32_t sourceHash, const std::vector<uint32_t>& words,

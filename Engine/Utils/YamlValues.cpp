@@ -1,5 +1,9 @@
 #include "Utils/YamlValues.h"
 
+#include <yaml-cpp/eventhandler.h>
+
+#include <sstream>
+
 namespace YAML {
 
 namespace {
@@ -49,6 +53,46 @@ Emitter& operator<<(Emitter& out, const glm::vec4& v) { return EmitVector(out, v
 }
 
 namespace Zelvane::Yaml {
+
+namespace {
+
+	// Walks the parser's events only to stop at the first anchor or alias.
+	class AliasRefusal : public YAML::EventHandler
+	{
+	public:
+		void OnDocumentStart(const YAML::Mark&) override {}
+		void OnDocumentEnd() override {}
+		void OnNull(const YAML::Mark& mark, YAML::anchor_t anchor) override { Check(mark, anchor); }
+		void OnAlias(const YAML::Mark& mark, YAML::anchor_t) override { Refuse(mark); }
+		void OnScalar(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor, const std::string&) override { Check(mark, anchor); }
+		void OnSequenceStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor, YAML::EmitterStyle::value) override { Check(mark, anchor); }
+		void OnSequenceEnd() override {}
+		void OnMapStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor, YAML::EmitterStyle::value) override { Check(mark, anchor); }
+		void OnMapEnd() override {}
+
+	private:
+		static void Check(const YAML::Mark& mark, YAML::anchor_t anchor)
+		{
+			if (anchor != YAML::NullAnchor)
+				Refuse(mark);
+		}
+		[[noreturn]] static void Refuse(const YAML::Mark& mark) { throw YAML::ParserException(mark, "anchors and aliases are not accepted"); }
+	};
+
+}
+
+YAML::Node LoadWithoutAliases(const std::string& text)
+{
+	// Neither can be written without one of these characters; most files have none.
+	if (text.find_first_of("&*") != std::string::npos)
+	{
+		std::istringstream stream(text);
+		YAML::Parser parser(stream);
+		AliasRefusal refusal;
+		parser.HandleNextDocument(refusal);
+	}
+	return YAML::Load(text);
+}
 
 void WriteText(YAML::Emitter& out, const std::string& text)
 {

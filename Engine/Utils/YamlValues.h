@@ -109,6 +109,11 @@ inline std::string ReadText(const YAML::Node& node, const std::string& fallback 
 	return node.as<std::string>(fallback);
 }
 
+// Parses the text's first document like YAML::Load, but raises the library's parse error at an
+// anchor or an alias: through them a few hundred bytes can stand for a tree far too large to walk,
+// and files written by the engine never hold them.
+YAML::Node LoadWithoutAliases(const std::string& text);
+
 // Writes text so that it reads back byte for byte: the emitter leaves a carriage return
 // unquoted, where the reader takes it for part of a line break.
 void WriteText(YAML::Emitter& out, const std::string& text);

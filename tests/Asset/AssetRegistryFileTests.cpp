@@ -266,3 +266,25 @@ TEST_F(RegistryFileTest, ADamagedRegistryFileIsLeftByteForByte)
 	EXPECT_EQ(RegistryMessages(core), (std::vector<Message>{ { Level::err, Corrupted } }));
 	EXPECT_NE(FileSystem::ReadText("assets.zvreg"), "");
 }
+
+// A registry that is there but cannot be read (here a folder in its place; as root, permissions
+// cannot withhold it) is not taken as empty: reported once, and never written over while the
+// project is open, though the scan still records the files in memory.
+TEST_F(RegistryFileTest, AnUnreadableRegistryIsReportedAndKept)
+{
+	Touch("a.png");
+	std::filesystem::create_directories("assets.zvreg/kept");
+	LogCapture core(Log::GetCoreLogger());
+	Ref<Project> project = Ref<Project>::Create();
+	project->GetConfig().AssetDirectory = "Assets";
+	Project::SetActive(project);
+	Ref<EditorAssetManager> manager = Project::GetAssetManager().As<EditorAssetManager>();
+	ASSERT_TRUE(manager);
+	EXPECT_NE(manager->GetAssetHandleFromFilePath("a.png"), 0u);
+	manager->SerializeAssetRegistry();
+	manager = nullptr;
+	Project::SetActive(nullptr);
+
+	EXPECT_EQ(RegistryMessages(core), (std::vector<Message>{ { Level::err, "[AssetManager] Could not read the Asset Registry 'assets.zvreg'; it is left as it is" } }));
+	EXPECT_TRUE(std::filesystem::is_directory("assets.zvreg/kept"));
+}

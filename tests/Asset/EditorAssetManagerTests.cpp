@@ -207,19 +207,79 @@ TEST_F(EditorAssetTest, FileEvents)
 	EXPECT_EQ(seen.size(), 11u); // every event reaches the callback, directory events too
 }
 
-// Events for a manager that is no longer the active one act on that manager alone.
-TEST_F(EditorAssetTest, EventsActOnTheManagerThatReceivesThem)
+// A manager kept after another project became active reads and writes its own project only, and
+// leaves change events to the active one; its project's new file is found when it is opened again.
+// The other project's registry stays byte for byte, whether its manager wrote it or left it
+// alone because it did not read.
+TEST_F(EditorAssetTest, AManagerNoLongerActiveTouchesNoOtherProject)
 {
-	Ref<EditorAssetManager> first = Open();
-	Ref<EditorAssetManager> second = Open();
-	ASSERT_NE(first, second);
-	Touch("late.png");
+	const auto openProject = [](const std::string& folder) {
+		Ref<Project> project = Ref<Project>::Create();
+		project->GetConfig().ProjectDirectory = folder;
+		project->GetConfig().AssetDirectory = "Assets";
+		Project::SetActive(project);
+		return Project::GetAssetManager().As<EditorAssetManager>();
+	};
+	for (const std::string& registryOfB : { std::string(), RegistryText({ { 1, "Texture", "b.png" } }).substr(0, 30) })
+	{
+		SCOPED_TRACE(registryOfB);
+		std::filesystem::remove_all("A");
+		std::filesystem::remove_all("B");
+		WriteText("A/Assets/a.png", "x");
+		WriteText("B/Assets/b.png", "x");
+		if (!registryOfB.empty())
+			WriteText("B/assets.zvreg", registryOfB);
+
+		Ref<EditorAssetManager> first = openProject("A");
+		const AssetHandle a = first->GetAssetHandleFromFilePath("a.png");
+		Ref<EditorAssetManager> second = openProject("B");
+		const std::string written = FileSystem::ReadText("B/assets.zvreg");
+		ASSERT_FALSE(written.empty());
+
+		WriteText("A/Assets/late.png", "x");
+		FileSystemChangedEvent event;
+		event.Action = FileChangeAction::Added;
+		event.Path = Absolute("A/Assets/late.png");
+		first->OnFileSystemChanged(event);
+		EXPECT_EQ(first->GetAssetHandleFromFilePath("late.png"), 0u) << "left to the active manager";
+		EXPECT_EQ(FileSystem::ReadText("B/assets.zvreg"), written);
+
+		first = nullptr; // its destructor writes its own registry
+		EXPECT_EQ(FileSystem::ReadText("B/assets.zvreg"), written);
+		EXPECT_NE(FileSystem::ReadText("A/assets.zvreg").find("FilePath: a.png"), std::string::npos);
+		second = nullptr;
+		Ref<EditorAssetManager> again = openProject("A");
+		EXPECT_EQ(again->GetAssetHandleFromFilePath("a.png"), a);
+		EXPECT_NE(again->GetAssetHandleFromFilePath("late.png"), 0u);
+		EXPECT_NE(FileSystem::ReadText("A/assets.zvreg").find("FilePath: late.png"), std::string::npos);
+		EXPECT_EQ(FileSystem::ReadText("B/assets.zvreg"), written);
+		Project::SetActive(nullptr);
+	}
+}
+
+// A name holding '\\' would be recorded as another path, which the next write drops: such files
+// (and folders) are passed over, each with one warning, by the scan and by change events.
+TEST_F(EditorAssetTest, NamesHoldingABackslashAreSkipped)
+{
+	Touch("Textures/a.png");
+	Touch("Textures/odd\\name.png");
+	Touch("Odd\\folder/c.png");
+	LogCapture core(Log::GetCoreLogger());
+	Ref<EditorAssetManager> manager = Open();
+	EXPECT_NE(manager->GetAssetHandleFromFilePath("Textures/a.png"), 0u);
+	EXPECT_EQ(manager->GetAllAssetsOfType(AssetType::Texture).size(), 1u);
+	for (const char* name : { "Textures/odd\\name.png", "Odd\\folder" })
+		EXPECT_EQ(core.Count("[AssetManager] Skipping 'Assets/" + std::string(name) + "': registry paths read '\\' in a name as a separator"), 1u) << name;
+	EXPECT_EQ(core.Count("[AssetManager] Skipping"), 2u);
+
+	Touch("late\\one.png");
 	FileSystemChangedEvent event;
 	event.Action = FileChangeAction::Added;
-	event.Path = Absolute("Assets/late.png");
-	first->OnFileSystemChanged(event);
-	EXPECT_NE(first->GetAssetHandleFromFilePath("late.png"), 0u);
-	EXPECT_EQ(second->GetAssetHandleFromFilePath("late.png"), 0u);
+	event.Path = Absolute("Assets/late\\one.png");
+	manager->OnFileSystemChanged(event);
+	EXPECT_EQ(manager->GetAllAssetsOfType(AssetType::Texture).size(), 1u);
+	EXPECT_EQ(core.Count("[AssetManager] Skipping"), 3u);
+	EXPECT_EQ(WrittenRegistry().size(), 1u);
 }
 
 TEST_F(EditorAssetTest, TheDestructorRewritesTheRegistryAndRemovesOnlyItsListener)

@@ -336,6 +336,15 @@ TEST_F(TileFileTest, TilemapRoundTripAndThePackCopy)
 	EXPECT_EQ(CellSet(*asset.As<TilemapAsset>()), CellSet(*tilemap));
 	EXPECT_EQ(FileSystem::ReadText("Maps/level.zvtilemap"), bytes);
 
+	// A copy cut short (a full disk, a crash) is made again and loads: the player looks in the
+	// packs first, so the pack is the truth.
+	VFS::Get().LookupOrder = VfsLookupOrder::PacksFirst;
+	std::filesystem::resize_file("Maps/level.zvtilemap", bytes.size() / 2);
+	asset = Load<TilemapAssetSerializer>("Maps/level.zvtilemap", loaded);
+	ASSERT_TRUE(loaded);
+	EXPECT_EQ(CellSet(*asset.As<TilemapAsset>()), CellSet(*tilemap));
+	EXPECT_EQ(FileSystem::ReadText("Maps/level.zvtilemap"), bytes);
+
 	// Written through the serializer into the asset folder.
 	StartApplication(false);
 	Project::SetActive(Ref<Project>::Create());

@@ -1,5 +1,6 @@
 #include "MeshTestSupport.h"
 
+#include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
 
 #include "Content/Animation.h"
@@ -56,7 +57,7 @@ namespace {
 		return cache;
 	}
 
-	Ref<MeshSource> Read(const std::vector<uint8_t>& bytes) { return ReadMeshCache(bytes.data(), bytes.size()); }
+	Ref<MeshSource> Read(const std::vector<uint8_t>& bytes) { return ReadMeshCache(bytes.data(), bytes.size(), "test.zvmesh"); }
 
 	// A skinned source with every section filled: two submeshes, bones, influences, a clip, nodes.
 	Ref<MeshSource> RichSource()
@@ -236,7 +237,7 @@ TEST_F(MeshCacheFile, CutAnywhereOrWithCountsOverwrittenGivesNull)
 	const std::vector<uint8_t> bytes = FileBytes("rich.zvmesh");
 	ASSERT_TRUE(Read(bytes));
 	for (size_t cut = 0; cut < bytes.size(); cut++)
-		ASSERT_FALSE(ReadMeshCache(bytes.data(), cut)) << "cut at " << cut;
+		ASSERT_FALSE(ReadMeshCache(bytes.data(), cut, "rich.zvmesh")) << "cut at " << cut;
 
 	// A word of 0xFF bytes over each count or length of the header and first records asks for
 	// far more than the file holds; none of them may allocate it or read past the end.
@@ -262,6 +263,49 @@ TEST_F(MeshCacheFile, UnwritablePathReportsFailureAndLeavesNoFile)
 	for (const auto& entry : std::filesystem::directory_iterator("."))
 		files += entry.is_regular_file() ? 1 : 0;
 	EXPECT_EQ(files, 0u);
+}
+
+}
+
+namespace Zelvane::Testing {
+
+// The renderer draws ranges and indices as stored, so one past its list refuses the file with an
+// error that names it: an index overwritten, a range that runs past the end, one whose end only
+// wraps round in 32 bits.
+TEST(MeshCache, RangesAndIndicesPastTheirListsAreRefused)
+{
+	struct Case { uint32_t Index2; uint32_t BaseIndex; uint32_t IndexCount; std::string Message; };
+	const Case cases[] = {
+		{ 3, 0, 3, "Mesh cache 'bad.zvmesh' is refused: index 2 names vertex 3 of 3" },
+		{ 0xFFFFFFFF, 0, 3, "Mesh cache 'bad.zvmesh' is refused: index 2 names vertex 4294967295 of 3" },
+		{ 2, 1, 3, "Mesh cache 'bad.zvmesh' is refused: submesh 0 takes indices 1 to 4 of 3" },
+		{ 2, 2, 0xFFFFFFFF, "Mesh cache 'bad.zvmesh' is refused: submesh 0 takes indices 2 to 4294967297 of 3" },
+		{ 2, 3, 0, "" }, // an empty range at the end is whole
+	};
+	for (const Case& c : cases)
+	{
+		CacheBytes cache(4, 3, 3, 1);
+		for (glm::vec3 p : { glm::vec3(0, 0, 0), glm::vec3(1, 0, 0), glm::vec3(0, 1, 0) })
+			cache.Vertex(p, true);
+		for (uint32_t i : { 0u, 1u, c.Index2 })
+			cache.U32(i);
+		cache.Submesh(0, c.BaseIndex, c.IndexCount, "Tri");
+		cache.U32(0); // bones
+		cache.U32(0); // nodes
+		LogCapture core(Log::GetCoreLogger());
+		Ref<MeshSource> source = ReadMeshCache(cache.Bytes.data(), cache.Bytes.size(), "bad.zvmesh");
+		EXPECT_EQ(bool(source), c.Message.empty()) << c.Message;
+		EXPECT_EQ(core.Lines(), c.Message.empty() ? std::vector<std::string>{} : std::vector<std::string>{ c.Message });
+	}
+
+	// The same through the file loader, named by its path.
+	CacheBytes file = Triangle(2);
+	file.Bytes[20 + 3 * 44 + 8] = 7; // the third index
+	file.U32(0);
+	std::ofstream("bad-file.zvmesh", std::ios::binary).write(reinterpret_cast<const char*>(file.Bytes.data()), std::streamsize(file.Bytes.size()));
+	LogCapture core(Log::GetCoreLogger());
+	EXPECT_FALSE(LoadMeshCacheFile("bad-file.zvmesh"));
+	EXPECT_TRUE(core.Contains("Mesh cache 'bad-file.zvmesh' is refused: index 2 names vertex 7 of 3"));
 }
 
 }

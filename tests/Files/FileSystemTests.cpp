@@ -1,4 +1,6 @@
 #include "PackWriter.h"
+#include "support/FileSizeLimit.h"
+#include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
 
 #include "Platform/Linux/FileSystem.h"
@@ -6,11 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 using namespace Zelvane;
 using namespace Zelvane::Testing;
@@ -18,6 +25,16 @@ using namespace Zelvane::Testing;
 namespace {
 
 class FileSystemTest : public ScratchFolderTest {};
+
+// The names in the test's folder: what a replace leaves behind besides its target.
+std::vector<std::string> FolderNames()
+{
+	std::vector<std::string> names;
+	for (const auto& entry : std::filesystem::directory_iterator("."))
+		names.push_back(entry.path().filename().string());
+	std::sort(names.begin(), names.end());
+	return names;
+}
 
 }
 
@@ -122,4 +139,62 @@ TEST(FileSystemChangeListeners, ClearDestroysTheStoredCallbacks)
 	FileSystem::ClearChangeListeners();
 	EXPECT_EQ(state.use_count(), 1);
 	EXPECT_EQ(*state, 0);
+}
+
+// Whatever step fails, the target holds the old or the new bytes, never a mix, no temporary file
+// stays, and the error names the file and the reason.
+TEST_F(FileSystemTest, AFailedReplaceLeavesTheOldFileOrTheNewOne)
+{
+	const std::string fresh(200000, 'n');
+	struct Case { ReplaceStep Step; bool NewInPlace; };
+	const Case cases[] = {
+		{ ReplaceStep::Open, false },
+		{ ReplaceStep::Write, false },
+		{ ReplaceStep::SyncFile, false },
+		{ ReplaceStep::Rename, false },
+		{ ReplaceStep::SyncFolder, true }, // renamed already; only its durability is in doubt
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(int(c.Step));
+		WriteFile("target.bin", "old contents");
+		LogCapture core(Log::GetCoreLogger());
+		FileSystem::FailNextReplace(c.Step, EIO);
+		EXPECT_FALSE(FileSystem::WriteReplacing("target.bin", fresh));
+		EXPECT_EQ(FileSystem::ReadText("target.bin"), c.NewInPlace ? fresh : "old contents");
+		EXPECT_EQ(FolderNames(), std::vector<std::string>{ "target.bin" });
+		EXPECT_EQ(core.Messages(), (std::vector<LogCapture::Message>{ { spdlog::level::err, "Could not write 'target.bin': Input/output error" } }));
+	}
+
+	// The injected failure is used up: the next replace goes through and keeps the file's mode.
+	::chmod("target.bin", 0640);
+	EXPECT_TRUE(FileSystem::WriteReplacing("target.bin", "second"));
+	EXPECT_EQ(FileSystem::ReadText("target.bin"), "second");
+	struct stat info {};
+	ASSERT_EQ(::stat("target.bin", &info), 0);
+	EXPECT_EQ(info.st_mode & 07777, 0640u);
+	EXPECT_TRUE(FileSystem::WriteReplacing("new.bin", ""));
+	ASSERT_EQ(::stat("new.bin", &info), 0);
+	EXPECT_EQ(info.st_mode & 07777, 0644u);
+}
+
+// Real failures: a full disk (a file-size limit) part way through the bytes, a folder where the
+// file should be, and a folder that does not exist.
+TEST_F(FileSystemTest, ReplaceFailuresOfTheSystemKeepTheOldFile)
+{
+	WriteFile("target.bin", "old contents");
+	std::filesystem::create_directories("folder/inside");
+	LogCapture core(Log::GetCoreLogger());
+	{
+		FileSizeLimit limit(64 * 1024);
+		EXPECT_FALSE(FileSystem::WriteReplacing("target.bin", std::string(200000, 'n')));
+	}
+	EXPECT_FALSE(FileSystem::WriteReplacing("folder", "bytes"));
+	EXPECT_FALSE(FileSystem::WriteReplacing("missing/file.bin", "bytes"));
+
+	EXPECT_EQ(FileSystem::ReadText("target.bin"), "old contents");
+	EXPECT_TRUE(std::filesystem::is_directory("folder/inside"));
+	EXPECT_EQ(FolderNames(), (std::vector<std::string>{ "folder", "target.bin" }));
+	EXPECT_EQ(core.Lines(), (std::vector<std::string>{ "Could not write 'target.bin': File too large",
+		"Could not write 'folder': Is a directory", "Could not write 'missing/file.bin': No such file or directory" }));
 }

@@ -1,4 +1,5 @@
 #include "PackWriter.h"
+#include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
 
@@ -144,6 +145,45 @@ TEST_F(VfsTest, CopyToDisk)
 	m_Vfs.MountPack("Blocked.zpk");
 	WriteFile("blocker", "not a folder");
 	EXPECT_FALSE(m_Vfs.CopyToDisk("blocker/x.txt", true));
+}
+
+// A copy cut short (a full disk, a crash) is made again from the pack when packs come first,
+// through a replace, so a failed copy leaves the file as it was.
+TEST_F(VfsTest, ACopyOfAnotherSizeIsMadeAgain)
+{
+	m_Vfs.LookupOrder = VfsLookupOrder::PacksFirst;
+	const std::string whole = "P:" + std::string(100000, 'x');
+	PackSpec spec;
+	spec.Mode = 2;
+	spec.Key = 0x5A;
+	spec.Entries = { { "Maps/level.zvtilemap", whole } };
+	WritePack("Maps.zpk", spec);
+	m_Vfs.MountPack("Maps.zpk");
+
+	for (const std::string& damaged : { whole.substr(0, 4096), std::string(), whole + "x" })
+	{
+		WriteFile("Maps/level.zvtilemap", damaged);
+		EXPECT_TRUE(m_Vfs.CopyToDisk("Maps/level.zvtilemap", false));
+		EXPECT_EQ(FileSystem::ReadText("Maps/level.zvtilemap"), whole);
+	}
+
+	{
+		WriteFile("Maps/level.zvtilemap", "cut");
+		LogCapture core(Log::GetCoreLogger());
+		FileSizeLimit limit(64 * 1024);
+		EXPECT_FALSE(m_Vfs.CopyToDisk("Maps/level.zvtilemap", false));
+		EXPECT_TRUE(core.ContainsText("Could not write 'Maps/level.zvtilemap': File too large"));
+	}
+	EXPECT_EQ(FileSystem::ReadText("Maps/level.zvtilemap"), "cut");
+	EXPECT_EQ(std::distance(std::filesystem::directory_iterator("Maps"), std::filesystem::directory_iterator()), 1);
+
+	// With the disk first the disk's file is what every read gives: it is left alone.
+	m_Vfs.LookupOrder = VfsLookupOrder::DiskFirst;
+	EXPECT_TRUE(m_Vfs.CopyToDisk("Maps/level.zvtilemap", false));
+	EXPECT_EQ(FileSystem::ReadText("Maps/level.zvtilemap"), "cut");
+	// Asked to overwrite, the bytes come from the pack, not from the disk file that reads first.
+	EXPECT_TRUE(m_Vfs.CopyToDisk("Maps/level.zvtilemap", true));
+	EXPECT_EQ(FileSystem::ReadText("Maps/level.zvtilemap"), whole);
 }
 
 TEST_F(VfsTest, CopyToDiskRefusesNamesThatLeaveTheFolder)

@@ -3,9 +3,12 @@
 #include "System/Image/ImageLoad.h"
 
 #include <FreeImage.h>
+#include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <future>
@@ -97,6 +100,62 @@ TEST_F(ImageLoadTest, SixteenBitGreyIsScaledToEightBitRGBA)
 	ASSERT_TRUE(pixels);
 	EXPECT_EQ(Pixel(pixels.get(), 2, 0, 0), (std::vector<uint8_t>{ 0, 0, 0, 255 }));
 	EXPECT_EQ(Pixel(pixels.get(), 2, 1, 0), (std::vector<uint8_t>{ 255, 255, 255, 255 }));
+}
+
+// 16 bits a channel, as many PNGs hold: each channel keeps its high byte.
+TEST_F(ImageLoadTest, SixteenBitColourKeepsTheHighBytes)
+{
+	FIBITMAP* rgba = FreeImage_AllocateT(FIT_RGBA16, 2, 1, 64);
+	auto* rgbaRow = reinterpret_cast<FIRGBA16*>(FreeImage_GetScanLine(rgba, 0));
+	rgbaRow[0] = { 0x1234, 0xABCD, 0xFF00, 0x80FF };
+	rgbaRow[1] = { 0x0000, 0xFFFF, 0x7F80, 0x0100 };
+	ASSERT_TRUE(FreeImage_Save(FIF_PNG, rgba, "rgba16.png", 0));
+	FreeImage_Unload(rgba);
+	FIBITMAP* rgb = FreeImage_AllocateT(FIT_RGB16, 1, 1, 48);
+	*reinterpret_cast<FIRGB16*>(FreeImage_GetScanLine(rgb, 0)) = { 0xFEDC, 0x0102, 0x8000 };
+	ASSERT_TRUE(FreeImage_Save(FIF_PNG, rgb, "rgb16.png", 0));
+	FreeImage_Unload(rgb);
+
+	LogCapture log;
+	uint32_t bpp = 0;
+	Bytes four(ImageLoad::LoadImage("rgba16.png", nullptr, nullptr, &bpp, false));
+	ASSERT_TRUE(four);
+	EXPECT_EQ(bpp, 32u);
+	EXPECT_EQ(Pixel(four.get(), 2, 0, 0), (std::vector<uint8_t>{ 0x12, 0xAB, 0xFF, 0x80 }));
+	EXPECT_EQ(Pixel(four.get(), 2, 1, 0), (std::vector<uint8_t>{ 0x00, 0xFF, 0x7F, 0x01 }));
+	Bytes three(ImageLoad::LoadImage("rgb16.png", nullptr, nullptr, nullptr, false));
+	ASSERT_TRUE(three);
+	EXPECT_EQ(Pixel(three.get(), 1, 0, 0), (std::vector<uint8_t>{ 0xFE, 0x01, 0x80, 0xFF }));
+	EXPECT_TRUE(log.Lines().empty());
+}
+
+// Busy colour at full quality without chroma subsampling: a decoder with the accurate inverse
+// DCT (stb_image here) is the reference; the fast one lands many levels off.
+TEST_F(ImageLoadTest, JpegDecodesCloseToAReferenceDecoder)
+{
+	constexpr int Size = 64;
+	std::vector<uint8_t> pixels(Size * Size * 3);
+	uint32_t seed = 12345;
+	for (int y = 0; y < Size; y++)
+		for (int x = 0; x < Size; x++)
+			for (int c = 0; c < 3; c++)
+			{
+				seed = seed * 1664525u + 1013904223u;
+				const int smooth = (x * 4 + y * 2 + c * 80) % 256;
+				pixels[(y * Size + x) * 3 + c] = uint8_t((smooth + ((seed >> 24) & 0x1F)) % 256);
+			}
+	ASSERT_TRUE(stbi_write_jpg("busy.jpg", Size, Size, 3, pixels.data(), 100));
+
+	int width = 0, height = 0, channels = 0;
+	std::unique_ptr<uint8_t, void (*)(void*)> reference(stbi_load("busy.jpg", &width, &height, &channels, 3), stbi_image_free);
+	ASSERT_TRUE(reference);
+	Bytes decoded(ImageLoad::LoadImage("busy.jpg", nullptr, nullptr, nullptr, true));
+	ASSERT_TRUE(decoded);
+	int worst = 0;
+	for (int i = 0; i < Size * Size; i++)
+		for (int c = 0; c < 3; c++)
+			worst = std::max(worst, std::abs(int(decoded.get()[i * 4 + c]) - int(reference.get()[i * 3 + c])));
+	EXPECT_LE(worst, 2);
 }
 
 TEST_F(ImageLoadTest, MissingFilesAreSilentAndUndecodableOnesLogged)

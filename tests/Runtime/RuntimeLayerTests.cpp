@@ -169,18 +169,31 @@ TEST_F(RuntimeLayerTest, SceneSwitchHappensOnTheThirdIdleFrameAndALaterRequestRe
 	EXPECT_EQ(ScriptEngine::GetSceneContext(), m_Layer->GetActiveScene());
 }
 
+// Neither a missing scene nor a damaged one ends the running scene, or takes its script values.
 TEST_F(RuntimeLayerTest, FailedSwitchKeepsTheRunningScene)
 {
-	WriteScene("Scenes/A.zelvane", "A");
+	WriteText("Scenes/A.zelvane", "Scene: A\nEntities:\n  - Entity: 5\n    NameComponent: {Name: A}\n"
+		"    ScriptComponent:\n      AttachedEntityScripts:\n        - Name: C\n          FieldValues:\n            - {Name: Speed, Type: Int, Value: 3}\n");
+	WriteText("Scenes/Damaged.zelvane", "Scene: B\nEntities:\n  - Entity: 6\n"
+		"    ScriptComponent:\n      AttachedEntityScripts:\n        - Name: C\n          FieldValues:\n            - {Name: Speed, Type: Int, Value: 4}\n"
+		"  - Entity: 7\n    TransformComponent: {Translation: [1, x, 3]}\n");
 	WriteProject("Scenes/A.zelvane");
 	Attach();
 	const Ref<Scene> first = m_Layer->GetActiveScene();
-	m_Application->GetSceneLoadHandler()("Scenes/Missing.zelvane");
-	for (int frame = 0; frame < 3; ++frame)
-		Frame();
-	EXPECT_EQ(m_Layer->GetActiveScene(), first);
-	EXPECT_TRUE(first->IsRunning);
-	EXPECT_TRUE(m_Layer->GetPendingScenePath().empty()) << "the request was tried once";
+	ASSERT_EQ(ActiveSceneEntity(), "A");
+	ASSERT_TRUE(ScriptEngine::HasEntityOverrides(5));
+	for (const char* next : { "Scenes/Missing.zelvane", "Scenes/Damaged.zelvane" })
+	{
+		m_Application->GetSceneLoadHandler()(next);
+		for (int frame = 0; frame < 3; ++frame)
+			Frame();
+		EXPECT_EQ(m_Layer->GetActiveScene(), first) << next;
+		EXPECT_TRUE(first->IsRunning) << next;
+		EXPECT_TRUE(m_Layer->GetPendingScenePath().empty()) << "the request was tried once";
+		EXPECT_TRUE(ScriptEngine::HasEntityOverrides(5)) << next;
+		EXPECT_EQ(ScriptEngine::GetEntityOverrides(5)["C"]["Speed"].Get<int32_t>(), 3) << next;
+		EXPECT_FALSE(ScriptEngine::HasEntityOverrides(6)) << next;
+	}
 }
 
 TEST_F(RuntimeLayerTest, TargetsFollowTheWholePixelSizeOfTheView)

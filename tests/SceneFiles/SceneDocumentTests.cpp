@@ -1,10 +1,13 @@
 #include "ECS/ScriptFieldOverrides.h"
 #include "SceneFileSupport.h"
+#include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
+#include "Platform/Linux/FileSystem.h"
 #include "System/File/VFS.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 
 using namespace Zelvane;
@@ -228,4 +231,100 @@ TEST(SceneDocument, AFailedReadLeavesNoScriptValues)
 		"  - Entity: 8\n    AudioSourceComponent: {Clip: none}\n");
 	EXPECT_FALSE(loaded.Loaded);
 	EXPECT_FALSE(ScriptFieldOverrides::Has(7));
+}
+
+// The scene read before keeps its script values when the next read fails, whatever breaks it:
+// the file cut short inside a value, a value overwritten, a required key lost. A read that
+// succeeds replaces them.
+TEST(SceneDocument, AFailedReadKeepsTheScriptValuesOfTheSceneReadBefore)
+{
+	const std::string running = "Scene: Running\nEntities:\n"
+		"  - Entity: 5\n    ScriptComponent:\n      AttachedEntityScripts:\n        - Name: C\n          FieldValues:\n            - {Name: Speed, Type: Int, Value: 3}\n";
+	const std::string next = "Scene: Next\nEntities:\n"
+		"  - Entity: 7\n    ScriptComponent:\n      AttachedEntityScripts:\n        - Name: C\n          FieldValues:\n            - {Name: Speed, Type: Int, Value: 4}\n"
+		"  - Entity: 8\n    TransformComponent:\n      Translation: [1, 2, 3]\n"
+		"EditorCamera:\n  FocalPoint: [0, 0, 0]\n  Distance: 1\n  Pitch: 0\n  Yaw: 0\n";
+	const size_t translation = next.find("[1, 2, 3]");
+	std::string overwritten = next;
+	overwritten.replace(translation + 4, 1, "x");
+	const std::string damaged[] = {
+		next.substr(0, translation + 5), // cut inside the vector
+		overwritten,                     // a word over a number
+		next.substr(0, next.find("  Yaw")), // a required key lost at the end
+	};
+	for (const std::string& text : damaged)
+	{
+		ASSERT_TRUE(LoadScene(running).Loaded);
+		ASSERT_TRUE(ScriptFieldOverrides::Has(5));
+		EXPECT_FALSE(LoadScene(text).Loaded) << text;
+		EXPECT_TRUE(ScriptFieldOverrides::Has(5)) << text;
+		EXPECT_EQ(ScriptFieldOverrides::Get(5)["C"]["Speed"].Get<int32_t>(), 3) << text;
+		EXPECT_FALSE(ScriptFieldOverrides::Has(7)) << text;
+	}
+	ASSERT_TRUE(LoadScene(next).Loaded);
+	EXPECT_FALSE(ScriptFieldOverrides::Has(5));
+	EXPECT_TRUE(ScriptFieldOverrides::Has(7));
+}
+
+// A save that cannot be finished (a full disk) leaves the old file whole and says so.
+TEST(SceneDocument, ASaveThatFailsKeepsTheOldFile)
+{
+	auto scene = Ref<Scene>::Create();
+	for (int i = 0; i < 600; i++)
+		scene->CreateEntity("Entity number " + std::to_string(i));
+	const std::string previous = "Scene: Previous\nEntities: []\n";
+	WriteSceneFile(previous, "Saved.zelvane");
+	ASSERT_GT(SceneSerializer(scene).SerializeToYaml().size(), 64u * 1024);
+
+	LogCapture capture(Log::GetCoreLogger());
+	{
+		FileSizeLimit limit(64 * 1024);
+		EXPECT_FALSE(SceneSerializer(scene).Serialize("Saved.zelvane"));
+	}
+	EXPECT_EQ(FileSystem::ReadText("Saved.zelvane"), previous);
+	EXPECT_EQ(capture.Messages(), (std::vector<LogCapture::Message>{ { spdlog::level::err, "Could not write 'Saved.zelvane': File too large" } }));
+
+	EXPECT_TRUE(SceneSerializer(scene).Serialize("Saved.zelvane"));
+	LoadedScene loaded = LoadScene(FileSystem::ReadText("Saved.zelvane"));
+	ASSERT_TRUE(loaded.Loaded);
+	EXPECT_EQ(loaded.Scene->Registry.AliveCount(), 600u);
+}
+
+// An alias repeats a whole entity for every element of "Entities" at no cost in bytes: refused
+// at the parse, with the reader's message, before any entity is made. '&' and '*' inside texts
+// are no anchors.
+TEST(SceneDocument, AnchorsAndAliasesAreRefused)
+{
+	VFS::Get();
+	std::string positions;
+	for (int i = 0; i < 2000; i++)
+		positions += "[1, 2, 3], ";
+	std::string bomb = "Scene: Bomb\nShape: &e {Entity: 5, LineRendererComponent: {Positions: [" + positions + "]}}\nEntities: [";
+	for (int i = 0; i < 2000; i++)
+		bomb += "*e, ";
+	bomb += "]\n";
+
+	const std::string refused[] = {
+		bomb,
+		"Scene: S\nEntities:\n  - &one {Entity: 5}\n",
+		"Scene: &name S\nEntities: []\n",
+		"Scene: S\nBase: &b {Layer: 2}\nEntities:\n  - {Entity: 5, <<: *b}\n",
+	};
+	for (const std::string& text : refused)
+	{
+		LogCapture capture(Log::GetCoreLogger());
+		const auto start = std::chrono::steady_clock::now();
+		LoadedScene loaded = LoadScene(text);
+		EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+		EXPECT_FALSE(loaded.Loaded) << text.substr(0, 60);
+		EXPECT_EQ(loaded.Scene->Registry.AliveCount(), 0u);
+		ASSERT_EQ(capture.Lines().size(), 1u) << text.substr(0, 60);
+		EXPECT_TRUE(capture.Lines()[0].starts_with("Failed to load .zelvane file Test.zelvane'\n\t")) << capture.Lines()[0];
+		EXPECT_TRUE(capture.Lines()[0].ends_with("anchors and aliases are not accepted")) << capture.Lines()[0];
+	}
+
+	LoadedScene names = LoadScene("Scene: Tom & Jerry\nEntities:\n  - {Entity: 5, NameComponent: {Name: '*star*'}}\n");
+	ASSERT_TRUE(names.Loaded);
+	EXPECT_EQ(names.Scene->Name, "Tom & Jerry");
+	EXPECT_EQ(names.Scene->GetEntityByUUID(5).GetName(), "*star*");
 }

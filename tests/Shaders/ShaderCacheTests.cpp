@@ -1,4 +1,6 @@
 #include "ShaderTestSupport.h"
+#include "support/FileSizeLimit.h"
+#include "support/LogCapture.h"
 
 #include "Renderer/ShaderCache.h"
 #include "Renderer/ShaderCompiler.h"
@@ -54,8 +56,10 @@ TEST_F(ShaderCacheTest, FileBytes)
 	ShaderCache::WriteFileBytes("data.bin", data, sizeof(data));
 	ASSERT_TRUE(ShaderCache::ReadFileBytes("data.bin", bytes));
 	EXPECT_EQ(bytes, std::vector<uint8_t>(std::begin(data), std::end(data)));
-	ShaderCache::WriteFileBytes("no-such-folder/data.bin", data, sizeof(data)); // silently not written
+	Testing::LogCapture core(Log::GetCoreLogger());
+	EXPECT_FALSE(ShaderCache::WriteFileBytes("no-such-folder/data.bin", data, sizeof(data)));
 	EXPECT_FALSE(fs::exists("no-such-folder/data.bin"));
+	EXPECT_TRUE(core.Contains("Could not write 'no-such-folder/data.bin': No such file or directory"));
 }
 
 namespace {
@@ -156,6 +160,30 @@ TEST_F(ShaderCacheTest, UnwritableCacheFileStillGetsItsSideFile)
 	EXPECT_TRUE(run.Ok);
 	EXPECT_EQ(run.Words, Spirv);
 	EXPECT_EQ(ReadText(cacheFile.string() + ".hash"), "5");
+}
+
+// A full disk leaves the old pair and its side file as they were: the side file is not moved on
+// to the new source while the old object still lies beside it.
+TEST_F(ShaderCacheTest, ADirect3D12StageThatCannotBeWrittenStaysStale)
+{
+	ShaderCache::EnsureDirectory();
+	const fs::path spirvFile = ShaderCache::GetDx12CachePath("Lit.glsl", 1);
+	const std::vector<uint8_t> oldObject(64, 1);
+	ShaderCache::WriteDx12Stage(spirvFile, 5, Spirv, oldObject);
+	const auto whole = [](const std::vector<uint8_t>&) { return true; };
+	std::vector<uint32_t> words;
+	std::vector<uint8_t> object;
+	ASSERT_TRUE(ShaderCache::LoadDx12Stage(spirvFile, 5, words, object, whole));
+
+	Testing::LogCapture core(Log::GetCoreLogger());
+	{
+		Testing::FileSizeLimit limit(64 * 1024);
+		ShaderCache::WriteDx12Stage(spirvFile, 6, Spirv, std::vector<uint8_t>(200000, 2));
+	}
+	EXPECT_TRUE(core.Contains("Could not write '" + spirvFile.string() + ".dxil': File too large"));
+	EXPECT_FALSE(ShaderCache::LoadDx12Stage(spirvFile, 6, words, object, whole)) << "the old object for the new source";
+	ASSERT_TRUE(ShaderCache::LoadDx12Stage(spirvFile, 5, words, object, whole));
+	EXPECT_EQ(object, oldObject);
 }
 
 // The version check runs once per process, so each case runs in a child process.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,19 @@ namespace {
 
 	std::vector<std::pair<uint64_t, FileSystem::ChangeListener>> s_ChangeListeners;
 	uint64_t s_NextListenerId = 1;
+
+	std::optional<ReplaceStep> s_FailingStep;
+	int s_FailingError = 0;
+
+	// A step that a test made fail reports its error through errno, as the system call would.
+	bool InjectedFailure(ReplaceStep step)
+	{
+		if (s_FailingStep != step)
+			return false;
+		s_FailingStep.reset();
+		errno = s_FailingError;
+		return true;
+	}
 
 	// Closes the descriptor on every path out of a read.
 	class ScopedFile
@@ -168,40 +182,86 @@ bool FileSystem::ReadFully(int fd, void* buffer, int64_t length)
 	});
 }
 
-bool FileSystem::WriteReplacing(const std::filesystem::path& path, std::string_view bytes)
-{
-	std::string temporary = path.string() + ".XXXXXX";
-	const int fd = ::mkstemp(temporary.data());
-	if (fd < 0)
+namespace {
+
+	// 0, or the error that stopped the write.
+	int WriteAll(int fd, std::string_view bytes)
 	{
-		ZV_CORE_ERROR("Could not write '{0}': {1}", path.string(), std::strerror(errno));
-		return false;
+		if (InjectedFailure(ReplaceStep::Write))
+			return errno;
+		size_t done = 0;
+		while (done < bytes.size())
+		{
+			const ssize_t wrote = ::write(fd, bytes.data() + done, std::min(bytes.size() - done, size_t(MaxChunk)));
+			if (wrote < 0 && errno == EINTR)
+				continue;
+			if (wrote < 0)
+				return errno;
+			if (wrote == 0)
+				return EIO;
+			done += size_t(wrote);
+		}
+		return 0;
 	}
 
-	size_t done = 0;
-	while (done < bytes.size())
+	// A rename reaches the disk only with the folder that records it. A file system that cannot
+	// sync folders at all says EINVAL: there is nothing more to do there.
+	int SyncFolder(const std::filesystem::path& file)
 	{
-		const ssize_t wrote = ::write(fd, bytes.data() + done, std::min(bytes.size() - done, size_t(MaxChunk)));
-		if (wrote < 0 && errno == EINTR)
-			continue;
-		if (wrote <= 0)
-			break;
-		done += size_t(wrote);
+		const std::filesystem::path parent = file.parent_path();
+		const int fd = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+		if (fd < 0)
+			return errno;
+		int error = 0;
+		if (InjectedFailure(ReplaceStep::SyncFolder) || ::fsync(fd) != 0)
+			error = errno == EINVAL ? 0 : errno;
+		::close(fd);
+		return error;
 	}
+
+}
+
+bool FileSystem::WriteReplacing(const std::filesystem::path& path, std::string_view bytes)
+{
+	const auto failed = [&](int error) {
+		ZV_CORE_ERROR("Could not write '{0}': {1}", path.string(), std::strerror(error));
+		return false;
+	};
+
+	std::string temporary = path.string() + ".XXXXXX";
+	const int fd = InjectedFailure(ReplaceStep::Open) ? -1 : ::mkstemp(temporary.data());
+	if (fd < 0)
+		return failed(errno);
+
+	int error = WriteAll(fd, bytes);
 	// mkstemp creates the file for its owner only: a replaced file keeps its mode, a new one is
 	// readable by all.
 	struct stat previous {};
 	const mode_t mode = ::stat(path.c_str(), &previous) == 0 ? (previous.st_mode & 07777) : 0644;
-	bool written = done == bytes.size() && ::fchmod(fd, mode) == 0;
-	const int error = written ? 0 : errno;
-	written = ::close(fd) == 0 && written;
-	if (!written || ::rename(temporary.c_str(), path.c_str()) != 0)
+	if (!error && ::fchmod(fd, mode) != 0)
+		error = errno;
+	if (!error && (InjectedFailure(ReplaceStep::SyncFile) || ::fsync(fd) != 0))
+		error = errno;
+	if (::close(fd) != 0 && !error)
+		error = errno;
+	if (!error && (InjectedFailure(ReplaceStep::Rename) || ::rename(temporary.c_str(), path.c_str()) != 0))
+		error = errno;
+	if (error)
 	{
-		ZV_CORE_ERROR("Could not write '{0}': {1}", path.string(), std::strerror(error ? error : errno));
+		// Until the rename the target is untouched.
 		::unlink(temporary.c_str());
-		return false;
+		return failed(error);
 	}
+	// The new contents are in place; they may not survive a power loss.
+	if (const int folderError = SyncFolder(path))
+		return failed(folderError);
 	return true;
+}
+
+void FileSystem::FailNextReplace(ReplaceStep step, int error)
+{
+	s_FailingStep = step;
+	s_FailingError = error;
 }
 
 uint64_t FileSystem::AddChangeListener(const ChangeListener& listener)

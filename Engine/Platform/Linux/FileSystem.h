@@ -43,6 +43,16 @@ private:
 	uint64_t m_Size = 0;
 };
 
+// The steps of FileSystem::WriteReplacing, in their order.
+enum class ReplaceStep : int32_t
+{
+	Open,       // the temporary file beside the target
+	Write,
+	SyncFile,
+	Rename,     // over the target
+	SyncFolder, // the folder that records the rename
+};
+
 // Plain files on disk. Returned buffers are new[] and belong to the caller (delete[]).
 class FileSystem
 {
@@ -59,8 +69,13 @@ public:
 	// Reads exactly `length` bytes from an open descriptor.
 	static bool ReadFully(int fd, void* buffer, int64_t length);
 	// Replaces the file's contents as a whole: the bytes go to a temporary file beside it, which
-	// is then renamed over it, so a failed write leaves the old file as it was. Logs a failure.
+	// is synced to the disk and renamed over it, then the folder is synced, so that neither a
+	// failed write nor a crash or power loss leaves anything but the old or the new contents.
+	// A failure is logged with the file and the system's reason, and the temporary file removed.
 	static bool WriteReplacing(const std::filesystem::path& path, std::string_view bytes);
+	// For tests: the next WriteReplacing fails at the step with the error, as if the system had
+	// reported it there.
+	static void FailNextReplace(ReplaceStep step, int error);
 
 	// Returns an id for RemoveChangeListener.
 	static uint64_t AddChangeListener(const ChangeListener& listener);

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
+#include <string_view>
 
 namespace Zelvane {
 
@@ -168,15 +168,23 @@ std::string VFS::ReadText(const std::string& path) const
 bool VFS::CopyToDisk(const std::string& path, bool overwrite) const
 {
 	const std::string name = Normalise(path);
-	if (!IsInPack(name))
+	const PackFile* pack = LookupPack(name);
+	if (!pack)
 		return false;
 	if (!StaysInsideFolder(name))
 	{
 		ZV_CORE_ERROR("[VFS] Refusing to copy '{0}': the name leaves the destination folder", name);
 		return false;
 	}
+	// When packs come first the pack is the truth, and a copy of another size was cut short (a
+	// full disk, a crash): it is made again rather than trusted.
 	if (DiskExists(name) && !overwrite)
-		return true;
+	{
+		std::error_code sizeError;
+		const uintmax_t size = std::filesystem::file_size(name, sizeError);
+		if (LookupOrder != VfsLookupOrder::PacksFirst || (!sizeError && size == pack->FindEntry(name).DataSize))
+			return true;
+	}
 
 	std::error_code error;
 	const std::filesystem::path parent = std::filesystem::path(name).parent_path();
@@ -187,17 +195,12 @@ bool VFS::CopyToDisk(const std::string& path, bool overwrite) const
 			return false;
 	}
 
-	uint64_t size = 0;
-	std::unique_ptr<uint8_t[]> data(ReadBytes(name, size));
+	// From the pack itself: with the disk first a read by name would give the old copy back.
+	uint32_t size = 0;
+	std::unique_ptr<uint8_t[]> data(pack->ReadBinary(name, size));
 	if (!data)
 		return false;
-
-	std::ofstream out(name, std::ios::binary | std::ios::trunc);
-	if (!out)
-		return false;
-	out.write(reinterpret_cast<const char*>(data.get()), std::streamsize(size));
-	out.close();
-	return bool(out);
+	return FileSystem::WriteReplacing(name, std::string_view(reinterpret_cast<const char*>(data.get()), size));
 }
 
 }

@@ -39,8 +39,9 @@ namespace {
 			FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory(stream, 0);
 			if (format == FIF_UNKNOWN)
 				format = FreeImage_GetFIFFromFilename(path);
+			// The fast inverse DCT leaves visible blocks and colours off by tens of levels.
 			if (format != FIF_UNKNOWN && FreeImage_FIFSupportsReading(format))
-				bitmap = FreeImage_LoadFromMemory(format, stream, 0);
+				bitmap = FreeImage_LoadFromMemory(format, stream, format == FIF_JPEG ? JPEG_ACCURATE : 0);
 			FreeImage_CloseMemory(stream);
 		}
 		delete[] bytes;
@@ -56,7 +57,10 @@ namespace {
 	// Converts to 32-bit RGBA in place of the given bitmap; null (bitmap freed) on failure.
 	FIBITMAP* ConvertTo32Bit(FIBITMAP* bitmap, const char* path)
 	{
-		if (FreeImage_GetImageType(bitmap) != FIT_BITMAP)
+		// 16-bit colour goes straight to 32 bits, which keeps each channel's high byte; the
+		// standard-type conversion refuses it.
+		const FREE_IMAGE_TYPE type = FreeImage_GetImageType(bitmap);
+		if (type != FIT_BITMAP && type != FIT_RGB16 && type != FIT_RGBA16)
 		{
 			FIBITMAP* standard = FreeImage_ConvertToStandardType(bitmap, TRUE);
 			FreeImage_Unload(bitmap);

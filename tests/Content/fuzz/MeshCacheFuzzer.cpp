@@ -32,8 +32,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		std::memcpy(file.data() + 4, &version, 4);
 	}
 	file.insert(file.end(), data + 1, data + size);
-	Zelvane::Ref<Zelvane::MeshSource> source = Zelvane::ReadMeshCache(file.data(), file.size());
-	if (source && source->Submeshes.empty())
+	Zelvane::Ref<Zelvane::MeshSource> source = Zelvane::ReadMeshCache(file.data(), file.size(), "fuzz.zvmesh");
+	if (!source)
+		return 0;
+	if (source->Submeshes.empty())
 		__builtin_trap(); // the constructor always leaves one
+	// What the renderer draws as stored: every range and every index lies inside its list.
+	for (const Zelvane::Submesh& submesh : source->Submeshes)
+		if (uint64_t(submesh.BaseIndex) + submesh.IndexCount > source->Indices.size())
+			__builtin_trap();
+	for (uint32_t index : source->Indices)
+		if (index >= source->Vertices.size())
+			__builtin_trap();
 	return 0;
 }
