@@ -7,8 +7,8 @@
 #include "support/FakeDevice.h"
 
 #include "Core/Log.h"
-#include "Renderer2D/Font.h"
-#include "Renderer2D/FontAtlas.h"
+#include "Content/Font.h"
+#include "Content/FontAtlas.h"
 #include "Renderer2D/Renderer2D.h"
 #include "Renderer2D/Renderer2DData.h"
 #include "Renderer/RendererAPI.h"

@@ -11,11 +11,11 @@ seed_font="${4:-}"
 
 sources=(
   "$root/tests/Renderer2D/fuzz/FontFileFuzzer.cpp"
-  "$root/Engine/Renderer2D/Font.cpp"
-  "$root/Engine/Renderer2D/FontGeometry.cpp"
-  "$root/Engine/Renderer2D/FontAtlas.cpp"
-  "$root/Engine/Renderer2D/MSDF/MsdfShape.cpp"
-  "$root/Engine/Renderer2D/MSDF/MsdfGenerator.cpp"
+  "$root/Engine/Content/Font.cpp"
+  "$root/Engine/Content/FontGeometry.cpp"
+  "$root/Engine/Content/FontAtlas.cpp"
+  "$root/Engine/Content/MSDF/MsdfShape.cpp"
+  "$root/Engine/Content/MSDF/MsdfGenerator.cpp"
   "$root/Engine/System/File/VFS.cpp"
   "$root/Engine/System/File/PackFile.cpp"
   "$root/Engine/Platform/Linux/FileSystem.cpp"
@@ -24,8 +24,8 @@ sources=(
   "$root/Engine/Core/Log.cpp"
   "$root/Engine/Core/ConsoleSink.cpp"
 )
-headers=("$root"/Engine/Renderer2D/Font.h "$root"/Engine/Renderer2D/FontGeometry.h "$root"/Engine/Renderer2D/FontAtlas.h
-  "$root"/Engine/Renderer2D/MSDF/*.h)
+headers=("$root"/Engine/Content/Font.h "$root"/Engine/Content/FontGeometry.h "$root"/Engine/Content/FontAtlas.h
+  "$root"/Engine/Content/MSDF/*.h)
 fuzzer="$out/FontFileFuzzer"
 if fuzz_needs_build "$fuzzer" "${sources[@]}" "${headers[@]}"; then
   echo "Building $fuzzer"

@@ -2,7 +2,7 @@
 
 #include "Audio/AudioClip.h"
 #include "Core/Log.h"
-#include "Renderer2D/Font.h"
+#include "Content/Font.h"
 #include "Renderer/RendererAPI.h"
 #include "Renderer/Shader.h"
 #include "Renderer/Texture.h"

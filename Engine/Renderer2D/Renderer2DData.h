@@ -2,7 +2,7 @@
 
 #include "Renderer/Buffer.h"
 #include "Renderer/CommandBuffer.h"
-#include "Renderer2D/Font.h"
+#include "Content/Font.h"
 #include "Renderer/Pipeline.h"
 #include "Renderer2D/Renderer2D.h"
 #include "Renderer/Shader.h"

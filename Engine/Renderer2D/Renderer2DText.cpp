@@ -2,7 +2,7 @@
 #include "Renderer2D/Renderer2DData.h"
 
 #include "Core/Profiling.h"
-#include "Renderer2D/Font.h"
+#include "Content/Font.h"
 
 #include <algorithm>
 #include <bit>

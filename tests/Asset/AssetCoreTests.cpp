@@ -7,7 +7,7 @@
 #include "Content/Material.h"
 #include "Content/Mesh.h"
 #include "ECS/Scene.h"
-#include "Renderer2D/Font.h"
+#include "Content/Font.h"
 #include "Renderer/Shader.h"
 #include "Renderer/Texture.h"
 

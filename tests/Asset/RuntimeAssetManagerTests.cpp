@@ -6,7 +6,7 @@
 #include "Audio/AudioClip.h"
 #include "Content/Mesh.h"
 #include "Platform/Linux/FileSystem.h"
-#include "Renderer2D/Font.h"
+#include "Content/Font.h"
 #include "Renderer/Texture.h"
 #include "support/ScopedRendererAPI.h"
 

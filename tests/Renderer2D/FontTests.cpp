@@ -4,9 +4,9 @@
 #include "support/ScopedRendererAPI.h"
 #include "support/ScratchFolder.h"
 
-#include "Renderer2D/Font.h"
-#include "Renderer2D/FontAtlas.h"
-#include "Renderer2D/MSDF/MsdfGenerator.h"
+#include "Content/Font.h"
+#include "Content/FontAtlas.h"
+#include "Content/MSDF/MsdfGenerator.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

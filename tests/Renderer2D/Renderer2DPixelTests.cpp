@@ -3,8 +3,8 @@
 #include "support/GLTestContext.h"
 
 #include "Platform/OpenGL/GLFramebuffer.h"
-#include "Renderer2D/Font.h"
-#include "Renderer2D/MSDF/MsdfGenerator.h"
+#include "Content/Font.h"
+#include "Content/MSDF/MsdfGenerator.h"
 #include "Renderer2D/Renderer2D.h"
 #include "Renderer2D/Renderer2DData.h"
 

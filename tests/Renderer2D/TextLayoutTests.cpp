@@ -5,7 +5,7 @@
 #include "ECS/Components.h"
 #include "ECS/Entity.h"
 #include "ECS/Scene.h"
-#include "Renderer2D/Font.h"
+#include "Content/Font.h"
 #include "Renderer2D/Renderer2D.h"
 #include "Renderer2D/Renderer2DData.h"
 

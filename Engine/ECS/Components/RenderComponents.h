@@ -7,7 +7,7 @@
 #include "Content/Mesh.h"
 #include "Core/Ref.h"
 #include "ECS/SceneCamera.h"
-#include "Renderer2D/Font.h"
+#include "Content/Font.h"
 #include "Renderer2D/SpriteComponent.h"
 #include "Renderer/Texture.h"
 

@@ -3,7 +3,7 @@
 #include "Asset/Asset.h"
 #include "Core/Ref.h"
 #include "Core/UUID.h"
-#include "Renderer2D/Font.h"
+#include "Content/Font.h"
 #include "Renderer/Texture.h"
 
 #include <glm/glm.hpp>

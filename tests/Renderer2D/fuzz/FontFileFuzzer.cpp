@@ -1,8 +1,8 @@
 // libFuzzer target for font loading: the input is the whole font file, read through the VFS
 // from a memory file, outlined by FreeType and turned into a distance-field atlas.
 
-#include "Renderer2D/Font.h"
-#include "Renderer2D/FontAtlas.h"
+#include "Content/Font.h"
+#include "Content/FontAtlas.h"
 #include "Renderer/Texture.h"
 
 #include <sys/mman.h>

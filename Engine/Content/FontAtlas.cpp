@@ -1,6 +1,6 @@
-#include "Renderer2D/FontAtlas.h"
+#include "Content/FontAtlas.h"
 
-#include "Renderer2D/MSDF/MsdfGenerator.h"
+#include "Content/MSDF/MsdfGenerator.h"
 
 #include <stb/stb_rect_pack.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // Packing glyph boxes into one square atlas and filling it with their distance fields.
-#include "Renderer2D/FontGeometry.h"
+#include "Content/FontGeometry.h"
 
 #include <cstdint>
 #include <vector>

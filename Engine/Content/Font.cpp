@@ -1,8 +1,8 @@
-#include "Renderer2D/Font.h"
+#include "Content/Font.h"
 
 #include "Core/Log.h"
-#include "Renderer2D/FontAtlas.h"
-#include "Renderer2D/MSDF/MsdfGenerator.h"
+#include "Content/FontAtlas.h"
+#include "Content/MSDF/MsdfGenerator.h"
 #include "Renderer/Texture.h"
 #include "System/File/VFS.h"
 

@@ -3,7 +3,7 @@
 // Multi-channel signed distance fields of glyph outlines: outline in, RGB8 field out. The three
 // channels hold distances to differently coloured edges, so that the median of the channels
 // keeps corners sharp where a single distance would round them.
-#include "Renderer2D/MSDF/MsdfShape.h"
+#include "Content/MSDF/MsdfShape.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 // Glyph outlines, metrics and kerning of a font in em units (1 em = the font's units per em),
 // and where each glyph sits in the font's distance-field atlas.
-#include "Renderer2D/MSDF/MsdfShape.h"
+#include "Content/MSDF/MsdfShape.h"
 
 #include <cstddef>
 #include <cstdint>

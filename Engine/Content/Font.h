@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Asset/Asset.h"
-#include "Renderer2D/FontGeometry.h"
+#include "Content/FontGeometry.h"
 
 #include <filesystem>
 #include <memory>

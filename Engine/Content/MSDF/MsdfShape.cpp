@@ -1,5 +1,5 @@
-#include "Renderer2D/MSDF/MsdfShape.h"
-#include "Renderer2D/MSDF/MsdfGenerator.h"
+#include "Content/MSDF/MsdfShape.h"
+#include "Content/MSDF/MsdfGenerator.h"
 
 #include <algorithm>
 #include <utility>

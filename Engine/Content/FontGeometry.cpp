@@ -1,4 +1,4 @@
-#include "Renderer2D/FontGeometry.h"
+#include "Content/FontGeometry.h"
 
 #include "Core/Log.h"
 

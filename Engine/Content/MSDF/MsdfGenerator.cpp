@@ -1,4 +1,4 @@
-#include "Renderer2D/MSDF/MsdfGenerator.h"
+#include "Content/MSDF/MsdfGenerator.h"
 
 #include <algorithm>
 #include <cmath>
