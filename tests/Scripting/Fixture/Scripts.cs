@@ -227,7 +227,7 @@ public class Painter : Entity
 	}
 }
 
-// Loops for the call benchmarks: an empty native call against a transform read through the wrappers.
+// Loops for the call benchmarks: an empty native call against property round trips through the wrappers.
 public static unsafe class CallLoops
 {
 	public static delegate* unmanaged<void> EmptyNative_Native;
@@ -244,6 +244,25 @@ public static unsafe class CallLoops
 		float sum = 0.0f;
 		for (int i = 0; i < count; i++)
 			sum += transform.Translation.X;
+		return (int)sum;
+	}
+
+	// Returns the count when the colour arrived; the loop does nothing but the sets.
+	public static int SpriteColorSets(string entityName, int count)
+	{
+		var sprite = Entity.FindEntityByName(entityName).GetComponent<SpriteComponent>();
+		var color = new Color(0.25f, 0.5f, 0.75f);
+		for (int i = 0; i < count; i++)
+			sprite.Color = color;
+		return sprite.Color == color ? count : 0;
+	}
+
+	public static int OrthographicSizeReads(string entityName, int count)
+	{
+		var camera = Entity.FindEntityByName(entityName).GetComponent<CameraComponent>();
+		float sum = 0.0f;
+		for (int i = 0; i < count; i++)
+			sum += camera.OrthographicSize;
 		return (int)sum;
 	}
 }
