@@ -1,8 +1,9 @@
 // Script call costs, each against a reference measured in the same run:
 // - one lifecycle call (OnUpdate of an empty method) against an empty call through an unmanaged
 //   function pointer into managed code;
-// - a transform read from C# (TransformComponent_GetTranslation through its wrapper) against an
-//   empty unmanaged call from C# into native code;
+// - a transform read from C# (TransformComponent_GetTranslation through its wrapper), a sprite
+//   colour set and a camera orthographic size get (the last two timed in turn with the
+//   reference), each against an empty unmanaged call from C# into native code;
 // - one frame of 10,000 scripted entities against the managed calls it makes (OnUpdate and the
 //   coroutine tick of each entity) called bare.
 #include "MedianRatio.h"
@@ -16,9 +17,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <map>
 
@@ -94,6 +97,49 @@ namespace {
 		state.SetItemsProcessed(state.iterations() * CallsPerLoop);
 	}
 
+	// A C# loop over a component property of one entity among 1,000, timed in turn with the C#
+	// loop of empty native calls in every iteration, so that both see the same state of the shared
+	// machine; their ratio becomes the counter. The script's result tells whether its calls arrived.
+	void PropertyLoop(benchmark::State& state, const char* method, const char* counter, const std::function<void(Entity&)>& make)
+	{
+		using Clock = std::chrono::steady_clock;
+		Ref<Scene> scene = Ref<Scene>::Create();
+		for (int i = 0; i < 1000; ++i)
+			scene->CreateEntity("Filler");
+		Entity target = scene->CreateEntity("Target");
+		make(target);
+		ScriptEngine::SetSceneContext(scene);
+		const Coral::Type loops = ScriptEngine::GetData()->AppAssembly->GetType("Fixture.CallLoops");
+		const Coral::MethodName name(method), empty("EmptyNativeCalls");
+		Coral::ScopedString targetName("Target");
+		int32_t result = 0;
+		Clock::duration measured{}, reference{};
+		for (auto _ : state)
+		{
+			const auto start = Clock::now();
+			loops.InvokeStaticMethod(empty, CallsPerLoop);
+			const auto middle = Clock::now();
+			result = loops.InvokeStaticMethodRet<int32_t>(name, targetName.Get(), CallsPerLoop);
+			measured += Clock::now() - middle;
+			reference += middle - start;
+		}
+		if (result != CallsPerLoop)
+			state.SkipWithError("the script's calls did not arrive");
+		ScriptEngine::SetSceneContext(nullptr);
+		state.counters[counter] = double(measured.count()) / double(reference.count());
+	}
+
+	void BM_SpriteColorSetFromCSharp(benchmark::State& state)
+	{
+		PropertyLoop(state, "SpriteColorSets", "SpriteColorSetOverEmptyCall", [](Entity& target) { target.AddComponent<SpriteComponent>(); });
+	}
+
+	void BM_OrthographicSizeGetFromCSharp(benchmark::State& state)
+	{
+		PropertyLoop(state, "OrthographicSizeReads", "OrthographicSizeGetOverEmptyCall",
+			[](Entity& target) { target.AddComponent<CameraComponent>().Camera.OrthographicSize = 1.0f; });
+	}
+
 	// 10,000 scripted entities of a running scene, started and given their first update.
 	class ScriptedScene
 	{
@@ -158,7 +204,7 @@ namespace {
 			}
 	}
 
-	class RatioReporter : public Bench::PlainReporter
+	class RatioReporter : public Bench::CounterReporter
 	{
 	public:
 		void ReportRuns(const std::vector<Run>& runs) override
@@ -167,7 +213,7 @@ namespace {
 			for (const Run& run : runs)
 				if (run.aggregate_name.empty() ? !Times.contains(run.run_name.function_name) : run.aggregate_name == "median")
 					Times[run.run_name.function_name] = run.GetAdjustedRealTime();
-			ConsoleReporter::ReportRuns(runs);
+			CounterReporter::ReportRuns(runs);
 		}
 		std::map<std::string, double> Times;
 	};
@@ -178,6 +224,8 @@ BENCHMARK(BM_EmptyUnmanagedCall);
 BENCHMARK(BM_LifecycleOnUpdate);
 BENCHMARK(BM_EmptyNativeCallFromCSharp)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TranslationReadFromCSharp)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SpriteColorSetFromCSharp)->Unit(benchmark::kMicrosecond)->Repetitions(9);
+BENCHMARK(BM_OrthographicSizeGetFromCSharp)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 BENCHMARK(BM_BareCallsOf10000ScriptedEntities)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameOf10000ScriptedEntities)->Unit(benchmark::kMillisecond);
 
@@ -207,6 +255,15 @@ int main(int argc, char** argv)
 	};
 	ratio("OnUpdate call / empty unmanaged call", "BM_LifecycleOnUpdate", "BM_EmptyUnmanagedCall", 3.0);
 	ratio("transform read from C# / empty unmanaged call from C#", "BM_TranslationReadFromCSharp", "BM_EmptyNativeCallFromCSharp", 3.0);
+	const auto counted = [&](const char* name, const char* counter, double limit) {
+		const double value = reporter.MedianOf(counter);
+		const bool ok = value > 0.0 && value <= limit;
+		std::printf("ratio %s: %.2fx (limit %gx) %s\n", name, value, limit, ok ? "ok" : "over");
+		if (!ok)
+			result = 2;
+	};
+	counted("sprite colour set from C# / empty unmanaged call from C#", "SpriteColorSetOverEmptyCall", 3.0);
+	counted("camera orthographic size get from C# / empty unmanaged call from C#", "OrthographicSizeGetOverEmptyCall", 3.0);
 	ratio("frame of 10000 scripted entities / their bare managed calls", "BM_FrameOf10000ScriptedEntities", "BM_BareCallsOf10000ScriptedEntities", 3.0);
 	ScriptEngine::Shutdown();
 	Log::Shutdown();

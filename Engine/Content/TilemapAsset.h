@@ -20,7 +20,23 @@ public:
 	AssetType GetAssetType() const override { return GetStaticType(); }
 
 	std::unordered_map<uint64_t, AssetHandle> Cells; // absent cells are empty
-	bool Modified = false;
+	bool Modified = false; // changed at run time since it was read
+
+	// Tile 0 empties the cell.
+	void SetTile(int32_t x, int32_t y, AssetHandle tile)
+	{
+		if (tile == 0)
+			Cells.erase(TilemapCellKey(x, y));
+		else
+			Cells.insert_or_assign(TilemapCellKey(x, y), tile);
+		Modified = true;
+	}
+
+	void Clear()
+	{
+		Cells.clear();
+		Modified = true;
+	}
 };
 
 }

@@ -3,12 +3,13 @@ using ZelvaneEngine;
 namespace Sample;
 
 // Moves the player with the arrow keys; Space drops a marker where the player stands, C rings
-// the player's own sound once and R goes to the 3D room.
+// the player's own sound once, T tints the player green and back, and R goes to the 3D room.
 public class Player : Entity
 {
 	public float Speed = 4.0f;
 
 	private int m_Spawned;
+	private bool m_Tinted;
 
 	private void OnUpdate()
 	{
@@ -38,6 +39,12 @@ public class Player : Entity
 
 		if (Input.IsKeyPressed(KeyCode.R))
 			SceneManager.LoadSceneAsync("Assets/Scenes/Room.zelvane");
+
+		if (Input.IsKeyPressed(KeyCode.T))
+		{
+			m_Tinted = !m_Tinted;
+			GetComponent<SpriteComponent>().Color = m_Tinted ? new Color(0.3f, 1.0f, 0.3f) : Color.White;
+		}
 
 		if (Input.IsKeyPressed(KeyCode.C))
 		{

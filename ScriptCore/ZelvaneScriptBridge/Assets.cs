@@ -25,6 +25,7 @@ public sealed class Texture : AssetReference { public Texture() { } public Textu
 public sealed class Material : AssetReference { public Material() { } public Material(ulong handle) { Handle = handle; } }
 public sealed class MeshAsset : AssetReference { public MeshAsset() { } public MeshAsset(ulong handle) { Handle = handle; } }
 public sealed class Font : AssetReference { public Font() { } public Font(ulong handle) { Handle = handle; } }
+public sealed class RenderTexture : AssetReference { public RenderTexture() { } public RenderTexture(ulong handle) { Handle = handle; } }
 
 // Shows a non-public field in the editor.
 [AttributeUsage(AttributeTargets.Field)]

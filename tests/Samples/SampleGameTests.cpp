@@ -173,6 +173,67 @@ TEST_F(SampleGame, PlaysFromItsPackAndTheArrowKeysMoveThePlayer)
 	ExpectNoErrors(log);
 }
 
+// T has the player's script tint its sprite green, which the game view shows at once; T again
+// takes the tint off.
+TEST_F(SampleGame, TKeyTintsThePlayersSprite)
+{
+	LogCapture log;
+	const RendererAPIType previousAPI = CurrentRendererAPI;
+	std::unique_ptr<Application> application = StartPackedSample();
+	ASSERT_TRUE(application);
+	auto* runtime = static_cast<Runtime*>(application.get());
+	ASSERT_TRUE(runtime->IsRunning() && runtime->GetRuntimeLayer());
+	RuntimeLayer& layer = *runtime->GetRuntimeLayer();
+	GLFWwindow* window = static_cast<GLFWwindow*>(application->GetWindow().GetNativeWindow());
+	glfwSetWindowSize(window, 320, 240);
+	DrivenInput input(window);
+	InputManager::SetInputSource(&input);
+
+	// The colour at the player's centre in the game view.
+	auto playerPixel = [&] {
+		Scene& scene = *layer.GetActiveScene();
+		Framebuffer& viewport = *layer.GetViewportFramebuffer();
+		const FramebufferSpecification& size = viewport.GetSpecification();
+		glm::mat4 viewProjection;
+		if (!scene.GetPrimaryCameraViewProjection(viewProjection))
+			return glm::vec4(-1.0f);
+		const glm::vec3 at = scene.GetEntityByName("Player").GetComponent<TransformComponent>().Translation;
+		const glm::vec4 clip = viewProjection * glm::vec4(at, 1.0f);
+		const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+		return viewport.ReadPixelFloat(0, int((ndc.x * 0.5f + 0.5f) * float(size.Width)), int((ndc.y * 0.5f + 0.5f) * float(size.Height)));
+	};
+	glm::vec4 plain(0.0f), tinted(0.0f), untinted(0.0f), tint(0.0f);
+	application->PushLayer(new FrameDriver([&](int frame) {
+		input.HeldKey = frame == 21 || frame == 31 ? GLFW_KEY_T : 0;
+		if (frame == 20)
+			plain = playerPixel();
+		if (frame == 25)
+		{
+			tinted = playerPixel();
+			tint = layer.GetActiveScene()->GetEntityByName("Player").GetComponent<SpriteComponent>().Color;
+		}
+		if (frame == 35)
+		{
+			untinted = playerPixel();
+			application->Close();
+		}
+	}));
+	application->Run();
+
+	EXPECT_EQ(tint, glm::vec4(0.3f, 1.0f, 0.3f, 1.0f));
+	EXPECT_GT(plain.r, 0.5f) << "orange before";
+	EXPECT_GT(plain.r, plain.g);
+	EXPECT_LT(tinted.r, plain.r * 0.6f) << "red mostly taken out";
+	EXPECT_GT(tinted.g, tinted.r);
+	EXPECT_NEAR(tinted.g, plain.g, 0.03f) << "green kept";
+	EXPECT_NEAR(untinted.r, plain.r, 0.03f) << "the second T takes the tint off";
+
+	InputManager::SetInputSource(nullptr);
+	application.reset();
+	CurrentRendererAPI = previousAPI;
+	ExpectNoErrors(log);
+}
+
 // R takes the sample to its 3D room, which the player draws through its real passes: the cube is
 // lit by the room's two lights, and picking at its centre finds its entity.
 TEST_F(SampleGame, RKeyOpensTheRoomWhoseCubeIsDrawnLitAndPicked)

@@ -1,7 +1,10 @@
 // The script API as a game uses it: C# scripts of the fixture game calling the engine.
+#include "Content/TileAsset.h"
+#include "Content/TilemapAsset.h"
 #include "Window/InputManager.h"
 #include "ScriptTestSupport.h"
 #include "support/FakeInputSource.h"
+#include "support/HeadlessProject.h"
 
 #include <GLFW/glfw3.h>
 
@@ -71,4 +74,52 @@ TEST_F(ScriptApi, PlayerMovesSpawnsParentsDestroysAndMessages)
 	FrameWith({ GLFW_KEY_D });
 	EXPECT_FALSE(m_Scene->GetEntityByName("Bullet"));
 	EXPECT_EQ(player.GetChildCount(), 0u);
+}
+
+namespace {
+
+	// With a project whose tilemap and 3-tile palette (tiles 11 to 13) the scene's map uses.
+	class ScriptedRendering : public RunningScene
+	{
+	protected:
+		Testing::HeadlessProject m_Project;
+		Ref<TilemapAsset> m_Map = m_Project.Add<TilemapAsset>(500);
+		Ref<TilePaletteAsset> m_Palette = m_Project.Add<TilePaletteAsset>(600);
+	};
+
+}
+
+TEST_F(ScriptedRendering, AScriptChangesEachRenderingComponent)
+{
+	m_Palette->Tiles = { 11, 12, 13 };
+	Add(1, { { "Fixture.Painter", true } }, "Painter");
+	Entity camera = m_Scene->CreateEntity("Camera");
+	camera.AddComponent<CameraComponent>().Camera.SetViewportSize(100, 100);
+	Entity lamp = m_Scene->CreateEntity("Lamp");
+	lamp.AddComponent<PointLightComponent>();
+	Entity hero = m_Scene->CreateEntity("Hero");
+	hero.AddComponent<SpriteAnimationComponent>();
+	Entity line = m_Scene->CreateEntity("Line");
+	line.AddComponent<LineRendererComponent>();
+	Entity label = m_Scene->CreateEntity("Label");
+	label.AddComponent<TextComponent>();
+	Entity map = m_Scene->CreateEntity("Map");
+	map.AddComponent<TilemapComponent>().TilemapData = 500;
+	map.GetComponent<TilemapComponent>().Palette = 600;
+	Start();
+	TakeCalls();
+	Frame();
+
+	EXPECT_EQ(TakeCalls(), "Painted:20:(1, 0.5, 0.25):(0, 1, 0, 0.5):(0.25, 0, 0.5, 0.5):3:(-1, -1, -1):Score: 10:1,2,-1:True");
+	const SceneCamera& view = camera.GetComponent<CameraComponent>().Camera;
+	EXPECT_EQ(view.OrthographicSize, 20.0f);
+	EXPECT_FLOAT_EQ(view.GetProjection()[1][1], 0.1f) << "the projection was rebuilt: 2 / size";
+	EXPECT_EQ(lamp.GetComponent<PointLightComponent>().Color, glm::vec3(1.0f, 0.5f, 0.25f));
+	EXPECT_EQ(hero.GetComponent<SpriteComponent>().Color, glm::vec4(0.0f, 1.0f, 0.0f, 0.5f));
+	EXPECT_EQ(hero.GetComponent<SpriteComponent>().UVRect, glm::vec4(0.25f, 0.0f, 0.5f, 0.5f)) << "frame 5 of the 4 x 2 sheet";
+	EXPECT_EQ(line.GetComponent<LineRendererComponent>().Positions,
+		(std::vector<glm::vec3>{ glm::vec3(0.0f), glm::vec3(-1.0f), glm::vec3(4.0f, 5.0f, 6.0f) }));
+	EXPECT_EQ(label.GetComponent<TextComponent>().Text, "Score: 10");
+	EXPECT_EQ(m_Map->Cells, (std::unordered_map<uint64_t, AssetHandle>{ { TilemapCellKey(0, 0), 12 }, { TilemapCellKey(-1, 0), 13 } }));
+	EXPECT_TRUE(m_Map->Modified);
 }

@@ -150,7 +150,9 @@ TEST(ScriptCallTable, TheFamiliesWithBodiesAreRegistered)
 		if (entry.Registered)
 			registered.insert(entry.Family);
 	const std::set<std::string> expected = { "Application", "Component", "Console", "Cursor", "Debug", "Entity", "Input", "LayerMask",
-		"Localization", "SceneManager", "Screen", "Time", "TransformComponent" };
+		"Localization", "SceneManager", "Screen", "Time", "TransformComponent", "CameraComponent", "DirectionalLightComponent",
+		"PointLightComponent", "SpotLightComponent", "SpriteComponent", "SpriteAnimationComponent", "CircleComponent",
+		"LineRendererComponent", "TextComponent", "TilemapComponent" };
 	for (const std::string& family : expected)
 		EXPECT_TRUE(registered.count(family)) << family;
 }

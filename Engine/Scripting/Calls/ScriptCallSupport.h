@@ -74,6 +74,36 @@ T* GetScriptComponent(UUID id)
 	return GetScriptComponentByLookUp<T>(context, id);
 }
 
+// A field of the entity's T; the fallback without a scene, the entity or its T. The fallback is
+// made from 0 rather than defaulted, since a defaulted UUID is a new random one.
+template<typename T, typename V>
+V ReadScriptField(UUID id, V T::*field, V fallback = V(0))
+{
+	const T* component = GetScriptComponent<T>(id);
+	return component ? component->*field : fallback;
+}
+
+// Stores the value in the entity's T; nothing without a scene, the entity or its T.
+template<typename T, typename V>
+void WriteScriptField(UUID id, V T::*field, V value)
+{
+	if (T* component = GetScriptComponent<T>(id))
+		component->*field = value;
+}
+
+// A vector that a script passes. The managed side writes it field by field, and one wide load
+// over several narrow stores must wait for them to reach memory, so the fields are loaded one by
+// one (volatile keeps the compiler from merging the loads).
+template<int N>
+glm::vec<N, float> ReadScriptVector(const glm::vec<N, float>* vector)
+{
+	const volatile float* fields = &(*vector)[0];
+	glm::vec<N, float> value;
+	for (int i = 0; i < N; ++i)
+		value[i] = fields[i];
+	return value;
+}
+
 // A script's text as UTF-8; a null text is the empty string.
 inline std::string ToNativeString(const Coral::String& text) { return text.ToUTF8(); }
 // A new host string for a result; the managed side frees it.

@@ -191,7 +191,43 @@ public class Listener : Entity
 	public void Say(string text) => Recorder.Add($"Said:{ID}:{text}");
 }
 
-// Loops for the call benchmarks: an empty native call against a transform read through the wrappers.
+// Changes one field of each rendering component at its first update and reads them back.
+public class Painter : Entity
+{
+	private bool m_Done;
+
+	private void OnUpdate()
+	{
+		if (m_Done)
+			return;
+		m_Done = true;
+		var camera = FindEntityByName("Camera").GetComponent<CameraComponent>();
+		camera.OrthographicSize = 20.0f;
+		var lamp = FindEntityByName("Lamp").GetComponent<PointLightComponent>();
+		lamp.Color = new Vector3(1.0f, 0.5f, 0.25f);
+		var hero = FindEntityByName("Hero");
+		var sprite = hero.GetComponent<SpriteComponent>();
+		sprite.Color = new Color(0.0f, 1.0f, 0.0f, 0.5f);
+		var walk = hero.GetComponent<SpriteAnimationComponent>();
+		walk.Playing = false;
+		walk.Columns = 4;
+		walk.Rows = 2;
+		walk.StartFrame = 5;
+		var line = FindEntityByName("Line").GetComponent<LineRendererComponent>();
+		line.SetPositions(new[] { new Vector3(0.0f, 0.0f, 0.0f), new Vector3(1.0f, 2.0f, 3.0f), new Vector3(4.0f, 5.0f, 6.0f) });
+		line.SetPosition(1, new Vector3(-1.0f, -1.0f, -1.0f));
+		var label = FindEntityByName("Label").GetComponent<TextComponent>();
+		label.Text = "Score: 10";
+		var map = FindEntityByName("Map").GetComponent<TilemapComponent>();
+		map.SetTile(0, 0, 1);
+		map.SetTile(-1, 0, 2);
+		map.SetTile(0, -1, 9); // past the palette
+		Recorder.Add($"Painted:{camera.OrthographicSize}:{lamp.Color}:{sprite.Color}:{sprite.UVRect}:{line.PositionCount}:{line.GetPosition(1)}:" +
+			$"{label.Text}:{map.GetTile(0, 0)},{map.GetTile(-1, 0)},{map.GetTile(0, -1)}:{hero.GetComponent<CameraComponent>() == null}");
+	}
+}
+
+// Loops for the call benchmarks: an empty native call against property round trips through the wrappers.
 public static unsafe class CallLoops
 {
 	public static delegate* unmanaged<void> EmptyNative_Native;
@@ -208,6 +244,25 @@ public static unsafe class CallLoops
 		float sum = 0.0f;
 		for (int i = 0; i < count; i++)
 			sum += transform.Translation.X;
+		return (int)sum;
+	}
+
+	// Returns the count when the colour arrived; the loop does nothing but the sets.
+	public static int SpriteColorSets(string entityName, int count)
+	{
+		var sprite = Entity.FindEntityByName(entityName).GetComponent<SpriteComponent>();
+		var color = new Color(0.25f, 0.5f, 0.75f);
+		for (int i = 0; i < count; i++)
+			sprite.Color = color;
+		return sprite.Color == color ? count : 0;
+	}
+
+	public static int OrthographicSizeReads(string entityName, int count)
+	{
+		var camera = Entity.FindEntityByName(entityName).GetComponent<CameraComponent>();
+		float sum = 0.0f;
+		for (int i = 0; i < count; i++)
+			sum += camera.OrthographicSize;
 		return (int)sum;
 	}
 }
