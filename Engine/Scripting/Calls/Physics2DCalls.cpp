@@ -47,56 +47,43 @@ namespace {
 			entity.GetScene()->RecreateBody2D(entity);
 	}
 
-	// Material fields belong to a base of T: name T and V at the call, so the pointer converts.
-	template<typename T, typename V>
-	V Read(uint64_t entityID, V T::*field)
-	{
-		const T* component = GetScriptComponent<T>(entityID);
-		return component ? component->*field : V{};
-	}
-
-	template<typename T, typename V>
-	void Write(uint64_t entityID, V T::*field, V value)
-	{
-		if (T* component = GetScriptComponent<T>(entityID))
-			component->*field = value;
-	}
-
 }
+
+// Material fields belong to a base of each collider: the calls name T and V, so the pointer converts.
 
 // BoxCollider2DComponent
 
-bool BoxCollider2DComponent_GetIsTrigger(uint64_t entityID) { ZV_PROFILE_FUNC(); return Read(entityID, &BoxCollider2DComponent::IsTrigger); }
+bool BoxCollider2DComponent_GetIsTrigger(uint64_t entityID) { ZV_PROFILE_FUNC(); return ReadScriptField(entityID, &BoxCollider2DComponent::IsTrigger); }
 void BoxCollider2DComponent_SetIsTrigger(uint64_t entityID, bool value) { ZV_PROFILE_FUNC(); SetIsTrigger<BoxCollider2DComponent>(entityID, value); }
-void BoxCollider2DComponent_GetOffset(uint64_t entityID, glm::vec2* out) { ZV_PROFILE_FUNC(); *out = Read(entityID, &BoxCollider2DComponent::Offset); }
-void BoxCollider2DComponent_GetSize(uint64_t entityID, glm::vec2* out) { ZV_PROFILE_FUNC(); *out = Read(entityID, &BoxCollider2DComponent::Size); }
-float BoxCollider2DComponent_GetDensity(uint64_t entityID) { ZV_PROFILE_FUNC(); return Read<BoxCollider2DComponent, float>(entityID, &BoxCollider2DComponent::Density); }
-float BoxCollider2DComponent_GetFriction(uint64_t entityID) { ZV_PROFILE_FUNC(); return Read<BoxCollider2DComponent, float>(entityID, &BoxCollider2DComponent::Friction); }
-float BoxCollider2DComponent_GetRestitution(uint64_t entityID) { ZV_PROFILE_FUNC(); return Read<BoxCollider2DComponent, float>(entityID, &BoxCollider2DComponent::Restitution); }
-float BoxCollider2DComponent_GetRestitutionThreshold(uint64_t entityID) { ZV_PROFILE_FUNC(); return Read<BoxCollider2DComponent, float>(entityID, &BoxCollider2DComponent::RestitutionThreshold); }
-void BoxCollider2DComponent_SetOffset(uint64_t entityID, const glm::vec2* value) { ZV_PROFILE_FUNC(); Write(entityID, &BoxCollider2DComponent::Offset, *value); }
-void BoxCollider2DComponent_SetSize(uint64_t entityID, const glm::vec2* value) { ZV_PROFILE_FUNC(); Write(entityID, &BoxCollider2DComponent::Size, *value); }
-void BoxCollider2DComponent_SetDensity(uint64_t entityID, float value) { ZV_PROFILE_FUNC(); Write<BoxCollider2DComponent, float>(entityID, &BoxCollider2DComponent::Density, value); }
-void BoxCollider2DComponent_SetFriction(uint64_t entityID, float value) { ZV_PROFILE_FUNC(); Write<BoxCollider2DComponent, float>(entityID, &BoxCollider2DComponent::Friction, value); }
-void BoxCollider2DComponent_SetRestitution(uint64_t entityID, float value) { ZV_PROFILE_FUNC(); Write<BoxCollider2DComponent, float>(entityID, &BoxCollider2DComponent::Restitution, value); }
-void BoxCollider2DComponent_SetRestitutionThreshold(uint64_t entityID, float value) { ZV_PROFILE_FUNC(); Write<BoxCollider2DComponent, float>(entityID, &BoxCollider2DComponent::RestitutionThreshold, value); }
+void BoxCollider2DComponent_GetOffset(uint64_t entityID, glm::vec2* out) { ZV_PROFILE_FUNC(); *out = ReadScriptField(entityID, &BoxCollider2DComponent::Offset); }
+void BoxCollider2DComponent_GetSize(uint64_t entityID, glm::vec2* out) { ZV_PROFILE_FUNC(); *out = ReadScriptField(entityID, &BoxCollider2DComponent::Size); }
+float BoxCollider2DComponent_GetDensity(uint64_t entityID) { ZV_PROFILE_FUNC(); return ReadScriptField<BoxCollider2DComponent, float>(entityID, &BoxCollider2DComponent::Density); }
+float BoxCollider2DComponent_GetFriction(uint64_t entityID) { ZV_PROFILE_FUNC(); return ReadScriptField<BoxCollider2DComponent, float>(entityID, &BoxCollider2DComponent::Friction); }
+float BoxCollider2DComponent_GetRestitution(uint64_t entityID) { ZV_PROFILE_FUNC(); return ReadScriptField<BoxCollider2DComponent, float>(entityID, &BoxCollider2DComponent::Restitution); }
+float BoxCollider2DComponent_GetRestitutionThreshold(uint64_t entityID) { ZV_PROFILE_FUNC(); return ReadScriptField<BoxCollider2DComponent, float>(entityID, &BoxCollider2DComponent::RestitutionThreshold); }
+void BoxCollider2DComponent_SetOffset(uint64_t entityID, const glm::vec2* value) { ZV_PROFILE_FUNC(); WriteScriptField(entityID, &BoxCollider2DComponent::Offset, *value); }
+void BoxCollider2DComponent_SetSize(uint64_t entityID, const glm::vec2* value) { ZV_PROFILE_FUNC(); WriteScriptField(entityID, &BoxCollider2DComponent::Size, *value); }
+void BoxCollider2DComponent_SetDensity(uint64_t entityID, float value) { ZV_PROFILE_FUNC(); WriteScriptField<BoxCollider2DComponent, float>(entityID, &BoxCollider2DComponent::Density, value); }
+void BoxCollider2DComponent_SetFriction(uint64_t entityID, float value) { ZV_PROFILE_FUNC(); WriteScriptField<BoxCollider2DComponent, float>(entityID, &BoxCollider2DComponent::Friction, value); }
+void BoxCollider2DComponent_SetRestitution(uint64_t entityID, float value) { ZV_PROFILE_FUNC(); WriteScriptField<BoxCollider2DComponent, float>(entityID, &BoxCollider2DComponent::Restitution, value); }
+void BoxCollider2DComponent_SetRestitutionThreshold(uint64_t entityID, float value) { ZV_PROFILE_FUNC(); WriteScriptField<BoxCollider2DComponent, float>(entityID, &BoxCollider2DComponent::RestitutionThreshold, value); }
 
 // CircleCollider2DComponent
 
-bool CircleCollider2DComponent_GetIsTrigger(uint64_t entityID) { ZV_PROFILE_FUNC(); return Read(entityID, &CircleCollider2DComponent::IsTrigger); }
+bool CircleCollider2DComponent_GetIsTrigger(uint64_t entityID) { ZV_PROFILE_FUNC(); return ReadScriptField(entityID, &CircleCollider2DComponent::IsTrigger); }
 void CircleCollider2DComponent_SetIsTrigger(uint64_t entityID, bool value) { ZV_PROFILE_FUNC(); SetIsTrigger<CircleCollider2DComponent>(entityID, value); }
-void CircleCollider2DComponent_GetOffset(uint64_t entityID, glm::vec2* out) { ZV_PROFILE_FUNC(); *out = Read(entityID, &CircleCollider2DComponent::Offset); }
-float CircleCollider2DComponent_GetRadius(uint64_t entityID) { ZV_PROFILE_FUNC(); return Read(entityID, &CircleCollider2DComponent::Radius); }
-float CircleCollider2DComponent_GetDensity(uint64_t entityID) { ZV_PROFILE_FUNC(); return Read<CircleCollider2DComponent, float>(entityID, &CircleCollider2DComponent::Density); }
-float CircleCollider2DComponent_GetFriction(uint64_t entityID) { ZV_PROFILE_FUNC(); return Read<CircleCollider2DComponent, float>(entityID, &CircleCollider2DComponent::Friction); }
-float CircleCollider2DComponent_GetRestitution(uint64_t entityID) { ZV_PROFILE_FUNC(); return Read<CircleCollider2DComponent, float>(entityID, &CircleCollider2DComponent::Restitution); }
-float CircleCollider2DComponent_GetRestitutionThreshold(uint64_t entityID) { ZV_PROFILE_FUNC(); return Read<CircleCollider2DComponent, float>(entityID, &CircleCollider2DComponent::RestitutionThreshold); }
-void CircleCollider2DComponent_SetOffset(uint64_t entityID, const glm::vec2* value) { ZV_PROFILE_FUNC(); Write(entityID, &CircleCollider2DComponent::Offset, *value); }
-void CircleCollider2DComponent_SetRadius(uint64_t entityID, float value) { ZV_PROFILE_FUNC(); Write(entityID, &CircleCollider2DComponent::Radius, value); }
-void CircleCollider2DComponent_SetDensity(uint64_t entityID, float value) { ZV_PROFILE_FUNC(); Write<CircleCollider2DComponent, float>(entityID, &CircleCollider2DComponent::Density, value); }
-void CircleCollider2DComponent_SetFriction(uint64_t entityID, float value) { ZV_PROFILE_FUNC(); Write<CircleCollider2DComponent, float>(entityID, &CircleCollider2DComponent::Friction, value); }
-void CircleCollider2DComponent_SetRestitution(uint64_t entityID, float value) { ZV_PROFILE_FUNC(); Write<CircleCollider2DComponent, float>(entityID, &CircleCollider2DComponent::Restitution, value); }
-void CircleCollider2DComponent_SetRestitutionThreshold(uint64_t entityID, float value) { ZV_PROFILE_FUNC(); Write<CircleCollider2DComponent, float>(entityID, &CircleCollider2DComponent::RestitutionThreshold, value); }
+void CircleCollider2DComponent_GetOffset(uint64_t entityID, glm::vec2* out) { ZV_PROFILE_FUNC(); *out = ReadScriptField(entityID, &CircleCollider2DComponent::Offset); }
+float CircleCollider2DComponent_GetRadius(uint64_t entityID) { ZV_PROFILE_FUNC(); return ReadScriptField(entityID, &CircleCollider2DComponent::Radius); }
+float CircleCollider2DComponent_GetDensity(uint64_t entityID) { ZV_PROFILE_FUNC(); return ReadScriptField<CircleCollider2DComponent, float>(entityID, &CircleCollider2DComponent::Density); }
+float CircleCollider2DComponent_GetFriction(uint64_t entityID) { ZV_PROFILE_FUNC(); return ReadScriptField<CircleCollider2DComponent, float>(entityID, &CircleCollider2DComponent::Friction); }
+float CircleCollider2DComponent_GetRestitution(uint64_t entityID) { ZV_PROFILE_FUNC(); return ReadScriptField<CircleCollider2DComponent, float>(entityID, &CircleCollider2DComponent::Restitution); }
+float CircleCollider2DComponent_GetRestitutionThreshold(uint64_t entityID) { ZV_PROFILE_FUNC(); return ReadScriptField<CircleCollider2DComponent, float>(entityID, &CircleCollider2DComponent::RestitutionThreshold); }
+void CircleCollider2DComponent_SetOffset(uint64_t entityID, const glm::vec2* value) { ZV_PROFILE_FUNC(); WriteScriptField(entityID, &CircleCollider2DComponent::Offset, *value); }
+void CircleCollider2DComponent_SetRadius(uint64_t entityID, float value) { ZV_PROFILE_FUNC(); WriteScriptField(entityID, &CircleCollider2DComponent::Radius, value); }
+void CircleCollider2DComponent_SetDensity(uint64_t entityID, float value) { ZV_PROFILE_FUNC(); WriteScriptField<CircleCollider2DComponent, float>(entityID, &CircleCollider2DComponent::Density, value); }
+void CircleCollider2DComponent_SetFriction(uint64_t entityID, float value) { ZV_PROFILE_FUNC(); WriteScriptField<CircleCollider2DComponent, float>(entityID, &CircleCollider2DComponent::Friction, value); }
+void CircleCollider2DComponent_SetRestitution(uint64_t entityID, float value) { ZV_PROFILE_FUNC(); WriteScriptField<CircleCollider2DComponent, float>(entityID, &CircleCollider2DComponent::Restitution, value); }
+void CircleCollider2DComponent_SetRestitutionThreshold(uint64_t entityID, float value) { ZV_PROFILE_FUNC(); WriteScriptField<CircleCollider2DComponent, float>(entityID, &CircleCollider2DComponent::RestitutionThreshold, value); }
 
 // Rigidbody2DComponent
 
@@ -143,15 +130,15 @@ void Rigidbody2DComponent_ApplyTorque(uint64_t entityID, double torque, bool wak
 		Physics2D::Get().ApplyTorque(body, float(torque), wake);
 }
 
-float Rigidbody2DComponent_GetAngularVelocity(uint64_t entityID) { ZV_PROFILE_FUNC(); return Read(entityID, &Rigidbody2DComponent::AngularVelocity); }
-int32_t Rigidbody2DComponent_GetBodyType(uint64_t entityID) { ZV_PROFILE_FUNC(); return Read(entityID, &Rigidbody2DComponent::Type); }
-bool Rigidbody2DComponent_GetFixedRotation(uint64_t entityID) { ZV_PROFILE_FUNC(); return Read(entityID, &Rigidbody2DComponent::FixedRotation); }
-float Rigidbody2DComponent_GetGravityScale(uint64_t entityID) { ZV_PROFILE_FUNC(); return Read(entityID, &Rigidbody2DComponent::GravityScale); }
-void Rigidbody2DComponent_GetVelocity(uint64_t entityID, glm::vec2* out) { ZV_PROFILE_FUNC(); *out = Read(entityID, &Rigidbody2DComponent::Velocity); }
-void Rigidbody2DComponent_SetAngularVelocity(uint64_t entityID, float value) { ZV_PROFILE_FUNC(); Write(entityID, &Rigidbody2DComponent::AngularVelocity, value); }
-void Rigidbody2DComponent_SetFixedRotation(uint64_t entityID, bool value) { ZV_PROFILE_FUNC(); Write(entityID, &Rigidbody2DComponent::FixedRotation, value); }
-void Rigidbody2DComponent_SetGravityScale(uint64_t entityID, float value) { ZV_PROFILE_FUNC(); Write(entityID, &Rigidbody2DComponent::GravityScale, value); }
-void Rigidbody2DComponent_SetVelocity(uint64_t entityID, const glm::vec2* value) { ZV_PROFILE_FUNC(); Write(entityID, &Rigidbody2DComponent::Velocity, *value); }
+float Rigidbody2DComponent_GetAngularVelocity(uint64_t entityID) { ZV_PROFILE_FUNC(); return ReadScriptField(entityID, &Rigidbody2DComponent::AngularVelocity); }
+int32_t Rigidbody2DComponent_GetBodyType(uint64_t entityID) { ZV_PROFILE_FUNC(); return ReadScriptField(entityID, &Rigidbody2DComponent::Type); }
+bool Rigidbody2DComponent_GetFixedRotation(uint64_t entityID) { ZV_PROFILE_FUNC(); return ReadScriptField(entityID, &Rigidbody2DComponent::FixedRotation); }
+float Rigidbody2DComponent_GetGravityScale(uint64_t entityID) { ZV_PROFILE_FUNC(); return ReadScriptField(entityID, &Rigidbody2DComponent::GravityScale); }
+void Rigidbody2DComponent_GetVelocity(uint64_t entityID, glm::vec2* out) { ZV_PROFILE_FUNC(); *out = ReadScriptField(entityID, &Rigidbody2DComponent::Velocity); }
+void Rigidbody2DComponent_SetAngularVelocity(uint64_t entityID, float value) { ZV_PROFILE_FUNC(); WriteScriptField(entityID, &Rigidbody2DComponent::AngularVelocity, value); }
+void Rigidbody2DComponent_SetFixedRotation(uint64_t entityID, bool value) { ZV_PROFILE_FUNC(); WriteScriptField(entityID, &Rigidbody2DComponent::FixedRotation, value); }
+void Rigidbody2DComponent_SetGravityScale(uint64_t entityID, float value) { ZV_PROFILE_FUNC(); WriteScriptField(entityID, &Rigidbody2DComponent::GravityScale, value); }
+void Rigidbody2DComponent_SetVelocity(uint64_t entityID, const glm::vec2* value) { ZV_PROFILE_FUNC(); WriteScriptField(entityID, &Rigidbody2DComponent::Velocity, *value); }
 
 void Rigidbody2DComponent_SetBodyType(uint64_t entityID, int32_t type)
 {

@@ -88,20 +88,6 @@ namespace {
 		std::memcpy(&out->Distance, &hit.Distance, sizeof(hit.Distance));
 	}
 
-	template<typename T, typename V>
-	V Read(uint64_t entityID, V T::*field)
-	{
-		const T* component = GetScriptComponent<T>(entityID);
-		return component ? component->*field : V{};
-	}
-
-	template<typename T, typename V>
-	void Write(uint64_t entityID, V T::*field, V value)
-	{
-		if (T* component = GetScriptComponent<T>(entityID))
-			component->*field = value;
-	}
-
 	// The scene's operation on the script entity; nothing without one.
 	template<typename Operation>
 	void WithEntity(uint64_t entityID, Operation&& operation)
@@ -114,13 +100,13 @@ namespace {
 
 // Rigidbody3DComponent
 
-void Rigidbody3DComponent_GetVelocity(uint64_t entityID, glm::vec3* out) { ZV_PROFILE_FUNC(); *out = Read(entityID, &Rigidbody3DComponent::Velocity); }
-void Rigidbody3DComponent_GetAngularVelocity(uint64_t entityID, glm::vec3* out) { ZV_PROFILE_FUNC(); *out = Read(entityID, &Rigidbody3DComponent::AngularVelocity); }
-float Rigidbody3DComponent_GetGravityScale(uint64_t entityID) { ZV_PROFILE_FUNC(); return Read(entityID, &Rigidbody3DComponent::GravityScale); }
-int32_t Rigidbody3DComponent_GetBodyType(uint64_t entityID) { ZV_PROFILE_FUNC(); return Read(entityID, &Rigidbody3DComponent::Type); }
-void Rigidbody3DComponent_SetBodyType(uint64_t entityID, int32_t type) { ZV_PROFILE_FUNC(); Write(entityID, &Rigidbody3DComponent::Type, type); }
-bool Rigidbody3DComponent_GetFixedRotation(uint64_t entityID) { ZV_PROFILE_FUNC(); return Read(entityID, &Rigidbody3DComponent::FixedRotation); }
-void Rigidbody3DComponent_SetFixedRotation(uint64_t entityID, bool value) { ZV_PROFILE_FUNC(); Write(entityID, &Rigidbody3DComponent::FixedRotation, value); }
+void Rigidbody3DComponent_GetVelocity(uint64_t entityID, glm::vec3* out) { ZV_PROFILE_FUNC(); *out = ReadScriptField(entityID, &Rigidbody3DComponent::Velocity); }
+void Rigidbody3DComponent_GetAngularVelocity(uint64_t entityID, glm::vec3* out) { ZV_PROFILE_FUNC(); *out = ReadScriptField(entityID, &Rigidbody3DComponent::AngularVelocity); }
+float Rigidbody3DComponent_GetGravityScale(uint64_t entityID) { ZV_PROFILE_FUNC(); return ReadScriptField(entityID, &Rigidbody3DComponent::GravityScale); }
+int32_t Rigidbody3DComponent_GetBodyType(uint64_t entityID) { ZV_PROFILE_FUNC(); return ReadScriptField(entityID, &Rigidbody3DComponent::Type); }
+void Rigidbody3DComponent_SetBodyType(uint64_t entityID, int32_t type) { ZV_PROFILE_FUNC(); WriteScriptField(entityID, &Rigidbody3DComponent::Type, type); }
+bool Rigidbody3DComponent_GetFixedRotation(uint64_t entityID) { ZV_PROFILE_FUNC(); return ReadScriptField(entityID, &Rigidbody3DComponent::FixedRotation); }
+void Rigidbody3DComponent_SetFixedRotation(uint64_t entityID, bool value) { ZV_PROFILE_FUNC(); WriteScriptField(entityID, &Rigidbody3DComponent::FixedRotation, value); }
 
 void Rigidbody3DComponent_SetVelocity(uint64_t entityID, const glm::vec3* velocity)
 {
