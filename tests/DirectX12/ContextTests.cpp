@@ -134,6 +134,33 @@ TEST_F(D3D12ContextTest, ResizeIgnoresZeroAndUnchangedSizes)
 	Context->SwapBuffers();
 }
 
+// The window's size callback runs inside event polling, after BeginFrame recorded on the old back
+// buffer: the new size waits for the next BeginFrame, and neither frame is reported.
+TEST_F(D3D12ContextTest, AResizeInsideAFrameIsAppliedByTheNextBeginFrame)
+{
+	ASSERT_TRUE(Context->Init());
+	LogCapture log(Log::GetCoreLogger());
+	for (int frame = 0; frame < 2; ++frame)
+	{
+		Context->BeginFrame();
+		Context->SwapBuffers();
+	}
+	Context->BeginFrame();
+	Context->Resize(128, 96);
+	Context->Resize(200, 0); // a minimised size inside the frame changes nothing
+	EXPECT_EQ(Context->GetWidth(), 1600u) << "the open frame keeps its back buffer";
+	Context->SwapBuffers();
+	Context->BeginFrame();
+	EXPECT_EQ(Context->GetWidth(), 128u);
+	EXPECT_EQ(Context->GetHeight(), 96u);
+	EXPECT_EQ(Context->GetCurrentBackBuffer()->GetDesc().Width, 128u);
+	Context->SwapBuffers();
+	EXPECT_EQ(SI::PresentCount(), 4u);
+	EXPECT_EQ(TakeMessages(), std::vector<std::string>{});
+	for (const auto& message : log.Messages())
+		EXPECT_LT(message.Level, spdlog::level::err) << message.Text;
+}
+
 TEST_F(D3D12ContextTest, ImmediateSubmitReportsWhetherItsWorkRan)
 {
 	ASSERT_TRUE(Context->Init());
