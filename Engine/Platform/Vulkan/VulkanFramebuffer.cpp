@@ -29,6 +29,8 @@ VulkanFramebuffer::VulkanFramebuffer(const FramebufferSpecification& specificati
 
 VulkanFramebuffer::~VulkanFramebuffer()
 {
+	for (const uint64_t id : m_GuiTextureIds)
+		VulkanGuiTextures::Release(id);
 	DestroyAttachments();
 	if (VulkanContext* context = VulkanContext::Get())
 	{
