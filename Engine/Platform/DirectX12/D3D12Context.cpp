@@ -172,7 +172,7 @@ D3D12_CPU_DESCRIPTOR_HANDLE D3D12Context::GetCurrentBackBufferRTV() const
 
 void D3D12Context::BeginFrame()
 {
-	if (!m_Device)
+	if (!m_Device || m_DeviceLost)
 		return;
 	m_FrameIndex = m_SwapChain->GetCurrentBackBufferIndex();
 	if (m_Fence->GetCompletedValue() < m_FenceValues[m_FrameIndex])
@@ -211,7 +211,17 @@ void D3D12Context::SwapBuffers()
 	D3D12_CHECK(m_CommandList->Close());
 	ID3D12CommandList* lists[] = { m_CommandList.Get() };
 	m_Queue->ExecuteCommandLists(1, lists);
-	D3D12_CHECK(m_SwapChain->Present(0, m_TearingSupported ? DXGI_PRESENT_ALLOW_TEARING : 0));
+	const HRESULT presented = m_SwapChain->Present(0, m_TearingSupported ? DXGI_PRESENT_ALLOW_TEARING : 0);
+	if (presented == DXGI_ERROR_DEVICE_REMOVED || presented == DXGI_ERROR_DEVICE_RESET || presented == DXGI_ERROR_DEVICE_HUNG)
+	{
+		const HRESULT reason = m_Device->GetDeviceRemovedReason();
+		ZV_CORE_ERROR("[D3D12] The device was lost (0x{0:08x}, reason 0x{1:08x}); nothing more is drawn",
+			static_cast<uint32_t>(presented), static_cast<uint32_t>(reason));
+		m_DeviceLost = true;
+		m_FrameBegun = false;
+		return;
+	}
+	D3D12_CHECK(presented);
 	const uint64_t value = m_NextFenceValue++;
 	D3D12_CHECK(m_Queue->Signal(m_Fence.Get(), value));
 	m_FenceValues[m_FrameIndex] = value;
@@ -264,7 +274,7 @@ void D3D12Context::WaitForGpu()
 bool D3D12Context::ImmediateSubmit(const std::function<void(ID3D12GraphicsCommandList*)>& record)
 {
 	std::scoped_lock lock(m_ImmediateMutex);
-	if (!m_Device || !m_ImmediateList || !m_ImmediateFence || !record)
+	if (!m_Device || m_DeviceLost || !m_ImmediateList || !m_ImmediateFence || !record)
 		return false;
 	D3D12_CHECK(m_ImmediateAllocator->Reset());
 	D3D12_CHECK(m_ImmediateList->Reset(m_ImmediateAllocator.Get(), nullptr));

@@ -7,6 +7,7 @@
 #include <glm/glm.hpp>
 #include <wrl/client.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -46,6 +47,7 @@ public:
 	uint32_t GetWidth() const override { return m_Width; }
 	uint32_t GetHeight() const override { return m_Height; }
 	uint32_t GetBackBufferCount() const override { return BackBufferCount; }
+	bool IsDeviceLost() const override { return m_DeviceLost; }
 
 	void WaitForGpu();
 	// Records on the one-shot list, runs it and waits; false when the work did not run.
@@ -101,6 +103,8 @@ private:
 	uint32_t m_FrameIndex = 0;
 	bool m_FrameBegun = false;
 	bool m_ResizePending = false;
+	// Set by a present that finds the device removed; every later frame is skipped quietly.
+	std::atomic<bool> m_DeviceLost = false;
 	uint32_t m_PendingWidth = 0;
 	uint32_t m_PendingHeight = 0;
 	bool m_TearingSupported = false;

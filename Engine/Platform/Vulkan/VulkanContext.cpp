@@ -76,6 +76,12 @@ bool VulkanCheck(VkResult result, const char* what)
 {
 	if (result >= 0)
 		return true;
+	if (result == VK_ERROR_DEVICE_LOST)
+	{
+		if (!s_Context || s_Context->MarkDeviceLost())
+			ZV_CORE_ERROR("[Vulkan] {0} failed: the device was lost; nothing more is drawn", what);
+		return false;
+	}
 	ZV_CORE_ERROR("[Vulkan] {0} failed (VkResult {1})", what, static_cast<int>(result));
 	return false;
 }
@@ -335,6 +341,8 @@ void VulkanContext::WaitIdle()
 bool VulkanContext::ImmediateSubmit(const std::function<void(VkCommandBuffer)>& record)
 {
 	std::scoped_lock lock(m_QueueMutex);
+	if (m_DeviceLost)
+		return false;
 	VkCommandBufferAllocateInfo allocInfo{ VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO };
 	allocInfo.commandPool = m_CommandPool;
 	allocInfo.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
