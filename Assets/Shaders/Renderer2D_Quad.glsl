@@ -14,12 +14,35 @@ layout(location = 6) in float a_NormalIndex;
 
 #include "Renderer2D_Camera.glsl"
 
+// The same block as the fragment stage's, which takes its light count from here.
+struct Light2D
+{
+	vec2 Position;
+	float Radius;
+	int Type; // 0 global, 1 point, 2 spot
+	vec3 Color;
+	float ZDistance;
+	vec2 Direction;
+	float CosInner;
+	float CosOuter;
+};
+
+layout(std140, binding = 2) uniform Lights2D
+{
+	uint LightCount;
+	Light2D Lights[32];
+} u_Lights;
+
 layout(location = 0) out vec4 v_Color;
 layout(location = 1) out vec2 v_TexCoord;
 layout(location = 2) out vec2 v_WorldPosition;
 layout(location = 3) out flat float v_TexIndex;
 layout(location = 4) out flat float v_NormalIndex;
 layout(location = 5) out flat int v_EntityID;
+// Lights that shade this quad: none in screen space. Passed on rather than read in the fragment
+// stage, where a branch on uniform-buffer values makes some drivers build a shader variant per
+// frame (Mesa's lavapipe keeps each one until the device goes).
+layout(location = 6) out flat uint v_LightCount;
 
 void main()
 {
@@ -29,6 +52,7 @@ void main()
 	v_TexIndex = a_TexIndex;
 	v_NormalIndex = a_NormalIndex;
 	v_EntityID = a_EntityID;
+	v_LightCount = u_Camera.ScreenSpace == 0u ? min(u_Lights.LightCount, 32u) : 0u;
 	gl_Position = u_Camera.ViewProjection * vec4(a_Position, 1.0);
 }
 
@@ -64,6 +88,7 @@ layout(location = 2) in vec2 v_WorldPosition;
 layout(location = 3) in flat float v_TexIndex;
 layout(location = 4) in flat float v_NormalIndex;
 layout(location = 5) in flat int v_EntityID;
+layout(location = 6) in flat uint v_LightCount;
 
 layout(location = 0) out vec4 o_Color;
 layout(location = 1) out int o_EntityID;
@@ -110,7 +135,7 @@ vec4 SampleSlot(int slot, vec2 uv)
 vec3 LightSum(bool hasNormal, vec3 normal)
 {
 	vec3 sum = vec3(0.0);
-	for (uint i = 0; i < min(u_Lights.LightCount, 32u); i++)
+	for (uint i = 0; i < v_LightCount; i++)
 	{
 		Light2D light = u_Lights.Lights[i];
 		if (light.Type == 0)
@@ -136,7 +161,7 @@ void main()
 	if (color.a <= 0.0)
 		discard;
 
-	if (u_Lights.LightCount > 0u && u_Camera.ScreenSpace == 0u)
+	if (v_LightCount > 0u)
 	{
 		bool hasNormal = v_NormalIndex >= 0.0;
 		vec3 normal = vec3(0.0, 0.0, 1.0);

@@ -3,6 +3,7 @@
 #include "Formats.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <array>
@@ -17,13 +18,24 @@ thread_local std::vector<std::pair<Resource*, uint32_t>> t_Promoted;
 
 constexpr D3D12_RESOURCE_STATES ShaderRead = D3D12_RESOURCE_STATES(D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE | D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE);
 
+// FNV-1a over 8-byte words: constant buffers are hashed whole, up to 64 KB per draw.
 uint64_t Hash(const uint8_t* bytes, size_t size)
 {
 	uint64_t hash = 1469598103934665603ull;
-	for (size_t i = 0; i < size; ++i)
+	size_t i = 0;
+	for (; i + 8 <= size; i += 8)
+	{
+		uint64_t word;
+		std::memcpy(&word, bytes + i, 8);
+		hash = (hash ^ word) * 1099511628211ull;
+	}
+	for (; i < size; ++i)
 		hash = (hash ^ bytes[i]) * 1099511628211ull;
 	return hash;
 }
+
+// The most a shader reads through one constant-buffer view.
+constexpr uint64_t ConstantBufferReach = 65536;
 
 // Upload memory a draw reads, hashed when recorded and again when the draw runs.
 struct UploadSpan
@@ -48,6 +60,8 @@ struct DrawPlan
 	INT BaseVertex;
 	D3D_PRIMITIVE_TOPOLOGY Topology;
 	std::vector<UploadSpan> Uploads;
+	// Per root parameter, the descriptors of its table as they were when the draw was recorded.
+	std::vector<std::vector<Descriptor>> Tables;
 	D3D12_VIEWPORT Viewport{};
 	D3D12_RECT Scissor{};
 	// ExecuteIndirect: Count commands read from this buffer.
@@ -783,6 +797,26 @@ namespace {
 void RunDraw(Device* device, const DrawPlan& plan);
 void RunIndirect(Device* device, const DrawPlan& plan);
 
+// The table's descriptors in register order of its ranges; entries past the heap are empty.
+std::vector<Descriptor> SnapshotTable(Device* device, const RootParameterRecord& parameter, uint64_t base)
+{
+	std::vector<Descriptor> descriptors;
+	DescriptorHeap* heap = nullptr;
+	if (!device->FindGpu(base, &heap))
+		return descriptors;
+	for (const auto& range : parameter.Ranges)
+	{
+		if (range.Count == UINT_MAX)
+			continue;
+		for (uint32_t k = 0; k < range.Count; ++k)
+		{
+			const Descriptor* descriptor = device->FindGpu(base + uint64_t(range.Offset + k) * heap->Increment);
+			descriptors.push_back(descriptor ? *descriptor : Descriptor{});
+		}
+	}
+	return descriptors;
+}
+
 } // namespace
 
 void CommandList::RecordDraw(DrawRecord::Kind kind, UINT count, UINT instances, UINT start, INT baseVertex, const IndirectSource* indirect)
@@ -829,7 +863,7 @@ void CommandList::RecordDraw(DrawRecord::Kind kind, UINT count, UINT instances, 
 	DrawPlan plan{ kind, m_Pipeline, bindings.Signature, bindings.Arguments, compute ? std::vector<TargetView>{} : m_Targets,
 		!compute && m_HasDepth, m_Depth, {}, m_IndexBuffer,
 		m_ViewHeap ? m_ViewHeap->GpuBase : 0, m_SamplerHeap ? m_SamplerHeap->GpuBase : 0,
-		count, instances, start, baseVertex, m_Topology, {} };
+		count, instances, start, baseVertex, m_Topology, {}, {} };
 	auto watch = [&](uint64_t address, uint64_t size) {
 		uint64_t offset = 0;
 		Resource* resource = m_Device->FindAddress(address, &offset);
@@ -856,9 +890,13 @@ void CommandList::RecordDraw(DrawRecord::Kind kind, UINT count, UINT instances, 
 	const auto& parameters = bindings.Signature->Record.Parameters;
 	for (size_t i = 0; i < parameters.size(); ++i)
 		if (parameters[i].Type == D3D12_ROOT_PARAMETER_TYPE_CBV)
-			watch(bindings.Arguments[i].Address, 256);
+			watch(bindings.Arguments[i].Address, ConstantBufferReach);
 		else if (parameters[i].Type == D3D12_ROOT_PARAMETER_TYPE_SRV || parameters[i].Type == D3D12_ROOT_PARAMETER_TYPE_UAV)
 			watch(bindings.Arguments[i].Address, 0);
+	plan.Tables.resize(parameters.size());
+	for (size_t i = 0; i < parameters.size(); ++i)
+		if (parameters[i].Type == D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE)
+			plan.Tables[i] = SnapshotTable(m_Device, parameters[i], bindings.Arguments[i].Table);
 	if (!compute)
 	{
 		plan.Viewport = m_FirstViewport;
@@ -889,7 +927,15 @@ DescriptorRecord::Kind WantedKind(D3D12_DESCRIPTOR_RANGE_TYPE type)
 	}
 }
 
-void RunTable(Device* device, const RootParameterRecord& parameter, uint64_t base, size_t index, RootArgumentRecord& out)
+bool SameDescriptor(const Descriptor& a, const Descriptor& b)
+{
+	return a.Type == b.Type && a.ResourceId == b.ResourceId && a.Format == b.Format && a.Dimension == b.Dimension && a.MipSlice == b.MipSlice &&
+		a.FirstSlice == b.FirstSlice && a.SliceCount == b.SliceCount && a.Address == b.Address && a.Size == b.Size &&
+		std::memcmp(&a.Sampler, &b.Sampler, sizeof(a.Sampler)) == 0;
+}
+
+void RunTable(Device* device, const RootParameterRecord& parameter, uint64_t base, size_t index, const std::vector<Descriptor>& recorded,
+	RootArgumentRecord& out)
 {
 	DescriptorHeap* heap = nullptr;
 	if (!device->FindGpu(base, &heap))
@@ -897,14 +943,22 @@ void RunTable(Device* device, const RootParameterRecord& parameter, uint64_t bas
 		device->Error(fmt::format("DESCRIPTOR_TABLE: root parameter {} points at no live heap", index));
 		return;
 	}
+	size_t entry = 0;
+	bool rewritten = false;
 	for (const auto& range : parameter.Ranges)
 	{
 		if (range.Count == UINT_MAX)
 			continue;
-		for (uint32_t k = 0; k < range.Count; ++k)
+		for (uint32_t k = 0; k < range.Count; ++k, ++entry)
 		{
 			const uint64_t at = base + uint64_t(range.Offset + k) * heap->Increment;
 			const Descriptor* descriptor = device->FindGpu(at);
+			if (descriptor && !rewritten && entry < recorded.size() && !SameDescriptor(*descriptor, recorded[entry]))
+			{
+				rewritten = true;
+				device->Error(fmt::format("DESCRIPTOR_TABLE_REWRITTEN: entry {} of root parameter {} changed between the draw's recording and its execution",
+					range.Offset + k, index));
+			}
 			DescriptorRecord record;
 			if (!descriptor)
 			{
@@ -1034,7 +1088,7 @@ void RunDraw(Device* device, const DrawPlan& plan, UINT count, UINT instances, U
 		switch (parameters[i].Type)
 		{
 		case D3D12_ROOT_PARAMETER_TYPE_CBV:
-			buffer(argument.Address, D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, "a root constant buffer", 65536, capture ? &out.Data : nullptr);
+			buffer(argument.Address, D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, "a root constant buffer", ConstantBufferReach, capture ? &out.Data : nullptr);
 			break;
 		case D3D12_ROOT_PARAMETER_TYPE_UAV:
 			buffer(argument.Address, D3D12_RESOURCE_STATE_UNORDERED_ACCESS, "a root unordered-access view", 0, nullptr);
@@ -1043,7 +1097,7 @@ void RunDraw(Device* device, const DrawPlan& plan, UINT count, UINT instances, U
 			buffer(argument.Address, ShaderRead, "a root shader-resource view", 0, nullptr);
 			break;
 		case D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE:
-			RunTable(device, parameters[i], argument.Table, i, out);
+			RunTable(device, parameters[i], argument.Table, i, plan.Tables[i], out);
 			break;
 		default: break;
 		}
@@ -1098,6 +1152,20 @@ void CommandQueue::ExecuteCommandLists(UINT count, ID3D12CommandList* const* lis
 		}
 		recordings.push_back(list->Submitted());
 	}
+	// The recordings keep what they name alive; a device would read freed memory instead.
+	std::vector<std::string> released;
+	for (const auto& recording : recordings)
+		for (ObjectBase* object : recording->Refs)
+		{
+			if (object->PublicRefs() != 0)
+				continue;
+			std::string label = object->Name().empty() ? object->Kind() : fmt::format("{} '{}'", object->Kind(), object->Name());
+			if (std::find(released.begin(), released.end(), label) == released.end())
+				released.push_back(std::move(label));
+		}
+	if (!released.empty())
+		m_Device->Error(fmt::format("OBJECT_DELETED_WHILE_STILL_IN_USE: the executed lists name what was released after they recorded it: {}",
+			fmt::join(released, ", ")));
 	for (const auto& recording : recordings)
 		for (ObjectBase* object : recording->Refs)
 			object->BeginUse();

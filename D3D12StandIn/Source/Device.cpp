@@ -177,11 +177,11 @@ void Device::StopGpu()
 	m_Gpu.join();
 }
 
-void Device::Post(D3D12_MESSAGE_SEVERITY severity, D3D12_MESSAGE_CATEGORY category, std::string text)
+void Device::Post(D3D12_MESSAGE_SEVERITY severity, D3D12_MESSAGE_CATEGORY category, std::string text, D3D12_MESSAGE_ID id)
 {
 	std::lock_guard lock(ControlMutex);
 	Log.push_back(text);
-	Stored.push_back({ category, severity, D3D12_MESSAGE_ID_UNKNOWN, std::move(text) });
+	Stored.push_back({ category, severity, id, std::move(text) });
 }
 
 HRESULT Device::Unsupported(const char* call, void** out)

@@ -253,7 +253,7 @@ public:
 	void Hold(bool held);
 	void StopGpu();
 
-	void Post(D3D12_MESSAGE_SEVERITY severity, D3D12_MESSAGE_CATEGORY category, std::string text);
+	void Post(D3D12_MESSAGE_SEVERITY severity, D3D12_MESSAGE_CATEGORY category, std::string text, D3D12_MESSAGE_ID id = D3D12_MESSAGE_ID_UNKNOWN);
 	void Error(std::string text) { Post(D3D12_MESSAGE_SEVERITY_ERROR, D3D12_MESSAGE_CATEGORY_EXECUTION, std::move(text)); }
 
 	// Lookups of live objects; null (with a message from the caller) when gone.

@@ -69,9 +69,9 @@ public:
 	HRESULT STDMETHODCALLTYPE PushRetrievalFilter(D3D12_INFO_QUEUE_FILTER*) override { return S_OK; }
 	void STDMETHODCALLTYPE PopRetrievalFilter() override {}
 	UINT STDMETHODCALLTYPE GetRetrievalFilterStackSize() override { return 0; }
-	HRESULT STDMETHODCALLTYPE AddMessage(D3D12_MESSAGE_CATEGORY category, D3D12_MESSAGE_SEVERITY severity, D3D12_MESSAGE_ID, LPCSTR text) override
+	HRESULT STDMETHODCALLTYPE AddMessage(D3D12_MESSAGE_CATEGORY category, D3D12_MESSAGE_SEVERITY severity, D3D12_MESSAGE_ID id, LPCSTR text) override
 	{
-		m_Device->Post(severity, category, text ? text : "");
+		m_Device->Post(severity, category, text ? text : "", id);
 		return S_OK;
 	}
 	HRESULT STDMETHODCALLTYPE AddApplicationMessage(D3D12_MESSAGE_SEVERITY severity, LPCSTR text) override

@@ -203,7 +203,8 @@ void Application::Run()
 		m_Window->BeginFrame();
 		Renderer::BeginFrame();
 
-		if (!m_Minimized)
+		// A lost device was reported once by its back end; the window still polls and closes.
+		if (!m_Minimized && !m_Window->IsDeviceLost())
 		{
 			ZV_PROFILE_FRAME("Frame");
 

@@ -31,6 +31,8 @@ public:
 	virtual uint32_t GetBackBufferCount() const = 0;
 	// Only a context that presents through GLFW's swap has an interval to set.
 	virtual void SetVSync(bool enabled) {}
+	// True once the device is gone for good: frames then begin and present nothing.
+	virtual bool IsDeviceLost() const { return false; }
 
 	// nativeWindow is the GLFWwindow*. Null for API None or a back end that is not built.
 	static std::unique_ptr<GraphicsContext> Create(void* nativeWindow);

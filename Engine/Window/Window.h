@@ -37,6 +37,8 @@ public:
 	virtual bool IsVSync() const = 0;
 	virtual void* GetNativeWindow() const = 0;
 	virtual void Maximize() = 0;
+	// The graphics device is gone for good; the frame loop then skips rendering.
+	virtual bool IsDeviceLost() const { return false; }
 
 	// The platform window, or null (with an error logged) when it cannot be made.
 	static std::unique_ptr<Window> Create(const WindowProps& props);

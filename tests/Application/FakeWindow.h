@@ -23,6 +23,7 @@ public:
 	// Frames whose poll step has finished.
 	int PolledFrames = 0;
 	int BeganFrames = 0;
+	bool DeviceLost = false;
 
 	void Post(Zelvane::Event& event) { m_Callback(event); }
 
@@ -42,6 +43,7 @@ public:
 	bool IsVSync() const override { return false; }
 	void* GetNativeWindow() const override { return nullptr; }
 	void Maximize() override {}
+	bool IsDeviceLost() const override { return DeviceLost; }
 
 private:
 	std::vector<std::string>* m_Journal;

@@ -191,6 +191,23 @@ TEST_F(MainLoop, MinimisedFramesSkipLayersButKeepTheFrameGoing)
 	EXPECT_FALSE(App->IsMinimized());
 }
 
+// Once the device is lost the loop stops rendering (no layer update, no GUI) but keeps polling,
+// so closing the window still ends it.
+TEST_F(MainLoop, ALostDeviceSkipsRenderingAndTheWindowStillCloses)
+{
+	Start([&](FakeWindow& window) {
+		if (window.PolledFrames == 1)
+			window.DeviceLost = true;
+		if (window.PolledFrames == 5)
+			Close(window);
+	});
+	App->Run();
+	EXPECT_EQ(TheWindow->PolledFrames, 6);
+	EXPECT_EQ(TheWindow->BeganFrames, 6);
+	EXPECT_EQ(App->Bottom->Updates.size(), 2u); // the frames before the loss
+	EXPECT_EQ(App->Top->ImGuiRenders, 2);
+}
+
 TEST_F(MainLoop, CloseIsHandledYetReachesTheTopLayerAndEndsTheFrame)
 {
 	bool closeHandled = false;

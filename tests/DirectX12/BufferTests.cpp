@@ -1,8 +1,11 @@
 #include "support/D3D12TestSupport.h"
 #include "Platform/DirectX12/D3D12Buffer.h"
+#include "Renderer/Texture.h"
 #include "support/LogCapture.h"
 
+#include <functional>
 #include <numeric>
+#include <utility>
 
 namespace Zelvane::Testing {
 namespace {
@@ -93,6 +96,31 @@ TEST_F(D3D12BufferTest, StorageBuffersRoundTripThroughTheGpu)
 	buffer->GetData(four, 4, 8);
 	EXPECT_EQ((std::vector<uint8_t>(four, four + 4)), (std::vector<uint8_t>{ 8, 9, 10, 11 }));
 	EXPECT_EQ(buffer->GetSize(), 64u);
+}
+
+// A one-shot copy whose signal fails has still been executed: its staging buffer must outlive the
+// GPU's use of it, so it goes to the deferred release instead of being freed at once.
+TEST_F(D3D12BufferTest, StagingOfACopyWhoseSignalFailedOutlivesTheCopy)
+{
+	const Ref<StorageBuffer> storage = StorageBuffer::Create(64, 1);
+	const Ref<Texture2D> texture = Texture2D::Create(4, 4, {}, {});
+	const std::vector<uint8_t> bytes(64, 3);
+	const std::vector<std::pair<const char*, std::function<void()>>> copies = {
+		{ "texture upload", [&] { texture->SetData(bytes.data(), 64); } },
+		{ "storage write", [&] { storage->SetData(bytes.data(), 64); } },
+		{ "storage read", [&] { std::vector<uint8_t> out(64); storage->GetData(out.data(), 64); } },
+	};
+	for (const auto& [name, copy] : copies)
+	{
+		LogCapture log(Log::GetCoreLogger());
+		SI::HoldGpu();
+		SI::InjectFailure("ID3D12CommandQueue::Signal", E_FAIL);
+		copy();
+		SI::ReleaseGpu();
+		EXPECT_TRUE(log.ContainsText("[D3D12] HRESULT 0x80004005 at Platform/DirectX12/D3D12Context.cpp:")) << name;
+		EXPECT_EQ(TakeMessages(), std::vector<std::string>{}) << name;
+		Renderer::FlushResourceFreeQueues();
+	}
 }
 
 // Writes past a buffer and writes without a mapping are refused, each with an error.

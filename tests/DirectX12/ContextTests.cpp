@@ -134,6 +134,57 @@ TEST_F(D3D12ContextTest, ResizeIgnoresZeroAndUnchangedSizes)
 	Context->SwapBuffers();
 }
 
+// The window's size callback runs inside event polling, after BeginFrame recorded on the old back
+// buffer: the new size waits for the next BeginFrame, and neither frame is reported.
+TEST_F(D3D12ContextTest, AResizeInsideAFrameIsAppliedByTheNextBeginFrame)
+{
+	ASSERT_TRUE(Context->Init());
+	LogCapture log(Log::GetCoreLogger());
+	for (int frame = 0; frame < 2; ++frame)
+	{
+		Context->BeginFrame();
+		Context->SwapBuffers();
+	}
+	Context->BeginFrame();
+	Context->Resize(128, 96);
+	Context->Resize(200, 0); // a minimised size inside the frame changes nothing
+	EXPECT_EQ(Context->GetWidth(), 1600u) << "the open frame keeps its back buffer";
+	Context->SwapBuffers();
+	Context->BeginFrame();
+	EXPECT_EQ(Context->GetWidth(), 128u);
+	EXPECT_EQ(Context->GetHeight(), 96u);
+	EXPECT_EQ(Context->GetCurrentBackBuffer()->GetDesc().Width, 128u);
+	Context->SwapBuffers();
+	EXPECT_EQ(SI::PresentCount(), 4u);
+	EXPECT_EQ(TakeMessages(), std::vector<std::string>{});
+	for (const auto& message : log.Messages())
+		EXPECT_LT(message.Level, spdlog::level::err) << message.Text;
+}
+
+// A present that finds the device removed is reported once; later frames and one-shot work do
+// nothing and log nothing.
+TEST_F(D3D12ContextTest, ALostDeviceIsReportedOnceAndLaterFramesAreQuiet)
+{
+	ASSERT_TRUE(Context->Init());
+	LogCapture log(Log::GetCoreLogger());
+	SI::InjectFailure("IDXGISwapChain1::Present", DXGI_ERROR_DEVICE_REMOVED);
+	Context->BeginFrame();
+	Context->SwapBuffers();
+	EXPECT_TRUE(Context->IsDeviceLost());
+	for (int frame = 0; frame < 5; ++frame)
+	{
+		Context->BeginFrame();
+		EXPECT_FALSE(Context->IsFrameBegun());
+		Context->SwapBuffers();
+	}
+	EXPECT_FALSE(Context->ImmediateSubmit([](ID3D12GraphicsCommandList*) {}));
+	const auto messages = log.Messages();
+	ASSERT_EQ(messages.size(), 1u);
+	EXPECT_EQ(messages[0].Level, spdlog::level::err);
+	EXPECT_EQ(messages[0].Text, "[D3D12] The device was lost (0x887a0005, reason 0x00000000); nothing more is drawn");
+	EXPECT_EQ(SI::PresentCount(), 0u);
+}
+
 TEST_F(D3D12ContextTest, ImmediateSubmitReportsWhetherItsWorkRan)
 {
 	ASSERT_TRUE(Context->Init());

@@ -1,5 +1,7 @@
 #include "support/StandInFixture.h"
 
+#include <functional>
+
 namespace Zelvane::Testing {
 namespace {
 
@@ -286,18 +288,45 @@ TEST_F(StandInDraws, ChecksStatesAndTableContentsWhenTheDrawRuns)
 	SI::TakeDrawLog();
 }
 
-TEST_F(StandInDraws, UploadMemoryRewrittenBeforeTheDrawRunsIsReported)
+// What a recorded draw reads (upload memory in full, the descriptors of its tables) must not change
+// before the draw runs: each rewrite between recording and execution is reported once.
+TEST_F(StandInDraws, WhatARecordedDrawReadsRewrittenBeforeItRunsIsReported)
 {
-	Bind();
-	List->DrawInstanced(3, 1, 0, 0);
-	ASSERT_EQ(List->Close(), S_OK);
 	const float moved = 1.0f;
-	Write(Vertices.Get(), &moved, 4); // while the draw is recorded, not yet run
-	ID3D12CommandList* lists[] = { List.Get() };
-	Queue->ExecuteCommandLists(1, lists);
-	Wait();
-	Expect({ "resource 'vertices' bytes 0..36 that a recorded draw reads were rewritten" });
-	SI::TakeDrawLog();
+	const UINT increment = Device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
+	const struct
+	{
+		const char* Rewrite;
+		std::function<void()> Write;
+		const char* Message;
+	} cases[] = {
+		{ "a vertex", [&] { Write(Vertices.Get(), &moved, 4); }, "resource 'vertices' bytes 0..36 that a recorded draw reads were rewritten" },
+		{ "constants past the first 256 bytes", [&] { Write(Uniforms.Get(), &moved, 4, 4096); },
+			"resource 'uniforms' bytes 0..65536 that a recorded draw reads were rewritten" },
+		{ "a table's descriptor", [&] {
+			D3D12_SHADER_RESOURCE_VIEW_DESC view{ DXGI_FORMAT_R8G8B8A8_UNORM, D3D12_SRV_DIMENSION_TEXTURE2D, D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING };
+			view.Texture2D.MipLevels = 1;
+			Device->CreateShaderResourceView(nullptr, &view, Views->GetCPUDescriptorHandleForHeapStart());
+		}, "DESCRIPTOR_TABLE_REWRITTEN: entry 0 of root parameter 1 changed between the draw's recording and its execution" },
+		{ "a descriptor the draw does not read", [&] {
+			Device->CreateShaderResourceView(Albedo.Get(), nullptr, { Views->GetCPUDescriptorHandleForHeapStart().ptr + 9 * increment });
+		}, nullptr },
+	};
+	for (const auto& test : cases)
+	{
+		SCOPED_TRACE(test.Rewrite);
+		Bind();
+		List->DrawInstanced(3, 1, 0, 0);
+		ASSERT_EQ(List->Close(), S_OK);
+		test.Write(); // while the draw is recorded, not yet run
+		ID3D12CommandList* lists[] = { List.Get() };
+		Queue->ExecuteCommandLists(1, lists);
+		Wait();
+		Expect(test.Message ? std::vector<std::string>{ test.Message } : std::vector<std::string>{});
+		ASSERT_EQ(Allocator->Reset(), S_OK);
+		ASSERT_EQ(List->Reset(Allocator.Get(), nullptr), S_OK);
+		SI::TakeDrawLog();
+	}
 }
 
 } // namespace

@@ -301,6 +301,30 @@ TEST_F(StandInDevice, ReleasingWhatSubmittedWorkUsesIsReported)
 	EXPECT_EQ(back, word);
 }
 
+// A recording keeps what it names alive, where a device would read freed memory: releasing a
+// list's buffers between recording and execution is reported once, when the list executes.
+TEST_F(StandInDevice, ReleasingWhatARecordedListNamesIsReportedWhenItExecutes)
+{
+	auto source = Buffer(256, D3D12_HEAP_TYPE_UPLOAD, D3D12_RESOURCE_STATE_GENERIC_READ, L"source");
+	auto target = Buffer(256, D3D12_HEAP_TYPE_DEFAULT, D3D12_RESOURCE_STATE_COMMON, L"target");
+	List->CopyBufferRegion(target.Get(), 0, source.Get(), 0, 256);
+	List->CopyBufferRegion(target.Get(), 0, source.Get(), 0, 128);
+	source.Reset();
+	target.Reset();
+	Expect({}); // released before execution: nothing has read them yet
+	Run();
+	Expect({ "OBJECT_DELETED_WHILE_STILL_IN_USE: the executed lists name what was released after they recorded it: resource 'target', resource 'source'" });
+
+	// A list that is reset instead of executed reads nothing.
+	auto unused = Buffer(256, D3D12_HEAP_TYPE_UPLOAD, D3D12_RESOURCE_STATE_GENERIC_READ, L"unused");
+	auto other = Buffer(256, D3D12_HEAP_TYPE_DEFAULT, D3D12_RESOURCE_STATE_COMMON, L"other");
+	List->CopyBufferRegion(other.Get(), 0, unused.Get(), 0, 256);
+	unused.Reset();
+	ASSERT_EQ(List->Close(), S_OK);
+	ASSERT_EQ(List->Reset(Allocator.Get(), nullptr), S_OK);
+	Run();
+}
+
 TEST_F(StandInDevice, MapServesUploadAndReadbackHeapsOnly)
 {
 	void* data = nullptr;

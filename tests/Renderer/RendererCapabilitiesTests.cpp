@@ -1,8 +1,10 @@
 #include "Platform/Devices/PresentableAPI.h"
+#include "Platform/Vulkan/VulkanProbe.h"
 #include "Renderer/GraphicsContext.h"
 #include "Renderer/RendererAPI.h"
 #include "Renderer/RendererCapabilities.h"
 #include "Renderer2D/Renderer2D.h"
+#include "support/LogCapture.h"
 #include "support/ScopedRendererAPI.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -102,6 +104,56 @@ TEST(RendererCapabilities, PresentableAPIKeepsEveryAPIButDirect3D12)
 		EXPECT_EQ(PresentableAPI(value, true), value);
 	}
 	EXPECT_EQ(PresentableAPI(RendererAPIType::DirectX12, true), RendererAPIType::DirectX12);
+}
+
+namespace {
+	// The probe's questions answered from a list, as a machine with those devices would.
+	class FakeProbe : public VulkanProbeQueries
+	{
+	public:
+		FakeProbe(bool instance, std::vector<PhysicalDeviceDescription> devices) : m_Instance(instance), m_Devices(std::move(devices)) {}
+		bool CreateInstance() override { return m_Instance; }
+		std::vector<PhysicalDeviceDescription> DescribeDevices() override { return m_Devices; }
+		void DestroyInstance() override { Destroyed = true; }
+		bool Destroyed = false;
+
+	private:
+		bool m_Instance;
+		std::vector<PhysicalDeviceDescription> m_Devices;
+	};
+}
+
+// The default API gives way to Vulkan only where the context could start: an instance with the
+// surface extensions and a device with both families, VK_KHR_swapchain and the 1.3 features;
+// anywhere else to OpenGL, saying which.
+TEST(RendererCapabilities, TheVulkanProbeAsksWhatTheContextNeeds)
+{
+	constexpr auto Gpu = VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU;
+	const struct
+	{
+		const char* Machine;
+		bool Instance;
+		std::vector<PhysicalDeviceDescription> Devices;
+		RendererAPIType Expected;
+	} cases[] = {
+		{ "a device with all it needs", true, { { Gpu, 0, 0, true, true } }, RendererAPIType::Vulkan },
+		{ "no swap-chain extension", true, { { Gpu, 0, 0, false, true } }, RendererAPIType::OpenGL },
+		{ "no presenting family", true, { { Gpu, 0, -1, true, true } }, RendererAPIType::OpenGL },
+		{ "no 1.3 features", true, { { Gpu, 0, 0, true, false } }, RendererAPIType::OpenGL },
+		{ "a second device that has it all", true, { { Gpu, 0, 0, false, true }, { Gpu, 1, 1, true, true } }, RendererAPIType::Vulkan },
+		{ "no instance with the surface extensions", false, {}, RendererAPIType::OpenGL },
+	};
+	for (const auto& machine : cases)
+	{
+		Testing::LogCapture log(Log::GetCoreLogger());
+		FakeProbe probe(machine.Instance, machine.Devices);
+		EXPECT_EQ(PresentableAPI(RendererAPIType::DirectX12, false, probe), machine.Expected) << machine.Machine;
+		const std::string line = std::string("[D3D12] Direct3D 12 cannot present on this platform; using ") +
+			(machine.Expected == RendererAPIType::Vulkan ? "Vulkan." : "OpenGL.");
+		EXPECT_TRUE(log.Contains(spdlog::level::info, line)) << machine.Machine;
+		EXPECT_EQ(log.Count("[D3D12]"), 1u) << machine.Machine;
+		EXPECT_EQ(probe.Destroyed, machine.Instance) << machine.Machine << ": an instance made is destroyed";
+	}
 }
 
 }

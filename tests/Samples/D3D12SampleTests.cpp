@@ -29,7 +29,8 @@ const char* const StandInWarning = "[D3D12] The stand-in device draws nothing to
 
 // -DirectX12 plays the packed sample on the stand-in device for a few hundred frames, on a screen
 // of the window's size: the device starts with the window's size, the GUI's draws into the back
-// buffer sample the post target, nothing is reported, and the player stops cleanly.
+// buffer sample the post target, two resizes go unreported, a message planted in the device's
+// queue reaches the log with its id, and the player stops cleanly.
 TEST_F(D3D12Sample, PlaysThePackedSampleWithItsGuiShowingThePostTarget)
 {
 	PrivateXServer server(1600, 900);
@@ -43,14 +44,24 @@ TEST_F(D3D12Sample, PlaysThePackedSampleWithItsGuiShowingThePostTarget)
 	RuntimeLayer& layer = *runtime->GetRuntimeLayer();
 	ASSERT_TRUE(layer.GetActiveScene());
 
+	GLFWwindow* window = static_cast<GLFWwindow*>(application->GetWindow().GetNativeWindow());
 	int frames = 0;
 	size_t guiDraws = 0, guiDrawsOfPost = 0;
 	std::vector<std::string> messages;
-	// The post target is named once its size has settled; the draw log is emptied every frame.
+	// The post target is named once its size has settled, and again after each resize makes it
+	// anew; the draw log is emptied every frame.
 	application->PushLayer(new FrameDriver([&](int frame) {
 		frames = frame;
-		if (frame == 20)
+		if (frame >= 20)
 			layer.GetPostFramebuffer().As<D3D12Framebuffer>()->GetColorAttachments()[0].Resource->SetName(L"post colour");
+		if (frame == 40 || frame == 80)
+			glfwSetWindowSize(window, frame == 40 ? 1280 : 1600, frame == 40 ? 720 : 900);
+		if (frame == 120)
+		{
+			ComPtr<ID3D12InfoQueue> queue;
+			ASSERT_EQ(D3D12Context::Get()->GetDevice()->QueryInterface(IID_ID3D12InfoQueue, &queue), S_OK);
+			queue->AddMessage(D3D12_MESSAGE_CATEGORY_EXECUTION, D3D12_MESSAGE_SEVERITY_WARNING, D3D12_MESSAGE_ID_COMMAND_ALLOCATOR_SYNC, "planted");
+		}
 		for (const auto& draw : SI::TakeDrawLog())
 		{
 			if (draw.Targets.size() != 1 || !draw.Targets[0].starts_with("resource 'back buffer") || draw.RootArguments.size() != 2)
@@ -71,14 +82,15 @@ TEST_F(D3D12Sample, PlaysThePackedSampleWithItsGuiShowingThePostTarget)
 	EXPECT_EQ(frames, 300);
 	EXPECT_GT(guiDraws, 300u);
 	EXPECT_GE(guiDrawsOfPost, 250u) << "the GUI's game view samples the post target's view";
-	EXPECT_EQ(messages, std::vector<std::string>{});
+	EXPECT_EQ(messages, std::vector<std::string>{ "planted" });
 	EXPECT_TRUE(log.Contains(spdlog::level::info, "Renderer API: DirectX12"));
 	EXPECT_EQ(log.Count(StandInWarning), 1u);
 	EXPECT_TRUE(log.Contains(spdlog::level::warn, StandInWarning));
 	EXPECT_TRUE(log.Contains(spdlog::level::info, "[D3D12] Device initialised (1600x900, 3 backbuffers, tearing=false)"));
 	EXPECT_TRUE(log.Contains(spdlog::level::info, "ZPK GamePack.zpk mounted."));
 	EXPECT_EQ(log.Count("[D3D12] HRESULT"), 0u);
-	EXPECT_EQ(log.Count("[D3D12 debug]"), 0u);
+	EXPECT_EQ(log.Count("[D3D12 debug]"), 1u);
+	EXPECT_TRUE(log.Contains(spdlog::level::warn, "[D3D12 debug] message 552: planted"));
 	for (const auto& message : log.Messages())
 		EXPECT_LT(message.Level, spdlog::level::err) << message.Text;
 }

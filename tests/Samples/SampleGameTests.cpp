@@ -27,21 +27,13 @@
 #include <optional>
 
 using namespace Zelvane;
+using Zelvane::Testing::DrivenInput;
 using Zelvane::Testing::FrameDriver;
 using Zelvane::Testing::LogCapture;
 using Zelvane::Testing::PlayerColumn;
 
 namespace {
 	namespace fs = std::filesystem;
-
-	// The window's own input with some keys held down by the test.
-	class DrivenInput : public GlfwInputSource
-	{
-	public:
-		using GlfwInputSource::GlfwInputSource;
-		bool IsKeyPressed(int key) const override { return (key == HeldKey && HeldKey != 0) || GlfwInputSource::IsKeyPressed(key); }
-		int HeldKey = 0;
-	};
 
 	class SampleGame : public Zelvane::Testing::ScratchFolderTest
 	{

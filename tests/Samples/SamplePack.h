@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Application/Application.h"
+#include "Platform/Glfw/GlfwInputSource.h"
 #include "Window/Layer.h"
 #include "Renderer/Framebuffer.h"
 
@@ -24,6 +25,15 @@ std::unique_ptr<Application> StartPackedSample(const char* apiSwitch);
 
 // Mean column of the player's orange in the game view's picture, if any pixel shows it.
 std::optional<float> PlayerColumn(Framebuffer& viewport);
+
+// The window's own input with one key held down by the test.
+class DrivenInput : public GlfwInputSource
+{
+public:
+	using GlfwInputSource::GlfwInputSource;
+	bool IsKeyPressed(int key) const override { return (key == HeldKey && HeldKey != 0) || GlfwInputSource::IsKeyPressed(key); }
+	int HeldKey = 0;
+};
 
 // Runs after the game layer each frame: a test script over frame numbers.
 class FrameDriver : public Layer

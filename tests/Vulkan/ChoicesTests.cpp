@@ -9,9 +9,9 @@ namespace {
 	constexpr auto Integrated = VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU;
 	constexpr auto Cpu = VK_PHYSICAL_DEVICE_TYPE_CPU;
 
-	PhysicalDeviceDescription Device(VkPhysicalDeviceType type, int graphics = 0, int present = 0, bool swapchain = true)
+	PhysicalDeviceDescription Device(VkPhysicalDeviceType type, int graphics = 0, int present = 0, bool swapchain = true, bool features13 = true)
 	{
-		return { type, graphics, present, swapchain };
+		return { type, graphics, present, swapchain, features13 };
 	}
 }
 
@@ -28,6 +28,7 @@ TEST(VulkanDeviceChoice, FirstQualifyingDiscreteElseFirstQualifying)
 		{ "two integrated", { Device(Integrated), Device(Integrated) }, 0 },
 		{ "discrete without swap chain", { Device(Integrated), Device(Discrete, 0, 0, false) }, 0 },
 		{ "discrete without presenting family", { Device(Cpu), Device(Discrete, 0, -1) }, 0 },
+		{ "discrete without the 1.3 features", { Device(Cpu), Device(Discrete, 0, 0, true, false) }, 0 },
 		{ "discrete without graphics family", { Device(Discrete, -1, 0), Device(Cpu) }, 1 },
 		{ "two discrete", { Device(Discrete), Device(Discrete) }, 0 },
 		{ "later integrated never replaces", { Device(Cpu), Device(Integrated) }, 0 },

@@ -1,9 +1,14 @@
 #include "support/VulkanTestSupport.h"
 
+#include "../Shaders/ShaderTestSupport.h"
 #include "Platform/Vulkan/VulkanTexture.h"
+#include "support/LogCapture.h"
 #include "Renderer/Texture.h"
 
+#include <GLFW/glfw3.h>
+
 #include <atomic>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -59,6 +64,48 @@ TEST_F(VulkanContextTest, ConcurrentImmediateSubmitFromWorkers)
 	for (const Ref<Texture2D>& texture : textures)
 		ASSERT_NE(texture.As<VulkanTexture2D>()->GetImageView(), VK_NULL_HANDLE);
 	textures.clear();
+}
+
+// In a process of its own, since the context it loses is the process's one: the first report of
+// a lost device is logged, later frames begin nothing and log nothing.
+TEST(VulkanDeviceLoss, IsReportedOnceAndLaterFramesAreQuiet)
+{
+	const std::filesystem::path folder = std::filesystem::absolute("device-loss-child");
+	std::filesystem::create_directories(folder);
+	EXPECT_EQ(RunChildTest("VulkanDeviceLossChild.DISABLED_IsReportedOnceAndLaterFramesAreQuiet", folder), 0);
+}
+
+TEST(VulkanDeviceLossChild, DISABLED_IsReportedOnceAndLaterFramesAreQuiet)
+{
+	ASSERT_TRUE(EnterChildWorkDir());
+	ASSERT_TRUE(glfwInit());
+	glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
+	glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+	GLFWwindow* window = glfwCreateWindow(64, 64, "Zelvane device loss", nullptr, nullptr);
+	ASSERT_NE(window, nullptr);
+	{
+		VulkanContext context(window);
+		ASSERT_TRUE(context.Init());
+		context.BeginFrame();
+		EXPECT_TRUE(context.GetSwapchain()->IsFrameBegun());
+		context.SwapBuffers();
+
+		LogCapture log(Log::GetCoreLogger());
+		// What a submission, a fence wait or an acquire answers once the device is gone.
+		EXPECT_FALSE(VulkanCheck(VK_ERROR_DEVICE_LOST, "Submitting the frame"));
+		EXPECT_TRUE(context.IsDeviceLost());
+		for (int frame = 0; frame < 5; frame++)
+		{
+			context.BeginFrame();
+			EXPECT_FALSE(context.GetSwapchain()->IsFrameBegun());
+			context.SwapBuffers();
+			EXPECT_FALSE(VulkanCheck(VK_ERROR_DEVICE_LOST, "Waiting for a frame slot"));
+		}
+		EXPECT_FALSE(context.ImmediateSubmit([](VkCommandBuffer) {}));
+		EXPECT_EQ(log.Lines(), std::vector<std::string>{ "[Vulkan] Submitting the frame failed: the device was lost; nothing more is drawn" });
+		EXPECT_TRUE(log.Contains(spdlog::level::err, "[Vulkan] Submitting the frame failed: the device was lost; nothing more is drawn"));
+	}
+	glfwDestroyWindow(window);
 }
 
 }

@@ -150,6 +150,7 @@ TEST_F(VulkanFramebufferTest, ResizeKeepsTheGuiIdsAndShowsTheNewImages)
 	// A pool of our own stands in for the GUI layer's.
 	const VkDescriptorPoolSize size{ VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 8 };
 	VkDescriptorPoolCreateInfo info{ VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO };
+	info.flags = VK_DESCRIPTOR_POOL_CREATE_FREE_DESCRIPTOR_SET_BIT;
 	info.maxSets = 8;
 	info.poolSizeCount = 1;
 	info.pPoolSizes = &size;

@@ -5,11 +5,15 @@
 #include "../Shaders/ShaderTestSupport.h"
 #include "Application/Application.h"
 #include "Window/Layer.h"
+#include "Platform/Vulkan/VulkanGui.h"
 #include "Platform/Vulkan/VulkanGuiImages.h"
+#include "Platform/Vulkan/VulkanGuiTextures.h"
 #include "Renderer/CommandBuffer.h"
 #include "Renderer/Framebuffer.h"
 #include "Renderer/RenderPass.h"
+#include "Renderer/Texture.h"
 
+#include <backends/imgui_impl_glfw.h>
 #include <imgui.h>
 
 #include <cstdlib>
@@ -111,6 +115,70 @@ TEST(VulkanGuiChild, DISABLED_ImagesShowTheirTexture)
 	EXPECT_NE(outside, 0x00FF00) << "the GUI window around it does not";
 	EXPECT_GT(VulkanGuiImages::GetDrawCount(), 0u);
 	EXPECT_EQ(VulkanContext::GetValidationMessageCount(), 0u);
+}
+
+// The GUI on the shared window's device, in this process; each frame shows the given content.
+class VulkanGuiIdsTest : public VulkanTest
+{
+protected:
+	void SetUp() override
+	{
+		VulkanTest::SetUp();
+		ImGui::CreateContext();
+		ImGui::GetIO().Fonts->AddFontDefault();
+		ASSERT_TRUE(VulkanGuiBackend.Init(SharedVulkanWindow()));
+	}
+	void TearDown() override
+	{
+		VulkanGuiBackend.Shutdown();
+		ImGui::DestroyContext();
+		VulkanTest::TearDown();
+	}
+	static void Frame(const std::function<void()>& content)
+	{
+		RunFrame([&] {
+			VulkanGuiBackend.NewFrame();
+			ImGui_ImplGlfw_NewFrame();
+			ImGui::NewFrame();
+			ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+			ImGui::SetNextWindowSize(ImVec2(300.0f, 230.0f));
+			ImGui::Begin("view", nullptr, ImGuiWindowFlags_NoDecoration);
+			content();
+			ImGui::End();
+			ImGui::Render();
+			VulkanGuiBackend.Render(ImGui::GetDrawData());
+		});
+	}
+};
+
+// Textures come and go over many frames: each gives its GUI id back when it goes, so the 1,000 sets
+// of the GUI's pool serve 1,100 registrations and every image draws with a set of its own; an
+// image without a texture (id 0) draws the null image, not a null set.
+TEST_F(VulkanGuiIdsTest, IdsComeBackWhenTheirTexturesGoAndIdZeroDrawsTheNullImage)
+{
+	constexpr int Frames = 100, PerFrame = 11;
+	EXPECT_NE(VulkanGuiTextures::GetNullSet(), VK_NULL_HANDLE);
+	const unsigned long long drawsBefore = VulkanGuiImages::GetDrawCount();
+	int registered = 0;
+	for (int frame = 0; frame < Frames; frame++)
+	{
+		std::vector<Ref<Texture2D>> textures;
+		for (int i = 0; i < PerFrame; i++)
+		{
+			textures.push_back(Texture2D::Create(2, 2, TextureSpecification{}, TextureOptions{}));
+			textures.back()->Fill(0xff0000ffu);
+			registered += textures.back()->GetRendererID() != 0 ? 1 : 0;
+		}
+		Frame([&] {
+			for (const Ref<Texture2D>& texture : textures)
+				ImGui::Image(reinterpret_cast<ImTextureID>(texture->GetRendererID()), ImVec2(16.0f, 16.0f));
+			ImGui::Image(nullptr, ImVec2(16.0f, 16.0f));
+		});
+	}
+	EXPECT_EQ(registered, Frames * PerFrame) << "no registration found the pool exhausted";
+	// A new GUI window may measure itself in its first frame and show from the second.
+	EXPECT_GE(VulkanGuiImages::GetDrawCount() - drawsBefore, (unsigned long long)(Frames - 1) * (PerFrame + 1));
+	Context().WaitIdle();
 }
 
 }

@@ -1,6 +1,9 @@
 #include "support/VulkanTestSupport.h"
 
+#include "Renderer/Buffer.h"
 #include "Renderer/CommandBuffer.h"
+#include "Renderer/Framebuffer.h"
+#include "Renderer/Pipeline.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/RenderPass.h"
 
@@ -94,6 +97,48 @@ TEST_F(VulkanSwapchainTest, MinimiseAndRestore)
 		commands->BeginRenderPass(pass);
 		commands->EndRenderPass();
 	}));
+}
+
+// The renderer runs the releases of its slot on every pass, minimised ones included, so a frame
+// that cannot begin waits for the frames in flight: a release queued in the last frame before a
+// minimise finds every frame finished when it runs three passes later.
+TEST_F(VulkanSwapchainTest, ReleasesOfAMinimisedStretchRunOnlyAfterTheirFramesFinished)
+{
+	// Enough fragments that the frame takes a while on the GPU.
+	const Ref<Framebuffer> target = Framebuffer::Create({ 1024, 1024, { FramebufferTextureFormat::RGBA16F } });
+	RenderPassSpecification specification;
+	specification.TargetFramebuffer = target;
+	const Ref<RenderPass> pass = RenderPass::Create(specification);
+	const Ref<Pipeline> pipeline = Pipeline::Create(PlainPipeline(WriteAndCreateShader("solid.glsl", SolidColourShader), { FramebufferTextureFormat::RGBA16F }));
+	const Ref<UniformBuffer> colour = UniformBuffer::Create(16, 0);
+	const Ref<CommandBuffer> commands = CommandBuffer::Create();
+	const glm::vec4 value(0.5f);
+	int ran = 0, ranFinished = 0;
+	ASSERT_TRUE(RunFrame([&] {
+		colour->SetData(&value, sizeof(value));
+		commands->BeginRenderPass(pass);
+		for (int i = 0; i < 40; i++)
+		{
+			commands->BindPipeline(pipeline);
+			commands->BindUniformBuffer(colour, 0);
+			commands->Draw(3);
+		}
+		commands->EndRenderPass();
+		Renderer::SubmitResourceFree([&] {
+			++ran;
+			ranFinished += Swapchain().AreFramesFinished() ? 1 : 0;
+		});
+	}));
+	Context().OnResize(0, 0);
+	for (int i = 0; i < 4; i++)
+	{
+		Context().BeginFrame(); // the frame loop's order: the context's frame, then the renderer's
+		EXPECT_TRUE(Swapchain().AreFramesFinished()) << "a frame that cannot begin waits for those in flight";
+		Renderer::BeginFrame();
+		Context().SwapBuffers();
+	}
+	EXPECT_EQ(ran, 1);
+	EXPECT_EQ(ranFinished, 1) << "the release ran while its frame could still be running";
 }
 
 TEST_F(VulkanSwapchainTest, ResizeDuringAFrameDropsThatFrame)

@@ -9,4 +9,8 @@ namespace Zelvane {
 // takes its place so the game can be seen. Logs once either way. Any other API is kept as it is.
 RendererAPIType PresentableAPI(RendererAPIType selected, bool askedBySwitch);
 
+class VulkanProbeQueries;
+// The same with the Vulkan probe's questions answered by queries.
+RendererAPIType PresentableAPI(RendererAPIType selected, bool askedBySwitch, VulkanProbeQueries& queries);
+
 }

@@ -77,6 +77,18 @@ void DeferRelease(std::vector<D3D12ResourceRef> resources, std::vector<D3D12MA::
 	});
 }
 
+void ReleaseStaging(D3D12ResourceRef staging, D3D12MA::Allocation* allocation, bool finished)
+{
+	if (!finished)
+	{
+		DeferRelease({ std::move(staging) }, { allocation });
+		return;
+	}
+	staging.Reset();
+	if (allocation)
+		allocation->Release();
+}
+
 // ---- vertex buffers
 
 D3D12VertexBuffer::D3D12VertexBuffer(uint32_t size) : m_Dynamic(true), m_Size(size)
@@ -258,13 +270,12 @@ void D3D12StorageBuffer::SetData(const void* data, uint32_t size, uint32_t offse
 	std::memcpy(mapped, data, size);
 	staging->Unmap(0, nullptr);
 	ID3D12Resource* buffer = m_Buffer.Get();
-	context->ImmediateSubmit([&](ID3D12GraphicsCommandList* list) {
+	const bool ran = context->ImmediateSubmit([&](ID3D12GraphicsCommandList* list) {
 		Transition(list, buffer, D3D12_RESOURCE_STATE_UNORDERED_ACCESS, D3D12_RESOURCE_STATE_COPY_DEST);
 		list->CopyBufferRegion(buffer, offset, staging.Get(), 0, size);
 		Transition(list, buffer, D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_UNORDERED_ACCESS);
 	});
-	staging.Reset();
-	allocation->Release();
+	ReleaseStaging(std::move(staging), allocation, ran);
 }
 
 void D3D12StorageBuffer::GetData(void* out, uint32_t size, uint32_t offset)
@@ -296,9 +307,7 @@ void D3D12StorageBuffer::GetData(void* out, uint32_t size, uint32_t offset)
 		std::memcpy(out, mapped, size);
 		readback->Unmap(0, nullptr);
 	}
-	readback.Reset();
-	if (allocation)
-		allocation->Release();
+	ReleaseStaging(std::move(readback), allocation, ran);
 }
 
 }

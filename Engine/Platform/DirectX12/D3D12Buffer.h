@@ -20,6 +20,9 @@ D3D12ResourceRef CreateUploadBuffer(uint64_t size, uint8_t** mapped, D3D12MA::Al
 // the resources and then the allocations. Null handles and allocations are skipped.
 void DeferRelease(std::vector<D3D12ResourceRef> resources, std::vector<D3D12MA::Allocation*> allocations,
 	std::vector<D3D12_CPU_DESCRIPTOR_HANDLE> srvs = {}, std::vector<D3D12_CPU_DESCRIPTOR_HANDLE> stagingSrvs = {});
+// Frees a one-shot copy's staging buffer at once when the copy is known finished, else through
+// DeferRelease: a submission that failed after executing may still be reading it.
+void ReleaseStaging(D3D12ResourceRef staging, D3D12MA::Allocation* allocation, bool finished);
 
 // Vertex data in persistently mapped upload memory. A buffer made with a size only keeps one copy
 // per frame slot and appends the writes of a frame; a copy that runs out grows (the old one is

@@ -92,6 +92,7 @@ bool D3D12Context::Init()
 	{
 		ZV_CORE_ERROR("[D3D12] The device could not be initialised.");
 		WaitForGpu();
+		m_InfoQueue.Reset();
 		m_Device.Reset();
 		return false;
 	}
@@ -119,6 +120,9 @@ void D3D12Context::CreateDevice()
 	D3D12_CHECK(D3D12CreateDevice(m_Adapter.Get(), D3D_FEATURE_LEVEL_12_0, IID_ID3D12Device, &m_Device));
 	if (!m_Device)
 		return;
+	// Absent without the debug layer; the stand-in always has one.
+	if (FAILED(m_Device->QueryInterface(IID_ID3D12InfoQueue, &m_InfoQueue)))
+		m_InfoQueue.Reset();
 	const D3D12_COMMAND_QUEUE_DESC queueDesc{ D3D12_COMMAND_LIST_TYPE_DIRECT, 0, D3D12_COMMAND_QUEUE_FLAG_NONE, 0 };
 	D3D12_CHECK(m_Device->CreateCommandQueue(&queueDesc, IID_ID3D12CommandQueue, &m_Queue));
 	BOOL tearing = FALSE;
@@ -170,13 +174,18 @@ D3D12_CPU_DESCRIPTOR_HANDLE D3D12Context::GetCurrentBackBufferRTV() const
 
 void D3D12Context::BeginFrame()
 {
-	if (!m_Device)
+	if (!m_Device || m_DeviceLost)
 		return;
 	m_FrameIndex = m_SwapChain->GetCurrentBackBufferIndex();
 	if (m_Fence->GetCompletedValue() < m_FenceValues[m_FrameIndex])
 	{
 		D3D12_CHECK(m_Fence->SetEventOnCompletion(m_FenceValues[m_FrameIndex], m_FenceEvent));
 		WaitForSingleObject(m_FenceEvent, INFINITE);
+	}
+	if (m_ResizePending)
+	{
+		m_ResizePending = false;
+		ApplyResize(m_PendingWidth, m_PendingHeight);
 	}
 	D3D12_CHECK(m_CommandAllocators[m_FrameIndex]->Reset());
 	D3D12_CHECK(m_CommandList->Reset(m_CommandAllocators[m_FrameIndex].Get(), nullptr));
@@ -204,16 +213,41 @@ void D3D12Context::SwapBuffers()
 	D3D12_CHECK(m_CommandList->Close());
 	ID3D12CommandList* lists[] = { m_CommandList.Get() };
 	m_Queue->ExecuteCommandLists(1, lists);
-	D3D12_CHECK(m_SwapChain->Present(0, m_TearingSupported ? DXGI_PRESENT_ALLOW_TEARING : 0));
+	const HRESULT presented = m_SwapChain->Present(0, m_TearingSupported ? DXGI_PRESENT_ALLOW_TEARING : 0);
+	if (presented == DXGI_ERROR_DEVICE_REMOVED || presented == DXGI_ERROR_DEVICE_RESET || presented == DXGI_ERROR_DEVICE_HUNG)
+	{
+		const HRESULT reason = m_Device->GetDeviceRemovedReason();
+		ZV_CORE_ERROR("[D3D12] The device was lost (0x{0:08x}, reason 0x{1:08x}); nothing more is drawn",
+			static_cast<uint32_t>(presented), static_cast<uint32_t>(reason));
+		m_DeviceLost = true;
+		m_FrameBegun = false;
+		return;
+	}
+	D3D12_CHECK(presented);
 	const uint64_t value = m_NextFenceValue++;
 	D3D12_CHECK(m_Queue->Signal(m_Fence.Get(), value));
 	m_FenceValues[m_FrameIndex] = value;
 	m_FrameBegun = false;
+	DrainDebugMessages();
 }
 
 void D3D12Context::Resize(uint32_t width, uint32_t height)
 {
-	if (!m_Device || width == 0 || height == 0 || (width == m_Width && height == m_Height))
+	if (!m_Device || width == 0 || height == 0)
+		return;
+	if (m_FrameBegun)
+	{
+		m_PendingWidth = width;
+		m_PendingHeight = height;
+		m_ResizePending = true;
+		return;
+	}
+	ApplyResize(width, height);
+}
+
+void D3D12Context::ApplyResize(uint32_t width, uint32_t height)
+{
+	if (width == m_Width && height == m_Height)
 		return;
 	WaitForGpu();
 	for (auto& buffer : m_BackBuffers)
@@ -242,7 +276,7 @@ void D3D12Context::WaitForGpu()
 bool D3D12Context::ImmediateSubmit(const std::function<void(ID3D12GraphicsCommandList*)>& record)
 {
 	std::scoped_lock lock(m_ImmediateMutex);
-	if (!m_Device || !m_ImmediateList || !m_ImmediateFence || !record)
+	if (!m_Device || m_DeviceLost || !m_ImmediateList || !m_ImmediateFence || !record)
 		return false;
 	D3D12_CHECK(m_ImmediateAllocator->Reset());
 	D3D12_CHECK(m_ImmediateList->Reset(m_ImmediateAllocator.Get(), nullptr));
@@ -298,23 +332,37 @@ void D3D12Context::RebuildSamplers(uint32_t filter)
 
 void D3D12Context::DumpDebugMessages()
 {
-	if (!m_Device)
+	std::vector<uint8_t> storage;
+	LogDebugMessages(storage, false);
+}
+
+void D3D12Context::DrainDebugMessages()
+{
+	LogDebugMessages(m_MessageStorage, true);
+}
+
+void D3D12Context::LogDebugMessages(std::vector<uint8_t>& storage, bool perFrame)
+{
+	if (!m_InfoQueue)
 		return;
-	ComPtr<ID3D12InfoQueue> queue;
-	if (FAILED(m_Device->QueryInterface(IID_ID3D12InfoQueue, &queue)))
+	const UINT64 count = m_InfoQueue->GetNumStoredMessages();
+	if (count == 0)
 		return;
-	const UINT64 count = queue->GetNumStoredMessages();
 	for (UINT64 i = 0; i < count; ++i)
 	{
 		SIZE_T length = 0;
-		if (FAILED(queue->GetMessage(i, nullptr, &length)))
+		if (FAILED(m_InfoQueue->GetMessage(i, nullptr, &length)) || length < sizeof(D3D12_MESSAGE))
 			continue;
-		std::vector<uint8_t> storage(length, 0);
+		storage.assign(length, 0);
 		auto* message = reinterpret_cast<D3D12_MESSAGE*>(storage.data());
-		if (SUCCEEDED(queue->GetMessage(i, message, &length)) && message->pDescription)
+		if (FAILED(m_InfoQueue->GetMessage(i, message, &length)) || !message->pDescription)
+			continue;
+		if (perFrame)
+			ZV_CORE_WARN("[D3D12 debug] message {0}: {1}", static_cast<int>(message->ID), message->pDescription);
+		else
 			ZV_CORE_ERROR("[D3D12 debug] {0}", message->pDescription);
 	}
-	queue->ClearStoredMessages();
+	m_InfoQueue->ClearStoredMessages();
 }
 
 D3D12Context::~D3D12Context()
@@ -350,6 +398,7 @@ D3D12Context::~D3D12Context()
 	m_RtvHeap.Reset();
 	m_SwapChain.Reset();
 	m_Queue.Reset();
+	m_InfoQueue.Reset();
 	m_Device.Reset();
 	m_Adapter.Reset();
 	m_Factory.Reset();

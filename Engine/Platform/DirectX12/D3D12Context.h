@@ -7,9 +7,11 @@
 #include <glm/glm.hpp>
 #include <wrl/client.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 namespace Zelvane {
 
@@ -39,10 +41,13 @@ public:
 	void SwapBuffers() override;
 	void BeginFrame() override;
 	void OnResize(uint32_t width, uint32_t height) override { Resize(width, height); }
+	// Inside a frame the size is kept and applied by the next BeginFrame: the open list still
+	// records on the old back buffers.
 	void Resize(uint32_t width, uint32_t height);
 	uint32_t GetWidth() const override { return m_Width; }
 	uint32_t GetHeight() const override { return m_Height; }
 	uint32_t GetBackBufferCount() const override { return BackBufferCount; }
+	bool IsDeviceLost() const override { return m_DeviceLost; }
 
 	void WaitForGpu();
 	// Records on the one-shot list, runs it and waits; false when the work did not run.
@@ -50,7 +55,10 @@ public:
 	ComPtr<ID3D12Resource> CreateResource(D3D12_HEAP_TYPE heapType, const D3D12_RESOURCE_DESC& desc, D3D12_RESOURCE_STATES initialState,
 		const D3D12_CLEAR_VALUE* clearValue, D3D12MA::Allocation** allocation);
 	void RebuildSamplers(uint32_t filter);
+	// The device's stored messages at error level, then cleared; used after a failed call.
 	void DumpDebugMessages();
+	// The same at warning level with each message's id; SwapBuffers runs it every frame.
+	void DrainDebugMessages();
 
 	D3D12_CPU_DESCRIPTOR_HANDLE GetCurrentBackBufferRTV() const;
 	ID3D12Device* GetDevice() const { return m_Device.Get(); }
@@ -71,12 +79,16 @@ private:
 	void CreateDevice();
 	void CreateSwapChain();
 	void CreateRenderTargets();
+	void ApplyResize(uint32_t width, uint32_t height);
+	void LogDebugMessages(std::vector<uint8_t>& storage, bool perFrame);
 
 	void* m_Window;
 	HWND m_WindowHandle = 0;
 	ComPtr<IDXGIFactory6> m_Factory;
 	ComPtr<IDXGIAdapter1> m_Adapter;
 	ComPtr<ID3D12Device> m_Device;
+	ComPtr<ID3D12InfoQueue> m_InfoQueue; // null when the debug layer is off
+	std::vector<uint8_t> m_MessageStorage; // the per-frame drain's, kept between frames
 	ComPtr<ID3D12CommandQueue> m_Queue;
 	ComPtr<IDXGISwapChain3> m_SwapChain;
 	ComPtr<ID3D12DescriptorHeap> m_RtvHeap;
@@ -90,6 +102,11 @@ private:
 	uint64_t m_NextFenceValue = 1;
 	uint32_t m_FrameIndex = 0;
 	bool m_FrameBegun = false;
+	bool m_ResizePending = false;
+	// Set by a present that finds the device removed; every later frame is skipped quietly.
+	std::atomic<bool> m_DeviceLost = false;
+	uint32_t m_PendingWidth = 0;
+	uint32_t m_PendingHeight = 0;
 	bool m_TearingSupported = false;
 	glm::vec4 m_ClearColor{ 0.1f, 0.105f, 0.11f, 1.0f };
 	D3D12DescriptorHeap m_SrvHeap;

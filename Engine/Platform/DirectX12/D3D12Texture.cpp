@@ -163,9 +163,7 @@ bool D3D12Texture2D::Upload(const void* data)
 			Transition(list, resource, D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
 		});
 	}
-	staging.Reset();
-	if (allocation)
-		allocation->Release();
+	ReleaseStaging(std::move(staging), allocation, done || !mapped);
 	return done;
 }
 

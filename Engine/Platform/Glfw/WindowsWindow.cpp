@@ -280,6 +280,11 @@ void WindowsWindow::BeginFrame()
 	m_Context->BeginFrame();
 }
 
+bool WindowsWindow::IsDeviceLost() const
+{
+	return m_Context && m_Context->IsDeviceLost();
+}
+
 std::pair<float, float> WindowsWindow::GetPosition() const
 {
 	int x = 0, y = 0;

@@ -34,6 +34,7 @@ public:
 	// Null when creation failed.
 	void* GetNativeWindow() const override { return m_Window; }
 	void Maximize() override;
+	bool IsDeviceLost() const override;
 
 	// Called by the constructor; false (with an error logged and nothing left open) on failure.
 	bool Init(const WindowProps& props);

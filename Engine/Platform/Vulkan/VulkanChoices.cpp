@@ -10,7 +10,7 @@ PhysicalDeviceChoice ChoosePhysicalDevice(const std::vector<PhysicalDeviceDescri
 	for (size_t i = 0; i < devices.size(); i++)
 	{
 		const PhysicalDeviceDescription& device = devices[i];
-		if (device.GraphicsFamily < 0 || device.PresentFamily < 0 || !device.HasSwapchainExtension)
+		if (device.GraphicsFamily < 0 || device.PresentFamily < 0 || !device.HasSwapchainExtension || !device.HasVulkan13Features)
 			continue;
 		const bool discrete = device.Type == VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU;
 		if (choice.Index < 0 || discrete)

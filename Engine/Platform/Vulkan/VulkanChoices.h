@@ -16,6 +16,7 @@ struct PhysicalDeviceDescription
 	int GraphicsFamily = -1; // first family with the graphics bit; -1 when none
 	int PresentFamily = -1;  // first family that can present to the surface; -1 when none
 	bool HasSwapchainExtension = false;
+	bool HasVulkan13Features = false; // Vulkan 1.3 with dynamic rendering and synchronization2
 };
 
 struct PhysicalDeviceChoice
@@ -25,7 +26,8 @@ struct PhysicalDeviceChoice
 	uint32_t PresentFamily = 0;
 };
 
-// The first qualifying discrete GPU, else the first qualifying device of any type.
+// The first qualifying discrete GPU, else the first qualifying device of any type. A device
+// qualifies with both families, the swap-chain extension and the 1.3 features.
 PhysicalDeviceChoice ChoosePhysicalDevice(const std::vector<PhysicalDeviceDescription>& devices);
 
 // The first type in typeBits that has every requested flag; 0 when none has.

@@ -175,10 +175,13 @@ void VulkanCommandBuffer::BeginRenderPass(const Ref<RenderPass>& renderPass)
 		}
 		if (target->HasDepth())
 		{
+			// Depth rests in the shader-read layout, where an earlier pass (or frame) may still be
+			// sampling it: the write waits for those reads, and a loaded depth keeps its values.
 			const VulkanImageAttachment& attachment = target->GetDepthAttachment();
 			RecordImageBarrier(commandBuffer, attachment.Image,
-				{ VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL, VK_ACCESS_2_NONE,
-					VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_2_TOP_OF_PIPE_BIT,
+				{ VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL, VK_ACCESS_2_SHADER_READ_BIT,
+					VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
+					VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT | VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT,
 					VK_PIPELINE_STAGE_2_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_2_LATE_FRAGMENT_TESTS_BIT },
 				{ AspectOf(attachment) });
 			depth.imageView = attachment.View;

@@ -3,6 +3,7 @@
 #include "Core/Log.h"
 #include "Platform/Vulkan/VulkanChoices.h"
 #include "Platform/Vulkan/VulkanDeviceConstructors.h"
+#include "Platform/Vulkan/VulkanProbe.h"
 #include "Platform/Vulkan/VulkanSwapchain.h"
 #include "Renderer/Renderer.h"
 
@@ -70,42 +71,18 @@ namespace {
 				return true;
 		return false;
 	}
-
-	PhysicalDeviceDescription Describe(VkPhysicalDevice device, VkSurfaceKHR surface)
-	{
-		PhysicalDeviceDescription description;
-		VkPhysicalDeviceProperties properties;
-		vkGetPhysicalDeviceProperties(device, &properties);
-		description.Type = properties.deviceType;
-
-		uint32_t familyCount = 0;
-		vkGetPhysicalDeviceQueueFamilyProperties(device, &familyCount, nullptr);
-		std::vector<VkQueueFamilyProperties> families(familyCount);
-		vkGetPhysicalDeviceQueueFamilyProperties(device, &familyCount, families.data());
-		for (uint32_t i = 0; i < familyCount; i++)
-		{
-			if (description.GraphicsFamily < 0 && (families[i].queueFlags & VK_QUEUE_GRAPHICS_BIT))
-				description.GraphicsFamily = static_cast<int>(i);
-			VkBool32 present = VK_FALSE;
-			if (description.PresentFamily < 0 && vkGetPhysicalDeviceSurfaceSupportKHR(device, i, surface, &present) == VK_SUCCESS && present)
-				description.PresentFamily = static_cast<int>(i);
-		}
-
-		uint32_t extensionCount = 0;
-		vkEnumerateDeviceExtensionProperties(device, nullptr, &extensionCount, nullptr);
-		std::vector<VkExtensionProperties> extensions(extensionCount);
-		vkEnumerateDeviceExtensionProperties(device, nullptr, &extensionCount, extensions.data());
-		for (const VkExtensionProperties& extension : extensions)
-			if (std::strcmp(extension.extensionName, VK_KHR_SWAPCHAIN_EXTENSION_NAME) == 0)
-				description.HasSwapchainExtension = true;
-		return description;
-	}
 }
 
 bool VulkanCheck(VkResult result, const char* what)
 {
 	if (result >= 0)
 		return true;
+	if (result == VK_ERROR_DEVICE_LOST)
+	{
+		if (!s_Context || s_Context->MarkDeviceLost())
+			ZV_CORE_ERROR("[Vulkan] {0} failed: the device was lost; nothing more is drawn", what);
+		return false;
+	}
 	ZV_CORE_ERROR("[Vulkan] {0} failed (VkResult {1})", what, static_cast<int>(result));
 	return false;
 }
@@ -275,7 +252,10 @@ bool VulkanContext::PickPhysicalDevice()
 
 	std::vector<PhysicalDeviceDescription> descriptions;
 	for (VkPhysicalDevice device : devices)
-		descriptions.push_back(Describe(device, m_Surface));
+		descriptions.push_back(DescribePhysicalDevice(device, [&](uint32_t family) {
+			VkBool32 present = VK_FALSE;
+			return vkGetPhysicalDeviceSurfaceSupportKHR(device, family, m_Surface, &present) == VK_SUCCESS && present;
+		}));
 	const PhysicalDeviceChoice choice = ChoosePhysicalDevice(descriptions);
 	if (choice.Index < 0)
 	{
@@ -363,6 +343,8 @@ void VulkanContext::WaitIdle()
 bool VulkanContext::ImmediateSubmit(const std::function<void(VkCommandBuffer)>& record)
 {
 	std::scoped_lock lock(m_QueueMutex);
+	if (m_DeviceLost)
+		return false;
 	VkCommandBufferAllocateInfo allocInfo{ VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO };
 	allocInfo.commandPool = m_CommandPool;
 	allocInfo.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;

@@ -4,6 +4,7 @@
 
 #include <vulkan/vulkan.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,7 +15,8 @@ namespace Zelvane {
 
 class VulkanSwapchain;
 
-// Logs "[Vulkan] <what> failed (VkResult <n>)" on the core logger when result is an error.
+// Logs "[Vulkan] <what> failed (VkResult <n>)" on the core logger when result is an error. A lost
+// device marks the context lost and is logged once; later results of the lost device are not.
 bool VulkanCheck(VkResult result, const char* what);
 
 // Names an object for debuggers; nothing when the handle is null or VK_EXT_debug_utils is off.
@@ -42,6 +44,9 @@ public:
 	uint32_t GetWidth() const override { return m_Width; }
 	uint32_t GetHeight() const override { return m_Height; }
 	uint32_t GetBackBufferCount() const override { return m_BackBufferCount; }
+	bool IsDeviceLost() const override { return m_DeviceLost; }
+	// Marks the device lost; true for the first report only.
+	bool MarkDeviceLost() { return !m_DeviceLost.exchange(true); }
 
 	// Records on a fresh command buffer, submits it and waits for the GPU; false when any step
 	// failed. record runs under the queue mutex and must not call ImmediateSubmit.
@@ -91,6 +96,7 @@ private:
 	VkCommandPool m_CommandPool = VK_NULL_HANDLE;
 	VkFence m_ImmediateFence = VK_NULL_HANDLE;
 	std::mutex m_QueueMutex;
+	std::atomic<bool> m_DeviceLost = false;
 	uint32_t m_Width = 0;
 	uint32_t m_Height = 0;
 	uint32_t m_BackBufferCount = 0;

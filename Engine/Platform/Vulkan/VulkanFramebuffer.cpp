@@ -29,6 +29,8 @@ VulkanFramebuffer::VulkanFramebuffer(const FramebufferSpecification& specificati
 
 VulkanFramebuffer::~VulkanFramebuffer()
 {
+	for (const uint64_t id : m_GuiTextureIds)
+		VulkanGuiTextures::Release(id);
 	DestroyAttachments();
 	if (VulkanContext* context = VulkanContext::Get())
 	{
@@ -108,12 +110,16 @@ bool VulkanFramebuffer::Invalidate()
 	if (!ok)
 		ZV_CORE_ERROR("[Vulkan] Framebuffer {0}x{1}: not every attachment could be created", m_Specification.Width, m_Specification.Height);
 
-	if (!m_ColorAttachments.empty())
+	// Every attachment rests in the shader-read layout between passes, depth included.
+	if (!m_ColorAttachments.empty() || m_HasDepth)
 	{
 		context.ImmediateSubmit([&](VkCommandBuffer commandBuffer) {
 			for (const VulkanImageAttachment& attachment : m_ColorAttachments)
 				if (attachment.Image)
 					RecordImageBarrier(commandBuffer, attachment.Image, VulkanTransitions::UndefinedToShaderRead);
+			if (m_HasDepth && m_DepthAttachment.Image)
+				RecordImageBarrier(commandBuffer, m_DepthAttachment.Image, VulkanTransitions::UndefinedToShaderRead,
+					{ DepthAspect(m_DepthAttachment.Format) });
 		});
 	}
 	for (size_t i = 0; i < m_GuiTextureIds.size() && i < m_ColorAttachments.size(); i++)

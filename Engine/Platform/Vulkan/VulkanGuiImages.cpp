@@ -216,7 +216,9 @@ void main() { o_Colour = v_Colour * texture(u_Texture, v_UV); }
 			return;
 
 		const VkCommandBuffer commandBuffer = s_CommandBuffer;
-		const VkDescriptorSet set = reinterpret_cast<VkDescriptorSet>(command->TextureId);
+		const VkDescriptorSet set = command->TextureId ? reinterpret_cast<VkDescriptorSet>(command->TextureId) : VulkanGuiTextures::GetNullSet();
+		if (!set)
+			return;
 		vkCmdBindPipeline(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, s_Pipeline);
 		vkCmdBindDescriptorSets(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, s_Layout, 0, 1, &set, 0, nullptr);
 		vkCmdBindVertexBuffers(commandBuffer, 0, 1, &frame.Vertices.Buffer, &frame.VertexCursor);

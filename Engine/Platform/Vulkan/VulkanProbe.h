@@ -1,8 +1,33 @@
 #pragma once
 
+#include "Platform/Vulkan/VulkanChoices.h"
+
+#include <vulkan/vulkan.h>
+
+#include <functional>
+#include <vector>
+
 namespace Zelvane {
 
-// Whether a Vulkan instance can be made and sees at least one device; nothing is kept.
+// A device as the context judges it; canPresent tells whether a queue family can present.
+PhysicalDeviceDescription DescribePhysicalDevice(VkPhysicalDevice device, const std::function<bool(uint32_t family)>& canPresent);
+
+// What the start-up probe asks of the loader and the driver, so that a test can answer instead.
+class VulkanProbeQueries
+{
+public:
+	virtual ~VulkanProbeQueries() = default;
+	// An instance with the extensions window surfaces need; false when none can be made.
+	virtual bool CreateInstance() = 0;
+	// The instance's devices, presenting to this system's windows.
+	virtual std::vector<PhysicalDeviceDescription> DescribeDevices() = 0;
+	virtual void DestroyInstance() = 0;
+};
+
+// Whether the Vulkan context could start: an instance with the surface extensions and a device it
+// would choose (graphics and presenting families, VK_KHR_swapchain, the 1.3 features). Nothing is kept.
+bool VulkanCanStart(VulkanProbeQueries& queries);
+// The same, asked of the machine's loader and driver.
 bool VulkanCanStart();
 
 }

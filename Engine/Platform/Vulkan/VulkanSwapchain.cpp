@@ -5,6 +5,7 @@
 #include "Platform/Vulkan/VulkanChoices.h"
 #include "Platform/Vulkan/VulkanContext.h"
 
+#include <array>
 #include <mutex>
 
 namespace Zelvane {
@@ -216,11 +217,31 @@ VkResult VulkanSwapchain::Acquire()
 		VK_NULL_HANDLE, &m_ImageIndex);
 }
 
+bool VulkanSwapchain::AreFramesFinished() const
+{
+	for (const FrameContext& frame : m_Frames)
+		if (vkGetFenceStatus(m_Context->GetDevice(), frame.InFlight) != VK_SUCCESS)
+			return false;
+	return true;
+}
+
+bool VulkanSwapchain::SkipFrame()
+{
+	if (m_Context->IsDeviceLost() || m_Frames.size() != FramesInFlight)
+		return false;
+	std::array<VkFence, FramesInFlight> fences{};
+	for (uint32_t i = 0; i < FramesInFlight; i++)
+		if (!(fences[i] = m_Frames[i].InFlight))
+			return false;
+	VulkanCheck(vkWaitForFences(m_Context->GetDevice(), FramesInFlight, fences.data(), VK_TRUE, UINT64_MAX), "Waiting for the frames in flight");
+	return false;
+}
+
 bool VulkanSwapchain::BeginFrame()
 {
 	m_FrameBegun = false;
-	if (m_Width == 0 || m_Height == 0 || !m_Swapchain)
-		return false;
+	if (m_Width == 0 || m_Height == 0 || !m_Swapchain || m_Context->IsDeviceLost())
+		return SkipFrame();
 
 	const VkDevice device = m_Context->GetDevice();
 	if (!VulkanCheck(vkWaitForFences(device, 1, &m_Frames[m_CurrentFrame].InFlight, VK_TRUE, UINT64_MAX), "Waiting for a frame slot"))
@@ -231,11 +252,13 @@ bool VulkanSwapchain::BeginFrame()
 	{
 		Recreate(m_Context->GetWidth(), m_Context->GetHeight());
 		if (m_Width == 0 || m_Height == 0 || !m_Swapchain)
-			return false;
+			return SkipFrame();
 		result = Acquire();
 	}
+	if (result == VK_ERROR_DEVICE_LOST)
+		VulkanCheck(result, "Acquiring a swap-chain image");
 	if (result != VK_SUCCESS && result != VK_SUBOPTIMAL_KHR)
-		return false;
+		return SkipFrame();
 
 	FrameContext& frame = m_Frames[m_CurrentFrame];
 	vkResetFences(device, 1, &frame.InFlight);

@@ -30,7 +30,9 @@ public:
 	VulkanSwapchain& operator=(const VulkanSwapchain&) = delete;
 
 	bool Create(uint32_t width, uint32_t height, bool vsync);
-	// False when the frame cannot be recorded; every recording operation then does nothing.
+	// False when the frame cannot be recorded; every recording operation then does nothing. A frame
+	// that cannot begin first waits for every frame in flight: the renderer still runs the
+	// releases of its slot, which only a waited fence makes safe.
 	bool BeginFrame();
 	void Present();
 	VkResult Recreate(uint32_t width, uint32_t height);
@@ -48,6 +50,8 @@ public:
 	uint32_t GetImageIndex() const { return m_ImageIndex; }
 	bool IsFrameBegun() const { return m_FrameBegun; }
 	bool IsResizePending() const { return m_ResizePending; }
+	// Every submitted frame has finished on the GPU.
+	bool AreFramesFinished() const;
 
 	// The layout the acquired image was last left in by this frame's recording. Back-buffer
 	// passes move it to the attachment layout, the GUI pass to the present layout; Present
@@ -64,6 +68,8 @@ private:
 	bool CreateFramebuffers();
 	void DestroySwapchainResources();
 	VkResult Acquire();
+	// For a frame that does not begin; false, so that BeginFrame can return it.
+	bool SkipFrame();
 
 	VulkanContext* m_Context;
 	VkSwapchainKHR m_Swapchain = VK_NULL_HANDLE;

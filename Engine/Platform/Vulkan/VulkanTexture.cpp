@@ -99,6 +99,7 @@ VulkanTexture2D::VulkanTexture2D(uint32_t width, uint32_t height, const TextureS
 
 VulkanTexture2D::~VulkanTexture2D()
 {
+	VulkanGuiTextures::Release(m_GuiTextureId);
 	if (!m_IsAttachmentView)
 		ReleaseImage(m_Sampler, m_View, m_Image, m_Memory);
 }
