@@ -143,11 +143,14 @@ EntityId RuntimeLayer::PickEntity(Scene& scene, Framebuffer& oit, Framebuffer& v
 {
 	const int width = int(viewSize.x);
 	const int height = int(viewSize.y);
-	// Framebuffer rows grow upwards: the top row of the view is row height - 1.
-	const int x = int(std::floor(mouseInView.x));
-	const int y = height - 1 - int(std::floor(mouseInView.y));
-	if (x < 0 || y < 0 || x >= width || y >= height)
+	// Range-checked as floats: an absent or far-off pointer (-FLT_MAX, NaN, infinity) has no int.
+	const float fx = std::floor(mouseInView.x);
+	const float fy = std::floor(mouseInView.y);
+	if (!(fx >= 0.0f && fy >= 0.0f && fx < float(width) && fy < float(height)))
 		return NullEntity;
+	// Framebuffer rows grow upwards: the top row of the view is row height - 1.
+	const int x = int(fx);
+	const int y = height - 1 - int(fy);
 	int value = oit.ReadPixel(2, x, y);
 	if (value < 0)
 		value = viewport.ReadPixel(1, x, y);
@@ -160,6 +163,11 @@ void RuntimeLayer::UpdatePicking()
 	const glm::vec2 boundsSize(m_ViewportBounds.z - m_ViewportBounds.x, m_ViewportBounds.w - m_ViewportBounds.y);
 	if (boundsSize.x <= 0.0f || boundsSize.y <= 0.0f || !ImGui::GetCurrentContext())
 		return;
+	if (!ImGui::IsMousePosValid())
+	{
+		m_ActiveScene->HoveredEntity = NullEntity;
+		return;
+	}
 	const ImVec2 mouse = ImGui::GetMousePos();
 	const glm::vec2 inView = glm::vec2(mouse.x, mouse.y) - boundsMin;
 	m_ActiveScene->PointerPosition = inView;

@@ -2,7 +2,10 @@
 #   fuzz_setup SECONDS OUT_FOLDER SEED   sets seconds, seed, out (created) and cxx (clang++)
 #   fuzz_needs_build FUZZER FILE...      true when the fuzzer is missing or older than a file
 #   fuzz_engine_libraries RELEASE TEST   sets release, engine (the newest engine library) and libraries
-#                                        (what the release build links TEST with, minus gtest)
+#                                        (what the release build links TEST with, minus gtest and
+#                                        the test support libraries)
+#   fuzz_spirv_stage STAGE GLSL OUT      OUT := the GLSL file compiled to Vulkan SPIR-V as STAGE
+#   fuzz_build FUZZER CFLAGS LIBS SOURCE...  compiles the sources four at a time and links FUZZER
 # Fuzz targets are built with clang (the main build uses GCC) with libFuzzer, ASan and UBSan.
 fuzz_cxxflags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
 
@@ -41,5 +44,33 @@ fuzz_engine_libraries() {
     echo "error: no link line for $2 in $release/build.ninja" >&2
     exit 1
   fi
-  libraries="$(echo "$libraries" | tr ' ' '\n' | grep -v -e 'libZelvaneTestMain' -e 'libgtest' -e 'libgmock' | sed -E "s#^(Engine|D3D12StandIn)/#$release/\1/#" | tr '\n' ' ')"
+  libraries="$(echo "$libraries" | tr ' ' '\n' | grep -v -e 'libZelvaneTestMain' -e 'TestSupport' -e 'libgtest' -e 'libgmock' | sed -E "s#^(Engine|D3D12StandIn)/#$release/\1/#" | tr '\n' ' ')"
+}
+
+# A valid stage: a seed that reaches past the SPIR-V header into the validator and reflection.
+fuzz_spirv_stage() {
+  glslangValidator -V -S "$1" "$2" -o "$3" >/dev/null
+}
+
+# One clang process per source, four at a time: a serial build of a dozen sources outlasts the
+# suite's time limit on a loaded machine.
+fuzz_build() {
+  local fuzzer="$1" cflags="$2" libs="$3"
+  shift 3
+  local objects="$fuzzer.objects" index=0 source object
+  local -a built=()
+  mkdir -p "$objects"
+  for source in "$@"; do
+    object="$objects/$index-$(basename "$source").o"
+    built+=("$object")
+    index=$((index + 1))
+    if [ "$(jobs -rp | wc -l)" -ge 4 ]; then wait -n; fi
+    # shellcheck disable=SC2086
+    "$cxx" "${fuzz_cxxflags[@]}" $cflags -c "$source" -o "$object" &
+  done
+  while [ "$(jobs -rp | wc -l)" -gt 0 ]; do wait -n || return 1; done
+  # shellcheck disable=SC2086
+  "$cxx" "${fuzz_cxxflags[@]}" "${built[@]}" -o "$fuzzer.new" $libs -pthread
+  mv "$fuzzer.new" "$fuzzer"
+  rm -rf "$objects"
 }

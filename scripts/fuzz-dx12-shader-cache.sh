@@ -23,13 +23,23 @@ sources=(
 fuzzer="$out/Dx12ShaderCacheFuzzer"
 if fuzz_needs_build "$fuzzer" "${sources[@]}" "$root"/Engine/Renderer/ShaderCache.h "$root"/Engine/Renderer/ShaderReflection.h; then
   echo "Building $fuzzer"
-  "$cxx" "${fuzz_cxxflags[@]}" \
-    -I"$root/Engine" -I"$root/D3D12StandIn/Include" $(pkg-config --cflags spdlog fmt) \
-    "${sources[@]}" -o "$fuzzer" $(pkg-config --libs spdlog fmt) \
-    -lspirv-cross-reflect -lspirv-cross-glsl -lspirv-cross-core -lSPIRV-Tools-opt -lSPIRV-Tools -pthread
+  fuzz_build "$fuzzer" "-I$root/Engine -I$root/D3D12StandIn/Include $(pkg-config --cflags spdlog fmt)" \
+    "$(pkg-config --libs spdlog fmt) -lspirv-cross-reflect -lspirv-cross-glsl -lspirv-cross-core -lSPIRV-Tools-opt -lSPIRV-Tools" \
+    "${sources[@]}"
 fi
 
 corpus="$out/dx12-corpus"
 mkdir -p "$corpus"
+# A valid fragment stage in both files: [SPIR-V size, u16] [SPIR-V] ["ZDXL", stage 1, SPIR-V].
+spirv="$out/dx12-seed.spv"
+fuzz_spirv_stage frag "$root/tests/Shaders/fuzz/Textured.frag" "$spirv"
+size=$(stat -c %s "$spirv")
+{
+  printf "\x$(printf %02x $((size & 255)))\x$(printf %02x $((size >> 8)))"
+  cat "$spirv"
+  printf 'ZDXL\x01\x00\x00\x00'
+  cat "$spirv"
+} > "$corpus/textured-stage"
+rm -f "$spirv"
 cd "$out"
 exec "$fuzzer" -seed="$seed" -max_total_time="$seconds" -malloc_limit_mb=256 -rss_limit_mb=1024 -print_final_stats=1 "$corpus"

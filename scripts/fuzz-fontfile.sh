@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the font-file libFuzzer target with clang (the main build uses GCC) and runs it.
 #   scripts/fuzz-fontfile.sh [seconds=60] [build folder=build/fuzz] [seed=0, a random one] [corpus seed font]
-# The corpus starts from the given font (none by default): most of its mutations stay fonts,
-# so the run spends its time in the outline, packing and field code.
+# The corpus starts from a small font of three glyphs (tests/Renderer2D/fuzz/WriteSeedFont.cpp)
+# and the given one, if any: most of their mutations stay fonts, so the run spends its time in
+# the outline, packing and field code. A whole font as seed slows the run to about one input a
+# second.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/fuzz-common.sh"
@@ -29,14 +31,18 @@ headers=("$root"/Engine/Content/Font.h "$root"/Engine/Content/FontGeometry.h "$r
 fuzzer="$out/FontFileFuzzer"
 if fuzz_needs_build "$fuzzer" "${sources[@]}" "${headers[@]}"; then
   echo "Building $fuzzer"
-  "$cxx" "${fuzz_cxxflags[@]}" \
-    -I"$root/Engine" $(pkg-config --cflags spdlog fmt freetype2 glm stb) \
-    "${sources[@]}" -o "$fuzzer" $(pkg-config --libs spdlog fmt freetype2 stb) -pthread
+  fuzz_build "$fuzzer" "-I$root/Engine $(pkg-config --cflags spdlog fmt freetype2 glm stb)" \
+    "$(pkg-config --libs spdlog fmt freetype2 stb)" "${sources[@]}"
 fi
 
 corpus="$out/font-corpus"
 mkdir -p "$corpus"
-if [ -n "$seed_font" ] && [ -z "$(ls -A "$corpus")" ]; then
+writer="$out/WriteSeedFont"
+if fuzz_needs_build "$writer" "$root/tests/Renderer2D/fuzz/WriteSeedFont.cpp" "$root/tests/support/TrueTypeWriter.h"; then
+  "$cxx" -std=c++20 -O1 -I"$root/tests" "$root/tests/Renderer2D/fuzz/WriteSeedFont.cpp" -o "$writer"
+fi
+"$writer" "$corpus/three-glyphs.ttf"
+if [ -n "$seed_font" ]; then
   cp "$seed_font" "$corpus/"
 fi
 cd "$out"

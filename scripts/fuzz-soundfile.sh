@@ -28,5 +28,5 @@ fi
 corpus="$out/sound-corpus"
 mkdir -p "$corpus"
 cd "$out"
-export LSAN_OPTIONS="suppressions=$root/tests/Audio/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 exec "$fuzzer" -seed="$seed" -max_total_time="$seconds" -malloc_limit_mb=512 -rss_limit_mb=2048 -print_final_stats=1 "$corpus"

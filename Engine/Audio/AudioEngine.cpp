@@ -57,6 +57,14 @@ void AudioEngine::Shutdown()
 	}
 	m_StepSignal.notify_all();
 	FAudio_StopEngine(m_Audio);
+	// A sound may outlive the engine (a script's reference); it must not reach back into it.
+	std::vector<Sound*> sounds;
+	{
+		std::lock_guard lock(m_SoundsMutex);
+		sounds.swap(m_Sounds);
+	}
+	for (Sound* sound : sounds)
+		sound->Detach();
 	FAudioVoice_DestroyVoice(m_Master);
 	FAudio_Release(m_Audio);
 	m_Audio = nullptr;

@@ -206,8 +206,16 @@ Sound::~Sound()
 	if (!m_Loaded)
 		return;
 	m_Engine->Unregister(this);
+	Detach();
+}
+
+void Sound::Detach()
+{
 	FAudioSourceVoice_Stop(m_Voice->Voice, 0, 0);
 	FAudioVoice_DestroyVoice(m_Voice->Voice);
+	m_Voice->Voice = nullptr;
+	m_Engine = nullptr;
+	m_Loaded = false;
 }
 
 template<typename F>

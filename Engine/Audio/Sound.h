@@ -97,6 +97,10 @@ public:
 	void UpdateMix(const AudioEngine& engine, const AudioListener& listener);
 
 private:
+	friend class AudioEngine;
+	// Frees the voice and turns every later call into a no-op; the engine calls it when it goes first.
+	void Detach();
+
 	template<typename F>
 	void Change(F&& fn);
 

@@ -52,7 +52,18 @@ void Font::Load(const std::filesystem::path& path, const std::vector<uint32_t>& 
 	}
 
 	for (GlyphGeometry& glyph : m_Data->Glyphs)
+	{
+		// A field costs texels x segments; an outline past the cap is left blank (its advance stays).
+		if (const size_t segments = glyph.Shape.EdgeCount(); segments > MaxGlyphSegments)
+		{
+			ZV_CORE_WARN("Font {0}: glyph U+{1:04X} has {2} outline segments (at most {3} are drawn), left blank", path.string(),
+				glyph.Codepoint, segments, MaxGlyphSegments);
+			glyph.Shape = Msdf::Shape();
+			glyph.ShapeBounds = glyph.Shape.GetBounds();
+			continue;
+		}
 		Msdf::ColorEdgesInkTrap(glyph.Shape, EdgeColoringAngle, EdgeColoringSeed);
+	}
 	const uint32_t side = PackFontAtlas(m_Data->Glyphs, AtlasScale, AtlasPixelRange);
 	m_AtlasTexture = GenerateAtlas("Test", float(AtlasScale), m_Data->Glyphs, m_Data->Geometry, side, side);
 }

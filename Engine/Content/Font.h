@@ -3,6 +3,7 @@
 #include "Asset/Asset.h"
 #include "Content/FontGeometry.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -28,6 +29,9 @@ public:
 	static constexpr double AtlasScale = 40.0;
 	static constexpr double AtlasPixelRange = 2.0;
 	static constexpr uint32_t AtlasThreads = 8;
+	// Outline segments of one glyph beyond which it is left blank, with a warning: the Latin
+	// glyphs of common fonts have at most about 60, and a field's cost grows with the count.
+	static constexpr size_t MaxGlyphSegments = 512;
 
 	Font();
 	// Read through the VFS; a file that cannot be read gives a font without glyphs or atlas.

@@ -14,19 +14,11 @@ namespace {
 	// outline must not stall a load for minutes. A Latin glyph at 40 texels per em costs ~10^5.
 	constexpr uint64_t MaxGlyphWork = uint64_t(1) << 24;
 
-	size_t EdgeCount(const Msdf::Shape& shape)
-	{
-		size_t count = 0;
-		for (const Msdf::Contour& contour : shape.Contours)
-			count += contour.Edges.size();
-		return count;
-	}
-
 	bool Packable(const GlyphGeometry& glyph)
 	{
 		const GlyphBox& box = glyph.Box;
 		return box.Width > 0 && box.Height > 0 && uint32_t(box.Width) <= MaxFontAtlasSize && uint32_t(box.Height) <= MaxFontAtlasSize
-			&& uint64_t(box.Width) * uint64_t(box.Height) * EdgeCount(glyph.Shape) <= MaxGlyphWork;
+			&& uint64_t(box.Width) * uint64_t(box.Height) * glyph.Shape.EdgeCount() <= MaxGlyphWork;
 	}
 
 	bool TryPack(std::vector<stbrp_rect>& rects, uint32_t side)

@@ -22,8 +22,11 @@
 #include <limits>
 
 #ifdef ZELVANE_SANITIZE
-// From the sanitizer runtime (GCC ships no header for it): whether p starts a live chunk.
+// From the sanitizer runtime (GCC ships no header for it). AddressSanitizer's ownership answer
+// is true only where a live chunk starts; ThreadSanitizer's is true inside one too, but its size
+// answer is non-zero only at a chunk's start.
 extern "C" int __sanitizer_get_ownership(const volatile void* p);
+extern "C" size_t __sanitizer_get_allocated_size(const volatile void* p);
 #endif
 
 namespace Zelvane::AllocatorInternal {
@@ -125,6 +128,17 @@ inline void* Allocate(size_t size, size_t alignment)
 	return block;
 }
 
+#ifdef ZELVANE_SANITIZE
+inline bool StartsSanitizerChunk(const void* p)
+{
+#ifdef __SANITIZE_THREAD__
+	return __sanitizer_get_allocated_size(p) != 0;
+#else
+	return __sanitizer_get_ownership(p) != 0;
+#endif
+}
+#endif
+
 inline void Free(void* block)
 {
 	if (!block)
@@ -132,7 +146,7 @@ inline void Free(void* block)
 #ifdef ZELVANE_SANITIZE
 	// The sanitizer forbids reading in front of a malloc'd chunk. Our blocks never start a
 	// chunk of the C allocator, so ownership of the exact address means foreign.
-	if (__sanitizer_get_ownership(block)) [[unlikely]]
+	if (StartsSanitizerChunk(block)) [[unlikely]]
 		return ReleaseForeign(block);
 #endif
 	// In front of a block from malloc lie the C library's own chunk fields, so the read stays

@@ -1,5 +1,6 @@
 #include "Renderer/ShaderSource.h"
 
+#include "Core/Log.h"
 #include "System/File/VFS.h"
 
 #include <cctype>
@@ -9,6 +10,9 @@ namespace Zelvane {
 namespace {
 	constexpr std::string_view Separators = "/\\";
 	constexpr int MaxIncludeDepth = 8;
+	// Files read for one shader's hash at most: the depth alone would let a file that names
+	// itself ten times cost 10^9 reads.
+	constexpr int MaxIncludeReads = 1024;
 
 	bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 }
@@ -49,31 +53,42 @@ std::string JoinShaderPath(std::string_view folder, std::string_view name)
 	return joined;
 }
 
-void CollectShaderIncludes(const std::string& text, const std::string& folder, std::string& hashText, int depth)
-{
-	if (depth > MaxIncludeDepth)
-		return;
-
-	constexpr std::string_view Directive = "#include";
-	size_t pos = 0;
-	while ((pos = text.find(Directive, pos)) != std::string::npos)
+namespace {
+	// The walk behind CollectShaderIncludes; reads counts the files read so far.
+	void CollectIncludes(const std::string& text, const std::string& folder, std::string& hashText, int depth, int& reads)
 	{
-		const size_t lineEnd = text.find('\n', pos);
-		const size_t open = text.find('"', pos);
-		if (open == std::string::npos || lineEnd < open)
-		{
-			pos += Directive.size();
-			continue;
-		}
-		const size_t close = text.find('"', open + 1);
-		if (close == std::string::npos)
+		if (depth > MaxIncludeDepth)
 			return;
 
-		const std::string content = VFS::Get().ReadText(JoinShaderPath(folder, std::string_view(text).substr(open + 1, close - open - 1)));
-		hashText += content;
-		CollectShaderIncludes(content, folder, hashText, depth + 1);
-		pos = close + 1;
+		constexpr std::string_view Directive = "#include";
+		size_t pos = 0;
+		while ((pos = text.find(Directive, pos)) != std::string::npos)
+		{
+			const size_t lineEnd = text.find('\n', pos);
+			const size_t open = text.find('"', pos);
+			if (open == std::string::npos || lineEnd < open)
+			{
+				pos += Directive.size();
+				continue;
+			}
+			const size_t close = text.find('"', open + 1);
+			if (close == std::string::npos || ++reads > MaxIncludeReads)
+				return;
+
+			const std::string content = VFS::Get().ReadText(JoinShaderPath(folder, std::string_view(text).substr(open + 1, close - open - 1)));
+			hashText += content;
+			CollectIncludes(content, folder, hashText, depth + 1, reads);
+			pos = close + 1;
+		}
 	}
+}
+
+void CollectShaderIncludes(const std::string& text, const std::string& folder, std::string& hashText, int depth)
+{
+	int reads = 0;
+	CollectIncludes(text, folder, hashText, depth, reads);
+	if (reads > MaxIncludeReads)
+		ZV_CORE_WARN("[Shader] More than {0} includes below '{1}'; the rest is left out of the source hash", MaxIncludeReads, folder);
 }
 
 uint32_t HashShaderSource(std::string_view hashText)

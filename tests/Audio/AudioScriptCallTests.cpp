@@ -153,9 +153,9 @@ TEST_F(AudioScriptCalls, GlobalMembersReachTheManager)
 	mixer->ExposedParameters = { { "Music", 7, 0 } };
 	mixer->Snapshots = { { "Calm", { { 7, -12.0f } } } };
 	m_Audio->EnsureMixer(mixer);
-	Audio_SetMixerParameter(Coral::String::New("Music"), -3.0f);
+	Audio_SetMixerParameter(Coral::ScopedString("Music"), -3.0f);
 	EXPECT_EQ(mixer->Groups[0].VolumeDB, -3.0f);
-	Audio_SetSnapshot(Coral::String::New("Calm"));
+	Audio_SetSnapshot(Coral::ScopedString("Calm"));
 	EXPECT_EQ(mixer->Groups[0].VolumeDB, -12.0f);
 	Audio_SetOutputMode(42);
 	EXPECT_EQ(Audio_GetOutputMode(), 42);

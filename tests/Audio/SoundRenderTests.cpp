@@ -63,6 +63,11 @@ protected:
 		WriteWav("ramp.wav", Generate(TestRate, 1, [](uint32_t n) { return float(n) / TestRate; }), 1);
 		m_Sound = Play2D("ramp.wav");
 	}
+	void TearDown() override
+	{
+		m_Sound = nullptr;
+		SoundRender::TearDown();
+	}
 	static float Position(const std::vector<float>& out, size_t frame) { return out[frame * 2] * TestRate; }
 	Ref<Sound> m_Sound;
 };
@@ -105,6 +110,27 @@ TEST_F(SoundTransport, LoopingWrapsToTheStart)
 	const std::vector<float> out = Render(2);
 	EXPECT_TRUE(m_Sound->IsPlaying());
 	EXPECT_LT(Position(out, TestQuantum), 2 * TestQuantum + 4);
+}
+
+TEST_F(SoundRender, SoundThatOutlivesTheManagerIsDetachedAndIgnoresEveryCall)
+{
+	Ref<Sound> playing = Play2D(WriteSine("tone.wav", 440.0f, 1.0f));
+	Ref<Sound> idle = Manager().LoadSound("tone.wav", 1, nullptr);
+	Render(2);
+	m_Manager.reset();
+	for (Sound* sound : { playing.Raw(), idle.Raw() })
+	{
+		EXPECT_FALSE(sound->IsLoaded());
+		EXPECT_EQ(sound->GetVoice(), nullptr);
+		sound->Play();
+		sound->SetVolume(0.5f);
+		sound->SetPosition(glm::vec3(1.0f));
+		sound->SetOutput(nullptr, false);
+		EXPECT_FALSE(sound->IsPlaying());
+		EXPECT_EQ(sound->GetDirectionToListener(), glm::vec3(0.0f, 0.0f, -1.0f));
+	}
+	playing = nullptr;
+	idle = nullptr;
 }
 
 TEST_F(SoundRender, ClampsPitchAndPan)

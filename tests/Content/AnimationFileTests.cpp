@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace Zelvane::Testing {
 
@@ -22,6 +23,13 @@ namespace {
 		turn.Value[3] = -0.5f;
 		AnimationChannel rigHips{ "rig:Hips", {}, { QuatKey{}, turn }, {} };
 		return Ref<Animation>::Create("Walk", 100.0f, 25.0f, std::vector<AnimationChannel>{ hips, rigHips });
+	}
+
+	// Byte for byte; an empty list has no data to hand to memcmp.
+	template<typename T>
+	bool SameBytes(const std::vector<T>& a, const std::vector<T>& b)
+	{
+		return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
 	}
 }
 
@@ -55,9 +63,9 @@ TEST_F(AnimationFile, RoundTripKeepsEveryKeyBitForBitAndAStoredZeroRate)
 		ASSERT_EQ(b.PositionKeys.size(), a.PositionKeys.size());
 		ASSERT_EQ(b.RotationKeys.size(), a.RotationKeys.size());
 		ASSERT_EQ(b.ScaleKeys.size(), a.ScaleKeys.size());
-		EXPECT_EQ(std::memcmp(b.PositionKeys.data(), a.PositionKeys.data(), a.PositionKeys.size() * sizeof(VectorKey)), 0);
-		EXPECT_EQ(std::memcmp(b.RotationKeys.data(), a.RotationKeys.data(), a.RotationKeys.size() * sizeof(QuatKey)), 0);
-		EXPECT_EQ(std::memcmp(b.ScaleKeys.data(), a.ScaleKeys.data(), a.ScaleKeys.size() * sizeof(VectorKey)), 0);
+		EXPECT_TRUE(SameBytes(b.PositionKeys, a.PositionKeys));
+		EXPECT_TRUE(SameBytes(b.RotationKeys, a.RotationKeys));
+		EXPECT_TRUE(SameBytes(b.ScaleKeys, a.ScaleKeys));
 	}
 	EXPECT_EQ(back->ChannelIndexByHumanoidName.at("hips"), 0);
 	EXPECT_FALSE(LoadAnimationFile("missing.zvanim"));

@@ -79,7 +79,11 @@ protected:
 		if (Context->IsFrameBegun())
 			Context->SwapBuffers();
 		Context->WaitForGpu();
+		// Released before the context's tear-down, which runs the deferred releases they queue.
 		Commands = nullptr;
+		Indices = nullptr;
+		Vertices = nullptr;
+		TexturedPipeline = nullptr;
 		D3D12Test::TearDown();
 	}
 

@@ -3,6 +3,7 @@
 #include "support/LogCapture.h"
 #include "support/ScopedRendererAPI.h"
 #include "support/ScratchFolder.h"
+#include "support/TrueTypeWriter.h"
 
 #include "Content/Font.h"
 #include "Content/FontAtlas.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +23,7 @@ using namespace Zelvane;
 
 namespace {
 	constexpr const char* DejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+	constexpr const char* RobotoRegular = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf";
 
 	std::vector<char> ReadFile(const char* path)
 	{
@@ -49,6 +52,16 @@ namespace {
 			channels[c] = float(((at(x0, y0) * (1 - fx) + at(x0 + 1, y0) * fx) * (1 - fy) + (at(x0, y0 + 1) * (1 - fx) + at(x0 + 1, y0 + 1) * fx) * fy) / 255.0);
 		}
 		return std::max(std::min(channels[0], channels[1]), std::min(std::max(channels[0], channels[1]), channels[2]));
+	}
+
+	// 'A', one contour of points zigzagging upwards (a segment each), and 'B', a square.
+	std::vector<char> ZigzagFont(uint32_t points)
+	{
+		Testing::TrueTypeGlyph zigzag{ 500, { {} } };
+		for (uint32_t i = 0; i < points; i++)
+			zigzag.Contours[0].push_back({ int16_t(i % 2), int16_t(i) });
+		const Testing::TrueTypeGlyph square{ 700, { { { 100, 0 }, { 100, 700 }, { 600, 700 }, { 600, 0 } } } };
+		return Testing::WriteTrueTypeFont('A', { zigzag, square });
 	}
 
 	class FontTest : public Testing::ScratchFolderTest
@@ -244,4 +257,38 @@ TEST(MsdfTest, CornersKeepTheirChannelsApart)
 		EXPECT_EQ(Median(&rgb[(6 * 12 + 6) * 3]), 1.0f) << reversed; // deeper inside than half the range
 		EXPECT_GT(Msdf::SignedDistance(shape, { 0.5, 0.5 }), 0.0);
 	}
+}
+
+// FreeType 2.12 holds at most 32,767 points in an outline, so the heaviest glyph a font can give
+// has about that many segments: left blank with one warning, while the others load as usual.
+TEST_F(FontTest, GlyphPastTheSegmentCapIsLeftBlankWithOneWarningAndCostsLittle)
+{
+	WriteFile("Zigzag.ttf", ZigzagFont(32000));
+	const auto seconds = [](const char* path) {
+		double best = 1e9;
+		for (int run = 0; run < 2; run++)
+		{
+			const auto start = std::chrono::steady_clock::now();
+			Ref<Font> font = Ref<Font>::Create(path);
+			best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+		}
+		return best;
+	};
+	const double interfaceFont = seconds(RobotoRegular);
+	const double zigzag = seconds("Zigzag.ttf");
+	EXPECT_LT(zigzag, 3.0 * interfaceFont) << zigzag << " s against " << interfaceFont << " s";
+
+	Testing::LogCapture log(Log::GetCoreLogger());
+	const Ref<Font> font = Ref<Font>::Create("Zigzag.ttf");
+	EXPECT_TRUE(log.Contains(spdlog::level::warn, "Font Zigzag.ttf: glyph U+0041 has 32000 outline segments (at most 512 are drawn), left blank"));
+	EXPECT_EQ(log.Count("Zigzag.ttf"), 1u);
+	const FontGeometry& geometry = font->GetMSDFData().Geometry;
+	const GlyphGeometry* blank = geometry.GetGlyph('A');
+	const GlyphGeometry* square = geometry.GetGlyph('B');
+	ASSERT_NE(blank, nullptr);
+	ASSERT_NE(square, nullptr);
+	EXPECT_EQ(blank->Box.Width, 0);
+	EXPECT_DOUBLE_EQ(blank->Advance, 0.5);
+	EXPECT_GT(square->Box.Width, 20);
+	EXPECT_GT(square->Box.Height, 20);
 }

@@ -17,6 +17,8 @@
 
 #include <epoxy/gl.h>
 
+#include <cfloat>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -252,6 +254,13 @@ TEST_F(RuntimeLayerTest, PickingReadsTheTransparentLayerFirstAndTheTopRowOfTheVi
 		{ "above the view", { 0.5f, -0.5f }, NullEntity },
 		{ "right edge", { 4.0f, 0.5f }, NullEntity },
 		{ "bottom edge", { 0.5f, 3.0f }, NullEntity },
+		{ "no pointer (-FLT_MAX)", { -FLT_MAX, -FLT_MAX }, NullEntity },
+		{ "NaN", { std::nanf(""), std::nanf("") }, NullEntity },
+		{ "NaN x only", { std::nanf(""), 0.5f }, NullEntity },
+		{ "plus infinity", { INFINITY, INFINITY }, NullEntity },
+		{ "minus infinity", { -INFINITY, -INFINITY }, NullEntity },
+		{ "far off", { 1e30f, 1e30f }, NullEntity },
+		{ "far above", { 0.5f, -1e30f }, NullEntity },
 	};
 	for (const auto& c : cases)
 		EXPECT_EQ(RuntimeLayer::PickEntity(*scene, *oit, *viewport, c.Mouse, size), c.Expected) << c.Name;

@@ -133,6 +133,22 @@ TEST_F(ShaderIncludes, DeepChainIsCutAtDepthEight)
 	EXPECT_EQ(hashText, expected);
 }
 
+// A file that names itself ten times would cost 10^9 reads within the depth; the walk stops at
+// 1024 files read, with one warning.
+TEST_F(ShaderIncludes, SelfIncludingFanOutIsCutAtAThousandReads)
+{
+	std::string fan;
+	for (int i = 0; i < 10; i++)
+		fan += "#include \"Fan.glsl\"\n";
+	WriteText("S/Fan.glsl", fan);
+	Testing::LogCapture log(Log::GetCoreLogger());
+	std::string hashText;
+	CollectShaderIncludes(fan, "S", hashText, 0);
+	EXPECT_EQ(hashText.size(), 1024 * fan.size());
+	EXPECT_TRUE(log.Contains(spdlog::level::warn, "[Shader] More than 1024 includes below 'S'; the rest is left out of the source hash"));
+	EXPECT_EQ(log.Count("includes below"), 1u);
+}
+
 TEST_F(ShaderIncludes, UnclosedQuoteStopsTheScan)
 {
 	WriteText("A.glsl", "A");

@@ -94,7 +94,7 @@ public:
 		ImGui::End();
 	}
 
-#ifdef ZELVANE_SANITIZE
+#ifdef __SANITIZE_ADDRESS__
 	// The software driver's JIT-compiled draw code leaks two blocks that the leak checker reports.
 	static constexpr bool DrawsGuiWindow = false;
 #else

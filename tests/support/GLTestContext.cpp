@@ -11,14 +11,18 @@
 namespace Zelvane::Testing {
 
 namespace {
+	int s_GlfwHolders = 0; // constant-initialised, so it outlives every static context
+
 	struct SharedContext
 	{
 		GLFWwindow* Window = nullptr;
 		std::unique_ptr<GLGraphicsContext> Context;
+		bool HoldsGlfw = false;
 
 		SharedContext()
 		{
-			if (!glfwInit())
+			HoldsGlfw = HoldGlfw();
+			if (!HoldsGlfw)
 				return;
 			// The same fallback the player's window takes: 4.6 core, then 4.5 core.
 			for (const GLContextVersion& version : GLGraphicsContext::ContextVersions)
@@ -42,7 +46,8 @@ namespace {
 			Context.reset();
 			if (Window)
 				glfwDestroyWindow(Window);
-			glfwTerminate();
+			if (HoldsGlfw)
+				ReleaseGlfw();
 		}
 	};
 
@@ -51,6 +56,20 @@ namespace {
 		static SharedContext shared;
 		return shared;
 	}
+}
+
+bool HoldGlfw()
+{
+	if (s_GlfwHolders == 0 && !glfwInit())
+		return false;
+	++s_GlfwHolders;
+	return true;
+}
+
+void ReleaseGlfw()
+{
+	if (--s_GlfwHolders == 0)
+		glfwTerminate();
 }
 
 void EnsureVFS()

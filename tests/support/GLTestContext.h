@@ -13,6 +13,12 @@ namespace Zelvane::Testing {
 // VFS::Initialize once per test program.
 void EnsureVFS();
 
+// The window library under the shared test contexts: glfwInit on the first hold, glfwTerminate
+// when the last holder lets go, so that no context outlives it (the player's windows keep the
+// same order). HoldGlfw is false when the library does not start.
+bool HoldGlfw();
+void ReleaseGlfw();
+
 // One hidden GLFW window with an OpenGL core context (4.6, else 4.5) made by the engine's
 // GLGraphicsContext, shared by every GL test of the program; nullptr when there is none.
 GLFWwindow* SharedGLWindow();

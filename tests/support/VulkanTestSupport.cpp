@@ -3,6 +3,7 @@
 #include "Renderer/Renderer.h"
 #include "Renderer/Shader.h"
 #include "System/File/VFS.h"
+#include "support/GLTestContext.h"
 #include "support/LogCapture.h"
 
 #include <GLFW/glfw3.h>
@@ -20,11 +21,13 @@ namespace {
 		GLFWwindow* Window = nullptr;
 		std::unique_ptr<VulkanContext> Context;
 		std::vector<std::string> StartLog;
+		bool HoldsGlfw = false;
 
 		SharedContext()
 		{
 			VulkanContext::SetValidationEnabled(true);
-			if (!glfwInit())
+			HoldsGlfw = HoldGlfw();
+			if (!HoldsGlfw)
 				return;
 			glfwDefaultWindowHints();
 			glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
@@ -39,13 +42,14 @@ namespace {
 			StartLog = log.Lines();
 		}
 
-		// The window library stays up: the OpenGL test context of the same program may still
-		// need it, and it ends that library itself.
+		// The swap chain and surface go before the window, and the window library after both.
 		~SharedContext()
 		{
 			Context.reset();
 			if (Window)
 				glfwDestroyWindow(Window);
+			if (HoldsGlfw)
+				ReleaseGlfw();
 		}
 	};
 

@@ -159,6 +159,14 @@ Bounds Shape::GetBounds() const
 	return b;
 }
 
+size_t Shape::EdgeCount() const
+{
+	size_t count = 0;
+	for (const Contour& contour : Contours)
+		count += contour.Edges.size();
+	return count;
+}
+
 void Shape::Normalize()
 {
 	for (Contour& contour : Contours)

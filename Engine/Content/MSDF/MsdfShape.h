@@ -4,6 +4,7 @@
 // quadratic and cubic segments, each segment tagged with the channels it feeds.
 #include <glm/glm.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -61,6 +62,7 @@ struct Shape
 	std::vector<Contour> Contours;
 
 	Bounds GetBounds() const;
+	size_t EdgeCount() const;
 	// Splits single-segment contours in thirds, so that every contour can take three colours.
 	void Normalize();
 	// Turns every contour around when the outside of the shape comes out as inside.

@@ -1,16 +1,26 @@
-// libFuzzer target for the readers of the engine's own asset files. ZELVANE_FUZZ_READER picks
-// the reader: registry, stringtable, tile, palette or tilemap. A read must never crash; a read
-// that succeeds must give an asset whose saved form reads back to the same asset.
+// libFuzzer target for the readers of the engine's own asset and project files.
+// ZELVANE_FUZZ_READER picks the reader: registry, stringtable, tile, palette, tilemap,
+// runtimeregistry, project, settings, material, mixer or image. A read must never crash; a read
+// that succeeds must give an asset whose saved form reads back to the same asset (or, for the
+// last six, one that reads back at all).
 
 #include "Application/Application.h"
+#include "Asset/AssetSerializer.h"
 #include "AssetManager/EditorAssetManager.h"
+#include "AssetManager/RuntimeAssetManager.h"
+#include "Audio/AudioMixerSerializer.h"
+#include "Content/Material.h"
+#include "Content/MaterialSerializer.h"
 #include "AssetManager/StringTableSerializer.h"
 #include "AssetManager/TileSerializers.h"
 #include "Window/Window.h"
 #include "Core/Log.h"
 #include "Platform/Linux/FileSystem.h"
+#include "Project/ApplicationSettings.h"
 #include "Project/Project.h"
+#include "Project/ProjectSerializer.h"
 #include "System/File/VFS.h"
+#include "System/Image/ImageLoad.h"
 
 #include <unistd.h>
 
@@ -31,7 +41,13 @@ using namespace Zelvane;
 
 namespace {
 
-enum class Reader { Registry, StringTable, Tile, Palette, Tilemap };
+enum class Reader { Registry, StringTable, Tile, Palette, Tilemap, RuntimeRegistry, Project, Settings, Material, Mixer, Image };
+const std::map<std::string, Reader> s_Readers = {
+	{ "registry", Reader::Registry }, { "stringtable", Reader::StringTable }, { "tile", Reader::Tile },
+	{ "palette", Reader::Palette }, { "tilemap", Reader::Tilemap }, { "runtimeregistry", Reader::RuntimeRegistry },
+	{ "project", Reader::Project }, { "settings", Reader::Settings }, { "material", Reader::Material },
+	{ "mixer", Reader::Mixer }, { "image", Reader::Image },
+};
 Reader s_Reader = Reader::Registry;
 std::unique_ptr<Application> s_Application;
 std::filesystem::path s_ProjectFolder;
@@ -60,7 +76,13 @@ void StartProject()
 {
 	const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("zelvane-registry-fuzz-" + std::to_string(getpid()));
 	std::filesystem::remove_all(folder);
+	std::filesystem::create_directories(folder);
 	s_ProjectFolder = folder;
+	// The runtime registry, the settings and the VFS reads are relative to the working folder.
+	if (chdir(folder.c_str()) != 0)
+		std::abort();
+	// The project file sets the audio output mode, which starts the process's audio manager.
+	setenv("SDL_AUDIODRIVER", "dummy", 1);
 	std::atexit([] {
 		std::error_code error;
 		std::filesystem::remove_all(s_ProjectFolder, error);
@@ -213,27 +235,102 @@ void FuzzTilemap(const uint8_t* data, size_t size)
 	Check(again != nullptr && again->Cells == tilemap->Cells, "a saved map reads back");
 }
 
+void WriteInput(const std::filesystem::path& file, const uint8_t* data, size_t size)
+{
+	if (file.has_parent_path())
+		std::filesystem::create_directories(file.parent_path());
+	FileSystem::WriteReplacing(file, std::string_view(reinterpret_cast<const char*>(data), size));
+}
+
+// The runtime registry ("zvreg" in the working folder): records of usable kinds with handles.
+void FuzzRuntimeRegistry(const uint8_t* data, size_t size)
+{
+	WriteInput("zvreg", data, size);
+	Ref<RuntimeAssetManager> manager = Ref<RuntimeAssetManager>::Create();
+	for (uint16_t type = 0; type <= 22; type++)
+		for (AssetHandle handle : manager->GetAllAssetsOfType(AssetType(type)))
+			Check(handle != 0 && manager->GetAssetType(handle) == AssetType(type) && manager->IsValidAssetHandle(handle),
+				"a runtime record has its handle and kind");
+}
+
+void FuzzProject(const uint8_t* data, size_t size)
+{
+	WriteInput("gameproj", data, size);
+	Ref<Project> project = Ref<Project>::Create();
+	ProjectSerializer(project).Deserialize("gameproj");
+}
+
+void FuzzSettings(const uint8_t* data, size_t size)
+{
+	WriteInput("Config/ApplicationSettings.yaml", data, size);
+	ApplicationSettings::Load();
+}
+
+// A material file under the project's asset folder; a loaded one is saved and must load again.
+void FuzzMaterial(const uint8_t* data, size_t size)
+{
+	const AssetMetadata metadata{ 7, AssetType::Material, "Fuzz.zvmaterial" };
+	WriteInput(ResolveAssetPath(metadata), data, size);
+	const MaterialAssetSerializer serializer;
+	Ref<Asset> asset;
+	if (!serializer.Load(metadata, asset))
+		return;
+	Check(asset && asset->GetAssetType() == AssetType::Material, "a loaded material is a material");
+	serializer.Serialize(metadata, asset);
+	Ref<Asset> again;
+	Check(serializer.Load(metadata, again) && again, "a saved material loads again");
+}
+
+void FuzzMixer(const std::string& text)
+{
+	Ref<AudioMixer> mixer = DeserializeAudioMixer(text, 1);
+	if (!mixer)
+		return;
+	Check(!mixer->Groups.empty(), "a mixer has a group");
+	Ref<AudioMixer> again = DeserializeAudioMixer(SerializeAudioMixer(*mixer), 1);
+	Check(again && again->Groups.size() == mixer->Groups.size() && again->ExposedParameters.size() == mixer->ExposedParameters.size()
+			&& again->Snapshots.size() == mixer->Snapshots.size(),
+		"a saved mixer reads back with its groups, parameters and snapshots");
+}
+
+// Decoded pixels cover the whole image: the last texel is read, so a short buffer shows.
+void FuzzImage(const uint8_t* data, size_t size)
+{
+	WriteInput("Fuzz.image", data, size);
+	uint32_t width = 0, height = 0, bits = 0;
+	if (uint8_t* pixels = ImageLoad::LoadImage("Fuzz.image", &width, &height, &bits, true))
+	{
+		Check(width > 0 && height > 0 && bits == 32, "an image has a size and 32 bits a pixel");
+		volatile uint8_t last = pixels[size_t(width) * height * 4 - 1];
+		(void)last;
+		delete[] pixels;
+	}
+	if (float* pixels = ImageLoad::LoadImageHDR("Fuzz.image", &width, &height, false))
+	{
+		Check(width > 0 && height > 0, "an HDR image has a size");
+		volatile float last = pixels[size_t(width) * height * 4 - 1];
+		(void)last;
+		delete[] pixels;
+	}
+}
+
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
 	const char* reader = std::getenv("ZELVANE_FUZZ_READER");
 	const std::string name = reader ? reader : "registry";
-	if (name == "stringtable")
-		s_Reader = Reader::StringTable;
-	else if (name == "tile")
-		s_Reader = Reader::Tile;
-	else if (name == "palette")
-		s_Reader = Reader::Palette;
-	else if (name == "tilemap")
-		s_Reader = Reader::Tilemap;
-	else if (name != "registry")
+	const auto found = s_Readers.find(name);
+	if (found == s_Readers.end())
 	{
 		std::fprintf(stderr, "unknown ZELVANE_FUZZ_READER '%s'\n", name.c_str());
 		std::abort();
 	}
-	if (s_Reader == Reader::Registry)
+	s_Reader = found->second;
+	if (s_Reader == Reader::Registry || s_Reader >= Reader::RuntimeRegistry)
 		StartProject();
+	if (s_Reader == Reader::Settings)
+		ApplicationSettings::Init();
 	return 0;
 }
 
@@ -247,6 +344,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		case Reader::Tile: FuzzTile(text); break;
 		case Reader::Palette: FuzzPalette(text); break;
 		case Reader::Tilemap: FuzzTilemap(data, size); break;
+		case Reader::RuntimeRegistry: FuzzRuntimeRegistry(data, size); break;
+		case Reader::Project: FuzzProject(data, size); break;
+		case Reader::Settings: FuzzSettings(data, size); break;
+		case Reader::Material: FuzzMaterial(data, size); break;
+		case Reader::Mixer: FuzzMixer(text); break;
+		case Reader::Image: FuzzImage(data, size); break;
 	}
 	return 0;
 }

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 using namespace Zelvane;
@@ -32,6 +33,12 @@ void EnterScratchFolder()
 	std::string folder = (std::filesystem::temp_directory_path() / "zelvane-dx12-fuzz-XXXXXX").string();
 	if (!mkdtemp(folder.data()) || chdir(folder.c_str()) != 0)
 		std::abort();
+	static std::filesystem::path s_Folder;
+	s_Folder = folder;
+	std::atexit([] {
+		std::error_code error;
+		std::filesystem::remove_all(s_Folder, error);
+	});
 	ShaderCache::EnsureDirectory();
 	s_SpirvFile = ShaderCache::GetDirectory() / "Fuzz.glsl.cached_dx12_v2.frag";
 	ShaderCache::WriteHash(s_SpirvFile, SourceHash);
