@@ -1,7 +1,6 @@
 // The navigation crowd without a mesh (as the player runs it) and on the Recast-built floor.
-#include "Physics/NavMeshSystem.h"
+#include "NavMeshFixture.h"
 #include "support/LogCapture.h"
-#include "support/NavMeshBuilder.h"
 
 #include <recastnavigation/DetourAlloc.h>
 #include <recastnavigation/DetourCrowd.h>
@@ -15,15 +14,12 @@
 using namespace Zelvane;
 using Zelvane::Testing::FloorWithBox;
 using Zelvane::Testing::LogCapture;
-using Zelvane::Testing::TestNavMesh;
 
 namespace {
 
 	const NavAgentParams Agent{ 0.4f, 2.0f, 3.5f, 8.0f, 2.0f };
 	constexpr float CellSize = 0.3f;
 	constexpr float CellHeight = 0.2f;
-
-	float Horizontal(const glm::vec3& a, const glm::vec3& b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
 
 	TEST(NavMeshWithoutMesh, EveryOperationAnswersEmpty)
 	{
@@ -50,37 +46,15 @@ namespace {
 		EXPECT_TRUE(log.Messages().empty());
 	}
 
-	// The floor with the box in the navigation system for each test, emptied after it.
-	class NavMeshOnFloor : public testing::Test
+	TEST_F(NavMeshOnFloor, EachMeshStartsANewEpochAboveZero)
 	{
-	protected:
-		static void SetUpTestSuite()
-		{
-			const FloorWithBox floor;
-			s_Mesh = new TestNavMesh(floor.Vertices, floor.Triangles);
-		}
-		static void TearDownTestSuite()
-		{
-			delete s_Mesh;
-			s_Mesh = nullptr;
-		}
-		void SetUp() override
-		{
-			ASSERT_TRUE(s_Mesh->Mesh());
-			const int32_t before = NavMeshSystem::GetEpoch();
-			NavMeshSystem::SetNavMeshForTesting(s_Mesh->Mesh(), s_Mesh->Query());
-			ASSERT_EQ(NavMeshSystem::GetEpoch(), before + 1);
-			ASSERT_GT(NavMeshSystem::GetEpoch(), 0);
-		}
-		void TearDown() override
-		{
-			NavMeshSystem::SetNavMeshForTesting(nullptr, nullptr);
-			EXPECT_EQ(NavMeshSystem::GetCrowdForTesting(), nullptr);
-		}
-
-		static TestNavMesh* s_Mesh;
-	};
-	TestNavMesh* NavMeshOnFloor::s_Mesh = nullptr;
+		const int32_t before = NavMeshSystem::GetEpoch();
+		EXPECT_GT(before, 0);
+		ASSERT_GE(NavMeshSystem::AddAgent(glm::vec3(-8, 0, 0), Agent), 0);
+		InstallMesh();
+		EXPECT_EQ(NavMeshSystem::GetEpoch(), before + 1);
+		EXPECT_EQ(NavMeshSystem::GetCrowdForTesting(), nullptr) << "the old mesh's crowd is gone";
+	}
 
 	TEST_F(NavMeshOnFloor, PathGoesAroundTheBox)
 	{
