@@ -1,7 +1,6 @@
 // The navigation calls: agents through the scene's operations, paths and samples straight from
 // the navigation system.
 #include "Core/Profiling.h"
-#include "ECS/Components/NavigationComponents.h"
 #include "Physics/NavMeshSystem.h"
 #include "Scripting/Calls/ScriptCallSupport.h"
 
