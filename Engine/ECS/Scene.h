@@ -222,7 +222,8 @@ public:
 	// The ScriptComponent pool's ids, last element first, in a buffer reused from frame to frame.
 	const std::vector<EntityId>& SnapshotScriptEntities();
 
-	// Steps of the navigation, UI, animation and effect subsystems.
+	// Steps of the navigation, UI, animation and effect subsystems. The navigation steps are the
+	// physics system's (ECS/Systems/SceneNavigation.cpp).
 	// Frees the navigation crowd of an earlier run.
 	void DestroyNavigationCrowd();
 	void UpdateLocalizedText();
@@ -230,6 +231,17 @@ public:
 	void UpdateSpriteAnimations(float deltaTime);
 	void UpdateUI();
 	void UpdateNavAgents(Timestep ts);
+	// What scripts ask of an entity's navigation agent (ECS/Systems/SceneNavigation.cpp). Without a
+	// NavMeshAgentComponent: 0, zero velocity, no path, stopped, and the setters do nothing.
+	float NavAgentGetRemainingDistance(const Entity& entity) const;
+	glm::vec3 NavAgentGetVelocity(const Entity& entity) const;
+	bool NavAgentHasPath(const Entity& entity) const;
+	bool NavAgentIsStopped(const Entity& entity) const;
+	void NavAgentSetDestination(const Entity& entity, const glm::vec3& destination);
+	void NavAgentSetSpeed(const Entity& entity, float speed);
+	void NavAgentSetStopped(const Entity& entity, bool stopped);
+	// Moves the entity at once; the next update adds its agent again there.
+	void NavAgentWarp(const Entity& entity, const glm::vec3& position);
 	void UpdateAnimations(Timestep ts);
 	void UpdateSequenceDirectors(float deltaTime);
 	void UpdateVisualScripts(float deltaTime);

@@ -3,12 +3,10 @@
 // Stand-ins for scene steps whose subsystems are still to come; each goes when its real body lands.
 namespace Zelvane {
 
-void Scene::DestroyNavigationCrowd() {}
 void Scene::UpdateLocalizedText() {}
 void Scene::UpdateParticles(float) {}
 void Scene::UpdateSpriteAnimations(float) {}
 void Scene::UpdateUI() {}
-void Scene::UpdateNavAgents(Timestep) {}
 void Scene::UpdateAnimations(Timestep) {}
 void Scene::UpdateSequenceDirectors(float) {}
 void Scene::UpdateVisualScripts(float) {}

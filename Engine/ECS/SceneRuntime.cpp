@@ -48,7 +48,6 @@ void Scene::OnRuntimeStart(bool sceneSwitch)
 		systems.Physics->OnRuntimeStart(*this, sceneSwitch);
 	if (systems.Audio)
 		systems.Audio->OnRuntimeStart(*this, sceneSwitch);
-	DestroyNavigationCrowd();
 	ResetParticleSystems();
 	if (systems.Scripts)
 		systems.Scripts->OnRuntimeStart(*this, sceneSwitch);

@@ -62,10 +62,10 @@ void Scene::UpdateScene(Timestep ts, uint32_t flags)
 		UpdateUI();
 	}
 
-	if (physics)
+	if (physicsSystem)
 	{
 		ScopedFrameTimer timer("Scene/Physics");
-		UpdateNavAgents(ts);
+		physicsSystem->OnUpdate(*this, ts);
 	}
 
 	if (flags & SceneUpdateFlags::Animations)

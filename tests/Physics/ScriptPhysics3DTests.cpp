@@ -5,17 +5,22 @@
 #include "Window/Window.h"
 #include "ECS/Components.h"
 #include "ECS/Entity.h"
+#include "ECS/Components/NavigationComponents.h"
 #include "ECS/Scene.h"
 #include "Physics/PhysicsComponents3D.h"
+#include "Physics/NavMeshSystem.h"
 #include "Physics/PhysicsWorld.h"
 #include "Scripting/Host/Assembly.h"
 #include "Scripting/Host/MethodName.h"
 #include "Scripting/ScriptEngine.h"
 #include "Scripting/ScriptEngineData.h"
+#include "support/LogCapture.h"
+#include "support/NavMeshBuilder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -70,6 +75,16 @@ namespace {
 			entity.GetComponent<TransformComponent>().Translation = position;
 			entity.AddComponent<Rigidbody3DComponent>().Type = type;
 			entity.AddComponent<ScriptComponent>().AttachedEntityScripts = { { "Physics3DFixture." + script, true } };
+			return entity;
+		}
+
+		// A navigation agent that the fixture's Navigator script steers.
+		Entity Navigator(glm::vec3 position)
+		{
+			Entity entity = scene->CreateEntity("Navigator");
+			entity.GetComponent<TransformComponent>().Translation = position;
+			entity.AddComponent<NavMeshAgentComponent>();
+			entity.AddComponent<ScriptComponent>().AttachedEntityScripts = { { "Physics3DFixture.Navigator", true } };
 			return entity;
 		}
 
@@ -149,4 +164,70 @@ TEST_F(ScriptedPhysics3D, AHandlerThatDestroysTheOtherEntityDropsItsLaterEvents)
 	scene->PhysicsWorld3D.reset();
 	ScriptEngine::OnRuntimeStop(nullptr);
 	scene->IsRunning = false;
+}
+
+// The player's case: agents and a surface but no navigation mesh. Nothing joins a crowd, nothing
+// is logged, and the agents stay where they are until a script warps one.
+TEST_F(ScriptedPhysics3D, AgentsWithoutAMeshStayPutUntilWarped)
+{
+	Window::SetFactory([](const WindowProps&) { return std::unique_ptr<Window>(); });
+	auto application = std::make_unique<Application>(ApplicationSpecification{});
+	Entity navigator = Navigator(glm::vec3(0.0f));
+	Entity walker = scene->CreateEntity("Walker");
+	walker.GetComponent<TransformComponent>().Translation = glm::vec3(-3.0f, 0.0f, 2.0f);
+	walker.AddComponent<NavMeshAgentComponent>();
+	scene->CreateEntity("Surface").AddComponent<NavMeshSurfaceComponent>();
+	scene->NavAgentSetDestination(walker, glm::vec3(5.0f, 0.0f, 5.0f));
+
+	scene->OnRuntimeStart(false);
+	Testing::LogCapture log; // the frames' lines; the start may log a missing audio device
+	std::vector<std::string> calls;
+	for (int i = 0; i < 300; ++i)
+	{
+		scene->UpdateScene(Timestep{ FixedStep, 0.0f }, SceneUpdateFlags::All);
+		for (std::string& call : TakeList())
+			calls.push_back(std::move(call));
+		if (i == 98)
+		{
+			EXPECT_EQ(navigator.GetComponent<TransformComponent>().Translation, glm::vec3(0.0f));
+		}
+	}
+	EXPECT_EQ(navigator.GetComponent<TransformComponent>().Translation, glm::vec3(6.0f, 0.0f, 5.0f));
+	EXPECT_EQ(walker.GetComponent<TransformComponent>().Translation, glm::vec3(-3.0f, 0.0f, 2.0f));
+	EXPECT_EQ(NavMeshSystem::GetCrowdForTesting(), nullptr);
+	EXPECT_EQ(navigator.GetComponent<NavMeshAgentComponent>().Speed, 5.0f);
+	EXPECT_EQ(log.Lines(), std::vector<std::string>{});
+	scene->OnRuntimeStop();
+	application.reset();
+	Window::SetFactory(nullptr);
+
+	EXPECT_EQ(calls, (std::vector<std::string>{ "Trip 10.00 True False (0.00,0.00,0.00)", "Stopped False True", "Mesh 0 False -",
+		"Warped 3.00" }));
+}
+
+TEST_F(ScriptedPhysics3D, ScriptsAskTheInjectedMeshForPathsAndPoints)
+{
+	const Testing::FloorWithBox floor;
+	const Testing::TestNavMesh mesh(floor.Vertices, floor.Triangles);
+	ASSERT_TRUE(mesh.Mesh());
+	NavMeshSystem::SetNavMeshForTesting(mesh.Mesh(), mesh.Query());
+	Entity navigator = Navigator(glm::vec3(0.0f, 0.0f, 8.0f));
+	scene->IsRunning = true;
+	ScriptEngine::OnRuntimeStart(scene, false);
+	ScriptEngine::OnCreateEntity(navigator);
+	scene->UpdateScene(Timestep{ FixedStep, 0.0f }, SceneUpdateFlags::Scripts);
+	ScriptEngine::OnRuntimeStop(nullptr);
+	scene->IsRunning = false;
+	NavMeshSystem::SetNavMeshForTesting(nullptr, nullptr);
+
+	const std::vector<std::string> calls = TakeList();
+	ASSERT_EQ(calls.size(), 3u);
+	int corners = 0;
+	float x = 0.0f, y = -1.0f, z = 0.0f;
+	ASSERT_EQ(std::sscanf(calls[2].c_str(), "Mesh %d True (%f,%f,%f)", &corners, &x, &y, &z), 4) << calls[2];
+	EXPECT_GE(corners, 3);
+	EXPECT_FLOAT_EQ(x, 6.0f);
+	EXPECT_FLOAT_EQ(z, 6.0f);
+	EXPECT_GE(y, 0.0f);
+	EXPECT_LE(y, 0.2f);
 }

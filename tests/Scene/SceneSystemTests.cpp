@@ -91,7 +91,7 @@ TEST_F(SceneSystemOrder, StartUpdateAndStopCallTheSystemsInTheirPlaces)
 	Log.clear();
 	scene.UpdateScene(OneFixedStep, SceneUpdateFlags::All);
 	// Scripts move bodies before the step; sounds follow the frame's final poses; queued destroys come last.
-	EXPECT_EQ(Log, (CallLog{ "scripts fixed", "physics fixed", "scripts update", "audio update", "scripts cleanup" }));
+	EXPECT_EQ(Log, (CallLog{ "scripts fixed", "physics fixed", "scripts update", "physics update", "audio update", "scripts cleanup" }));
 
 	Log.clear();
 	scene.CarriedOutEntities.insert(42);
@@ -113,7 +113,7 @@ TEST_F(SceneSystemOrder, UpdateFlagsSelectTheSystems)
 		CallLog Calls;
 	};
 	const Case cases[] = {
-		{ SceneUpdateFlags::Physics, { "physics fixed" } },
+		{ SceneUpdateFlags::Physics, { "physics fixed", "physics update" } },
 		{ SceneUpdateFlags::Audio, { "audio update" } },
 		{ SceneUpdateFlags::Scripts, { "scripts fixed", "scripts update", "scripts cleanup" } },
 		{ SceneUpdateFlags::VisualClocks | SceneUpdateFlags::UI | SceneUpdateFlags::Animations, {} },

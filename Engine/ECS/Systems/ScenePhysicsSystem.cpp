@@ -1,9 +1,11 @@
 #include "ECS/Systems/ScenePhysicsSystem.h"
 
 #include "Content/TerrainComponents.h"
+#include "ECS/Components/NavigationComponents.h"
 #include "ECS/Components/RenderComponents.h"
 #include "ECS/Entity.h"
 #include "ECS/Scene.h"
+#include "ECS/Systems/SceneNavigation.h"
 #include "Physics/Physics2D.h"
 #include "Physics/PhysicsComponents2D.h"
 #include "Physics/PhysicsComponents3D.h"
@@ -15,6 +17,7 @@ void ScenePhysicsSystem::OnRuntimeStart(Scene& scene, bool sceneSwitch)
 {
 	scene.OnPhysics2DStart();
 	scene.OnPhysicsStart();
+	scene.DestroyNavigationCrowd();
 }
 
 void ScenePhysicsSystem::OnFixedUpdate(Scene& scene, float fixedStep)
@@ -23,6 +26,11 @@ void ScenePhysicsSystem::OnFixedUpdate(Scene& scene, float fixedStep)
 		scene.AddNewRigidBodies();
 	scene.DoPhysics(fixedStep);
 	scene.Do3DPhysics(fixedStep);
+}
+
+void ScenePhysicsSystem::OnUpdate(Scene& scene, Timestep ts)
+{
+	scene.UpdateNavAgents(ts);
 }
 
 void ScenePhysicsSystem::OnRuntimeStop(Scene& scene)
@@ -57,6 +65,9 @@ void ScenePhysicsSystem::OnEntityDestroyed(Scene& scene, Entity& entity)
 			destroy2D(body->RuntimeBody);
 		if (auto* tilemap = registry.TryGet<TilemapComponent>(handle))
 			destroy2D(tilemap->RuntimeBody);
+		// A dead entity's agent would go on pushing the living aside.
+		if (auto* agent = registry.TryGet<NavMeshAgentComponent>(handle))
+			ReleaseNavAgent(*agent);
 	}
 
 	if (!scene.PhysicsWorld3D)

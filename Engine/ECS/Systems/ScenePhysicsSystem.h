@@ -5,12 +5,14 @@
 namespace Zelvane {
 
 // The 2D and 3D worlds of a running scene: started, stepped and freed together, so that the
-// bodies added during a step join both worlds before either steps again.
+// bodies added during a step join both worlds before either steps again. Each frame it also
+// steps the navigation agents.
 class ScenePhysicsSystem : public SceneSystem
 {
 public:
 	void OnRuntimeStart(Scene& scene, bool sceneSwitch) override;
 	void OnFixedUpdate(Scene& scene, float fixedStep) override;
+	void OnUpdate(Scene& scene, Timestep ts) override;
 	void OnRuntimeStop(Scene& scene) override;
 	void OnEntityDestroyed(Scene& scene, Entity& entity) override;
 };

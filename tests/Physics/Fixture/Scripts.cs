@@ -50,3 +50,33 @@ public unsafe class Destroyer : Entity
 		TestHooks.DestroyNow_Native(other.ID);
 	}
 }
+
+// Steers its navigation agent at its first update and records what the calls answer; warps
+// itself at the hundredth.
+public class Navigator : Entity
+{
+	private int m_Frames;
+
+	private static string Format(Vector3 v) => $"({v.X:F2},{v.Y:F2},{v.Z:F2})";
+
+	private void OnUpdate()
+	{
+		var agent = GetComponent<NavMeshAgentComponent>();
+		if (++m_Frames == 1)
+		{
+			agent.SetDestination(new Vector3(6.0f, 0.0f, 8.0f));
+			Recorder.Add($"Trip {agent.RemainingDistance:F2} {agent.HasPath} {agent.IsStopped} {Format(agent.Velocity)}");
+			agent.IsStopped = true;
+			agent.Speed = 5.0f;
+			Recorder.Add($"Stopped {agent.HasPath} {agent.IsStopped}");
+			Vector3[] path = NavMesh.CalculatePath(new Vector3(-8.0f, 0.0f, 0.0f), new Vector3(8.0f, 0.0f, 0.0f));
+			bool sampled = NavMesh.SamplePosition(new Vector3(6.0f, 1.0f, 6.0f), 1.0f, out Vector3 point);
+			Recorder.Add($"Mesh {path.Length} {sampled} {(sampled ? Format(point) : "-")}");
+		}
+		else if (m_Frames == 100)
+		{
+			agent.Warp(new Vector3(6.0f, 0.0f, 5.0f));
+			Recorder.Add($"Warped {agent.RemainingDistance:F2}");
+		}
+	}
+}
