@@ -7,7 +7,7 @@ source "$root/scripts/fuzz-common.sh"
 fuzz_setup "${1:-}" "${2:-}" "${3:-}"
 
 sources=(
-  "$root/tests/DirectX12/fuzz/Dx12ShaderCacheFuzzer.cpp"
+  "$root/tests/Devices/DirectX12/fuzz/Dx12ShaderCacheFuzzer.cpp"
   "$root/Engine/Renderer/ShaderCache.cpp"
   "$root/Engine/Renderer/ShaderReflection.cpp"
   "$root/Engine/Renderer/ShaderSource.cpp"
@@ -32,7 +32,7 @@ corpus="$out/dx12-corpus"
 mkdir -p "$corpus"
 # A valid fragment stage in both files: [SPIR-V size, u16] [SPIR-V] ["ZDXL", stage 1, SPIR-V].
 spirv="$out/dx12-seed.spv"
-fuzz_spirv_stage frag "$root/tests/Shaders/fuzz/Textured.frag" "$spirv"
+fuzz_spirv_stage frag "$root/tests/Renderer/Shaders/fuzz/Textured.frag" "$spirv"
 size=$(stat -c %s "$spirv")
 {
   printf "\x$(printf %02x $((size & 255)))\x$(printf %02x $((size >> 8)))"

@@ -10,7 +10,7 @@ fuzz_setup "${1:-}" "${2:-}" "${3:-}"
 fuzz_engine_libraries "${4:-$root/build/release}" SceneFilesTests
 
 sources=(
-  "$root/tests/SceneFiles/fuzz/SceneFileFuzzer.cpp"
+  "$root/tests/Scene/Files/fuzz/SceneFileFuzzer.cpp"
   "$root/Engine/ECS/SceneSerializer.cpp"
   "$root/Engine/Utils/YamlValues.cpp"
   "$root"/Engine/ECS/Serialization/*.cpp
@@ -27,6 +27,6 @@ fi
 
 corpus="$out/scene-corpus"
 mkdir -p "$corpus"
-cp "$root/tests/SceneFiles/fuzz/kitchen-sink.zelvane" "$corpus/"
+cp "$root/tests/Scene/Files/fuzz/kitchen-sink.zelvane" "$corpus/"
 cd "$out"
 exec "$fuzzer" -seed="$seed" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$corpus"

@@ -13,7 +13,7 @@ fuzz_setup "${1:-}" "${2:-}" "${3:-}"
 fuzz_engine_libraries "${4:-$root/build/release}" ShadersTests
 
 sources=(
-  "$root/tests/Shaders/fuzz/ShaderFileFuzzer.cpp"
+  "$root/tests/Renderer/Shaders/fuzz/ShaderFileFuzzer.cpp"
   "$root/Engine/Renderer/ShaderCache.cpp"
   "$root/Engine/Renderer/ShaderCompiler.cpp"
   "$root/Engine/Renderer/ShaderIncluder.cpp"
@@ -33,8 +33,8 @@ flock -u 9
 corpus="$out/shader-$reader-corpus"
 mkdir -p "$corpus"
 case "$reader" in
-  cache) fuzz_spirv_stage frag "$root/tests/Shaders/fuzz/Textured.frag" "$corpus/textured.spv" ;;
-  source) cp "$root/tests/Shaders/fuzz/Includes.glsl" "$corpus/" ;;
+  cache) fuzz_spirv_stage frag "$root/tests/Renderer/Shaders/fuzz/Textured.frag" "$corpus/textured.spv" ;;
+  source) cp "$root/tests/Renderer/Shaders/fuzz/Includes.glsl" "$corpus/" ;;
   *) echo "error: unknown reader '$reader'" >&2; exit 1 ;;
 esac
 cd "$out"

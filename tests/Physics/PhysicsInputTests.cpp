@@ -7,7 +7,7 @@
 #include "Physics/PhysicsComponents2D.h"
 #include "Physics/PhysicsComponents3D.h"
 #include "Physics/PhysicsWorld.h"
-#include "SceneFiles/SceneFileSupport.h"
+#include "Scene/Files/SceneFileSupport.h"
 #include "Scripting/Calls/ScriptRaycastHit.h"
 #include "Scripting/Calls/ScriptRaycastHit2D.h"
 #include "Scripting/ScriptCalls.gen.h"

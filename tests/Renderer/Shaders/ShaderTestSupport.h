@@ -19,7 +19,7 @@ protected:
 // ShaderTest with the shared OpenGL context current and the OpenGL renderer API selected.
 class GLShaderTestBase : public WithGLContext<ShaderTest> {};
 
-// Copies a file of tests/Shaders/fixtures to a path under the working folder.
+// Copies a file of tests/Renderer/Shaders/fixtures to a path under the working folder.
 void CopyFixture(const std::string& fixture, const std::filesystem::path& to);
 void WriteText(const std::filesystem::path& path, const std::string& text);
 std::string ReadText(const std::filesystem::path& path);

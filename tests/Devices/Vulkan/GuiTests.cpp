@@ -2,7 +2,7 @@
 #include "support/X11Windows.h"
 #include "support/X11Support.h"
 
-#include "../Shaders/ShaderTestSupport.h"
+#include "Renderer/Shaders/ShaderTestSupport.h"
 #include "Application/Application.h"
 #include "Window/Layer.h"
 #include "Platform/Vulkan/VulkanGui.h"

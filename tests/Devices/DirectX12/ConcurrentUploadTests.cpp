@@ -1,5 +1,5 @@
 #include "support/D3D12TestSupport.h"
-#include "DirectX12/TextureReadBack.h"
+#include "Devices/DirectX12/TextureReadBack.h"
 
 #include <atomic>
 #include <random>

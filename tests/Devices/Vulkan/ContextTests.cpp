@@ -1,6 +1,6 @@
 #include "support/VulkanTestSupport.h"
 
-#include "../Shaders/ShaderTestSupport.h"
+#include "Renderer/Shaders/ShaderTestSupport.h"
 #include "Platform/Vulkan/VulkanTexture.h"
 #include "support/LogCapture.h"
 #include "Renderer/Texture.h"

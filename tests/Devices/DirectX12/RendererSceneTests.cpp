@@ -2,7 +2,7 @@
 // draw and does not rasterise, so the scenes are read from its draw log and the clears from the
 // targets.
 #include "support/D3D12TestSupport.h"
-#include "DirectX12/TextureReadBack.h"
+#include "Devices/DirectX12/TextureReadBack.h"
 #include "Renderer2D/Renderer2DPixelCases.h"
 
 #include "Content/BuiltInMeshes.h"
