@@ -14,24 +14,8 @@ layout(location = 6) in float a_NormalIndex;
 
 #include "Renderer2D_Camera.glsl"
 
-// The same block as the fragment stage's, which takes its light count from here.
-struct Light2D
-{
-	vec2 Position;
-	float Radius;
-	int Type; // 0 global, 1 point, 2 spot
-	vec3 Color;
-	float ZDistance;
-	vec2 Direction;
-	float CosInner;
-	float CosOuter;
-};
-
-layout(std140, binding = 2) uniform Lights2D
-{
-	uint LightCount;
-	Light2D Lights[32];
-} u_Lights;
+// The fragment stage takes its light count from here.
+#include "Renderer2D_Lights.glsl"
 
 layout(location = 0) out vec4 v_Color;
 layout(location = 1) out vec2 v_TexCoord;
@@ -61,23 +45,7 @@ void main()
 
 #include "Renderer2D_Camera.glsl"
 
-struct Light2D
-{
-	vec2 Position;
-	float Radius;
-	int Type; // 0 global, 1 point, 2 spot
-	vec3 Color;
-	float ZDistance;
-	vec2 Direction;
-	float CosInner;
-	float CosOuter;
-};
-
-layout(std140, binding = 2) uniform Lights2D
-{
-	uint LightCount;
-	Light2D Lights[32];
-} u_Lights;
+#include "Renderer2D_Lights.glsl"
 
 layout(binding = 1) uniform sampler2D u_Textures[31];
 layout(binding = 32) uniform sampler2D u_WhiteTexture;
