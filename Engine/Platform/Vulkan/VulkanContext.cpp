@@ -245,10 +245,7 @@ bool VulkanContext::CreateInstance()
 
 bool VulkanContext::PickPhysicalDevice()
 {
-	uint32_t count = 0;
-	vkEnumeratePhysicalDevices(m_Instance, &count, nullptr);
-	std::vector<VkPhysicalDevice> devices(count);
-	vkEnumeratePhysicalDevices(m_Instance, &count, devices.data());
+	const std::vector<VkPhysicalDevice> devices = EnumeratePhysicalDevices(m_Instance);
 
 	std::vector<PhysicalDeviceDescription> descriptions;
 	for (VkPhysicalDevice device : devices)

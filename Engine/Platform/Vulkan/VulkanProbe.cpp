@@ -27,12 +27,8 @@ namespace {
 		}
 		std::vector<PhysicalDeviceDescription> DescribeDevices() override
 		{
-			uint32_t count = 0;
-			vkEnumeratePhysicalDevices(m_Instance, &count, nullptr);
-			std::vector<VkPhysicalDevice> devices(count);
-			vkEnumeratePhysicalDevices(m_Instance, &count, devices.data());
 			std::vector<PhysicalDeviceDescription> descriptions;
-			for (VkPhysicalDevice device : devices)
+			for (VkPhysicalDevice device : EnumeratePhysicalDevices(m_Instance))
 				descriptions.push_back(DescribePhysicalDevice(device, [&](uint32_t family) {
 					return glfwGetPhysicalDevicePresentationSupport(m_Instance, device, family) == GLFW_TRUE;
 				}));
@@ -47,6 +43,16 @@ namespace {
 	private:
 		VkInstance m_Instance = VK_NULL_HANDLE;
 	};
+}
+
+std::vector<VkPhysicalDevice> EnumeratePhysicalDevices(VkInstance instance)
+{
+	uint32_t count = 0;
+	vkEnumeratePhysicalDevices(instance, &count, nullptr);
+	std::vector<VkPhysicalDevice> devices(count);
+	vkEnumeratePhysicalDevices(instance, &count, devices.data());
+	devices.resize(count);
+	return devices;
 }
 
 PhysicalDeviceDescription DescribePhysicalDevice(VkPhysicalDevice device, const std::function<bool(uint32_t family)>& canPresent)

@@ -9,6 +9,9 @@
 
 namespace Zelvane {
 
+// The instance's physical devices, in the loader's order.
+std::vector<VkPhysicalDevice> EnumeratePhysicalDevices(VkInstance instance);
+
 // A device as the context judges it; canPresent tells whether a queue family can present.
 PhysicalDeviceDescription DescribePhysicalDevice(VkPhysicalDevice device, const std::function<bool(uint32_t family)>& canPresent);
 
