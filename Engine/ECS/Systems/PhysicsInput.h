@@ -53,15 +53,10 @@ public:
 	// Finite values clamped: a length into [minimum, MaxLength], each coordinate into
 	// [-MaxLength, MaxLength], a density into [0, MaxDensity], a coefficient to 0 and above.
 	float Length(const char* field, float value, float minimum) { return Clamp(field, value, minimum, PhysicsLimits::MaxLength); }
-	glm::vec2 Coordinates(const char* field, glm::vec2 value)
+	template<glm::length_t N, glm::qualifier Q>
+	glm::vec<N, float, Q> Coordinates(const char* field, glm::vec<N, float, Q> value)
 	{
-		for (int i = 0; i < 2; ++i)
-			value[i] = Clamp(field, value[i], -PhysicsLimits::MaxLength, PhysicsLimits::MaxLength);
-		return value;
-	}
-	glm::vec3 Coordinates(const char* field, glm::vec3 value)
-	{
-		for (int i = 0; i < 3; ++i)
+		for (glm::length_t i = 0; i < N; ++i)
 			value[i] = Clamp(field, value[i], -PhysicsLimits::MaxLength, PhysicsLimits::MaxLength);
 		return value;
 	}
