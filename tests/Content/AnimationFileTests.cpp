@@ -1,3 +1,4 @@
+#include "support/SameBytes.h"
 #include "support/ScratchFolder.h"
 
 #include "Content/Animation.h"
@@ -23,13 +24,6 @@ namespace {
 		turn.Value[3] = -0.5f;
 		AnimationChannel rigHips{ "rig:Hips", {}, { QuatKey{}, turn }, {} };
 		return Ref<Animation>::Create("Walk", 100.0f, 25.0f, std::vector<AnimationChannel>{ hips, rigHips });
-	}
-
-	// Byte for byte; an empty list has no data to hand to memcmp.
-	template<typename T>
-	bool SameBytes(const std::vector<T>& a, const std::vector<T>& b)
-	{
-		return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
 	}
 }
 

@@ -1,6 +1,7 @@
 #include "MeshTestSupport.h"
 
 #include "support/LogCapture.h"
+#include "support/SameBytes.h"
 
 #include "Content/BuiltInMeshes.h"
 #include "Content/LightmapUV.h"
@@ -209,7 +210,7 @@ TEST(LightmapUVs, RefusalsLeaveTheListsUntouched)
 		EXPECT_FALSE(GenerateLightmapUVs(lists.Vertices, lists.Indices, lists.Submeshes)) << c.Name;
 		EXPECT_EQ(log.Messages(), c.Log) << c.Name;
 		ASSERT_EQ(lists.Vertices.size(), before.Vertices.size()) << c.Name;
-		EXPECT_EQ(std::memcmp(lists.Vertices.data(), before.Vertices.data(), before.Vertices.size() * sizeof(MeshVertex)), 0) << c.Name;
+		EXPECT_TRUE(SameBytes(lists.Vertices, before.Vertices)) << c.Name;
 		EXPECT_EQ(lists.Indices, before.Indices) << c.Name;
 		ASSERT_EQ(lists.Submeshes.size(), before.Submeshes.size()) << c.Name;
 		for (size_t s = 0; s < lists.Submeshes.size(); s++)
