@@ -6,6 +6,8 @@
 #include "Audio/AudioMixerSerializer.h"
 #include "Content/MaterialSerializer.h"
 #include "Content/MeshAssetSerializers.h"
+#include "Content/ModelImport/AnimationImporter.h"
+#include "Content/ModelImport/MeshImporter.h"
 #include "Core/Log.h"
 
 #include <memory>
@@ -61,6 +63,10 @@ void AssetImporter::Init()
 	Register<MaterialAssetSerializer>(AssetType::Material);
 	Register<MeshAssetSerializer>(AssetType::Mesh);
 	Register<AnimationAssetSerializer>(AssetType::Animation);
+	SetModelImporter({
+		[](const std::filesystem::path& source) { return ImportMesh(source, LoadMeshImportSettings(source)); },
+		ImportFirstAnimationClip,
+	});
 	Register<ShaderAssetSerializer>(AssetType::Shader);
 	RegisterUnavailable(AssetType::Terrain);
 	RegisterUnavailable(AssetType::RenderTexture);
