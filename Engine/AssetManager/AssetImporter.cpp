@@ -2,6 +2,7 @@
 
 #include "AssetManager/FileAssetSerializers.h"
 #include "AssetManager/StringTableSerializer.h"
+#include "AssetManager/TerrainAssetSerializer.h"
 #include "AssetManager/TileSerializers.h"
 #include "Audio/AudioMixerSerializer.h"
 #include "Content/MaterialSerializer.h"
@@ -68,7 +69,7 @@ void AssetImporter::Init()
 		ImportFirstAnimationClip,
 	});
 	Register<ShaderAssetSerializer>(AssetType::Shader);
-	RegisterUnavailable(AssetType::Terrain);
+	Register<TerrainAssetSerializer>(AssetType::Terrain);
 	RegisterUnavailable(AssetType::RenderTexture);
 	Register<AudioMixerAssetSerializer>(AssetType::AudioMixer);
 	Register<TileAssetSerializer>(AssetType::Tile);
