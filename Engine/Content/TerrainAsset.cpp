@@ -17,7 +17,6 @@ namespace {
 	constexpr uint32_t DefaultSplatResolution = 256;
 	constexpr uint32_t MaxSplatResolution = 8192;
 	constexpr int32_t MaxLevels = 6;
-	constexpr size_t MaterialBlockSize = 32;
 
 	TerrainAsset::ShaderSource s_ShaderSource = nullptr;
 
@@ -284,11 +283,12 @@ void TerrainAsset::UpdateMaterial()
 	Material& material = *TerrainMaterial;
 	material.ResolvedShader = shader;
 	material.ResizeUniformData();
-	if (material.Params.size() >= MaterialBlockSize)
+	if (material.Params.size() >= sizeof(TerrainMaterialParams))
 	{
 		const float layerCount = LayerTextures[3] ? 4.0f : LayerTextures[2] ? 3.0f : LayerTextures[1] ? 2.0f : LayerTextures[0] ? 1.0f : 0.0f;
-		const float block[8] = { LayerTiling[0], LayerTiling[1], LayerTiling[2], LayerTiling[3], layerCount, ShadingValueA, ShadingValueB, 0.0f };
-		std::memcpy(material.Params.data(), block, sizeof(block));
+		const TerrainMaterialParams block = { glm::vec4(LayerTiling[0], LayerTiling[1], LayerTiling[2], LayerTiling[3]), layerCount, ShadingValueA,
+			ShadingValueB, 0.0f };
+		std::memcpy(material.Params.data(), &block, sizeof(block));
 	}
 	material.UploadUniforms();
 

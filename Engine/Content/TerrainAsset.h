@@ -24,6 +24,17 @@ struct TerrainChunk
 	std::vector<Ref<MeshSource>> LODs;
 };
 
+// The terrain material's parameter block (binding 30 of "Assets/Shaders/Terrain.glsl").
+struct TerrainMaterialParams
+{
+	glm::vec4 LayerTiling;
+	float LayerCount; // the highest layer with a texture, plus one
+	float ShadingValueA;
+	float ShadingValueB;
+	float Padding;
+};
+static_assert(sizeof(TerrainMaterialParams) == 32);
+
 // A square height field centred on the origin, textured by up to four layers that the splat
 // map blends. Its chunk meshes, splat texture and material are built on demand by Update.
 class TerrainAsset : public Asset
