@@ -132,17 +132,9 @@ vec3 VolumeIrradiance(vec3 P)
 	return texelFetch(u_IrradianceVolumeAtlas, ivec2(index % max(atlas.x, 1), index / max(atlas.x, 1)), 0).rgb;
 }
 
-void ShadeSurface()
+// The lights, ambient and baked inputs on a surface whose values the caller has worked out.
+void ShadeLit(vec4 albedo, float metallic, float roughness, float ao, vec3 emissive)
 {
-	vec4 albedo = u_Object.Albedo * texture(u_AlbedoMap, v_TexCoord);
-	if (albedo.a < u_Object.AlphaCutoff)
-		discard;
-	vec2 metallicRoughness = texture(u_MetallicRoughnessMap, v_TexCoord).bg;
-	float metallic = clamp(u_Object.Metallic * metallicRoughness.x, 0.0, 1.0);
-	float roughness = clamp(u_Object.Roughness * metallicRoughness.y, 0.04, 1.0);
-	float ao = texture(u_AOMap, v_TexCoord).r * texelFetch(u_AmbientOcclusion, ivec2(0), 0).r;
-	vec3 emissive = u_Object.Emissive * u_Object.EmissiveStrength * texture(u_EmissiveMap, v_TexCoord).rgb;
-
 	vec3 N = ShadingNormal();
 	if (!gl_FrontFacing)
 		N = -N; // two-sided surfaces shade their back as a front
@@ -207,4 +199,17 @@ void ShadeSurface()
 
 	o_Color = vec4(radiance + ambient * ao + emissive, albedo.a);
 	o_EntityID = v_EntityID;
+}
+
+void ShadeSurface()
+{
+	vec4 albedo = u_Object.Albedo * texture(u_AlbedoMap, v_TexCoord);
+	if (albedo.a < u_Object.AlphaCutoff)
+		discard;
+	vec2 metallicRoughness = texture(u_MetallicRoughnessMap, v_TexCoord).bg;
+	float metallic = clamp(u_Object.Metallic * metallicRoughness.x, 0.0, 1.0);
+	float roughness = clamp(u_Object.Roughness * metallicRoughness.y, 0.04, 1.0);
+	float ao = texture(u_AOMap, v_TexCoord).r * texelFetch(u_AmbientOcclusion, ivec2(0), 0).r;
+	vec3 emissive = u_Object.Emissive * u_Object.EmissiveStrength * texture(u_EmissiveMap, v_TexCoord).rgb;
+	ShadeLit(albedo, metallic, roughness, ao, emissive);
 }

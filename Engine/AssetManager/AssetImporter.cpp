@@ -2,10 +2,13 @@
 
 #include "AssetManager/FileAssetSerializers.h"
 #include "AssetManager/StringTableSerializer.h"
+#include "AssetManager/TerrainAssetSerializer.h"
 #include "AssetManager/TileSerializers.h"
 #include "Audio/AudioMixerSerializer.h"
 #include "Content/MaterialSerializer.h"
 #include "Content/MeshAssetSerializers.h"
+#include "Content/ModelImport/AnimationImporter.h"
+#include "Content/ModelImport/MeshImporter.h"
 #include "Core/Log.h"
 
 #include <memory>
@@ -61,8 +64,12 @@ void AssetImporter::Init()
 	Register<MaterialAssetSerializer>(AssetType::Material);
 	Register<MeshAssetSerializer>(AssetType::Mesh);
 	Register<AnimationAssetSerializer>(AssetType::Animation);
+	SetModelImporter({
+		[](const std::filesystem::path& source) { return ImportMesh(source, LoadMeshImportSettings(source)); },
+		ImportFirstAnimationClip,
+	});
 	Register<ShaderAssetSerializer>(AssetType::Shader);
-	RegisterUnavailable(AssetType::Terrain);
+	Register<TerrainAssetSerializer>(AssetType::Terrain);
 	RegisterUnavailable(AssetType::RenderTexture);
 	Register<AudioMixerAssetSerializer>(AssetType::AudioMixer);
 	Register<TileAssetSerializer>(AssetType::Tile);

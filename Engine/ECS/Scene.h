@@ -175,6 +175,10 @@ public:
 	void RenderShadowMaps(const glm::mat4& cameraViewProjection);
 	// The opaque meshes this camera sees, submitted one by one or in instanced batches.
 	void SubmitOpaqueMeshes(const FrustumPlanes& planes, const glm::vec3& cameraPosition, const glm::mat4& projection);
+	// Each terrain chunk in view at the level of detail its distance picks.
+	void SubmitTerrains(const FrustumPlanes& planes, const glm::vec3& cameraPosition, bool culling);
+	// Each foliage prototype's instances within its draw distance, faded out towards it.
+	void SubmitFoliage(const glm::vec3& cameraPosition);
 	void RenderToRenderTextures(const Ref<CommandBuffer>& commandBuffer, uint32_t viewportWidth, uint32_t viewportHeight);
 	void RenderTransparent();
 	void RenderUI(uint32_t width, uint32_t height, const glm::mat4& viewProjection, const glm::mat4& projection, bool overlay, uint32_t layerMask);

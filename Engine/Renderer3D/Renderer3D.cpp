@@ -1,6 +1,7 @@
 #include "Renderer3D/Renderer3D.h"
 
 #include "Content/Mesh.h"
+#include "Content/TerrainAsset.h"
 #include "Core/Log.h"
 #include "Renderer3D/Renderer3DData.h"
 #include "Renderer/RendererCapabilities.h"
@@ -217,6 +218,8 @@ void Renderer3D::Init()
 	CreateEnvironmentDefaults();
 	CreatePostProcessing();
 	CreateBloom();
+	s_Data.TerrainShader = Shader::Create("Assets/Shaders/Terrain.glsl");
+	TerrainAsset::SetShaderSource(&Renderer3D::GetTerrainShader);
 }
 
 void Renderer3D::Shutdown()
@@ -228,6 +231,8 @@ void Renderer3D::Shutdown()
 	s_Data = Renderer3DData();
 	customPipelines.clear();
 }
+
+Ref<Shader> Renderer3D::GetTerrainShader() { return s_Data.TerrainShader; }
 
 uint64_t Renderer3D::CustomPipelineKey(const Shader* shader, uint32_t variant, bool twoSided)
 {

@@ -63,6 +63,7 @@ struct Renderer3DData
 	BufferRing<UniformBuffer> InstanceUniformBuffers;
 	BufferRing<StorageBuffer> IndirectArgsBuffers;
 	Ref<Shader> SkinnedShader;
+	Ref<Shader> TerrainShader;
 	Ref<Pipeline> SkinnedPipeline;
 	Ref<Pipeline> SkinnedTwoSidedPipeline;
 	BufferRing<UniformBuffer> BoneUniformBuffers;

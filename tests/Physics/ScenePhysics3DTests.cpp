@@ -1,3 +1,4 @@
+#include "AssetManager/TerrainAssetSerializer.h"
 #include "Content/Mesh.h"
 #include "Content/TerrainComponents.h"
 #include "ECS/Components.h"
@@ -164,6 +165,33 @@ TEST_F(ScenePhysics3D, JointsCharactersAndHeightFields)
 	const float stopped = walker.GetComponent<TransformComponent>().Translation.y;
 	scene->Do3DPhysics(Step);
 	EXPECT_EQ(walker.GetComponent<TransformComponent>().Translation.y, stopped) << "an inactive entity's character stops";
+}
+
+TEST_F(ScenePhysics3D, ATerrainReadFromItsFileCarriesASphereAtItsHeight)
+{
+	// A gentle slope along x, through the file as a game ships it.
+	Ref<TerrainAsset> written = Ref<TerrainAsset>::Create();
+	written->Resolution = 16;
+	written->Size = 15.0f;
+	written->HeightScale = 0.5f;
+	for (uint32_t z = 0; z < 16; z++)
+		for (uint32_t x = 0; x < 16; x++)
+			written->Heights.push_back(0.2f * float(x));
+	const std::vector<uint8_t> bytes = WriteTerrainFile(*written);
+	Ref<TerrainAsset> terrain = ReadTerrainFile(bytes.data(), bytes.size());
+	ASSERT_TRUE(terrain);
+
+	Entity ground = scene->CreateEntity("Ground");
+	ground.AddComponent<TerrainComponent>().TerrainRef = terrain;
+	Entity ball = Body("Ball", 1, glm::vec3(1.5f, 3.0f, -2.25f));
+	ball.AddComponent<SphereCollider3DComponent>();
+	scene->OnPhysicsStart();
+	ASSERT_NE(ground.GetComponent<TerrainComponent>().BodyID, -1);
+	EXPECT_NEAR(Down(-4.0f, 3.0f).second, terrain->SampleHeight(-4.0f, 3.0f), 1e-3f);
+	for (int i = 0; i < 120; ++i)
+		scene->Do3DPhysics(Step);
+	const glm::vec3 at = ball.GetComponent<TransformComponent>().Translation;
+	EXPECT_NEAR(at.y, terrain->SampleHeight(at.x, at.z) + 0.5f, 0.05f);
 }
 
 TEST_F(ScenePhysics3D, OutsideMovesReachTheBodies)

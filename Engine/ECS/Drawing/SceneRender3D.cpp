@@ -222,6 +222,8 @@ void Scene::RenderSceneContent(const glm::mat4& viewProjection, const glm::vec3&
 	const FrustumPlanes planes = ExtractFrustumPlanes(viewProjection);
 	GatherLights(planes, cameraPosition);
 	SubmitOpaqueMeshes(planes, cameraPosition, projection);
+	SubmitTerrains(planes, cameraPosition, Renderer3D::IsFrustumCullingEnabled());
+	SubmitFoliage(cameraPosition);
 	Renderer3D::EndMeshSubmission();
 
 	RenderScene2D(viewProjection, view, cameraPosition);

@@ -3,6 +3,7 @@
 // 16 bytes, where a C++ struct written in the same order does neither.
 #include "ShaderTestSupport.h"
 
+#include "Content/TerrainAsset.h"
 #include "Renderer/ShaderCompiler.h"
 #include "Renderer/ShaderSource.h"
 #include "Renderer2D/Renderer2D.h"
@@ -160,6 +161,14 @@ namespace {
 		ZV_ELEMENT(Lights, Light2DUniform, CosOuter),
 	} };
 
+	const Block TerrainParams{ sizeof(TerrainMaterialParams), {
+		ZV_FIELD(TerrainMaterialParams, LayerTiling),
+		ZV_FIELD(TerrainMaterialParams, LayerCount),
+		ZV_FIELD(TerrainMaterialParams, ShadingValueA),
+		ZV_FIELD(TerrainMaterialParams, ShadingValueB),
+		Member{ "TerrainPadding", offsetof(TerrainMaterialParams, Padding), 4, 0 },
+	} };
+
 #undef ZV_FIELD
 #undef ZV_ARRAY
 #undef ZV_ELEMENT
@@ -171,6 +180,7 @@ namespace {
 		static const std::map<std::string, const Block*> blocks = {
 			{ "Object", &Object }, { "Lights", &Lights3D }, { "Scene", &SceneBlockLayout }, { "Bones", &Bones },
 			{ "Instances", &Instances }, { "PostProcess", &PostProcess }, { "Lights2D", &Lights2D },
+			{ "TerrainParams", &TerrainParams },
 		};
 		if (block == "Camera")
 			return is2D ? &Camera2D : &Camera3D;

@@ -1,0 +1,133 @@
+// Terrains and the foliage scattered over them, drawn after the opaque meshes.
+#include "ECS/Scene.h"
+
+#include "Asset/AssetManager.h"
+#include "Content/BuiltInMeshes.h"
+#include "Content/Foliage.h"
+#include "Content/MaterialSlot.h"
+#include "Content/TerrainComponents.h"
+#include "ECS/Components.h"
+#include "ECS/Drawing/SceneRenderQueries.h"
+#include "Renderer3D/Renderer3D.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Zelvane {
+
+namespace {
+	// Refilled per prototype; they keep their capacity, so a warm frame allocates nothing.
+	struct FoliageScratch
+	{
+		std::vector<glm::mat4> Matrices;
+		std::vector<int> EntityIDs;
+	};
+	FoliageScratch s_Foliage;
+
+	uint32_t LayerOf(const EntityRegistry& registry, EntityId entity)
+	{
+		const IDComponent* id = registry.TryGet<IDComponent>(entity);
+		return id ? id->Layer : 0;
+	}
+
+	// The level a distance picks: one per band of four chunk widths, the last one beyond.
+	size_t LevelAt(float distance, float band, size_t levels)
+	{
+		const float level = std::floor(distance / band);
+		return level >= float(levels - 1) ? levels - 1 : size_t(std::max(0.0f, level));
+	}
+
+	// The prototype's mesh, looked up once it exists; a failed lookup is tried again next frame.
+	const Ref<Mesh>& PrototypeMesh(FoliagePrototype& prototype)
+	{
+		if (!prototype.MeshRef)
+			prototype.MeshRef = AssetManager::GetAsset<Mesh>(prototype.Mesh ? prototype.Mesh : GetBuiltInConeMesh());
+		return prototype.MeshRef;
+	}
+}
+
+void Scene::SubmitTerrains(const FrustumPlanes& planes, const glm::vec3& cameraPosition, bool culling)
+{
+	for (EntityId entity : Registry.ViewOf<TerrainComponent, TransformComponent>())
+	{
+		TerrainComponent& component = Registry.Get<TerrainComponent>(entity);
+		if (!component.Enabled || !component.TerrainRef || !IsEntityVisible(entity))
+			continue;
+		TerrainAsset& terrain = *component.TerrainRef;
+		terrain.Update();
+		if (terrain.Chunks.empty() || !terrain.TerrainMaterial)
+			continue;
+
+		MaterialSlot slot;
+		slot.Material = terrain.TerrainMaterial;
+		const glm::mat4 world = Registry.Get<TransformComponent>(entity).GetWorldTransform();
+		const float band = std::max(0.001f, 4.0f * terrain.ChunkWorldSize);
+		const uint32_t layer = LayerOf(Registry, entity);
+		for (const TerrainChunk& chunk : terrain.Chunks)
+		{
+			if (chunk.LODs.empty())
+				continue;
+			if (culling && !IsAABBInFrustum(planes, chunk.Min, chunk.Max, world))
+			{
+				Renderer3D::AddCulledObject();
+				continue;
+			}
+			const float distance = glm::length(glm::vec3(world * glm::vec4(chunk.Center, 1.0f)) - cameraPosition);
+			Renderer3D::SubmitMesh(chunk.LODs[LevelAt(distance, band, chunk.LODs.size())], world, slot, int(entity), -1, layer);
+		}
+	}
+}
+
+void Scene::SubmitFoliage(const glm::vec3& cameraPosition)
+{
+	for (EntityId entity : Registry.ViewOf<TransformComponent, FoliageComponent, TerrainComponent>())
+	{
+		FoliageComponent& foliage = Registry.Get<FoliageComponent>(entity);
+		const Ref<TerrainAsset>& terrain = Registry.Get<TerrainComponent>(entity).TerrainRef;
+		if (!foliage.Enabled || !terrain || !IsEntityVisible(entity))
+			continue;
+		terrain->Update();
+		ScatterFoliage(foliage, *terrain);
+
+		const glm::mat4 world = Registry.Get<TransformComponent>(entity).GetWorldTransform();
+		const uint32_t layer = LayerOf(Registry, entity);
+		const size_t count = std::min(foliage.Prototypes.size(), foliage.Instances.size());
+		for (size_t i = 0; i < count; i++)
+		{
+			FoliagePrototype& prototype = foliage.Prototypes[i];
+			const Ref<Mesh>& mesh = PrototypeMesh(prototype);
+			if (!mesh || !mesh->Source)
+				continue;
+			MaterialSlot slot;
+			slot.Albedo = prototype.Albedo;
+			slot.Metallic = prototype.Metallic;
+			slot.Roughness = prototype.Roughness;
+			slot.TwoSided = prototype.TwoSided;
+			const float maxDistance = std::max(1.0f, prototype.MaxDistance);
+			const float fadeRange = std::max(0.01f, prototype.FadeRange);
+			const float fadeStart = maxDistance - fadeRange;
+
+			s_Foliage.Matrices.clear();
+			s_Foliage.EntityIDs.clear();
+			for (const FoliageInstance& instance : foliage.Instances[i])
+			{
+				const float distance = glm::length(glm::vec3(world * glm::vec4(instance.Position, 1.0f)) - cameraPosition);
+				if (distance > maxDistance)
+					continue;
+				const float fade = distance > fadeStart ? std::clamp((maxDistance - distance) / fadeRange, 0.0f, 1.0f) : 1.0f;
+				glm::mat4 local(glm::vec4(instance.Rotation[0], 0.0f), glm::vec4(instance.Rotation[1], 0.0f), glm::vec4(instance.Rotation[2], 0.0f),
+					glm::vec4(instance.Position, 1.0f));
+				s_Foliage.Matrices.push_back(world * glm::scale(local, glm::vec3(instance.Scale * fade)));
+				s_Foliage.EntityIDs.push_back(int(entity));
+			}
+			if (s_Foliage.Matrices.size() == 1)
+				Renderer3D::SubmitMesh(mesh->Source, s_Foliage.Matrices.front(), slot, int(entity), -1, layer);
+			else if (s_Foliage.Matrices.size() > 1)
+				Renderer3D::SubmitMeshInstanced(mesh->Source, -1, slot, s_Foliage.Matrices, s_Foliage.EntityIDs, layer);
+		}
+	}
+}
+
+}

@@ -1,0 +1,95 @@
+// Loading a terrain of 2049 x 2049 heights from its file against one plain read of the file's
+// bytes, in the same run.
+#include "MedianRatio.h"
+
+#include "Application/Application.h"
+#include "AssetManager/TerrainAssetSerializer.h"
+#include "Content/TerrainAsset.h"
+#include "Platform/Linux/FileSystem.h"
+#include "System/File/VFS.h"
+#include "Window/Window.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+using namespace Zelvane;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t Side = 2049;
+constexpr double Limit = 1.25;
+std::string s_Path;
+
+void BM_LoadTerrain(benchmark::State& state)
+{
+	const AssetMetadata record{ 1, AssetType::Terrain, s_Path, false, false };
+	for (auto _ : state)
+	{
+		Ref<Asset> asset;
+		if (!TerrainAssetSerializer().Load(record, asset))
+			state.SkipWithError("the terrain did not load");
+		benchmark::DoNotOptimize(asset.Raw());
+	}
+}
+
+void BM_ReadBytes(benchmark::State& state)
+{
+	for (auto _ : state)
+	{
+		uint64_t size = 0;
+		std::unique_ptr<uint8_t[]> bytes(FileSystem::ReadBytes(s_Path, size));
+		if (!bytes)
+			state.SkipWithError("the file did not read");
+		benchmark::DoNotOptimize(bytes.get());
+	}
+}
+
+}
+
+BENCHMARK(BM_LoadTerrain)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReadBytes)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+int main(int argc, char** argv)
+{
+	std::string scratch = (fs::temp_directory_path() / "zelvane-bench-XXXXXX").string();
+	if (!mkdtemp(scratch.data()))
+		return 1;
+	s_Path = scratch + "/hills.zvterrain";
+	{
+		TerrainAsset terrain;
+		terrain.Resolution = Side;
+		terrain.Heights.resize(size_t(Side) * Side);
+		for (size_t i = 0; i < terrain.Heights.size(); i++)
+			terrain.Heights[i] = float(i % 977) * 0.01f;
+		const std::vector<uint8_t> bytes = WriteTerrainFile(terrain);
+		if (!FileSystem::WriteReplacing(s_Path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
+			return 1;
+	}
+
+	// A packed game with no pack holding the file: the record's path is read from the disk.
+	VFS::Initialize();
+	Window::SetFactory([](const WindowProps&) { return std::unique_ptr<Window>(); });
+	ApplicationSpecification specification;
+	specification.IsRuntime = true;
+	auto application = std::make_unique<Application>(specification);
+
+	benchmark::Initialize(&argc, argv);
+	Bench::MedianReporter reporter;
+	benchmark::RunSpecifiedBenchmarks(&reporter);
+	benchmark::Shutdown();
+	const std::optional<double> ratio = reporter.RatioOf("BM_LoadTerrain", "BM_ReadBytes");
+	if (ratio)
+		std::printf("ratio read-2049-terrain-over-plain-read: %.2fx (limit %gx) %s\n", *ratio, Limit, Bench::Verdict(*ratio, Limit));
+	const bool ok = !ratio || *ratio <= Limit;
+
+	application.reset();
+	std::error_code error;
+	fs::remove_all(scratch, error);
+	return ok ? 0 : 1;
+}

@@ -1,0 +1,251 @@
+// The builders on scenes made in code: what no model file gives, or gives only by chance.
+#include "support/LogCapture.h"
+
+#include "Content/Animation.h"
+#include "Content/ModelImport/AnimationImporter.h"
+#include "Content/ModelImport/MeshImporter.h"
+
+#include <assimp/scene.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Zelvane::Testing {
+
+namespace {
+	aiNode* Node(const char* name, std::vector<aiNode*> children = {}, const aiMatrix4x4& transform = aiMatrix4x4())
+	{
+		aiNode* node = new aiNode(name);
+		node->mTransformation = transform;
+		if (!children.empty())
+			node->addChildren(unsigned(children.size()), children.data());
+		return node;
+	}
+
+	// A triangle of three vertices; faces as given (indices may name missing vertices).
+	aiMesh* Triangle(std::vector<std::vector<unsigned>> faces = { { 0, 1, 2 } })
+	{
+		aiMesh* mesh = new aiMesh();
+		mesh->mName = "Tri";
+		mesh->mNumVertices = 3;
+		mesh->mVertices = new aiVector3D[3]{ { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } };
+		mesh->mNumFaces = unsigned(faces.size());
+		mesh->mFaces = new aiFace[faces.size()];
+		for (size_t f = 0; f < faces.size(); f++)
+		{
+			mesh->mFaces[f].mNumIndices = unsigned(faces[f].size());
+			mesh->mFaces[f].mIndices = new unsigned[faces[f].size()];
+			std::copy(faces[f].begin(), faces[f].end(), mesh->mFaces[f].mIndices);
+		}
+		return mesh;
+	}
+
+	aiBone* BoneOf(const char* name, std::vector<aiVertexWeight> weights)
+	{
+		aiBone* bone = new aiBone();
+		bone->mName = name;
+		bone->mNumWeights = unsigned(weights.size());
+		bone->mWeights = new aiVertexWeight[weights.size()];
+		std::copy(weights.begin(), weights.end(), bone->mWeights);
+		return bone;
+	}
+
+	void SetBones(aiMesh& mesh, std::vector<aiBone*> bones)
+	{
+		mesh.mNumBones = unsigned(bones.size());
+		mesh.mBones = new aiBone*[bones.size()];
+		std::copy(bones.begin(), bones.end(), mesh.mBones);
+	}
+
+	std::unique_ptr<aiScene> SceneOf(aiNode* root, std::vector<aiMesh*> meshes = {}, std::vector<aiAnimation*> animations = {})
+	{
+		auto scene = std::make_unique<aiScene>();
+		scene->mRootNode = root;
+		scene->mNumMeshes = unsigned(meshes.size());
+		scene->mMeshes = new aiMesh*[meshes.size()];
+		std::copy(meshes.begin(), meshes.end(), scene->mMeshes);
+		scene->mNumAnimations = unsigned(animations.size());
+		scene->mAnimations = new aiAnimation*[animations.size()];
+		std::copy(animations.begin(), animations.end(), scene->mAnimations);
+		return scene;
+	}
+
+	aiAnimation* Clip(const char* name, double ticksPerSecond, double duration, std::vector<aiNodeAnim*> channels = {})
+	{
+		aiAnimation* clip = new aiAnimation();
+		clip->mName = name;
+		clip->mTicksPerSecond = ticksPerSecond;
+		clip->mDuration = duration;
+		clip->mNumChannels = unsigned(channels.size());
+		clip->mChannels = new aiNodeAnim*[channels.size()];
+		std::copy(channels.begin(), channels.end(), clip->mChannels);
+		return clip;
+	}
+
+	glm::vec3 Turned(const glm::mat4& conversion, const glm::vec3& v) { return glm::vec3(conversion * glm::vec4(v, 0.0f)); }
+}
+
+TEST(ModelSceneBuilders, AxisConversionFollowsTheMetadata)
+{
+	struct Case
+	{
+		const char* Name;
+		std::vector<std::pair<const char*, int32_t>> Entries;
+		glm::vec3 X, Y, Z; // where the three axes go
+	};
+	const Case cases[] = {
+		{ "no metadata entry", {}, { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } },
+		{ "z up", { { "UpAxis", 2 }, { "FrontAxis", 1 }, { "CoordAxis", 0 } }, { 1, 0, 0 }, { 0, 0, 1 }, { 0, 1, 0 } },
+		{ "signs", { { "UpAxis", 2 }, { "UpAxisSign", -1 }, { "FrontAxis", 1 }, { "FrontAxisSign", -5 }, { "CoordAxis", 0 }, { "CoordAxisSign", 0 } },
+			{ 1, 0, 0 }, { 0, 0, -1 }, { 0, -1, 0 } },
+		{ "y up with the defaults", { { "UpAxis", 1 } }, { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } },
+		{ "repeated axes", { { "UpAxis", 2 }, { "FrontAxis", 2 } }, { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } },
+		{ "an axis out of range", { { "UpAxis", 3 }, { "FrontAxis", 1 } }, { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } },
+		{ "no UpAxis", { { "FrontAxis", 1 }, { "CoordAxis", 2 } }, { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.Name);
+		std::unique_ptr<aiScene> scene = SceneOf(Node("Root"));
+		if (!c.Entries.empty())
+		{
+			scene->mMetaData = aiMetadata::Alloc(unsigned(c.Entries.size()));
+			for (size_t i = 0; i < c.Entries.size(); i++)
+				scene->mMetaData->Set(unsigned(i), c.Entries[i].first, c.Entries[i].second);
+		}
+		const glm::mat4 conversion = ComputeAxisConversion(*scene);
+		EXPECT_EQ(Turned(conversion, { 1, 0, 0 }), c.X);
+		EXPECT_EQ(Turned(conversion, { 0, 1, 0 }), c.Y);
+		EXPECT_EQ(Turned(conversion, { 0, 0, 1 }), c.Z);
+	}
+
+	std::unique_ptr<aiScene> scene = SceneOf(Node("Root"));
+	scene->mMetaData = aiMetadata::Alloc(1);
+	scene->mMetaData->Set(0, "UpAxis", 2.0f); // not a 32-bit integer
+	EXPECT_EQ(ComputeAxisConversion(*scene), glm::mat4(1.0f));
+}
+
+TEST(ModelSceneBuilders, FacesThatAreNoTrianglesOfTheMeshAreSkipped)
+{
+	std::unique_ptr<aiScene> scene = SceneOf(Node("Root"), { Triangle({ { 0, 1 }, { 0, 1, 2 }, { 0, 1, 7 }, { 2 }, { 2, 1, 0 } }) });
+	const Ref<MeshSource> source = BuildStaticMesh(*scene);
+	ASSERT_TRUE(source);
+	EXPECT_EQ(source->Submeshes[0].IndexCount, 6u);
+	for (uint32_t index : source->Indices)
+		EXPECT_LT(index, source->Vertices.size());
+
+	std::unique_ptr<aiScene> lines = SceneOf(Node("Root"), { Triangle({ { 0, 1 } }) });
+	EXPECT_FALSE(BuildStaticMesh(*lines));
+	EXPECT_FALSE(BuildSkinnedMesh(*lines));
+	EXPECT_FALSE(BuildHierarchyMesh(*lines));
+}
+
+TEST(ModelSceneBuilders, AVertexKeepsItsFirstFourWeightsNormalisedAndIgnoresMissingVertices)
+{
+	aiMesh* mesh = Triangle();
+	std::vector<aiBone*> bones;
+	const char* names[] = { "B0", "B1", "B2", "B3", "B4" };
+	for (const char* name : names)
+		bones.push_back(BoneOf(name, { { 0, 0.1f }, { 9, 1.0f }, { 1, 0.0f } }));
+	SetBones(*mesh, bones);
+	std::vector<aiNode*> children;
+	for (const char* name : names)
+		children.push_back(Node(name));
+	std::unique_ptr<aiScene> scene = SceneOf(Node("Root", children), { mesh });
+
+	const Ref<MeshSource> source = BuildSkinnedMesh(*scene);
+	ASSERT_TRUE(source);
+	ASSERT_EQ(source->BoneInfluences.size(), 3u);
+	const BoneInfluence& first = source->BoneInfluences[0];
+	for (int slot = 0; slot < 4; slot++)
+	{
+		EXPECT_EQ(first.BoneIDs[slot], source->Skeleton.BoneIndexByName.at(names[slot]));
+		EXPECT_FLOAT_EQ(first.Weights[slot], 0.25f);
+	}
+	EXPECT_EQ(source->BoneInfluences[1].BoneIDs[0], -1) << "a zero weight takes no slot";
+	EXPECT_EQ(source->BoneInfluences[1].Weights[0], 0.0f);
+	EXPECT_EQ(source->Skeleton.Bones.size(), 6u) << "the bones and their root";
+}
+
+TEST(ModelSceneBuilders, SkeletonsOverTheShaderLimitAreWarnedAboutAndKept)
+{
+	aiMesh* mesh = Triangle();
+	std::vector<aiBone*> bones;
+	std::vector<aiNode*> children;
+	std::vector<std::string> names;
+	for (int i = 0; i < 129; i++)
+		names.push_back("Bone" + std::to_string(i));
+	for (const std::string& name : names)
+	{
+		bones.push_back(BoneOf(name.c_str(), { { 0, 1.0f } }));
+		children.push_back(Node(name.c_str()));
+	}
+	SetBones(*mesh, bones);
+	std::unique_ptr<aiScene> scene = SceneOf(Node(names[0].c_str(), { Node("Spine", std::vector<aiNode*>(children.begin() + 1, children.end())) }), { mesh });
+	delete children[0];
+
+	LogCapture log;
+	const Ref<MeshSource> source = BuildSkinnedMesh(*scene);
+	ASSERT_TRUE(source);
+	EXPECT_EQ(source->Skeleton.Bones.size(), 130u);
+	EXPECT_EQ(source->Skeleton.Bones[1].Name, "Spine") << "an ancestor of bones is a bone";
+	EXPECT_EQ(source->Skeleton.Bones[2].ParentIndex, 1);
+	EXPECT_TRUE(log.Contains(spdlog::level::warn,
+		"MeshImporter: skeleton has 130 bones which exceeds the 128-bone shader limit; skinning for the extra bones will be clipped."));
+}
+
+TEST(ModelSceneBuilders, ClipsKeepTheirKeysAsGiven)
+{
+	aiNodeAnim* channel = new aiNodeAnim();
+	channel->mNodeName = "Arm";
+	channel->mNumPositionKeys = 2;
+	channel->mPositionKeys = new aiVectorKey[2]{ { 0.0, { 1, 2, 3 } }, { 10.0, { 4, 5, 6 } } };
+	channel->mNumRotationKeys = 1;
+	channel->mRotationKeys = new aiQuatKey[1]{ { 5.0, aiQuaternion(0.5f, 0.5f, 0.5f, 0.5f) } };
+	std::unique_ptr<aiScene> scene = SceneOf(Node("Root", { Node("Arm") }), {},
+		{ Clip("First", 0.0, 12.0, { channel }), Clip("Second", 30.0, 4.0), Clip("Third", -2.0, 1.0) });
+
+	const Ref<Animation> first = ConvertAnimationClip(*scene->mAnimations[0]);
+	EXPECT_EQ(first->Name, "First");
+	EXPECT_EQ(first->TicksPerSecond, 25.0f);
+	EXPECT_EQ(first->Duration, 12.0f);
+	const AnimationChannel& arm = first->Channels.at(0);
+	ASSERT_EQ(arm.PositionKeys.size(), 2u);
+	EXPECT_EQ(arm.PositionKeys[1].Time, 10.0f);
+	EXPECT_EQ(arm.PositionKeys[1].Value, glm::vec3(4, 5, 6));
+	ASSERT_EQ(arm.RotationKeys.size(), 1u);
+	EXPECT_EQ(arm.RotationKeys[0].Time, 5.0f);
+	EXPECT_TRUE(arm.ScaleKeys.empty());
+	EXPECT_EQ(ConvertAnimationClip(*scene->mAnimations[2])->TicksPerSecond, 25.0f) << "the clip's own rule for negative rates";
+
+	const Ref<MeshSource> source = BuildSkinnedMesh(*scene);
+	ASSERT_TRUE(source);
+	ASSERT_EQ(source->Animations.size(), 3u);
+	EXPECT_EQ(source->Animations[1]->Name, "Second");
+	EXPECT_EQ(source->Animations[1]->TicksPerSecond, 30.0f);
+	EXPECT_EQ(source->Skeleton.Bones.size(), 2u);
+}
+
+TEST(ModelSceneBuilders, AHierarchyDrawsAMeshOncePerNodeAndSkipsMissingMeshes)
+{
+	aiMatrix4x4 up;
+	aiMatrix4x4::Translation(aiVector3D(0, 3, 0), up);
+	aiNode* child = Node("Child", {}, up);
+	child->mNumMeshes = 2;
+	child->mMeshes = new unsigned[2]{ 0, 5 };
+	aiNode* root = Node("Root", { child }, up);
+	root->mNumMeshes = 1;
+	root->mMeshes = new unsigned[1]{ 0 };
+	std::unique_ptr<aiScene> scene = SceneOf(root, { Triangle() });
+
+	const Ref<MeshSource> source = BuildHierarchyMesh(*scene);
+	ASSERT_TRUE(source);
+	ASSERT_EQ(source->Submeshes.size(), 2u);
+	EXPECT_EQ(source->Submeshes[1].Name, "Child");
+	EXPECT_EQ(source->Submeshes[1].Transform[3], glm::vec4(0, 6, 0, 1));
+	EXPECT_EQ(source->Nodes[1].SubmeshIndices, std::vector<uint32_t>{ 1 });
+}
+
+}
