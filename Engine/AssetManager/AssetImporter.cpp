@@ -6,6 +6,7 @@
 #include "Audio/AudioMixerSerializer.h"
 #include "Content/MaterialSerializer.h"
 #include "Content/MeshAssetSerializers.h"
+#include "Content/RenderTextureSerializer.h"
 #include "Core/Log.h"
 
 #include <memory>
@@ -63,7 +64,7 @@ void AssetImporter::Init()
 	Register<AnimationAssetSerializer>(AssetType::Animation);
 	Register<ShaderAssetSerializer>(AssetType::Shader);
 	RegisterUnavailable(AssetType::Terrain);
-	RegisterUnavailable(AssetType::RenderTexture);
+	Register<RenderTextureAssetSerializer>(AssetType::RenderTexture);
 	Register<AudioMixerAssetSerializer>(AssetType::AudioMixer);
 	Register<TileAssetSerializer>(AssetType::Tile);
 	Register<TilePaletteAssetSerializer>(AssetType::TilePalette);

@@ -223,6 +223,7 @@ void Scene::RenderSceneContent(const glm::mat4& viewProjection, const glm::vec3&
 	GatherLights(planes, cameraPosition);
 	SubmitOpaqueMeshes(planes, cameraPosition, projection);
 	Renderer3D::EndMeshSubmission();
+	Renderer3D::DrawSkybox(view, projection);
 
 	RenderScene2D(viewProjection, view, cameraPosition);
 	if (drawUI)
