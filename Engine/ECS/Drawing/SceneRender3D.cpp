@@ -125,10 +125,7 @@ void Scene::SubmitOpaqueMeshes(const FrustumPlanes& planes, const glm::vec3& cam
 		const MeshComponent& component = Registry.Get<MeshComponent>(entity);
 		if (!component.Enabled || !IsEntityVisible(entity))
 			continue;
-		bool hasSlots = false;
-		if (component.SubmeshIndex < 0)
-			for (const MaterialSlot& slot : component.MaterialSlots)
-				hasSlots = hasSlots || slot.Material;
+		const bool hasSlots = HasMaterialSlots(component);
 		if (!component.MeshRef || !component.MeshRef->Source)
 			continue;
 		if (!hasSlots && !IsOpaque(ResolveMaterial(component.BaseMaterial)))

@@ -69,10 +69,7 @@ void Scene::RenderTransparent()
 		const MeshComponent& component = Registry.Get<MeshComponent>(entity);
 		if (!component.Enabled || !IsEntityVisible(entity))
 			continue;
-		bool hasSlots = false;
-		if (component.SubmeshIndex < 0)
-			for (const MaterialSlot& slot : component.MaterialSlots)
-				hasSlots = hasSlots || slot.Material;
+		const bool hasSlots = HasMaterialSlots(component);
 		if (!component.MeshRef || !component.MeshRef->Source)
 			continue;
 		if (!hasSlots && !IsTransparent(component.BaseMaterial))
