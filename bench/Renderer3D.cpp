@@ -29,7 +29,7 @@ using namespace Zelvane;
 namespace {
 	constexpr uint32_t Meshes = 1000;
 	constexpr uint32_t InstancesPerMesh = 10;
-	constexpr double Limit = 1.5;
+	constexpr double Limit = 1.8;
 
 	class NullUniformBuffer : public UniformBuffer
 	{

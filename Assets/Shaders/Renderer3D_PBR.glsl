@@ -7,7 +7,11 @@
 #version 450 core
 #include "Renderer3D_Shading.glsl"
 
+layout(location = 0) out vec4 o_Color;
+layout(location = 1) out int o_EntityID;
+
 void main()
 {
-	ShadeSurface();
+	o_Color = SurfaceColor();
+	o_EntityID = v_EntityID;
 }

@@ -1,6 +1,5 @@
-// Metallic-roughness shading of the scene's lights, the ambient colour and, when they hold
-// data, the image-based and baked lighting inputs. Colour goes to attachment 0, the entity id
-// to attachment 1.
+// Metallic-roughness shading of the scene's lights and their shadows, the ambient colour and, when they
+// hold data, the image-based and baked lighting inputs; the passes write the result.
 #include "Renderer3D_Blocks.glsl"
 
 struct GpuLight
@@ -42,6 +41,8 @@ layout(std140, binding = 12) uniform Scene
 	float AmbientPadding;
 } u_Scene;
 
+#include "Renderer3D_ShadowSampling.glsl"
+
 // Probe capture: used while Intensity is above 0.
 layout(std140, binding = 36) uniform Probe
 {
@@ -80,9 +81,6 @@ layout(location = 2) in vec3 v_Tangent;
 layout(location = 3) in vec2 v_TexCoord;
 layout(location = 4) in vec2 v_TexCoord1;
 layout(location = 5) in flat int v_EntityID;
-
-layout(location = 0) out vec4 o_Color;
-layout(location = 1) out int o_EntityID;
 
 const float PI = 3.14159265359;
 
@@ -132,8 +130,8 @@ vec3 VolumeIrradiance(vec3 P)
 	return texelFetch(u_IrradianceVolumeAtlas, ivec2(index % max(atlas.x, 1), index / max(atlas.x, 1)), 0).rgb;
 }
 
-// The lights, ambient and baked inputs on a surface whose values the caller has worked out.
-void ShadeLit(vec4 albedo, float metallic, float roughness, float ao, vec3 emissive)
+// The lit colour and alpha of a surface whose material values the caller has worked out.
+vec4 LitColor(vec4 albedo, float metallic, float roughness, float ao, vec3 emissive)
 {
 	vec3 N = ShadingNormal();
 	if (!gl_FrontFacing)
@@ -169,6 +167,7 @@ void ShadeLit(vec4 albedo, float metallic, float roughness, float ao, vec3 emiss
 		float NdotL = max(dot(N, L), 0.0);
 		if (NdotL <= 0.0 || attenuation <= 0.0)
 			continue;
+		attenuation *= LightShadow(light.Type, light.ShadowIndex, v_WorldPosition);
 		vec3 H = normalize(V + L);
 		vec3 F = FresnelSchlick(max(dot(H, V), 0.0), F0);
 		vec3 specular = DistributionGGX(max(dot(N, H), 0.0), roughness) * GeometrySmith(NdotV, NdotL, roughness) * F / (4.0 * NdotV * NdotL + 1e-4);
@@ -197,11 +196,11 @@ void ShadeLit(vec4 albedo, float metallic, float roughness, float ao, vec3 emiss
 		ambient += (kD * irradiance * albedo.rgb + prefiltered * (F * brdf.x + brdf.y)) * u_Scene.EnvironmentIntensity;
 	}
 
-	o_Color = vec4(radiance + ambient * ao + emissive, albedo.a);
-	o_EntityID = v_EntityID;
+	return vec4(radiance + ambient * ao + emissive, albedo.a);
 }
 
-void ShadeSurface()
+// The lit colour of the material's surface and its alpha, for the opaque and the transparent passes.
+vec4 SurfaceColor()
 {
 	vec4 albedo = u_Object.Albedo * texture(u_AlbedoMap, v_TexCoord);
 	if (albedo.a < u_Object.AlphaCutoff)
@@ -211,5 +210,5 @@ void ShadeSurface()
 	float roughness = clamp(u_Object.Roughness * metallicRoughness.y, 0.04, 1.0);
 	float ao = texture(u_AOMap, v_TexCoord).r * texelFetch(u_AmbientOcclusion, ivec2(0), 0).r;
 	vec3 emissive = u_Object.Emissive * u_Object.EmissiveStrength * texture(u_EmissiveMap, v_TexCoord).rgb;
-	ShadeLit(albedo, metallic, roughness, ao, emissive);
+	return LitColor(albedo, metallic, roughness, ao, emissive);
 }

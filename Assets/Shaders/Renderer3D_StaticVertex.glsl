@@ -1,4 +1,5 @@
-// The vertex stage of static meshes: the static layout, placed by the object block's transform.
+// The vertex stage of static meshes, the world transform in the object block; shared by the
+// opaque and transparent passes and the terrain.
 #include "Renderer3D_Blocks.glsl"
 
 layout(location = 0) in vec3 a_Position;

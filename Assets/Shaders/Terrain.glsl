@@ -8,6 +8,9 @@
 #version 450 core
 #include "Renderer3D_Shading.glsl"
 
+layout(location = 0) out vec4 o_Color;
+layout(location = 1) out int o_EntityID;
+
 // The C++ side is TerrainAsset::UpdateMaterial.
 layout(std140, binding = 30) uniform TerrainParams
 {
@@ -39,5 +42,6 @@ void main()
 	float metallic = clamp(u_Terrain.ShadingValueA, 0.0, 1.0);
 	float roughness = clamp(u_Terrain.ShadingValueB, 0.04, 1.0);
 	float ao = texelFetch(u_AmbientOcclusion, ivec2(0), 0).r;
-	ShadeLit(vec4(albedo, 1.0), metallic, roughness, ao, vec3(0.0));
+	o_Color = LitColor(vec4(albedo, 1.0), metallic, roughness, ao, vec3(0.0));
+	o_EntityID = v_EntityID;
 }

@@ -9,6 +9,7 @@
 #include "Content/MeshAssetSerializers.h"
 #include "Content/ModelImport/AnimationImporter.h"
 #include "Content/ModelImport/MeshImporter.h"
+#include "Content/RenderTextureSerializer.h"
 #include "Core/Log.h"
 
 #include <memory>
@@ -70,7 +71,7 @@ void AssetImporter::Init()
 	});
 	Register<ShaderAssetSerializer>(AssetType::Shader);
 	Register<TerrainAssetSerializer>(AssetType::Terrain);
-	RegisterUnavailable(AssetType::RenderTexture);
+	Register<RenderTextureAssetSerializer>(AssetType::RenderTexture);
 	Register<AudioMixerAssetSerializer>(AssetType::AudioMixer);
 	Register<TileAssetSerializer>(AssetType::Tile);
 	Register<TilePaletteAssetSerializer>(AssetType::TilePalette);

@@ -2,6 +2,7 @@
 
 #include "Asset/AssetManager.h"
 #include "Content/Material.h"
+#include "Content/RenderTextureAsset.h"
 #include "Core/Log.h"
 #include "System/File/VFS.h"
 #include "Utils/YamlValues.h"
@@ -130,11 +131,6 @@ namespace {
 			out[i] = node[i].as<float>();
 	}
 
-	Ref<Texture2D> ResolveTexture(AssetHandle handle)
-	{
-		return handle ? AssetManager::GetAsset<Texture2D>(handle) : nullptr;
-	}
-
 	Ref<Material> ReadMaterial(const YAML::Node& data, AssetHandle handle)
 	{
 		Ref<Material> material = Ref<Material>::Create();
@@ -157,7 +153,7 @@ namespace {
 
 		for (const TextureMap& map : TextureMaps)
 			if (const YAML::Node node = data[map.Key])
-				(*material).*map.Field = ResolveTexture(node.as<uint64_t>());
+				(*material).*map.Field = RenderTextureAsset::ResolveTexture(node.as<uint64_t>());
 
 		if (const YAML::Node node = data["Shader"])
 			material->Shader = node.as<uint64_t>(0);
@@ -178,7 +174,7 @@ namespace {
 				const std::string name = entry.first.IsNull() ? "null" : entry.first.Scalar();
 				const AssetHandle texture = entry.second.as<uint64_t>(0);
 				material->Textures[name] = texture;
-				if (Ref<Texture2D> resolved = ResolveTexture(texture))
+				if (Ref<Texture2D> resolved = RenderTextureAsset::ResolveTexture(texture))
 					material->ResolvedTextures[name] = std::move(resolved);
 			}
 		}

@@ -24,6 +24,8 @@ namespace Zelvane {
 
 class CommandBuffer;
 class Entity;
+class MeshSource;
+struct MaterialSlot;
 class Sound;
 struct AudioSourceComponent;
 struct Timestep;
@@ -99,6 +101,20 @@ namespace SceneUpdateFlags {
 	};
 }
 
+// One transparent mesh or submesh of the frame's transparent pass. It points into the
+// components it came from, which the pass does not change while it runs.
+struct TransparentDrawItem
+{
+	glm::mat4 World = glm::mat4(1.0f);
+	const Ref<MeshSource>* Mesh = nullptr;
+	const MaterialSlot* Slot = nullptr;
+	EntityId Entity = NullEntity;
+	float Distance = 0.0f; // from the camera to the translation of World
+	const std::vector<glm::mat4>* BoneMatrices = nullptr;
+	int32_t SubmeshIndex = -1;
+	uint32_t Layer = 0;
+};
+
 struct UIHitRect
 {
 	EntityId Entity = NullEntity;
@@ -173,6 +189,10 @@ public:
 	// ranges change.
 	void GatherLights(const FrustumPlanes& planes, const glm::vec3& cameraPosition);
 	void RenderShadowMaps(const glm::mat4& cameraViewProjection);
+	// Loads the environment image when Map has changed and hands the environment to the renderer.
+	void UpdateEnvironmentMap();
+	// The meshes that cast into the shadow pass of lightViewProjection under ShadowLayerMask.
+	void DrawShadowCasters(const glm::mat4& lightViewProjection, bool culling);
 	// The opaque meshes this camera sees, submitted one by one or in instanced batches.
 	void SubmitOpaqueMeshes(const FrustumPlanes& planes, const glm::vec3& cameraPosition, const glm::mat4& projection);
 	// Each terrain chunk in view at the level of detail its distance picks.
@@ -300,6 +320,7 @@ private:
 	void ResetParticleSystems();
 
 	std::vector<EntityId> m_ScriptSnapshot;
+	std::vector<TransparentDrawItem> m_TransparentItems; // reused from frame to frame
 	std::vector<ContactEvent> m_ContactEvents; // swapped with the 3D world's queue each step
 };
 

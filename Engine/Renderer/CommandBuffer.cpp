@@ -16,6 +16,7 @@ void CommandBuffer::Bind(std::span<const ResourceBinding> bindings)
 			case Kind::Texture: BindTexture(*binding.Texture, binding.Slot, binding.Index); break;
 			case Kind::TextureCube: BindTextureCube(*binding.TextureCube, binding.Slot, binding.Index); break;
 			case Kind::FramebufferColor: BindFramebufferColor(*binding.Framebuffer, binding.Index, binding.Slot); break;
+			case Kind::FramebufferDepth: BindFramebufferDepth(*binding.Framebuffer, binding.Slot, binding.Index); break;
 		}
 	}
 }

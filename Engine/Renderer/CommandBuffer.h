@@ -25,6 +25,7 @@ struct ResourceBinding
 		Texture,
 		TextureCube,
 		FramebufferColor, // Index is the attachment
+		FramebufferDepth, // Index is the array element
 	};
 	// No initialisers: lists are built on the stack for every draw.
 	Kind Type;

@@ -10,6 +10,11 @@ namespace ShaderBinding {
 	inline constexpr uint32_t Camera = 0;           // the 3D and the 2D camera block
 	inline constexpr uint32_t PostProcess = 0;      // tone-map and bloom prefilter
 	inline constexpr uint32_t SHProjection = 0;     // the irradiance projection pass
+	inline constexpr uint32_t ShadowMatrix = 0;     // the light matrix of a shadow pass
+	inline constexpr uint32_t CaptureFace = 0;      // the face matrix of an environment capture
+	inline constexpr uint32_t Skybox = 0;
+	inline constexpr uint32_t ShadowObject = 1;     // a shadow caster's model matrix
+	inline constexpr uint32_t Prefilter = 2;        // one mip level's prefilter parameters
 	inline constexpr uint32_t Object = 1;
 	inline constexpr uint32_t Lights = 2;           // 3D, 2D and the lightmap gather
 	inline constexpr uint32_t LightmapBake = 3;

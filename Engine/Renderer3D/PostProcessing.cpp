@@ -14,8 +14,13 @@ namespace {
 	void UploadPostProcess()
 	{
 		Renderer3DData& data = Renderer3D::GetData();
-		if (data.PostProcessUniformBuffer)
-			data.PostProcessUniformBuffer->SetData(&data.PostProcess, sizeof(PostProcessData));
+		if (!data.MainCommandBuffer)
+			return; // before Init
+		auto& ring = data.PostProcessUniformBuffers;
+		const Ref<UniformBuffer>& buffer = TakeFrameBuffer(ring, sizeof(PostProcessData), ShaderBinding::PostProcess);
+		data.PostProcessLatest = ring.Position - 1;
+		if (buffer)
+			buffer->SetData(&data.PostProcess, sizeof(PostProcessData));
 	}
 
 	void BuildBloomChain(uint32_t width, uint32_t height)
@@ -178,7 +183,7 @@ void Renderer3D::RenderBloom(const Ref<Framebuffer>& sceneTarget)
 		if (level == 0)
 		{
 			commands.BindPipeline(data.BloomPrefilterPipeline);
-			commands.BindUniformBuffer(data.PostProcessUniformBuffer, ShaderBinding::PostProcess);
+			commands.BindUniformBuffer(data.LatestPostProcessBuffer(), ShaderBinding::PostProcess);
 			commands.BindFramebufferColor(sceneTarget, 0, 1);
 		}
 		else
@@ -207,7 +212,7 @@ void Renderer3D::DrawTonemap(const Ref<Framebuffer>& sceneTarget, const Ref<Fram
 		return;
 	CommandBuffer& commands = *data.MainCommandBuffer;
 	commands.BindPipeline(data.TonemapPipeline);
-	commands.BindUniformBuffer(data.PostProcessUniformBuffer, ShaderBinding::PostProcess);
+	commands.BindUniformBuffer(data.LatestPostProcessBuffer(), ShaderBinding::PostProcess);
 	commands.BindFramebufferColor(sceneTarget, 0, 1);
 	commands.BindFramebufferColor(oitTarget, 0, 2);
 	commands.BindFramebufferColor(oitTarget, 1, 3);

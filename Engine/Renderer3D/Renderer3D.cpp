@@ -1,9 +1,11 @@
 #include "Renderer3D/Renderer3D.h"
 
+#include "Content/BuiltInMeshes.h"
 #include "Content/Mesh.h"
 #include "Content/TerrainAsset.h"
 #include "Core/Log.h"
 #include "Renderer3D/Renderer3DData.h"
+#include "Renderer/Renderer.h"
 #include "Renderer/RendererCapabilities.h"
 #include "Renderer/ShaderBindings.h"
 
@@ -164,11 +166,132 @@ namespace {
 		s_Data.FullscreenQuadIndexBuffer = IndexBuffer::Create(indices, 6);
 	}
 
-	// What the image-based lighting inputs hold until an environment is drawn into them.
-	void CreateEnvironmentDefaults()
+	Ref<RenderPass> CreatePass(const Ref<Framebuffer>& target, bool clearDepth, const char* name)
 	{
-		s_Data.BRDFLutFramebuffer = Framebuffer::Create({ 512, 512, { FramebufferTextureFormat::RGBA16F } });
-		s_Data.FallbackCube = TextureCube::Create(1, FramebufferTextureFormat::RGBA16F, 1);
+		RenderPassSpecification specification;
+		specification.TargetFramebuffer = target;
+		specification.ClearDepthAttachment = clearDepth;
+		specification.DebugName = name;
+		return RenderPass::Create(specification);
+	}
+
+	// A set of depth-only shadow targets of one size, each with its matrix buffer and pass.
+	template<size_t N>
+	void CreateShadowTargets(Ref<Framebuffer> (&framebuffers)[N], Ref<RenderPass> (&passes)[N], Ref<UniformBuffer> (&buffers)[N], uint32_t size,
+		const char* name)
+	{
+		for (size_t i = 0; i < N; i++)
+		{
+			buffers[i] = UniformBuffer::Create(sizeof(glm::mat4), ShaderBinding::ShadowMatrix);
+			framebuffers[i] = Framebuffer::Create({ size, size, { FramebufferTextureFormat::DEPTH32F } });
+			passes[i] = CreatePass(framebuffers[i], true, name);
+		}
+	}
+
+	void CreateShadowPasses()
+	{
+		s_Data.ShadowDepthShader = Shader::Create("Assets/Shaders/Renderer3D_ShadowDepth.glsl");
+		s_Data.SceneUniformBuffer = UniformBuffer::Create(sizeof(SceneBlock), ShaderBinding::Scene);
+		CreateShadowTargets(s_Data.CascadeFramebuffers, s_Data.CascadeRenderPasses, s_Data.CascadeUniformBuffers, 2048, "DirectionalShadowCascade");
+		CreateShadowTargets(s_Data.SpotShadowFramebuffers, s_Data.SpotShadowRenderPasses, s_Data.SpotShadowUniformBuffers, 1024, "SpotShadow");
+		CreateShadowTargets(s_Data.PointShadowFramebuffers, s_Data.PointShadowRenderPasses, s_Data.PointShadowUniformBuffers, 1024, "PointShadowFace");
+
+		PipelineSpecification depth;
+		depth.Shader = s_Data.ShadowDepthShader;
+		depth.Layout = GetStaticVertexLayout();
+		depth.DepthCompare = DepthCompareOp::Less;
+		depth.Cull = CullMode::None;
+		depth.FrontFace = FrontFace::CounterClockwise;
+		depth.Blend = BlendMode::None;
+		depth.DepthOnly = true;
+		depth.DepthFormat = FramebufferTextureFormat::DEPTH32F;
+		depth.DebugName = "Renderer3D-ShadowDepth";
+		s_Data.ShadowDepthPipeline = Pipeline::Create(depth);
+	}
+
+	// The capture of an environment into cubes: its shaders, the shared 512 x 512 target and the face buffers.
+	void CreateEnvironmentCapture()
+	{
+		using enum FramebufferTextureFormat;
+		s_Data.CubeMesh = CreateCubeMeshSource(glm::vec3(2.0f));
+		s_Data.EquirectToCubeShader = Shader::Create("Assets/Shaders/EquirectToCube.glsl");
+		s_Data.EquirectToCubePipeline = Pipeline::Create(ScreenPass(s_Data.EquirectToCubeShader, { RGBA16F }, BlendMode::None, "EquirectToCube"));
+		s_Data.EnvCaptureFramebuffer = Framebuffer::Create({ 512, 512, { RGBA16F } });
+		s_Data.EnvCaptureRenderPass = CreatePass(s_Data.EnvCaptureFramebuffer, false, "EnvCapture");
+		for (Ref<UniformBuffer>& buffer : s_Data.CaptureFaceUniformBuffers)
+			buffer = UniformBuffer::Create(sizeof(glm::mat4), ShaderBinding::CaptureFace);
+	}
+
+	void CreateSkyAndConvolutions()
+	{
+		using enum FramebufferTextureFormat;
+		s_Data.SkyboxShader = Shader::Create("Assets/Shaders/Skybox.glsl");
+		PipelineSpecification sky;
+		sky.Shader = s_Data.SkyboxShader;
+		sky.Layout = GetStaticVertexLayout();
+		sky.DepthWrite = false;
+		sky.DepthCompare = DepthCompareOp::LessOrEqual;
+		sky.Cull = CullMode::None;
+		sky.FrontFace = FrontFace::CounterClockwise;
+		sky.Blend = BlendMode::None;
+		sky.ColorFormats = { RGBA16F, RED_INTEGER };
+		sky.DepthFormat = DEPTH32F;
+		sky.DebugName = "Skybox";
+		s_Data.SkyboxPipeline = Pipeline::Create(sky);
+		TakeFrameBuffer(s_Data.SkyboxUniformBuffers, sizeof(SkyboxBlock), ShaderBinding::Skybox);
+		s_Data.SkyboxUniformBuffers.Position = 0;
+
+		s_Data.IrradianceShader = Shader::Create("Assets/Shaders/IrradianceConvolution.glsl");
+		PipelineSpecification convolution = ScreenPass(s_Data.IrradianceShader, { RGBA16F }, BlendMode::None, "Irradiance");
+		convolution.DepthCompare = DepthCompareOp::Less;
+		convolution.FrontFace = FrontFace::CounterClockwise;
+		s_Data.IrradiancePipeline = Pipeline::Create(convolution);
+		s_Data.PrefilterShader = Shader::Create("Assets/Shaders/PrefilterEnv.glsl");
+		convolution.Shader = s_Data.PrefilterShader;
+		convolution.DebugName = "Prefilter";
+		s_Data.PrefilterPipeline = Pipeline::Create(convolution);
+		for (Ref<UniformBuffer>& buffer : s_Data.PrefilterUniformBuffers)
+			buffer = UniformBuffer::Create(sizeof(PrefilterBlock), ShaderBinding::Prefilter);
+	}
+
+	void CreateBRDFLut()
+	{
+		using enum FramebufferTextureFormat;
+		s_Data.BRDFLutShader = Shader::Create("Assets/Shaders/BRDFLut.glsl");
+		s_Data.BRDFLutPipeline = Pipeline::Create(ScreenPass(s_Data.BRDFLutShader, { RGBA16F }, BlendMode::None, "BRDFLut"));
+		s_Data.BRDFLutFramebuffer = Framebuffer::Create({ 512, 512, { RGBA16F } });
+		s_Data.BRDFLutRenderPass = CreatePass(s_Data.BRDFLutFramebuffer, false, "BRDFLut");
+	}
+
+	// The transparent pipelines write accumulation, revealage and entity ids, with no depth target.
+	void CreateOITPipelines()
+	{
+		using enum FramebufferTextureFormat;
+		s_Data.OITShader = Shader::Create("Assets/Shaders/Renderer3D_OIT.glsl");
+		PipelineSpecification oit;
+		oit.Shader = s_Data.OITShader;
+		oit.Layout = GetStaticVertexLayout();
+		oit.DepthTest = false;
+		oit.DepthWrite = false;
+		oit.DepthCompare = DepthCompareOp::Less;
+		oit.Cull = CullMode::Back;
+		oit.FrontFace = GetRendererCapabilities().MeshFrontFace;
+		oit.Blend = BlendMode::Alpha;
+		oit.AttachmentBlends = { BlendMode::Additive, BlendMode::ZeroOneMinusSrcColor, BlendMode::None };
+		oit.ColorFormats = { RGBA16F, RGBA16F, RED_INTEGER };
+		oit.DebugName = "OIT";
+		s_Data.OITPipeline = Pipeline::Create(oit);
+		s_Data.OITPipelineSpec = oit;
+		s_Data.OITTwoSidedPipeline = TwoSidedPipeline(oit, "OIT-TwoSided");
+
+		s_Data.OITSkinnedShader = Shader::Create("Assets/Shaders/Renderer3D_OIT_Skinned.glsl");
+		PipelineSpecification skinned = oit;
+		skinned.Shader = s_Data.OITSkinnedShader;
+		skinned.Layout = GetSkinnedVertexLayout();
+		skinned.DebugName = "OIT-Skinned";
+		s_Data.OITSkinnedPipeline = Pipeline::Create(skinned);
+		s_Data.OITSkinnedPipelineSpec = skinned;
+		s_Data.OITSkinnedTwoSidedPipeline = TwoSidedPipeline(skinned, "OIT-Skinned-TwoSided");
 	}
 
 	void CreatePostProcessing()
@@ -176,7 +299,11 @@ namespace {
 		using enum FramebufferTextureFormat;
 		s_Data.TonemapShader = Shader::Create("Assets/Shaders/Tonemap.glsl");
 		s_Data.TonemapPipeline = Pipeline::Create(ScreenPass(s_Data.TonemapShader, { RGBA16F, RED_INTEGER }, BlendMode::None, "Tonemap"));
-		s_Data.PostProcessUniformBuffer = FilledUniformBuffer(sizeof(PostProcessData), ShaderBinding::PostProcess, &s_Data.PostProcess, sizeof(PostProcessData));
+		auto& ring = s_Data.PostProcessUniformBuffers;
+		ring.Buffers = { FilledUniformBuffer(sizeof(PostProcessData), ShaderBinding::PostProcess, &s_Data.PostProcess, sizeof(PostProcessData)) };
+		ring.Position = 1;
+		ring.Frame = Renderer::GetFrameNumber();
+		s_Data.PostProcessLatest = 0;
 	}
 
 	void CreateBloom()
@@ -211,12 +338,16 @@ void Renderer3D::Init()
 	s_Data.FlatNormalTexture = SolidTexture(0xFFFF8080);
 
 	s_Data.MainCommandBuffer = CommandBuffer::Create();
-	s_Data.SceneUniformBuffer = UniformBuffer::Create(sizeof(SceneBlock), ShaderBinding::Scene);
+	CreateShadowPasses();
+	CreateEnvironmentCapture();
 
 	CreateBakedLightingInputs();
+	CreateSkyAndConvolutions();
 	CreateFullscreenQuad();
-	CreateEnvironmentDefaults();
+	CreateBRDFLut();
+	s_Data.FallbackCube = TextureCube::Create(1, FramebufferTextureFormat::RGBA16F, 1);
 	CreatePostProcessing();
+	CreateOITPipelines();
 	CreateBloom();
 	s_Data.TerrainShader = Shader::Create("Assets/Shaders/Terrain.glsl");
 	TerrainAsset::SetShaderSource(&Renderer3D::GetTerrainShader);

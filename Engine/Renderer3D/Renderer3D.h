@@ -14,6 +14,7 @@ class Material;
 class MeshSource;
 class Pipeline;
 class Shader;
+class Texture2D;
 struct ColorGradingSettings;
 struct LightData;
 struct MaterialSlot;
@@ -65,6 +66,33 @@ public:
 	// A mesh without bones or skinned vertices goes to SubmitMesh.
 	static void SubmitSkinnedMesh(const Ref<MeshSource>& mesh, const glm::mat4& transform, const MaterialSlot& material,
 		int entityID, const std::vector<glm::mat4>& boneMatrices, int submeshIndex, uint32_t layer);
+
+	// Transparent meshes, into the order-independent transparency pass that the caller has begun;
+	// the opaque depth of the viewport target is bound for the shaders' own depth test.
+	static void SubmitTransparentMesh(const Ref<MeshSource>& mesh, const glm::mat4& transform, const MaterialSlot& material, int entityID,
+		const std::vector<glm::mat4>& boneMatrices, int submeshIndex, uint32_t layer);
+
+	// Shadow passes, before the views of a frame: each Begin opens its pass, EndShadowPass closes it.
+	static void ResetShadowAllocation();
+	static void BeginShadowCascade(int32_t index, const glm::mat4& lightViewProjection);
+	static void BeginSpotShadow(int32_t index, const glm::mat4& lightViewProjection);
+	static void BeginPointShadowFace(int32_t index, const glm::mat4& lightViewProjection);
+	// A submesh index of -1 draws the whole mesh.
+	static void SubmitShadowCaster(const Ref<MeshSource>& mesh, const glm::mat4& transform, int32_t submeshIndex);
+	static void EndShadowPass();
+	// Each stores its matrices and uploads the whole scene block.
+	static void SetCascadeMatrices(const glm::mat4 matrices[4], bool enabled);
+	static void SetSpotShadowMatrices(const glm::mat4 matrices[4]);
+	static void SetPointShadowMatrices(const glm::mat4 matrices[6], const glm::vec3& position, float range);
+
+	// The environment image for the sky and image-based lighting; a new object is captured by the
+	// next UpdateEnvironmentMaps. Reaches the GPU with the scene block's next upload.
+	static void SetEnvironment(const Ref<Texture2D>& environment, float intensity, float rotation);
+	static void UpdateEnvironmentMaps();
+	// The environment cube behind what the view has drawn; nothing without one.
+	static void DrawSkybox(const glm::mat4& view, const glm::mat4& projection);
+	// The six capture views' projection x view, faces +X, -X, +Y, -Y, +Z, -Z.
+	static void GetCaptureFaceMatrices(glm::mat4 out[6]);
 
 	// At most 64 lights reach the shaders; the first of the list survive.
 	static void SetLights(const std::vector<LightData>& lights);

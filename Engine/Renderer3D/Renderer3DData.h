@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Content/Mesh.h"
 #include "Core/Ref.h"
 #include "Renderer/Buffer.h"
 #include "Renderer/CommandBuffer.h"
@@ -17,11 +18,12 @@
 
 namespace Zelvane {
 
-class MeshSource;
 struct Renderer3DData;
 
 // The scene-wide bindings of every lit draw, written to out; returns how many.
 constexpr uint32_t MaxSceneBindings = 10;
+// The shadow maps that every lit draw samples: cascades at 8 to 11, spots at 13 to 16, point faces at 17 to 22.
+constexpr uint32_t ShadowMapBindings = 14;
 uint32_t WriteSceneBindings(const Renderer3DData& data, ResourceBinding* out);
 
 // A list of per-draw buffers that grows to the frame's peak and starts again at 0 each frame,
@@ -31,16 +33,21 @@ struct BufferRing
 {
 	std::vector<Ref<T>> Buffers;
 	uint32_t Position = 0;
+	uint64_t Frame = ~0ull; // the frame number the position counts for, where the ring keeps its own
 };
+
+// The next buffer of a ring that starts again with each frame of the renderer and grows to the
+// frame's peak.
+const Ref<UniformBuffer>& TakeFrameBuffer(BufferRing<UniformBuffer>& ring, uint32_t size, uint32_t binding);
 
 // The binding sequence of the last instanced batch. The next batch rewrites only its pipeline,
 // ring blocks and mesh buffers, unless an object that decided it (the material, a map, a scene
 // resource that may be absent) is not the one it was written for.
 struct InstancedBindingList
 {
-	static constexpr uint32_t Capacity = 16 + MaxSceneBindings;
+	static constexpr uint32_t Capacity = 16 + MaxSceneBindings + ShadowMapBindings;
 
-	static constexpr uint32_t KeySize = 10;
+	static constexpr uint32_t KeySize = 11;
 
 	ResourceBinding Entries[Capacity];
 	uint32_t Count = 0; // 0 until the first instanced batch
@@ -53,6 +60,10 @@ struct Renderer3DData
 	static constexpr uint32_t CameraRingSize = 128;
 	static constexpr uint32_t MaxLightBuffers = 128;
 	static constexpr uint32_t MaxInstancesPerBatch = 256;
+	static constexpr uint32_t CascadeCount = 4;
+	static constexpr uint32_t SpotShadowCount = 4;
+	static constexpr uint32_t PointShadowFaceCount = 6;
+	static constexpr uint32_t PrefilterMipCount = 5;
 
 	Ref<Shader> PBRShader;
 	Ref<Pipeline> PBRPipeline;
@@ -95,6 +106,22 @@ struct Renderer3DData
 	InstanceData InstanceStaging[MaxInstancesPerBatch]; // reused by every instanced batch
 	InstancedBindingList InstancedBindings;
 
+	// Shadow passes: 4 cascades, 4 spot slots, 6 point faces, each with its matrix buffer.
+	Ref<Shader> ShadowDepthShader;
+	Ref<Pipeline> ShadowDepthPipeline;
+	Ref<Framebuffer> CascadeFramebuffers[CascadeCount];
+	Ref<RenderPass> CascadeRenderPasses[CascadeCount];
+	Ref<UniformBuffer> CascadeUniformBuffers[CascadeCount];
+	std::vector<Ref<UniformBuffer>> ShadowObjectBuffers; // one model matrix per shadow draw
+	uint32_t ShadowObjectBufferCount = 0;
+	Ref<UniformBuffer> ActiveShadowUniformBuffer;
+	Ref<Framebuffer> SpotShadowFramebuffers[SpotShadowCount];
+	Ref<RenderPass> SpotShadowRenderPasses[SpotShadowCount];
+	Ref<UniformBuffer> SpotShadowUniformBuffers[SpotShadowCount];
+	Ref<Framebuffer> PointShadowFramebuffers[PointShadowFaceCount];
+	Ref<RenderPass> PointShadowRenderPasses[PointShadowFaceCount];
+	Ref<UniformBuffer> PointShadowUniformBuffers[PointShadowFaceCount];
+
 	Ref<Texture2D> BlackTexture;
 
 	// Baked-lighting inputs: nothing bakes or loads them, so draws get the defaults.
@@ -121,18 +148,59 @@ struct Renderer3DData
 	SceneBlock SceneData{};
 	Ref<UniformBuffer> SceneUniformBuffer;
 
+	// Environment, sky and image-based lighting.
+	Ref<MeshSource> CubeMesh;
+	Ref<Shader> EquirectToCubeShader;
+	Ref<Pipeline> EquirectToCubePipeline;
+	Ref<Framebuffer> EnvCaptureFramebuffer;
+	Ref<RenderPass> EnvCaptureRenderPass;
+	Ref<UniformBuffer> CaptureFaceUniformBuffers[6];
+	Ref<TextureCube> EnvironmentCube;
+	Ref<Texture2D> EnvironmentTexture;
+	float EnvironmentIntensity = 1.0f;
+	float EnvironmentRotation = 0.0f;
+	bool EnvironmentDirty = false;
+	Ref<Shader> SkyboxShader;
+	Ref<Pipeline> SkyboxPipeline;
+	// Every view's sky gets its own buffer of the frame; the ring starts again each frame.
+	BufferRing<UniformBuffer> SkyboxUniformBuffers;
+	SkyboxBlock SkyboxData;
 	Ref<TextureCube> IrradianceCube;
 	Ref<TextureCube> PrefilteredCube;
 	Ref<TextureCube> FallbackCube;
 	Ref<Framebuffer> BRDFLutFramebuffer;
+	Ref<RenderPass> BRDFLutRenderPass;
+	bool BRDFLutReady = false;
+	Ref<Shader> IrradianceShader;
+	Ref<Pipeline> IrradiancePipeline;
+	Ref<Shader> PrefilterShader;
+	Ref<Pipeline> PrefilterPipeline;
+	Ref<UniformBuffer> PrefilterUniformBuffers[PrefilterMipCount];
+	Ref<Shader> BRDFLutShader;
+	Ref<Pipeline> BRDFLutPipeline;
 
 	Ref<VertexBuffer> FullscreenQuadVertexBuffer;
 	Ref<IndexBuffer> FullscreenQuadIndexBuffer;
 
 	Ref<Shader> TonemapShader;
 	Ref<Pipeline> TonemapPipeline;
-	Ref<UniformBuffer> PostProcessUniformBuffer;
+	// Each post-process upload takes a fresh buffer of the frame, so that a view's passes read
+	// that view's values; the passes bind the latest.
+	BufferRing<UniformBuffer> PostProcessUniformBuffers;
+	uint32_t PostProcessLatest = 0;
+	const Ref<UniformBuffer>& LatestPostProcessBuffer() const
+	{
+		static const Ref<UniformBuffer> None;
+		return PostProcessLatest < PostProcessUniformBuffers.Buffers.size() ? PostProcessUniformBuffers.Buffers[PostProcessLatest] : None;
+	}
 	PostProcessData PostProcess = MakePostProcessData(PostProcessSettings());
+
+	Ref<Shader> OITShader;
+	Ref<Pipeline> OITPipeline;
+	Ref<Pipeline> OITTwoSidedPipeline;
+	Ref<Shader> OITSkinnedShader;
+	Ref<Pipeline> OITSkinnedPipeline;
+	Ref<Pipeline> OITSkinnedTwoSidedPipeline;
 
 	Ref<Framebuffer> ViewportTarget;
 

@@ -60,6 +60,19 @@ void Renderer3D::BeginScene(const glm::mat4& viewProjection, const glm::vec3& ca
 	}
 }
 
+const Ref<UniformBuffer>& TakeFrameBuffer(BufferRing<UniformBuffer>& ring, uint32_t size, uint32_t binding)
+{
+	const uint64_t frame = Renderer::GetFrameNumber();
+	if (ring.Frame != frame)
+	{
+		ring.Frame = frame;
+		ring.Position = 0;
+	}
+	if (ring.Position == ring.Buffers.size()) [[unlikely]]
+		ring.Buffers.push_back(UniformBuffer::Create(size, binding));
+	return ring.Buffers[ring.Position++];
+}
+
 uint32_t WriteSceneBindings(const Renderer3DData& data, ResourceBinding* out)
 {
 	using Kind = ResourceBinding::Kind;

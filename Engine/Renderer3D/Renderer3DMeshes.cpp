@@ -17,6 +17,7 @@ namespace Zelvane {
 namespace {
 	constexpr uint32_t InstanceBufferSize = Renderer3DData::MaxInstancesPerBatch * sizeof(InstanceData);
 	constexpr uint32_t IndirectSlotSize = sizeof(DrawIndexedIndirectArgs);
+	constexpr uint16_t OpaqueDepthBinding = 27;
 
 	struct DrawRange
 	{
@@ -116,6 +117,13 @@ namespace {
 		void Add(const Ref<IndexBuffer>& buffer) { Next(ResourceBinding::Kind::IndexBuffer, 0).IndexBuffer = &buffer; }
 		void Add(const Ref<UniformBuffer>& buffer, uint16_t slot) { Next(ResourceBinding::Kind::UniformBuffer, slot).UniformBuffer = &buffer; }
 		void Add(const Ref<Texture2D>& texture, uint16_t slot) { Next(ResourceBinding::Kind::Texture, slot).Texture = &texture; }
+		void AddDepth(const Ref<Framebuffer>& target, uint16_t slot) { Next(ResourceBinding::Kind::FramebufferDepth, slot).Framebuffer = &target; }
+		template<size_t N>
+		void AddDepths(const Ref<Framebuffer> (&targets)[N], uint16_t firstSlot)
+		{
+			for (size_t i = 0; i < N; i++)
+				AddDepth(targets[i], static_cast<uint16_t>(firstSlot + i));
+		}
 		void AddScene(const Renderer3DData& data) { m_Count += WriteSceneBindings(data, m_Entries + m_Count); }
 		uint32_t Count() const { return m_Count; }
 		void Flush(CommandBuffer& commands)
@@ -154,19 +162,30 @@ namespace {
 		list.Add(MapOr(material ? material->MetallicRoughnessMap : NoTexture, data.WhiteTexture), 5);
 		list.Add(MapOr(material ? material->AOMap : NoTexture, data.WhiteTexture), 6);
 		list.Add(MapOr(material ? material->EmissiveMap : NoTexture, data.WhiteTexture), 7);
-		// The shadow maps (8 to 11, 13 to 22) join this sequence with the shadow passes.
+		// The shadow targets are made together at Init; without them there is nothing to sample.
+		const bool shadows = bool(data.CascadeFramebuffers[0]);
+		if (shadows)
+			list.AddDepths(data.CascadeFramebuffers, 8);
 		list.Add(data.SceneUniformBuffer, ShaderBinding::Scene);
+		if (shadows)
+		{
+			list.AddDepths(data.SpotShadowFramebuffers, 13);
+			list.AddDepths(data.PointShadowFramebuffers, 17);
+		}
 		list.AddScene(data);
 		list.Add(data.WhiteTexture, 28); // no screen-space ambient occlusion
 	}
 
-	// Plain and skinned draws bind the material's own parameters and samplers before the mesh.
-	void BindDraw(Renderer3DData& data, const DrawBindings& draw)
+	// Plain, skinned and transparent draws bind the material's own parameters and samplers before
+	// the mesh; transparent ones also the opaque depth (at 27) that they test against.
+	void BindDraw(Renderer3DData& data, const DrawBindings& draw, const Ref<Framebuffer>* opaqueDepth = nullptr)
 	{
 		CommandBuffer& commands = *data.MainCommandBuffer;
 		ResourceBinding entries[BindingList::Capacity];
 		BindingList list(entries);
 		AddCommonBindings(list, data, draw);
+		if (opaqueDepth && *opaqueDepth)
+			list.AddDepth(*opaqueDepth, OpaqueDepthBinding);
 		list.Flush(commands);
 		Renderer3D::BindMaterial(draw.Slot->Material);
 		list.Add(*draw.Vertices);
@@ -182,7 +201,7 @@ namespace {
 	bool VisitBindingKey(const Renderer3DData& data, const Material* material, Visit&& visit)
 	{
 		if (!(visit(0, material) && visit(1, data.IrradianceCube.Raw()) && visit(2, data.PrefilteredCube.Raw()) &&
-				visit(3, data.WhiteTexture.Raw()) && visit(4, data.BlackTexture.Raw())))
+				visit(3, data.WhiteTexture.Raw()) && visit(4, data.BlackTexture.Raw()) && visit(10, data.CascadeFramebuffers[0].Raw())))
 			return false;
 		if (!material)
 			return true;
@@ -317,6 +336,16 @@ namespace {
 	}
 
 	const Ref<Shader>& MaterialShader(const MaterialSlot& slot) { return slot.Material ? slot.Material->ResolvedShader : NoShader; }
+
+	const Ref<UniformBuffer>& UploadBones(Renderer3DData& data, const std::vector<glm::mat4>& boneMatrices)
+	{
+		const Ref<UniformBuffer>& bones = Take(data.BoneUniformBuffers, [] { return UniformBuffer::Create(sizeof(BoneData), ShaderBinding::Bones); });
+		const size_t supplied = std::min<size_t>(boneMatrices.size(), BoneData::MaxBones);
+		std::copy_n(boneMatrices.begin(), supplied, data.Bones.Bones);
+		std::fill(data.Bones.Bones + supplied, data.Bones.Bones + BoneData::MaxBones, glm::mat4(1.0f));
+		Upload(bones, &data.Bones, sizeof(BoneData));
+		return bones;
+	}
 }
 
 void Renderer3D::DrawMeshIndexed(const Ref<MeshSource>& mesh, int32_t submeshIndex)
@@ -412,15 +441,45 @@ void Renderer3D::SubmitSkinnedMesh(const Ref<MeshSource>& mesh, const glm::mat4&
 	FillObject(data.Object, transform, resolved, entityID, layer); // the lightmap slot is left for SubmitMesh
 	Upload(object, &data.Object, sizeof(ObjectData));
 
-	const Ref<UniformBuffer>& bones = Take(data.BoneUniformBuffers, [] { return UniformBuffer::Create(sizeof(BoneData), ShaderBinding::Bones); });
-	const size_t supplied = std::min<size_t>(boneMatrices.size(), BoneData::MaxBones);
-	std::copy_n(boneMatrices.begin(), supplied, data.Bones.Bones);
-	std::fill(data.Bones.Bones + supplied, data.Bones.Bones + BoneData::MaxBones, glm::mat4(1.0f));
-	Upload(bones, &data.Bones, sizeof(BoneData));
+	const Ref<UniformBuffer>& bones = UploadBones(data, boneMatrices);
 
 	Ref<Pipeline> pipeline = GetCustomPipeline(MaterialShader(material), 1, resolved.TwoSided);
 	const Ref<Pipeline>& chosen = pipeline ? pipeline : (resolved.TwoSided ? data.SkinnedTwoSidedPipeline : data.SkinnedPipeline);
 	BindDraw(data, { &chosen, &object, &bones, nullptr, &material, &mesh->SkinnedVertexBuffer, &mesh->IndexBuffer });
+	data.MainCommandBuffer->DrawIndexed(range.Count, range.First, 0);
+}
+
+void Renderer3D::SubmitTransparentMesh(const Ref<MeshSource>& mesh, const glm::mat4& transform, const MaterialSlot& material, int entityID,
+	const std::vector<glm::mat4>& boneMatrices, int submeshIndex, uint32_t layer)
+{
+	if (!mesh || !mesh->IndexBuffer)
+		return;
+	if (submeshIndex < 0 && mesh->TransformedBounds)
+	{
+		for (size_t i = 0; i < mesh->Submeshes.size(); i++)
+			SubmitTransparentMesh(mesh, transform * mesh->Submeshes[i].Transform, material, entityID, boneMatrices, static_cast<int>(i), layer);
+		return;
+	}
+	const bool skinned = !mesh->Skeleton.Bones.empty() && mesh->SkinnedVertexBuffer;
+	if (!skinned && !mesh->VertexBuffer)
+		return;
+	DrawRange range;
+	if (!GetDrawRange(*mesh, submeshIndex, range))
+		return;
+
+	Renderer3DData& data = GetData();
+	const EffectiveMaterial resolved = ResolveMaterial(material);
+	const Ref<UniformBuffer>& object = TakeObjectBuffer(data);
+	FillObject(data.Object, transform, resolved, entityID, layer);
+	Upload(object, &data.Object, sizeof(ObjectData));
+	const Ref<UniformBuffer>* bones = skinned ? &UploadBones(data, boneMatrices) : nullptr;
+
+	Ref<Pipeline> pipeline = GetCustomPipeline(MaterialShader(material), skinned ? 3 : 2, resolved.TwoSided);
+	const Ref<Pipeline>& builtIn = skinned ? (resolved.TwoSided ? data.OITSkinnedTwoSidedPipeline : data.OITSkinnedPipeline)
+										   : (resolved.TwoSided ? data.OITTwoSidedPipeline : data.OITPipeline);
+	const Ref<Pipeline>& chosen = pipeline ? pipeline : builtIn;
+	const Ref<VertexBuffer>& vertices = skinned ? mesh->SkinnedVertexBuffer : mesh->VertexBuffer;
+	BindDraw(data, { &chosen, &object, bones, nullptr, &material, &vertices, &mesh->IndexBuffer }, &data.ViewportTarget);
 	data.MainCommandBuffer->DrawIndexed(range.Count, range.First, 0);
 }
 

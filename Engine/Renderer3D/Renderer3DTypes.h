@@ -119,6 +119,25 @@ static_assert(sizeof(SceneBlock) == 960);
 static_assert(offsetof(SceneBlock, PointLightPosition) == 912);
 static_assert(offsetof(SceneBlock, AmbientColor) == 944);
 
+// Sky block, binding 0 of the sky pass.
+struct SkyboxBlock
+{
+	glm::mat4 ViewProjection = glm::mat4(1.0f); // the view's rotation only, not clip-corrected
+	float Intensity = 1.0f;
+	float Rotation = 0.0f;
+	float Padding[2] = { 0.0f, 0.0f };
+};
+static_assert(sizeof(SkyboxBlock) == 80);
+
+// One mip level's prefilter parameters, binding 2 of the prefilter pass.
+struct PrefilterBlock
+{
+	float Roughness = 0.0f;
+	float EnvironmentResolution = 512.0f;
+	float Padding[2] = { 0.0f, 0.0f };
+};
+static_assert(sizeof(PrefilterBlock) == 16);
+
 // The indexed-indirect argument record.
 struct DrawIndexedIndirectArgs
 {

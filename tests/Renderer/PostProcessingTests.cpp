@@ -62,7 +62,7 @@ namespace {
 		float UniformAt(uint32_t offset)
 		{
 			float value = -1.0f;
-			const auto& buffer = Renderer3D::GetData().PostProcessUniformBuffer;
+			const auto& buffer = Renderer3D::GetData().LatestPostProcessBuffer();
 			glGetNamedBufferSubData(buffer.As<GLUniformBuffer>()->GetRendererID(), offset, sizeof(float), &value);
 			return value;
 		}

@@ -49,6 +49,51 @@ TEST_F(Renderer3DGLTest, MeshShadersCompileWithTheBlocksAtTheirBindings)
 	EXPECT_EQ(BlockSize(data.SkinnedShader, 26), 8192u);
 }
 
+static uint32_t MemberOffset(const Ref<Shader>& shader, uint32_t binding, const std::string& name)
+{
+	for (const auto& block : shader->GetReflection().UniformBuffers)
+		if (block.Binding == binding)
+			for (const auto& member : block.Members)
+				if (member.Name == name)
+					return member.Offset;
+	return ~0u;
+}
+
+TEST_F(Renderer3DGLTest, ShadowEnvironmentAndTransparencyShadersCompileWithTheirBlocks)
+{
+	const Renderer3DData& data = Renderer3D::GetData();
+	for (const Ref<Shader>& shader : { data.ShadowDepthShader, data.EquirectToCubeShader, data.IrradianceShader, data.PrefilterShader,
+			 data.BRDFLutShader, data.SkyboxShader, data.OITShader, data.OITSkinnedShader })
+		ASSERT_TRUE(shader && shader->Compiled) << (shader ? shader->GetFilePath() : "null");
+	EXPECT_EQ(BlockSize(data.ShadowDepthShader, 0), 64u);
+	EXPECT_EQ(BlockSize(data.ShadowDepthShader, 1), 64u);
+	EXPECT_EQ(BlockSize(data.SkyboxShader, 0), sizeof(SkyboxBlock));
+	EXPECT_EQ(BlockSize(data.PrefilterShader, 2), sizeof(PrefilterBlock));
+	EXPECT_EQ(BlockSize(data.EquirectToCubeShader, 0), 64u);
+	for (const Ref<Shader>& shader : { data.PBRShader, data.OITShader, data.OITSkinnedShader })
+	{
+		for (uint32_t binding = 8; binding <= 22; binding++)
+			EXPECT_EQ(HasSampler(shader, binding), binding != 12) << shader->GetFilePath() << " " << binding;
+		EXPECT_EQ(BlockSize(shader, 12), sizeof(SceneBlock));
+	}
+	EXPECT_TRUE(HasSampler(data.OITShader, 27)) << "the opaque depth";
+	EXPECT_EQ(BlockSize(data.OITSkinnedShader, 26), 8192u);
+
+	// The scene block as the shaders lay it out.
+	const Ref<Shader>& pbr = data.PBRShader;
+	EXPECT_EQ(MemberOffset(pbr, 12, "DirectionalShadowEnabled"), offsetof(SceneBlock, DirectionalShadowEnabled));
+	EXPECT_EQ(MemberOffset(pbr, 12, "ShadowDepthOffset"), offsetof(SceneBlock, ShadowDepthOffset));
+	EXPECT_EQ(MemberOffset(pbr, 12, "SpotMatrices"), offsetof(SceneBlock, SpotMatrices));
+	EXPECT_EQ(MemberOffset(pbr, 12, "PointFaceMatrices"), offsetof(SceneBlock, PointFaceMatrices));
+	EXPECT_EQ(MemberOffset(pbr, 12, "PointLightRange"), offsetof(SceneBlock, PointLightRange));
+	EXPECT_EQ(MemberOffset(pbr, 12, "IBLEnabled"), offsetof(SceneBlock, IBLEnabled));
+	EXPECT_EQ(MemberOffset(pbr, 12, "EnvironmentRotation"), offsetof(SceneBlock, EnvironmentRotation));
+	EXPECT_EQ(MemberOffset(pbr, 12, "AmbientColor"), offsetof(SceneBlock, AmbientColor));
+	EXPECT_EQ(MemberOffset(data.SkyboxShader, 0, "Intensity"), offsetof(SkyboxBlock, Intensity));
+	EXPECT_EQ(MemberOffset(data.SkyboxShader, 0, "Rotation"), offsetof(SkyboxBlock, Rotation));
+	EXPECT_EQ(MemberOffset(data.PrefilterShader, 2, "EnvironmentResolution"), offsetof(PrefilterBlock, EnvironmentResolution));
+}
+
 TEST_F(Renderer3DGLTest, PipelinesRenderIntoFloatColourAndEntityIdsWithFloatDepth)
 {
 	const Renderer3DData& data = Renderer3D::GetData();
@@ -146,9 +191,15 @@ TEST_F(Renderer3DGLTest, CustomPipelinesAreCachedPerShaderVariantAndSidedness)
 	EXPECT_EQ(twoSided->GetSpecification().Cull, CullMode::None);
 	EXPECT_EQ(variant7->GetSpecification().Layout.Stride, 52u); // built on the static specification
 	EXPECT_EQ(skinned->GetSpecification().Layout.Stride, 76u);
-	// Transparent variants have no base here yet.
-	EXPECT_FALSE(Renderer3D::GetCustomPipeline(shader, 2, false));
-	EXPECT_EQ(data.CustomPipelines.size(), 4u);
+	// Transparent variants build on the OIT pipelines: no depth, three blended targets.
+	Ref<Pipeline> transparent = Renderer3D::GetCustomPipeline(data.OITShader, 2, false);
+	Ref<Pipeline> transparentSkinned = Renderer3D::GetCustomPipeline(data.OITSkinnedShader, 3, true);
+	ASSERT_TRUE(transparent && transparentSkinned);
+	EXPECT_FALSE(transparent->GetSpecification().DepthTest);
+	EXPECT_EQ(transparent->GetSpecification().ColorFormats.size(), 3u);
+	EXPECT_EQ(transparentSkinned->GetSpecification().Layout.Stride, 76u);
+	EXPECT_EQ(transparentSkinned->GetSpecification().Cull, CullMode::None);
+	EXPECT_EQ(data.CustomPipelines.size(), 6u);
 }
 
 }

@@ -56,7 +56,8 @@ namespace {
 			case Kind::UniformBuffer: return binding.UniformBuffer->Raw();
 			case Kind::Texture: return binding.Texture->Raw();
 			case Kind::TextureCube: return binding.TextureCube->Raw();
-			case Kind::FramebufferColor: return binding.Framebuffer->Raw();
+			case Kind::FramebufferColor:
+			case Kind::FramebufferDepth: return binding.Framebuffer->Raw();
 		}
 		return nullptr;
 	}

@@ -125,10 +125,7 @@ void Scene::SubmitOpaqueMeshes(const FrustumPlanes& planes, const glm::vec3& cam
 		const MeshComponent& component = Registry.Get<MeshComponent>(entity);
 		if (!component.Enabled || !IsEntityVisible(entity))
 			continue;
-		bool hasSlots = false;
-		if (component.SubmeshIndex < 0)
-			for (const MaterialSlot& slot : component.MaterialSlots)
-				hasSlots = hasSlots || slot.Material;
+		const bool hasSlots = HasMaterialSlots(component);
 		if (!component.MeshRef || !component.MeshRef->Source)
 			continue;
 		if (!hasSlots && !IsOpaque(ResolveMaterial(component.BaseMaterial)))
@@ -225,6 +222,7 @@ void Scene::RenderSceneContent(const glm::mat4& viewProjection, const glm::vec3&
 	SubmitTerrains(planes, cameraPosition, Renderer3D::IsFrustumCullingEnabled());
 	SubmitFoliage(cameraPosition);
 	Renderer3D::EndMeshSubmission();
+	Renderer3D::DrawSkybox(view, projection);
 
 	RenderScene2D(viewProjection, view, cameraPosition);
 	if (drawUI)

@@ -116,6 +116,13 @@ bool ApplyLODGroup(EntityRegistry& registry, EntityId entity, const glm::mat4& w
 	return true;
 }
 
+bool HasMaterialSlots(const MeshComponent& component)
+{
+	if (component.SubmeshIndex >= 0)
+		return false;
+	return std::any_of(component.MaterialSlots.begin(), component.MaterialSlots.end(), [](const MaterialSlot& slot) { return bool(slot.Material); });
+}
+
 const MaterialSlot& LookupMaterial(const MeshComponent& component, uint32_t materialIndex)
 {
 	if (component.SubmeshIndex < 0 && materialIndex < component.MaterialSlots.size() && component.MaterialSlots[materialIndex].Material)

@@ -30,6 +30,8 @@ void GetSubmeshBounds(const MeshSource& mesh, int32_t submeshIndex, glm::vec3& m
 // (held by lodMesh) and change the submesh; false when no level is large enough on screen.
 bool ApplyLODGroup(EntityRegistry& registry, EntityId entity, const glm::mat4& world, const glm::vec3& cameraPosition,
 	const glm::mat4& projection, const Ref<MeshSource>*& meshSource, int32_t& submeshIndex, Ref<Mesh>& lodMesh);
+// The component draws every submesh and some element of its slot list has a material.
+bool HasMaterialSlots(const MeshComponent& component);
 // The component's slot for a material index while it draws every submesh, else its own slot.
 const MaterialSlot& LookupMaterial(const MeshComponent& component, uint32_t materialIndex);
 

@@ -1,19 +1,167 @@
-// The frame's first render step: the scene's settings handed to the 3D renderer, then its shadow passes.
+// The frame's first render step: the scene's environment and post-process settings handed to the
+// 3D renderer, then the shadow passes of the chosen lights.
 #include "ECS/Scene.h"
 
+#include "Asset/AssetContext.h"
+#include "Content/Mesh.h"
+#include "ECS/Components.h"
+#include "ECS/Drawing/SceneRenderQueries.h"
+#include "Renderer/Texture.h"
 #include "Renderer3D/Renderer3D.h"
+
+#include <cmath>
 
 namespace Zelvane {
 
-// The environment map and the shadow passes are still to come; the settings go first.
-void Scene::RenderShadowMaps(const glm::mat4&)
+namespace {
+	constexpr uint32_t AllLayers = 0xFFFFFFFF;
+
+	// Cascade c covers the camera's depth range between the fractions f(c) and f(c + 1).
+	float CascadeSplit(int i) { return std::pow(float(i) * 0.25f, 2.5f); }
+
+	template<typename Light>
+	bool CastsShadow(const Light& light, const Scene& scene, EntityId entity)
+	{
+		return light.Enabled && light.CastShadows && scene.IsActiveInHierarchy(entity);
+	}
+}
+
+void Scene::UpdateEnvironmentMap()
 {
+	if (Environment.Map != LoadedEnvironmentMap)
+	{
+		LoadedEnvironmentMap = Environment.Map;
+		EnvironmentMapTexture = nullptr;
+		if (!Environment.Map.empty())
+			EnvironmentMapTexture = Texture2D::CreateFromHDR((AssetContext::Get().AssetDirectory() / Environment.Map).string());
+	}
+	Renderer3D::SetEnvironment(EnvironmentMapTexture, Environment.Intensity, Environment.Rotation);
+	Renderer3D::SetAmbientColor(Environment.Ambient);
+	Renderer3D::UpdateEnvironmentMaps();
+}
+
+void Scene::DrawShadowCasters(const glm::mat4& lightViewProjection, bool culling)
+{
+	const FrustumPlanes planes = ExtractFrustumPlanes(lightViewProjection);
+	for (EntityId entity : Registry.ViewOf<TransformComponent, MeshComponent>())
+	{
+		const MeshComponent& component = Registry.Get<MeshComponent>(entity);
+		if (!component.Enabled || !ShouldCastShadow(entity) || !component.MeshRef || !component.MeshRef->Source)
+			continue;
+		const Ref<MeshSource>& source = component.MeshRef->Source;
+		const glm::mat4 world = Registry.Get<TransformComponent>(entity).GetWorldTransform();
+		if (culling)
+		{
+			glm::vec3 min, max;
+			GetSubmeshBounds(*source, component.SubmeshIndex, min, max);
+			if (!IsAABBInFrustum(planes, min, max, world))
+				continue;
+		}
+		// The whole mesh casts, whatever part the component shows.
+		Renderer3D::SubmitShadowCaster(source, world, -1);
+	}
+}
+
+void Scene::RenderShadowMaps(const glm::mat4& cameraViewProjection)
+{
+	UpdateEnvironmentMap();
+
 	Renderer3D::SetSSAOEnabled(PostProcess.SSAO);
 	if (PostProcess.SSAO)
 		Renderer3D::SetSSAOParams(PostProcess.SSAORadius, PostProcess.SSAOBias, PostProcess.SSAOIntensity, PostProcess.SSAOPower);
 	Renderer3D::SetBloomParams(PostProcess.BloomThreshold, PostProcess.BloomKnee, PostProcess.BloomIntensity, PostProcess.Exposure,
 		PostProcess.TonemapMode);
 	Renderer3D::SetColorGrading(ColorGradingOf(PostProcess));
+
+	glm::mat4 cascades[4] = { glm::mat4(1.0f), glm::mat4(1.0f), glm::mat4(1.0f), glm::mat4(1.0f) };
+	bool directional = false;
+	uint32_t directionalMask = AllLayers;
+	for (EntityId entity : Registry.ViewOf<DirectionalLightComponent, TransformComponent>())
+	{
+		const auto& light = Registry.Get<DirectionalLightComponent>(entity);
+		if (!CastsShadow(light, *this, entity))
+			continue;
+		const glm::vec3 direction = glm::vec3(Registry.Get<TransformComponent>(entity).GetWorldTransform()[2]);
+		for (int c = 0; c < 4; c++)
+			cascades[c] = ComputeCascadeMatrix(cameraViewProjection, direction, CascadeSplit(c), CascadeSplit(c + 1));
+		directional = true;
+		directionalMask = light.CullingMask;
+		break;
+	}
+
+	Renderer3D::ResetShadowAllocation();
+	const bool culling = Renderer3D::IsFrustumCullingEnabled();
+	ShadowLayerMask = directionalMask;
+	for (int c = 0; c < 4; c++)
+	{
+		Renderer3D::BeginShadowCascade(c, cascades[c]);
+		if (directional)
+			DrawShadowCasters(cascades[c], culling);
+		Renderer3D::EndShadowPass();
+	}
+	Renderer3D::SetCascadeMatrices(cascades, directional);
+
+	glm::vec3 sceneMin, sceneMax;
+	const bool anyBounds = ComputeSceneBounds(Registry, sceneMin, sceneMax);
+
+	glm::mat4 spots[4] = { glm::mat4(1.0f), glm::mat4(1.0f), glm::mat4(1.0f), glm::mat4(1.0f) };
+	uint32_t spotMasks[4] = { AllLayers, AllLayers, AllLayers, AllLayers };
+	int32_t spotCount = 0;
+	SpotShadowSlots.clear();
+	for (EntityId entity : Registry.ViewOf<SpotLightComponent, TransformComponent>())
+	{
+		if (spotCount == 4)
+			break;
+		const auto& light = Registry.Get<SpotLightComponent>(entity);
+		if (!CastsShadow(light, *this, entity))
+			continue;
+		const int32_t slot = spotCount++;
+		SpotShadowSlots[entity] = slot;
+		const glm::mat4 world = Registry.Get<TransformComponent>(entity).GetWorldTransform();
+		const glm::vec3 position(world[3]);
+		float nearPlane, farPlane;
+		FitShadowNearFar(position, sceneMin, sceneMax, light.Range, anyBounds, nearPlane, farPlane);
+		spots[slot] = ComputeSpotShadowMatrix(position, glm::vec3(world[2]), light.OuterAngle, nearPlane, farPlane);
+		spotMasks[slot] = light.CullingMask;
+	}
+	for (int32_t s = 0; s < 4; s++)
+	{
+		Renderer3D::BeginSpotShadow(s, spots[s]);
+		ShadowLayerMask = spotMasks[s];
+		if (s < spotCount)
+			DrawShadowCasters(spots[s], culling);
+		Renderer3D::EndShadowPass();
+	}
+	Renderer3D::SetSpotShadowMatrices(spots);
+
+	glm::mat4 faces[6] = { glm::mat4(1.0f), glm::mat4(1.0f), glm::mat4(1.0f), glm::mat4(1.0f), glm::mat4(1.0f), glm::mat4(1.0f) };
+	glm::vec3 pointPosition(0.0f);
+	float pointFar = 1.0f;
+	uint32_t pointMask = AllLayers;
+	ShadowCasterValid = false;
+	for (EntityId entity : Registry.ViewOf<PointLightComponent, TransformComponent>())
+	{
+		const auto& light = Registry.Get<PointLightComponent>(entity);
+		if (!CastsShadow(light, *this, entity))
+			continue;
+		pointPosition = glm::vec3(Registry.Get<TransformComponent>(entity).GetWorldTransform()[3]);
+		float nearPlane;
+		FitShadowNearFar(pointPosition, sceneMin, sceneMax, light.Range, anyBounds, nearPlane, pointFar);
+		ComputePointShadowMatrices(pointPosition, nearPlane, pointFar, faces);
+		ShadowCasterValid = true;
+		ShadowCasterEntity = entity;
+		pointMask = light.CullingMask;
+		break;
+	}
+	for (int32_t f = 0; f < 6; f++)
+	{
+		Renderer3D::BeginPointShadowFace(f, faces[f]);
+		ShadowLayerMask = pointMask;
+		if (ShadowCasterValid)
+			DrawShadowCasters(faces[f], culling);
+		Renderer3D::EndShadowPass();
+	}
+	Renderer3D::SetPointShadowMatrices(faces, pointPosition, pointFar);
 }
 
 }

@@ -2,6 +2,7 @@
 
 #include "Asset/AssetManager.h"
 #include "Content/BuiltInMeshes.h"
+#include "Content/RenderTextureAsset.h"
 #include "ECS/Components/RenderComponents.h"
 #include "ECS/Components/LightComponents.h"
 #include "Content/AnimationComponents.h"
@@ -107,7 +108,7 @@ namespace {
 		// asset manager can look a path up, and no manager here offers that lookup, so a
 		// packed game ignores the key.
 		if (hadHandle)
-			sprite.TextureRef = AssetManager::GetAsset<Texture2D>(sprite.TextureHandle);
+			sprite.TextureRef = RenderTextureAsset::ResolveTexture(sprite.TextureHandle);
 		if (block["MaterialHandle"] && sprite.MaterialHandle != 0)
 			sprite.MaterialRef = AssetManager::GetAsset<Material>(sprite.MaterialHandle);
 		if (block["NormalHandle"] && sprite.NormalHandle != 0)

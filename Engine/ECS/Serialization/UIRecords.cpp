@@ -1,4 +1,5 @@
 #include "Asset/AssetManager.h"
+#include "Content/RenderTextureAsset.h"
 #include "ECS/Components/UIComponents.h"
 #include "ECS/Serialization/ComponentRecord.h"
 
@@ -44,7 +45,7 @@ namespace {
 		auto& image = entity.AddComponent<UIImageComponent>();
 		ReadFields(block, image, s_ImageFields);
 		if (image.Texture != 0)
-			image.TextureRef = AssetManager::GetAsset<Texture2D>(image.Texture);
+			image.TextureRef = RenderTextureAsset::ResolveTexture(image.Texture);
 	}
 
 	// The fallbacks of Scaling, Anchor and MaxWidth are the file format's, not a new

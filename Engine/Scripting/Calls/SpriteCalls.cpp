@@ -1,6 +1,7 @@
 // The sprite and sprite-sheet animation calls. Sheet setters show the frame that results at
 // once; only the scene update advances an animation's time.
 #include "Asset/AssetManager.h"
+#include "Content/RenderTextureAsset.h"
 #include "Core/Profiling.h"
 #include "ECS/SpriteAnimation.h"
 #include "Scripting/Calls/ScriptCallSupport.h"
@@ -31,7 +32,7 @@ namespace {
 
 uint64_t SpriteComponent_GetTexture(uint64_t entityID) { ZV_PROFILE_FUNC(); return ReadScriptField(entityID, &SpriteComponent::TextureHandle); }
 
-// A handle that names no texture leaves the sprite untextured, also one of an asset of another kind.
+// A handle that names no image or render texture leaves the sprite untextured.
 void SpriteComponent_SetTexture(uint64_t entityID, uint64_t handle)
 {
 	ZV_PROFILE_FUNC();
@@ -39,7 +40,7 @@ void SpriteComponent_SetTexture(uint64_t entityID, uint64_t handle)
 	if (!sprite)
 		return;
 	sprite->TextureHandle = handle;
-	sprite->TextureRef = handle != 0 ? AssetManager::GetAsset<Texture2D>(handle) : nullptr;
+	sprite->TextureRef = RenderTextureAsset::ResolveTexture(handle);
 }
 
 void SpriteComponent_GetUVRect(uint64_t entityID, glm::vec4* out) { ZV_PROFILE_FUNC(); *out = ReadScriptField(entityID, &SpriteComponent::UVRect); }
