@@ -122,6 +122,13 @@ public:
 	Entity InstantiateMeshAsset(AssetHandle mesh, const std::string& name);
 	// Children first; then the entity's components, newest pool first.
 	void DestroyEntity(Entity entity);
+	// A copy of the source's subtree in this scene under new UUIDs: names, components, tags, flags,
+	// script field values and child order; the copy's root has no parent. No script instances are
+	// made; copied physics bodies, characters and crowd slots are left for the scene to make anew.
+	Entity DuplicateEntity(Entity source);
+	// The copyable components of source onto destination with the destination scene's after-add
+	// rules; the two may lie in different scenes.
+	static void CopyEntityComponents(Entity destination, Entity source);
 
 	// The null Entity when nothing matches.
 	Entity GetEntityByUUID(UUID id);

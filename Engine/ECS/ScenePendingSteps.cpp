@@ -10,7 +10,6 @@ void Scene::UpdateSequenceDirectors(float) {}
 void Scene::UpdateVisualScripts(float) {}
 void Scene::RenderToRenderTextures(const Ref<CommandBuffer>&, uint32_t, uint32_t) {}
 void Scene::RenderTransparent() {}
-void Scene::CarryPersistentEntities(Scene&, Scene&) {}
 void Scene::RenderGpuParticles(const glm::vec3&, const glm::vec3&, const glm::mat4&) {}
 
 }
