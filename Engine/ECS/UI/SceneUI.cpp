@@ -8,6 +8,7 @@
 #include "Window/InputManager.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace Zelvane {
 
@@ -64,6 +65,21 @@ namespace {
 	{
 		if (SceneScriptSystem* scripts = SceneSystems::Get().Scripts)
 			scripts->InvokeScriptMethod(scene, entity, method, argument);
+	}
+
+	// A widget's change method with its new value. The name is copied first: the scripts may
+	// remove the widget.
+	template<typename V>
+	void ReportChange(Scene& scene, EntityId entity, const std::string& method, V value)
+	{
+		ScriptMethodArgument argument;
+		if constexpr (std::is_same_v<V, float>)
+			argument.Type = Kind::Float, argument.Float = value;
+		else if constexpr (std::is_same_v<V, bool>)
+			argument.Type = Kind::Bool, argument.Bool = value;
+		else
+			argument.Type = Kind::Int, argument.Int = value;
+		CallScripts(scene, entity, std::string(method), argument);
 	}
 
 	bool Inside(const glm::vec2& p, const glm::vec4& rect)
@@ -159,10 +175,7 @@ namespace {
 		if (t == slider.Value)
 			return;
 		slider.Value = t;
-		ScriptMethodArgument argument{ Kind::Float };
-		argument.Float = slider.MinValue + (slider.MaxValue - slider.MinValue) * t;
-		const std::string method = slider.OnValueChangedMethod;
-		CallScripts(scene, entity, method, argument);
+		ReportChange(scene, entity, slider.OnValueChangedMethod, slider.MinValue + (slider.MaxValue - slider.MinValue) * t);
 	}
 
 	void DragScrollbar(Scene& scene)
@@ -177,10 +190,7 @@ namespace {
 		if (v == scrollbar.Value)
 			return;
 		scrollbar.Value = v;
-		ScriptMethodArgument argument{ Kind::Float };
-		argument.Float = v;
-		const std::string method = scrollbar.OnValueChangedMethod;
-		CallScripts(scene, entity, method, argument);
+		ReportChange(scene, entity, scrollbar.OnValueChangedMethod, v);
 	}
 
 	void Press(Scene& scene, const PointerFrame& frame)
@@ -241,10 +251,7 @@ namespace {
 		if (!toggle)
 			return;
 		toggle->IsOn = !toggle->IsOn;
-		ScriptMethodArgument argument{ Kind::Bool };
-		argument.Bool = toggle->IsOn;
-		const std::string method = toggle->OnValueChangedMethod;
-		CallScripts(scene, target, method, argument);
+		ReportChange(scene, target, toggle->OnValueChangedMethod, toggle->IsOn);
 	}
 
 	// A click on a dropdown opens or closes it; a click inside one of a dropdown's items picks it.
@@ -283,10 +290,7 @@ namespace {
 		auto& dropdown = registry.Get<UIDropdownComponent>(chosen);
 		dropdown.Value = index;
 		dropdown.Expanded = false;
-		ScriptMethodArgument argument{ Kind::Int };
-		argument.Int = index;
-		const std::string method = dropdown.OnValueChangedMethod;
-		CallScripts(scene, chosen, method, argument);
+		ReportChange(scene, chosen, dropdown.OnValueChangedMethod, index);
 	}
 
 	void Release(Scene& scene, const PointerFrame& frame)

@@ -109,6 +109,37 @@ namespace {
 		return h;
 	}
 
+	// Names, places and fills the copy of the template for option i, and points its toggle at the
+	// copy's own checkmark.
+	void DressItem(Scene& scene, EntityId item, size_t i, float h, const std::string& option, int32_t value)
+	{
+		EntityRegistry& registry = scene.Registry;
+		if (auto* name = registry.TryGet<NameComponent>(item))
+			name->Name = "Item (" + std::to_string(i) + ")";
+		if (auto* rect = registry.TryGet<RectTransformComponent>(item))
+		{
+			rect->AnchorMin = { 0.0f, 0.0f };
+			rect->AnchorMax = { 1.0f, 0.0f };
+			rect->Pivot = { 0.5f, 0.0f };
+			rect->AnchoredPosition = { 0.0f, float(i) * h };
+			rect->SizeDelta = { 0.0f, h };
+			rect->Visible = true;
+		}
+		const EntityId text = FindDescendantWith(registry, item);
+		if (!IsNullEntity(text))
+			registry.Get<UITextComponent>(text).Text = option;
+		auto* toggle = registry.TryGet<UIToggleComponent>(item);
+		if (!toggle || toggle->Checkmark == 0)
+			return;
+		const EntityId checkmark = FindEntity(scene, toggle->Checkmark);
+		const auto* checkmarkName = IsNullEntity(checkmark) ? nullptr : registry.TryGet<NameComponent>(checkmark);
+		const std::string name = checkmarkName ? checkmarkName->Name : std::string();
+		toggle->Checkmark = 0;
+		if (!name.empty())
+			FindChildByName(registry, item, name, *toggle);
+		toggle->IsOn = int32_t(i) == value;
+	}
+
 	void BuildItems(Scene& scene, const Rebuild& rebuild)
 	{
 		EntityRegistry& registry = scene.Registry;
@@ -129,6 +160,17 @@ namespace {
 			return;
 		const float h = ItemHeight(registry, rebuild.Template);
 		const size_t count = registry.Get<UIDropdownComponent>(rebuild.Dropdown).Options.size();
+		const Ref<Scene> self(&scene);
+		const Entity container(rebuild.Container, self);
+		for (size_t i = 0; i < count; ++i)
+		{
+			Entity item = scene.DuplicateEntity(Entity(rebuild.Template, self));
+			item.SetParentRaw(container);
+			// Copying adds components: references are taken again after it.
+			const auto& dropdown = registry.Get<UIDropdownComponent>(rebuild.Dropdown);
+			DressItem(scene, item.GetHandle(), i, h, dropdown.Options[i], dropdown.Value);
+			registry.Get<UIDropdownComponent>(rebuild.Dropdown).ItemEntities.push_back(item.GetUUID());
+		}
 		if (rebuild.Container != FindEntity(scene, registry.Get<UIDropdownComponent>(rebuild.Dropdown).OptionsRoot))
 			if (auto* rect = registry.TryGet<RectTransformComponent>(rebuild.Container))
 			{
