@@ -273,6 +273,8 @@ void Renderer2D::Shutdown()
 		*pipeline = nullptr;
 	s_Data.CameraUniformBuffers.assign(CameraRingSize, nullptr);
 	s_Data.LightUniformBuffers.assign(CameraRingSize, nullptr);
+	s_Data.CameraBufferIndex = 0;
+	s_Data.CameraBufferFrame = UINT64_MAX;
 	s_Data.CurrentCameraBuffer = nullptr;
 	s_Data.CurrentLightBuffer = nullptr;
 
@@ -329,7 +331,8 @@ void Renderer2D::BeginScene(const glm::mat4& viewProjection)
 	s_Data.ClipEnabled = s_Data.ClipDirty = false;
 	s_Data.QuadBlendMode = 1;
 
-	const auto frame = static_cast<int32_t>(Renderer::GetCurrentFrameIndex());
+	// Counted per frame, not per frame slot: with one slot in flight the slot never changes.
+	const uint64_t frame = Renderer::GetFrameNumber();
 	if (frame == s_Data.CameraBufferFrame)
 	{
 		s_Data.CameraBufferIndex++;

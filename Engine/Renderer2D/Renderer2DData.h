@@ -89,7 +89,7 @@ struct Renderer2DData
 	std::vector<Ref<UniformBuffer>> CameraUniformBuffers = std::vector<Ref<UniformBuffer>>(Renderer2D::CameraRingSize);
 	Ref<UniformBuffer> CurrentCameraBuffer;
 	uint32_t CameraBufferIndex = 0;
-	int32_t CameraBufferFrame = -1;
+	uint64_t CameraBufferFrame = UINT64_MAX; // the frame number the index counts in; none yet
 
 	Light2DBufferData LightBuffer;
 	std::vector<Ref<UniformBuffer>> LightUniformBuffers = std::vector<Ref<UniformBuffer>>(Renderer2D::CameraRingSize);
