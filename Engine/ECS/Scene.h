@@ -138,6 +138,13 @@ public:
 	Entity InstantiateMeshAsset(AssetHandle mesh, const std::string& name);
 	// Children first; then the entity's components, newest pool first.
 	void DestroyEntity(Entity entity);
+	// A copy of the source's subtree in this scene under new UUIDs: names, components, tags, flags,
+	// script field values and child order; the copy's root has no parent. No script instances are
+	// made; copied physics bodies, characters and crowd slots are left for the scene to make anew.
+	Entity DuplicateEntity(Entity source);
+	// The copyable components of source onto destination with the destination scene's after-add
+	// rules; the two may lie in different scenes.
+	static void CopyEntityComponents(Entity destination, Entity source);
 
 	// The null Entity when nothing matches.
 	Entity GetEntityByUUID(UUID id);
@@ -202,6 +209,10 @@ public:
 	void RenderToRenderTextures(const Ref<CommandBuffer>& commandBuffer, uint32_t viewportWidth, uint32_t viewportHeight);
 	void RenderTransparent();
 	void RenderUI(uint32_t width, uint32_t height, const glm::mat4& viewProjection, const glm::mat4& projection, bool overlay, uint32_t layerMask);
+	// One UI element and its subtree. scale and offset take canvas units to the 2D scene's pixels;
+	// clipRect (left, top, right, bottom) holds while clipActive; clipping only in the overlay pass.
+	void RenderUIElement(EntityId entity, const glm::vec2& scale, const glm::vec2& offset, const glm::mat4& parentMatrix,
+		float canvasHeight, bool clipEnabled, bool clipActive, const glm::vec4& clipRect);
 	// Moves the entities flagged DontDestroyOnLoad, with their subtrees, into the scene being entered.
 	static void CarryPersistentEntities(Scene& from, Scene& to);
 
@@ -254,6 +265,10 @@ public:
 	void UpdateParticles(float deltaTime);
 	void UpdateSpriteAnimations(float deltaTime);
 	void UpdateUI();
+	// Focuses the input field with the UUID (0: none), unfocusing every other one.
+	void SetFocusedInputField(UUID field);
+	// Builds the option items of every dropdown whose options changed and shows or hides the popups.
+	void UpdateDropdowns();
 	void UpdateNavAgents(Timestep ts);
 	// What scripts ask of an entity's navigation agent (ECS/Systems/SceneNavigation.cpp). Without a
 	// NavMeshAgentComponent: 0, zero velocity, no path, stopped, and the setters do nothing.
@@ -313,6 +328,10 @@ public:
 	uint64_t UIFocusedInputField = 0;
 	glm::vec2 PointerPosition = glm::vec2(-1.0f);
 	float UIScrollDelta = 0.0f;
+	// Set by RenderOverlayUI while it draws: where hit rectangles go, and whether the overlay is
+	// flipped vertically (Direct3D 12).
+	std::vector<UIHitRect>* UIHitList = nullptr;
+	bool UIFlipY = false;
 
 private:
 	// The entity's layer (mod 32) set in mask, and the entity active in its hierarchy.

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "Core/Timestep.h"
+#include "ECS/Registry/EntityId.h"
 #include "ECS/ScriptField.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -28,11 +30,28 @@ public:
 	virtual void OnEntityDestroyed(Scene& scene, Entity& entity) {}
 };
 
-// What only scripts answer: the entity scripts' class fields, contact events and the destroy
-// requests that scripts queue during a frame.
+// The one argument of a method that the UI calls on an entity's scripts.
+struct ScriptMethodArgument
+{
+	enum class Kind : uint8_t { None, Int, Float, String, Bool, Entity };
+
+	Kind Type = Kind::None;
+	int32_t Int = 0;
+	float Float = 0.0f;
+	const std::string* String = nullptr;
+	bool Bool = false;
+	EntityId Entity = NullEntity; // a living entity of the scene, passed as its managed object
+};
+
+// What only scripts answer: the entity scripts' class fields, contact events, the UI's calls and
+// the destroy requests that scripts queue during a frame.
 class SceneScriptSystem : public SceneSystem
 {
 public:
+	// Calls the method on every script instance of the entity, in the host's order; an instance
+	// whose class lacks the method, and an empty name, call nothing.
+	virtual void InvokeScriptMethod(Scene& scene, EntityId entity, const std::string& method, const ScriptMethodArgument& argument) {}
+	virtual uint32_t CountScriptInstances(Scene& scene, EntityId entity) { return 0; }
 	// An empty map for a name that is no loaded entity class.
 	virtual const ScriptFieldMap& GetEntityFields(const std::string& className) = 0;
 	virtual void DispatchCollisionEvent(Scene& scene, const Entity& a, const Entity& b, const std::string& method) = 0;

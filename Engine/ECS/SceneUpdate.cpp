@@ -3,6 +3,7 @@
 #include "Core/Profiling.h"
 #include "ECS/DebugDraw.h"
 #include "ECS/SceneSystem.h"
+#include "Window/InputManager.h"
 
 namespace Zelvane {
 
@@ -59,6 +60,8 @@ void Scene::UpdateScene(Timestep ts, uint32_t flags)
 	if (flags & SceneUpdateFlags::UI)
 	{
 		ScopedFrameTimer timer("Scene/UI");
+		// The wheel scrolls the view under the pointer.
+		UIScrollDelta = InputManager::GetMouseScroll().y;
 		UpdateUI();
 	}
 

@@ -271,10 +271,10 @@ void Renderer2D::Shutdown()
 			 &s_Data.QuadAdditiveDepthPipeline, &s_Data.CirclePipeline, &s_Data.LinePipeline, &s_Data.LineDepthPipeline,
 			 &s_Data.TextPipeline, &s_Data.TextDepthPipeline })
 		*pipeline = nullptr;
-	for (auto& buffer : s_Data.CameraUniformBuffers)
-		buffer = nullptr;
-	for (auto& buffer : s_Data.LightUniformBuffers)
-		buffer = nullptr;
+	s_Data.CameraUniformBuffers.assign(CameraRingSize, nullptr);
+	s_Data.LightUniformBuffers.assign(CameraRingSize, nullptr);
+	s_Data.CameraBufferIndex = 0;
+	s_Data.CameraBufferFrame = UINT64_MAX;
 	s_Data.CurrentCameraBuffer = nullptr;
 	s_Data.CurrentLightBuffer = nullptr;
 
@@ -331,10 +331,16 @@ void Renderer2D::BeginScene(const glm::mat4& viewProjection)
 	s_Data.ClipEnabled = s_Data.ClipDirty = false;
 	s_Data.QuadBlendMode = 1;
 
-	const auto frame = static_cast<int32_t>(Renderer::GetCurrentFrameIndex());
+	// Counted per frame, not per frame slot: with one slot in flight the slot never changes.
+	const uint64_t frame = Renderer::GetFrameNumber();
 	if (frame == s_Data.CameraBufferFrame)
 	{
-		s_Data.CameraBufferIndex = (s_Data.CameraBufferIndex + 1) & (CameraRingSize - 1);
+		s_Data.CameraBufferIndex++;
+		if (s_Data.CameraBufferIndex == s_Data.CameraUniformBuffers.size())
+		{
+			s_Data.CameraUniformBuffers.push_back(UniformBuffer::Create(sizeof(Renderer2DCameraData), ShaderBinding::Camera));
+			s_Data.LightUniformBuffers.push_back(UniformBuffer::Create(sizeof(Light2DBufferData), ShaderBinding::Lights));
+		}
 	}
 	else
 	{

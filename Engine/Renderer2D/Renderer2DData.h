@@ -10,6 +10,7 @@
 
 #include <array>
 #include <unordered_map>
+#include <vector>
 
 namespace Zelvane {
 
@@ -83,13 +84,15 @@ struct Renderer2DData
 	Renderer2D::Statistics Stats;
 
 	Renderer2DCameraData CameraBuffer;
-	std::array<Ref<UniformBuffer>, Renderer2D::CameraRingSize> CameraUniformBuffers;
+	// One per scene begun in a frame; grows past CameraRingSize when a frame begins more scenes
+	// (one per UI canvas), so that no scene overwrites another's camera before the frame is drawn.
+	std::vector<Ref<UniformBuffer>> CameraUniformBuffers = std::vector<Ref<UniformBuffer>>(Renderer2D::CameraRingSize);
 	Ref<UniformBuffer> CurrentCameraBuffer;
 	uint32_t CameraBufferIndex = 0;
-	int32_t CameraBufferFrame = -1;
+	uint64_t CameraBufferFrame = UINT64_MAX; // the frame number the index counts in; none yet
 
 	Light2DBufferData LightBuffer;
-	std::array<Ref<UniformBuffer>, Renderer2D::CameraRingSize> LightUniformBuffers;
+	std::vector<Ref<UniformBuffer>> LightUniformBuffers = std::vector<Ref<UniformBuffer>>(Renderer2D::CameraRingSize);
 	Ref<UniformBuffer> CurrentLightBuffer;
 };
 

@@ -1,6 +1,7 @@
 #include "Scripting/ScriptSceneSystem.h"
 
 #include "Core/Profiling.h"
+#include "ECS/Components.h"
 #include "ECS/Entity.h"
 #include "ECS/Scene.h"
 #include "Scripting/Host/ManagedObject.h"
@@ -93,6 +94,46 @@ void ScriptSceneSystem::DispatchCollisionEvent(Scene& scene, const Entity& a, co
 	deliver(instancesB, b, objectA);
 	objectA.Destroy();
 	objectB.Destroy();
+}
+
+void ScriptSceneSystem::InvokeScriptMethod(Scene& scene, EntityId entity, const std::string& method, const ScriptMethodArgument& argument)
+{
+	if (method.empty() || !scene.Registry.Valid(entity) || !scene.Registry.Has<IDComponent>(entity))
+		return;
+	const Entity receiver(entity, Ref<Scene>(&scene));
+	if (!ScriptEngine::HasEntityScriptInstances(receiver.GetUUID()))
+		return;
+	// A copy: the methods may add or remove scripts.
+	const ScriptInstanceMap instances = ScriptEngine::GetEntityScriptInstances(receiver);
+	Coral::ManagedObject entityObject;
+	const bool passesEntity = argument.Type == ScriptMethodArgument::Kind::Entity;
+	if (passesEntity)
+		entityObject = ScriptEngine::CreateEntityObject(Entity(argument.Entity, Ref<Scene>(&scene)));
+	using Kind = ScriptMethodArgument::Kind;
+	for (const auto& [name, instance] : instances)
+	{
+		switch (argument.Type)
+		{
+		case Kind::Int: instance->InvokeMethod(method, argument.Int); break;
+		case Kind::Float: instance->InvokeMethod(method, argument.Float); break;
+		case Kind::String: instance->InvokeMethod(method, argument.String ? *argument.String : std::string()); break;
+		case Kind::Bool: instance->InvokeMethod(method, argument.Bool); break;
+		case Kind::Entity: instance->InvokeEntityEvent(method, &entityObject); break;
+		case Kind::None: instance->InvokeMethod(method); break;
+		}
+	}
+	if (passesEntity)
+		entityObject.Destroy();
+}
+
+uint32_t ScriptSceneSystem::CountScriptInstances(Scene& scene, EntityId entity)
+{
+	if (!scene.Registry.Valid(entity) || !scene.Registry.Has<IDComponent>(entity))
+		return 0;
+	const Entity receiver(entity, Ref<Scene>(&scene));
+	if (!ScriptEngine::HasEntityScriptInstances(receiver.GetUUID()))
+		return 0;
+	return uint32_t(ScriptEngine::GetEntityScriptInstances(receiver).size());
 }
 
 void ScriptSceneSystem::CleanupDestroyedEntities()

@@ -17,6 +17,8 @@ public:
 	const ScriptFieldMap& GetEntityFields(const std::string& className) override;
 	// Calls the method on both entities' scripts, each with the other's managed entity.
 	void DispatchCollisionEvent(Scene& scene, const Entity& a, const Entity& b, const std::string& method) override;
+	void InvokeScriptMethod(Scene& scene, EntityId entity, const std::string& method, const ScriptMethodArgument& argument) override;
+	uint32_t CountScriptInstances(Scene& scene, EntityId entity) override;
 	void CleanupDestroyedEntities() override;
 };
 

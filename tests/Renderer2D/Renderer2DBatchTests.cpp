@@ -335,9 +335,10 @@ TEST_F(Renderer2DBatchTest, CameraBuffersRingPerFrame)
 	EXPECT_EQ(Renderer2D::GetData().CurrentLightBuffer, Ref<UniformBuffer>(LightBuffers[1]));
 	for (int i = 2; i < 33; i++)
 		Renderer2D::BeginScene(glm::mat4(1.0f));
-	EXPECT_EQ(Renderer2D::GetData().CameraBufferIndex, 0u); // the 33rd scene of the frame
-	const glm::mat4 identity(1.0f);
-	EXPECT_EQ(std::memcmp(CameraBuffers[0]->Bytes.data(), &identity, 64), 0);
+	// The 33rd scene of the frame gets a buffer of its own: the first scene's camera is kept.
+	EXPECT_EQ(Renderer2D::GetData().CameraBufferIndex, 32u);
+	EXPECT_EQ(Renderer2D::GetData().CameraUniformBuffers.size(), 33u);
+	EXPECT_EQ(std::memcmp(CameraBuffers[0]->Bytes.data(), &first, 64), 0);
 
 	Renderer::BeginFrame();
 	ASSERT_NE(Renderer::GetCurrentFrameIndex(), frame);

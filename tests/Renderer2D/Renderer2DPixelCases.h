@@ -75,4 +75,9 @@ void AFrameWithMoreQuadsThanOneVertexBufferHolds(PixelTarget& target);
 void CustomMaterialBindsItsBlockAndTexturesByName(PixelTarget& target);
 void TextDrawsOnlyWithACompiledShader(PixelTarget& target);
 
+// The UI's overlay pass (UIPixelCases.cpp).
+void SlicedImagesKeepTheirBordersAtEverySize(PixelTarget& target);
+void FilledImagesCoverTheirFraction(PixelTarget& target);
+void MasksShowOnlyTheIntersection(PixelTarget& target);
+
 }

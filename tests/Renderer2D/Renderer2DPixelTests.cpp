@@ -89,6 +89,9 @@ TEST_F(Renderer2DPixelTest, GlobalLightTintsSpritesButNotScreenSpace) { GlobalLi
 TEST_F(Renderer2DPixelTest, AFrameWithMoreQuadsThanOneVertexBufferHolds) { AFrameWithMoreQuadsThanOneVertexBufferHolds(*this); }
 TEST_F(Renderer2DPixelTest, CustomMaterialBindsItsBlockAndTexturesByName) { CustomMaterialBindsItsBlockAndTexturesByName(*this); }
 TEST_F(Renderer2DPixelTest, TextDrawsOnlyWithACompiledShader) { TextDrawsOnlyWithACompiledShader(*this); }
+TEST_F(Renderer2DPixelTest, SlicedImagesKeepTheirBordersAtEverySize) { SlicedImagesKeepTheirBordersAtEverySize(*this); }
+TEST_F(Renderer2DPixelTest, FilledImagesCoverTheirFraction) { FilledImagesCoverTheirFraction(*this); }
+TEST_F(Renderer2DPixelTest, MasksShowOnlyTheIntersection) { MasksShowOnlyTheIntersection(*this); }
 
 // The depth-tested group is hidden where the depth buffer already holds something nearer; the
 // rest ignores it. Depth is cleared to 0.25 here; z 0 maps to 0.5 and z 0.9 to 0.05.

@@ -3,6 +3,7 @@
 #include "Core/Profiling.h"
 #include "ECS/Components.h"
 #include "ECS/SceneCamera.h"
+#include "Renderer/RendererAPI.h"
 
 namespace Zelvane {
 
@@ -32,7 +33,11 @@ void Scene::OnRenderRuntime()
 void Scene::RenderOverlayUI(uint32_t width, uint32_t height)
 {
 	UIHitRects.clear();
+	UIHitList = &UIHitRects;
+	UIFlipY = CurrentRendererAPI == RendererAPIType::DirectX12;
 	RenderUI(width, height, glm::mat4(1.0f), glm::mat4(1.0f), true, 0xFFFFFFFF);
+	UIHitList = nullptr;
+	UIFlipY = false;
 }
 
 }

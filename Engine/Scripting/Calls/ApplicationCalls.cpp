@@ -2,6 +2,7 @@
 #include "Core/Log.h"
 #include "Core/Profiling.h"
 #include "ECS/DebugDraw.h"
+#include "ECS/UI/Localization.h"
 #include "Project/Project.h"
 #include "Scripting/Calls/ScriptCallSupport.h"
 #include "Scripting/ScriptAppServices.h"
@@ -12,7 +13,6 @@ namespace Zelvane {
 
 namespace {
 
-	std::string s_CurrentLanguage = "English";
 	ScriptAppServices* s_AppServices = nullptr;
 
 	// Layers, unlike keys, are looked up by number in the project's list.
@@ -36,8 +36,8 @@ void ScriptAppServices::Set(ScriptAppServices* services) { s_AppServices = servi
 
 namespace Zelvane::ScriptCalls {
 
-void Localization_SetLanguage(const Coral::String& language) { s_CurrentLanguage = ToNativeString(language); }
-Coral::String Localization_GetLanguage() { return ToHostString(s_CurrentLanguage); }
+void Localization_SetLanguage(const Coral::String& language) { SetCurrentLanguage(ToNativeString(language)); }
+Coral::String Localization_GetLanguage() { return ToHostString(GetCurrentLanguage()); }
 
 // Verbatim: a script's braces are text, not placeholders.
 void Console_Log(const Coral::String& message)

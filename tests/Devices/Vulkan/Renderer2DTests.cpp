@@ -131,5 +131,8 @@ TEST_F(VulkanRenderer2DPixelTest, GlobalLightTintsSpritesButNotScreenSpace) { Re
 TEST_F(VulkanRenderer2DPixelTest, AFrameWithMoreQuadsThanOneVertexBufferHolds) { Renderer2DPixels::AFrameWithMoreQuadsThanOneVertexBufferHolds(*this); }
 TEST_F(VulkanRenderer2DPixelTest, CustomMaterialBindsItsBlockAndTexturesByName) { Renderer2DPixels::CustomMaterialBindsItsBlockAndTexturesByName(*this); }
 TEST_F(VulkanRenderer2DPixelTest, TextDrawsOnlyWithACompiledShader) { Renderer2DPixels::TextDrawsOnlyWithACompiledShader(*this); }
+TEST_F(VulkanRenderer2DPixelTest, SlicedImagesKeepTheirBordersAtEverySize) { Renderer2DPixels::SlicedImagesKeepTheirBordersAtEverySize(*this); }
+TEST_F(VulkanRenderer2DPixelTest, FilledImagesCoverTheirFraction) { Renderer2DPixels::FilledImagesCoverTheirFraction(*this); }
+TEST_F(VulkanRenderer2DPixelTest, MasksShowOnlyTheIntersection) { Renderer2DPixels::MasksShowOnlyTheIntersection(*this); }
 
 }

@@ -1,0 +1,66 @@
+#include "ECS/Drawing/UIDrawTarget.h"
+
+#include "Content/Font.h"
+#include "Renderer/Texture.h"
+#include "Renderer2D/Renderer2D.h"
+
+namespace Zelvane {
+
+namespace {
+
+	class Renderer2DTarget final : public UIDrawTarget
+	{
+	public:
+		void SetScreenSpace(bool screenSpace) override { Renderer2D::SetScreenSpace(screenSpace); }
+		void SetDepthTest(bool enabled) override { Renderer2D::SetDepthTest(enabled); }
+		void BeginScene(const glm::mat4& viewProjection) override { Renderer2D::BeginScene(viewProjection); }
+		void EndScene() override { Renderer2D::EndScene(); }
+		void BreakBatch() override { Renderer2D::BreakBatch(); }
+		void SetClipRect(int32_t x, int32_t y, int32_t width, int32_t height) override { Renderer2D::SetClipRect(x, y, width, height); }
+		void ClearClipRect() override { Renderer2D::ClearClipRect(); }
+
+		void DrawQuad(const glm::mat4& transform, const glm::vec4& color, int entityID) override
+		{
+			Renderer2D::DrawQuad(transform, color, entityID);
+		}
+		void DrawQuad(const glm::mat4& transform, const Ref<Texture2D>& texture, const glm::vec2& uvMin, const glm::vec2& uvMax,
+			const glm::vec4& color, int entityID) override
+		{
+			Renderer2D::DrawQuad(transform, texture, uvMin, uvMax, 1.0f, color, entityID, s_NoNormalMap);
+		}
+		void DrawTriangle(const glm::vec3& p0, const glm::vec3& p1, const glm::vec3& p2, const glm::vec2& uv0, const glm::vec2& uv1,
+			const glm::vec2& uv2, const Ref<Texture2D>& texture, const glm::vec4& color, int entityID) override
+		{
+			Renderer2D::DrawTriangle(p0, p1, p2, uv0, uv1, uv2, texture, color, entityID);
+		}
+		void DrawLine(const glm::vec3& p0, const glm::vec3& p1, const glm::vec4& color, int entityID) override
+		{
+			Renderer2D::DrawLine(p0, p1, color, entityID);
+		}
+		void DrawString(const std::string& text, const Ref<Font>& font, const glm::mat4& transform, const TextParams& params,
+			int entityID) override
+		{
+			Renderer2D::DrawString(text, font, transform, params, entityID);
+		}
+		float MeasureText(const std::string& text, const Ref<Font>& font, const TextParams& params) override
+		{
+			return Renderer2D::MeasureText(text, font, params);
+		}
+		glm::vec2 MeasureTextWrapped(const std::string& text, const Ref<Font>& font, const TextParams& params) override
+		{
+			return Renderer2D::MeasureTextWrapped(text, font, params);
+		}
+
+	private:
+		static inline const Ref<Texture2D> s_NoNormalMap;
+	};
+
+	Renderer2DTarget s_Renderer2D;
+	UIDrawTarget* s_Target = &s_Renderer2D;
+
+}
+
+UIDrawTarget& UIDrawTarget::Get() { return *s_Target; }
+void UIDrawTarget::Set(UIDrawTarget* target) { s_Target = target ? target : &s_Renderer2D; }
+
+}

@@ -1,0 +1,106 @@
+// The UI canvases: laid out and drawn, each as one 2D scene, in the scene pass or over the picture.
+#include "Core/Profiling.h"
+#include "ECS/Components.h"
+#include "ECS/Drawing/UIDrawTarget.h"
+#include "ECS/Drawing/UIElementDrawing.h"
+#include "ECS/Scene.h"
+#include "ECS/UI/UILayout.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Zelvane {
+
+namespace {
+
+	bool InPass(int32_t renderMode, bool overlay)
+	{
+		const bool scenePass = renderMode == 1 || renderMode == 2;
+		return scenePass != overlay;
+	}
+
+	bool OnLayer(const EntityRegistry& registry, EntityId entity, uint32_t layerMask)
+	{
+		const auto* id = registry.TryGet<IDComponent>(entity);
+		return (layerMask >> ((id ? id->Layer : 0) % 32)) & 1u;
+	}
+
+}
+
+void Scene::RenderUI(uint32_t width, uint32_t height, const glm::mat4& viewProjection, const glm::mat4& projection, bool overlay, uint32_t layerMask)
+{
+	ZV_PROFILE_FUNC();
+	if (width == 0 || height == 0)
+		return;
+	// Reused: the UI is drawn twice a frame.
+	static thread_local std::vector<EntityId> canvases;
+	canvases.clear();
+	for (EntityId entity : Registry.ViewOf<CanvasComponent>())
+		canvases.push_back(entity);
+	std::sort(canvases.begin(), canvases.end(), [this](EntityId a, EntityId b) {
+		return CompareCanvasOrder(Registry.Get<CanvasComponent>(a), Registry.Get<CanvasComponent>(b));
+	});
+
+	UIDrawTarget& target = UIDrawTarget::Get();
+	target.SetScreenSpace(true);
+	const glm::vec2 view{ float(width), float(height) };
+	for (EntityId entity : canvases)
+	{
+		const auto* transform = Registry.TryGet<TransformComponent>(entity);
+		const auto& canvas = Registry.Get<CanvasComponent>(entity);
+		if (!transform || !canvas.Enabled || !ActiveInHierarchy(Registry, entity) || !InPass(canvas.RenderMode, overlay))
+			continue;
+		if (!overlay && !OnLayer(Registry, entity, layerMask))
+			continue;
+		const auto drawChildren = [&](const glm::vec2& scale, const glm::mat4& matrix, float canvasHeight, bool clip) {
+			for (size_t i = 0; i < transform->Children.size(); ++i)
+				RenderUIElement(transform->Children[i], scale, glm::vec2(0.0f), matrix, canvasHeight, clip, false, glm::vec4(0.0f));
+		};
+
+		if (canvas.RenderMode == 2)
+		{
+			const auto* rect = Registry.TryGet<RectTransformComponent>(entity);
+			const glm::vec2 size = rect ? rect->SizeDelta : canvas.ReferenceResolution;
+			if (!(size.x > 0.0f) || !(size.y > 0.0f))
+				continue;
+			LayoutCanvas(Registry, transform, glm::vec2(0.0f), size);
+			const glm::mat4 matrix = glm::translate(transform->GetWorldTransform(), glm::vec3(-size * 0.5f, 0.0f));
+			target.SetDepthTest(true);
+			target.BeginScene(viewProjection);
+			drawChildren(glm::vec2(1.0f), matrix, size.y, false);
+			target.EndScene();
+			target.SetDepthTest(false);
+			continue;
+		}
+
+		const float s = CanvasScale(canvas, view.x, view.y);
+		LayoutCanvas(Registry, transform, glm::vec2(0.0f), view / s);
+		if (canvas.RenderMode == 1)
+		{
+			if (std::abs(projection[1][1]) < 1e-6f)
+				continue;
+			const bool perspective = std::abs(projection[2][3]) > 0.5f;
+			const float unitsPerPixel = (perspective ? 2.0f * canvas.PlaneDistance : 2.0f) / (view.y * projection[1][1]);
+			const glm::mat4 matrix = glm::translate(
+				glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f, -canvas.PlaneDistance)), glm::vec3(unitsPerPixel, unitsPerPixel, 1.0f)),
+				glm::vec3(-view * 0.5f, 0.0f));
+			target.SetDepthTest(true);
+			target.BeginScene(projection);
+			drawChildren(glm::vec2(s), matrix, view.y, false);
+			target.EndScene();
+			target.SetDepthTest(false);
+			continue;
+		}
+
+		const glm::mat4 projection2D = UIFlipY ? glm::ortho(0.0f, view.x, view.y, 0.0f, -1.0f, 1.0f) : glm::ortho(0.0f, view.x, 0.0f, view.y, -1.0f, 1.0f);
+		target.SetDepthTest(false);
+		target.BeginScene(projection2D);
+		drawChildren(glm::vec2(s), glm::mat4(1.0f), view.y, true);
+		target.EndScene();
+	}
+	target.SetScreenSpace(false);
+}
+
+}

@@ -1,0 +1,107 @@
+#include "ECS/Components.h"
+#include "ECS/ComponentCopy.h"
+#include "ECS/Entity.h"
+#include "ECS/Scene.h"
+
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace Zelvane {
+
+namespace {
+
+	// Parent before children, children in list order; descendants go whatever their own flag.
+	void CollectWithDescendants(const EntityRegistry& registry, EntityId entity, std::vector<EntityId>& carried)
+	{
+		carried.push_back(entity);
+		const auto* transform = registry.TryGet<TransformComponent>(entity);
+		if (!transform)
+			return;
+		for (EntityId child : transform->Children)
+			if (registry.Valid(child))
+				CollectWithDescendants(registry, child, carried);
+	}
+
+	// A flagged entity under a flagged ancestor comes with that ancestor's subtree.
+	bool HasPersistentAncestor(const EntityRegistry& registry, EntityId entity)
+	{
+		const auto* transform = registry.TryGet<TransformComponent>(entity);
+		while (transform && !IsNullEntity(transform->Parent) && registry.Valid(transform->Parent))
+		{
+			const EntityId parent = transform->Parent;
+			if (const auto* id = registry.TryGet<IDComponent>(parent); id && id->DontDestroyOnLoad)
+				return true;
+			transform = registry.TryGet<TransformComponent>(parent);
+		}
+		return false;
+	}
+
+	std::vector<EntityId> CollectPersistentEntities(const EntityRegistry& registry)
+	{
+		std::vector<EntityId> carried;
+		for (EntityId entity : registry.ViewOf<IDComponent>())
+		{
+			if (registry.TryGet<IDComponent>(entity)->DontDestroyOnLoad && !HasPersistentAncestor(registry, entity))
+				CollectWithDescendants(registry, entity, carried);
+		}
+		return carried;
+	}
+
+}
+
+void Scene::CarryPersistentEntities(Scene& from, Scene& to)
+{
+	const std::vector<EntityId> carried = CollectPersistentEntities(from.Registry);
+	if (carried.empty())
+		return;
+
+	// The new scene's own entities of these UUIDs go before any copy is made.
+	for (EntityId entity : carried)
+	{
+		if (Entity existing = to.GetEntityByUUID(from.Registry.Get<IDComponent>(entity).ID))
+			to.DestroyEntity(existing);
+	}
+
+	std::unordered_map<EntityId, EntityId> counterparts;
+	for (EntityId entity : carried)
+	{
+		const IDComponent& id = from.Registry.Get<IDComponent>(entity);
+		const auto* name = from.Registry.TryGet<NameComponent>(entity);
+		Entity counterpart = to.CreateEntityWithId(id.ID, name ? std::string(name->Name) : std::string());
+		if (!counterpart)
+			continue;
+		const EntityId handle = counterpart.GetHandle();
+		CopyRegistryComponents(to.Registry, handle, from.Registry, entity);
+		if (const auto* tag = from.Registry.TryGet<TagComponent>(entity))
+			to.Registry.EmplaceOrReplace<TagComponent>(handle, *tag);
+		IDComponent& flags = to.Registry.Get<IDComponent>(handle);
+		flags.Layer = id.Layer;
+		flags.Active = id.Active;
+		flags.DontDestroyOnLoad = id.DontDestroyOnLoad;
+		counterparts.emplace(entity, handle);
+		from.CarriedOutEntities.insert(id.ID);
+		to.CarriedInEntities.insert(id.ID);
+	}
+
+	auto counterpartOf = [&](EntityId entity) {
+		const auto found = counterparts.find(entity);
+		return found == counterparts.end() ? NullEntity : found->second;
+	};
+	for (const auto& [entity, handle] : counterparts)
+	{
+		TransformComponent& transform = to.Registry.Get<TransformComponent>(handle);
+		transform.OwningScene = &to;
+		transform.Parent = counterpartOf(transform.Parent);
+		std::vector<EntityId> children;
+		children.reserve(transform.Children.size());
+		for (EntityId child : transform.Children)
+			if (const EntityId copied = counterpartOf(child); !IsNullEntity(copied))
+				children.push_back(copied);
+		transform.Children = std::move(children);
+		ClearRuntimeHandles(to.Registry, handle);
+	}
+}
+
+}

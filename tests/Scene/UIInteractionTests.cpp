@@ -1,0 +1,259 @@
+// The UI pass with hit rectangles injected, a scripted pointer and recorded script calls.
+#include "UITestSupport.h"
+
+#include "ECS/UI/UIInteraction.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+using namespace Zelvane;
+using namespace Zelvane::Testing;
+
+namespace {
+	using Kind = ScriptMethodArgument::Kind;
+
+	UIButtonListener Listener(const std::string& method, int32_t argType = 0, uint64_t target = 0)
+	{
+		UIButtonListener listener;
+		listener.Method = method;
+		listener.ArgType = argType;
+		listener.Target = target;
+		return listener;
+	}
+
+	struct UIPass : ::testing::Test
+	{
+		UIScene UI;
+		ScriptedPointer Pointer;
+		UIScriptRecorder Scripts;
+		Entity Canvas = UI.Canvas();
+
+		Entity Button(const std::string& name, const std::vector<std::string>& methods, const glm::vec4& rect)
+		{
+			Entity e = UI.Element(name, Canvas);
+			auto& button = e.AddComponent<UIButtonComponent>();
+			for (const std::string& method : methods)
+				button.OnClick.push_back(Listener(method));
+			e.AddComponent<UIImageComponent>();
+			UIScene::Place(e, rect);
+			UI.Hit(e, rect);
+			return e;
+		}
+	};
+}
+
+TEST_F(UIPass, TheLaterDrawnOfTwoOverlappingButtonsTakesTheClick)
+{
+	Button("Under", { "OnUnder" }, { 0, 0, 100, 100 });
+	Entity over = Button("Over", { "OnOver" }, { 50, 50, 100, 100 });
+	Pointer.Click(*UI.Owner, { 75, 75 });
+	EXPECT_EQ(Scripts.Methods(), std::vector<std::string>({ "OnOver" }));
+	EXPECT_EQ(UI.Owner->HoveredEntity, over.GetHandle());
+}
+
+TEST_F(UIPass, AReleaseOffTheButtonClicksNothingAndOneOnItCallsEachListenerOnceInOrder)
+{
+	Button("Button", { "First", "Second" }, { 0, 0, 100, 100 });
+	Pointer.Frame(*UI.Owner, { 10, 10 }, true);
+	Pointer.Frame(*UI.Owner, { 500, 500 }, true);
+	Pointer.Frame(*UI.Owner, { 500, 500 }, false);
+	EXPECT_TRUE(Scripts.Calls.empty());
+	EXPECT_EQ(UI.Owner->UIPressedEntity, 0u);
+
+	Pointer.Click(*UI.Owner, { 10, 10 });
+	EXPECT_EQ(Scripts.Methods(), std::vector<std::string>({ "First", "Second" }));
+}
+
+TEST_F(UIPass, DisabledButtonAndNonInteractableStillClick)
+{
+	Entity disabled = Button("Disabled", { "OnDisabled" }, { 0, 0, 100, 100 });
+	disabled.GetComponent<UIButtonComponent>().Enabled = false;
+	Entity greyed = Button("Greyed", { "OnGreyed" }, { 200, 0, 100, 100 });
+	greyed.GetComponent<UIInteractableComponent>().Interactable = false;
+
+	Pointer.Click(*UI.Owner, { 10, 10 });
+	Pointer.Click(*UI.Owner, { 210, 10 });
+	EXPECT_EQ(Scripts.Methods(), std::vector<std::string>({ "OnDisabled", "OnGreyed" }));
+	const auto& interactable = greyed.GetComponent<UIInteractableComponent>();
+	EXPECT_EQ(interactable.State, 3);
+	EXPECT_EQ(greyed.GetComponent<UIImageComponent>().StateTint, interactable.DisabledColor);
+}
+
+TEST_F(UIPass, AChildImageClicksItsButtonAndTintsFollowTheState)
+{
+	Entity button = Button("Button", { "OnClick" }, { 0, 0, 100, 100 });
+	Entity icon = UI.Element("Icon", button);
+	icon.AddComponent<UIImageComponent>();
+	UI.Hit(icon, { 10, 10, 20, 20 });
+
+	Pointer.Frame(*UI.Owner, { 15, 15 }, true);
+	const auto& interactable = button.GetComponent<UIInteractableComponent>();
+	EXPECT_EQ(interactable.State, 2) << "pressed";
+	EXPECT_EQ(button.GetComponent<UIImageComponent>().StateTint, interactable.PressedColor);
+	Pointer.Frame(*UI.Owner, { 15, 15 }, false);
+	EXPECT_EQ(Scripts.Methods(), std::vector<std::string>({ "OnClick" }));
+	EXPECT_EQ(interactable.State, 1) << "hovered";
+	Pointer.Frame(*UI.Owner, { 500, 500 }, false);
+	EXPECT_EQ(interactable.State, 0);
+	EXPECT_EQ(button.GetComponent<UIImageComponent>().StateTint, interactable.NormalColor);
+}
+
+TEST_F(UIPass, ListenerArgumentsByKindAndAGoneEntityWarnsOncePerInstance)
+{
+	Entity button = Button("Button", {}, { 0, 0, 100, 100 });
+	Entity other = UI.Owner->CreateEntity("Other");
+	Entity gone = UI.Owner->CreateEntity("Gone");
+	const uint64_t goneID = gone.GetUUID();
+	UI.Owner->DestroyEntity(gone);
+	auto& listeners = button.GetComponent<UIButtonComponent>().OnClick;
+	listeners = { Listener("Int", 1), Listener("Float", 2), Listener("String", 3), Listener("Bool", 4), Listener("Entity", 5),
+		Listener("Lost", 5), Listener("Unknown", 9), Listener("NoRecipient", 0, 12345) };
+	listeners[0].IntValue = 7;
+	listeners[1].FloatValue = 2.5f;
+	listeners[2].StringValue = "text";
+	listeners[3].BoolValue = true;
+	listeners[4].EntityValue = other.GetUUID();
+	listeners[5].EntityValue = goneID;
+	listeners[6].IntValue = 3;
+	Scripts.Instances = 2;
+	LogCapture log(Log::GetConsoleLogger());
+	Pointer.Click(*UI.Owner, { 10, 10 });
+
+	ASSERT_EQ(Scripts.Methods(), std::vector<std::string>({ "Int", "Float", "String", "Bool", "Entity", "Unknown" }));
+	EXPECT_EQ(Scripts.Calls[0].Int, 7);
+	EXPECT_EQ(Scripts.Calls[1].Float, 2.5f);
+	EXPECT_EQ(Scripts.Calls[2].String, "text");
+	EXPECT_TRUE(Scripts.Calls[3].Bool);
+	EXPECT_EQ(Scripts.Calls[4].Argument, uint64_t(other.GetUUID()));
+	EXPECT_EQ(Scripts.Calls[5].Type, Kind::None);
+	const std::string warning = "[UI] Button listener 'Lost' passes an entity that no longer exists; not called.";
+	const std::vector<LogCapture::Message> expected(2, { spdlog::level::warn, warning });
+	EXPECT_EQ(log.Messages(), expected);
+}
+
+TEST_F(UIPass, SliderDragSetsTheFractionAndReportsTheRangeValueOnce)
+{
+	Entity slider = UI.Element("Slider", Canvas);
+	auto& component = slider.AddComponent<UISliderComponent>();
+	component.MaxValue = 10.0f;
+	slider.AddComponent<UIImageComponent>();
+	UIScene::Place(slider, { 100, 0, 200, 20 });
+	UI.Hit(slider, { 100, 0, 200, 20 });
+
+	Pointer.Frame(*UI.Owner, { 250, 10 }, true);
+	Pointer.Frame(*UI.Owner, { 250, 300 }, true); // off the widget, still dragging
+	EXPECT_EQ(slider.GetComponent<UISliderComponent>().Value, 0.75f);
+	ASSERT_EQ(Scripts.Calls.size(), 1u);
+	EXPECT_EQ(Scripts.Calls[0].Method, "OnSliderChanged");
+	EXPECT_EQ(Scripts.Calls[0].Float, 7.5f);
+	Pointer.Frame(*UI.Owner, { 250, 300 }, false);
+	EXPECT_EQ(UI.Owner->UIDraggedSlider, 0u);
+}
+
+TEST_F(UIPass, ScrollbarDragCentresTheHandleOnThePointer)
+{
+	Entity bar = UI.Element("Scrollbar", Canvas);
+	bar.AddComponent<UIScrollbarComponent>();
+	bar.AddComponent<UIImageComponent>();
+	UIScene::Place(bar, { 0, 0, 100, 10 });
+	UI.Hit(bar, { 0, 0, 100, 10 });
+	Pointer.Frame(*UI.Owner, { 60, 5 }, true);
+	EXPECT_NEAR(bar.GetComponent<UIScrollbarComponent>().Value, 0.625f, 1e-6f);
+	ASSERT_EQ(Scripts.Calls.size(), 1u);
+	EXPECT_NEAR(Scripts.Calls[0].Float, 0.625f, 1e-6f);
+}
+
+TEST_F(UIPass, ScrollViewSyncsItsScrollbarAndTheWheelMovesTheContentWithinBounds)
+{
+	Entity view = UI.Element("View", Canvas);
+	Entity content = UI.Element("Content", view);
+	Entity bar = UI.Element("Bar", Canvas);
+	auto& scroll = view.AddComponent<UIScrollRectComponent>();
+	scroll.Content = content.GetUUID();
+	scroll.VerticalScrollbar = bar.GetUUID();
+	bar.AddComponent<UIScrollbarComponent>().Vertical = true;
+	view.AddComponent<UIImageComponent>();
+	UIScene::Place(view, { 0, 100, 200, 100 });
+	UIScene::Place(content, { 0, 100, 200, 300 });
+	UI.Hit(view, { 0, 100, 200, 100 });
+
+	Pointer.Frame(*UI.Owner, { 1000, 1000 }, false);
+	EXPECT_NEAR(bar.GetComponent<UIScrollbarComponent>().Size, 1.0f / 3.0f, 1e-6f);
+	EXPECT_EQ(bar.GetComponent<UIScrollbarComponent>().Value, 1.0f) << "content top at the view top";
+	UIScene::Place(content, { 0, -100, 200, 300 });
+	Pointer.Frame(*UI.Owner, { 1000, 1000 }, false);
+	EXPECT_EQ(bar.GetComponent<UIScrollbarComponent>().Value, 0.0f) << "content top 200 above";
+
+	// One wheel step down (delta -1) moves the content up by the sensitivity; past the end it clamps.
+	UIScene::Place(content, { 0, 100, 200, 300 });
+	const struct { float Delta; float ContentTop; float Moved; } steps[] = { { -1.0f, 100.0f, -20.0f }, { -50.0f, 50.0f, -150.0f }, { 5.0f, -100.0f, 100.0f } };
+	for (const auto& step : steps)
+	{
+		auto& rect = content.GetComponent<RectTransformComponent>();
+		rect.RectPosition.y = step.ContentTop;
+		const float start = rect.AnchoredPosition.y;
+		UI.Owner->UIScrollDelta = step.Delta;
+		Pointer.Frame(*UI.Owner, { 50, 150 }, false);
+		EXPECT_NEAR(content.GetComponent<RectTransformComponent>().AnchoredPosition.y - start, step.Moved, 1e-4f) << step.Delta;
+		EXPECT_EQ(UI.Owner->UIScrollDelta, 0.0f);
+	}
+}
+
+TEST_F(UIPass, EveryPressMovesTheFocus)
+{
+	Entity a = UI.Element("A", Canvas);
+	a.AddComponent<UIInputFieldComponent>().Text = "abc";
+	Entity b = UI.Element("B", Canvas);
+	b.AddComponent<UIInputFieldComponent>();
+	UI.Hit(a, { 0, 0, 100, 30 });
+	UI.Hit(b, { 0, 50, 100, 30 });
+
+	Pointer.Click(*UI.Owner, { 10, 10 });
+	EXPECT_EQ(UI.Owner->UIFocusedInputField, uint64_t(a.GetUUID()));
+	EXPECT_TRUE(a.GetComponent<UIInputFieldComponent>().IsFocused);
+	EXPECT_EQ(a.GetComponent<UIInputFieldComponent>().CaretPosition, 3) << "the caret goes to the end";
+	Pointer.Click(*UI.Owner, { 10, 60 });
+	EXPECT_FALSE(a.GetComponent<UIInputFieldComponent>().IsFocused);
+	EXPECT_TRUE(b.GetComponent<UIInputFieldComponent>().IsFocused);
+	Pointer.Click(*UI.Owner, { 500, 500 });
+	EXPECT_EQ(UI.Owner->UIFocusedInputField, 0u);
+	EXPECT_FALSE(b.GetComponent<UIInputFieldComponent>().IsFocused);
+}
+
+TEST_F(UIPass, DependentElementsFollowTheirWidgets)
+{
+	Entity toggle = UI.Element("Toggle", Canvas);
+	Entity mark = UI.Element("Mark", toggle);
+	mark.AddComponent<UIImageComponent>();
+	auto& toggleComponent = toggle.AddComponent<UIToggleComponent>();
+	toggleComponent.Checkmark = mark.GetUUID();
+	toggle.AddComponent<UIImageComponent>();
+	UI.Hit(toggle, { 0, 0, 50, 50 });
+
+	Entity field = UI.Element("Password", Canvas);
+	auto& input = field.AddComponent<UIInputFieldComponent>();
+	input.Text = "\xC3\xA9t\xC3\xA9";
+	input.IsPassword = true;
+
+	Pointer.Click(*UI.Owner, { 10, 10 });
+	EXPECT_FALSE(toggle.GetComponent<UIToggleComponent>().IsOn);
+	EXPECT_FALSE(mark.GetComponent<UIImageComponent>().Enabled);
+	ASSERT_EQ(Scripts.Calls.size(), 1u);
+	EXPECT_EQ(Scripts.Calls[0].Method, "OnToggle");
+	EXPECT_FALSE(Scripts.Calls[0].Bool);
+	EXPECT_EQ(field.GetComponent<UITextComponent>().Text, "*****") << "one star per byte";
+	EXPECT_TRUE(IsUIInteractive(*UI.Owner, toggle.GetHandle()));
+	EXPECT_FALSE(IsUIInteractive(*UI.Owner, mark.GetHandle()));
+}
+
+TEST_F(UIPass, ScriptsThatDestroyTheTargetMidClickEndTheClickSafely)
+{
+	Entity button = Button("Button", { "Destroy", "Second" }, { 0, 0, 100, 100 });
+	button.AddComponent<UIToggleComponent>();
+	Scripts.OnCall = [&](const UIScriptRecorder::Call& call) {
+		if (call.Method == "Destroy")
+			UI.Owner->DestroyEntity(button);
+	};
+	Pointer.Click(*UI.Owner, { 10, 10 });
+	EXPECT_EQ(Scripts.Methods(), std::vector<std::string>({ "Destroy" }));
+}
