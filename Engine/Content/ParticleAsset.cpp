@@ -22,6 +22,11 @@ namespace {
 	}
 }
 
+Ref<ParticleAsset> CreateParticleAsset()
+{
+	return Ref<ParticleAsset>::Create();
+}
+
 glm::vec4 EvaluateColorGradient(const std::vector<ParticleColorKey>& keys, float t)
 {
 	if (keys.empty())

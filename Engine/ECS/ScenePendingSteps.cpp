@@ -4,7 +4,6 @@
 namespace Zelvane {
 
 void Scene::UpdateLocalizedText() {}
-void Scene::UpdateParticles(float) {}
 void Scene::UpdateSpriteAnimations(float) {}
 void Scene::UpdateUI() {}
 void Scene::UpdateAnimations(Timestep) {}
