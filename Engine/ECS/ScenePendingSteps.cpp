@@ -7,8 +7,6 @@ void Scene::UpdateLocalizedText() {}
 void Scene::UpdateSpriteAnimations(float) {}
 void Scene::UpdateUI() {}
 void Scene::UpdateAnimations(Timestep) {}
-void Scene::UpdateSequenceDirectors(float) {}
-void Scene::UpdateVisualScripts(float) {}
 void Scene::RenderToRenderTextures(const Ref<CommandBuffer>&, uint32_t, uint32_t) {}
 void Scene::RenderTransparent() {}
 void Scene::RenderUI(uint32_t, uint32_t, const glm::mat4&, const glm::mat4&, bool, uint32_t) {}
