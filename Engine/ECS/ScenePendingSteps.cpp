@@ -11,6 +11,5 @@ void Scene::RenderToRenderTextures(const Ref<CommandBuffer>&, uint32_t, uint32_t
 void Scene::RenderTransparent() {}
 void Scene::RenderUI(uint32_t, uint32_t, const glm::mat4&, const glm::mat4&, bool, uint32_t) {}
 void Scene::CarryPersistentEntities(Scene&, Scene&) {}
-void Scene::RenderGpuParticles(const glm::vec3&, const glm::vec3&, const glm::mat4&) {}
 
 }
