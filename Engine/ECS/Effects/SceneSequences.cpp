@@ -7,6 +7,7 @@
 #include "ECS/Effects/SequenceTracks.h"
 #include "ECS/Entity.h"
 #include "ECS/SceneSystem.h"
+#include "Utils/KeyframeTrack.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,18 +66,7 @@ glm::vec3 EvaluateTrack(const std::vector<SequenceKey>& keys, float t, const glm
 {
 	if (keys.empty())
 		return current;
-	if (t <= keys.front().Time)
-		return keys.front().Value;
-	if (t >= keys.back().Time)
-		return keys.back().Value;
-	size_t next = 1;
-	while (keys[next].Time < t)
-		++next;
-	const SequenceKey& previous = keys[next - 1];
-	const SequenceKey& key = keys[next];
-	const float span = key.Time - previous.Time;
-	const float f = span > 1e-6f ? (t - previous.Time) / span : 0.0f;
-	return previous.Value + (key.Value - previous.Value) * f;
+	return InterpolateKeys(keys, t, [](const SequenceKey& key) { return key.Value; });
 }
 
 void Scene::UpdateSequenceDirectors(float deltaTime)
