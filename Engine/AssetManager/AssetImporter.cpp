@@ -1,9 +1,12 @@
 #include "AssetManager/AssetImporter.h"
 
 #include "AssetManager/FileAssetSerializers.h"
+#include "AssetManager/ParticleAssetSerializer.h"
+#include "AssetManager/SequenceSerializer.h"
 #include "AssetManager/StringTableSerializer.h"
 #include "AssetManager/TerrainAssetSerializer.h"
 #include "AssetManager/TileSerializers.h"
+#include "AssetManager/VisualScriptSerializer.h"
 #include "Audio/AudioMixerSerializer.h"
 #include "Content/MaterialSerializer.h"
 #include "Content/MeshAssetSerializers.h"
@@ -76,11 +79,11 @@ void AssetImporter::Init()
 	Register<TileAssetSerializer>(AssetType::Tile);
 	Register<TilePaletteAssetSerializer>(AssetType::TilePalette);
 	Register<TilemapAssetSerializer>(AssetType::Tilemap);
-	RegisterUnavailable(AssetType::Particle);
+	Register<ParticleAssetSerializer>(AssetType::Particle);
 	RegisterUnavailable(AssetType::Animator);
-	RegisterUnavailable(AssetType::Sequence);
+	Register<SequenceAssetSerializer>(AssetType::Sequence);
 	Register<StringTableAssetSerializer>(AssetType::StringTable);
-	RegisterUnavailable(AssetType::VisualScript);
+	Register<VisualScriptAssetSerializer>(AssetType::VisualScript);
 }
 
 bool AssetImporter::Load(const AssetMetadata& metadata, Ref<Asset>& asset)

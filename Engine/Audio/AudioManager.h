@@ -82,7 +82,7 @@ public:
 	virtual void DestroySources();
 	virtual void DestroySourcesExcept(const std::unordered_set<uint64_t>& keep);
 	void PlayOneShot(const std::string& path, uint8_t loadMode, float volume, float pitch, float pan);
-	void PlayOneShot(const Ref<AudioClip>& clip, float volume, float pitch, float pan);
+	virtual void PlayOneShot(const Ref<AudioClip>& clip, float volume, float pitch, float pan);
 	void Update(); // drops one-shots that have stopped
 	const std::vector<Ref<Sound>>& GetOneShots() const { return m_OneShots; }
 	size_t GetSourceCount() const { return m_Sources.size(); }

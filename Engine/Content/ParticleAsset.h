@@ -94,6 +94,9 @@ public:
 	Ref<Texture2D> CachedTexture; // runtime, filled by the drawing on first use
 };
 
+// A new effect with the defaults above and empty lists.
+Ref<ParticleAsset> CreateParticleAsset();
+
 // The gradient at normalised age t: white when empty, clamped to the end keys, linear between them.
 glm::vec4 EvaluateColorGradient(const std::vector<ParticleColorKey>& keys, float t);
 // The curve at normalised age t: 1 when empty, clamped to the end keys, linear between them.

@@ -43,6 +43,7 @@ struct ParticleSystemComponent
 	std::vector<std::vector<Particle>> SubEmitterParticles;
 	int32_t GpuEmitCount = 0;
 	float GpuDeltaTime = 0.0f;
+	bool PoolAllocationFailed = false; // the pools could not be had; the system stays empty
 };
 
 }

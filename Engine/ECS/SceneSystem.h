@@ -56,6 +56,8 @@ public:
 	virtual const ScriptFieldMap& GetEntityFields(const std::string& className) = 0;
 	virtual void DispatchCollisionEvent(Scene& scene, const Entity& a, const Entity& b, const std::string& method) = 0;
 	virtual void CleanupDestroyedEntities() = 0;
+	// Calls the method, without arguments, on every script of the entity whose class has it.
+	virtual void InvokeEntityMethod(Scene& scene, const Entity& entity, const std::string& method) {}
 };
 
 // The systems and the event receiver of every scene, set at start-up by whoever knows them; a

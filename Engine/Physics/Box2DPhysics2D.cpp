@@ -652,6 +652,12 @@ namespace {
 				b->ApplyLinearImpulse(ToB2(impulse), ToB2(point), wake);
 		}
 
+		void ApplyLinearImpulseToCenter(uint64_t body, glm::vec2 impulse, bool wake) override
+		{
+			if (b2Body* b = BodyOf(body))
+				b->ApplyLinearImpulseToCenter(ToB2(impulse), wake);
+		}
+
 		void ApplyTorque(uint64_t body, float torque, bool wake) override
 		{
 			if (b2Body* b = BodyOf(body))

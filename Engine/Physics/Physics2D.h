@@ -201,6 +201,7 @@ public:
 	virtual void ApplyForce(uint64_t body, glm::vec2 force, glm::vec2 point, bool wake) {}
 	virtual void ApplyForceToCenter(uint64_t body, glm::vec2 force, bool wake) {}
 	virtual void ApplyLinearImpulse(uint64_t body, glm::vec2 impulse, glm::vec2 point, bool wake) {}
+	virtual void ApplyLinearImpulseToCenter(uint64_t body, glm::vec2 impulse, bool wake) {}
 	virtual void ApplyTorque(uint64_t body, float torque, bool wake) {}
 
 	// Shapes, in the body's frame. 0 when the geometry cannot make a shape (a polygon whose hull

@@ -1,6 +1,7 @@
 #include "Renderer3D/Renderer3D.h"
 
 #include "Content/BuiltInMeshes.h"
+#include "Content/GpuParticleSystem.h"
 #include "Content/Mesh.h"
 #include "Content/TerrainAsset.h"
 #include "Core/Log.h"
@@ -355,6 +356,7 @@ void Renderer3D::Init()
 
 void Renderer3D::Shutdown()
 {
+	GpuParticleSystem::Shutdown();
 	s_Data.MainCommandBuffer = nullptr;
 	// The cached custom pipelines go after every other object; a fresh block also resets the
 	// ring positions, so that a later Init starts on empty rings.

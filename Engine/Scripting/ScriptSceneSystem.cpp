@@ -141,4 +141,18 @@ void ScriptSceneSystem::CleanupDestroyedEntities()
 	ScriptEngine::CleanupDestroyedEntities();
 }
 
+void ScriptSceneSystem::InvokeEntityMethod(Scene& scene, const Entity& entity, const std::string& method)
+{
+	if (!ScriptEngine::HasEntityScriptInstances(entity.GetUUID()))
+		return;
+	// A copy: the method may add or remove scripts.
+	const ScriptInstanceMap instances = ScriptEngine::GetEntityScriptInstances(entity);
+	for (const auto& [name, instance] : instances)
+	{
+		if (!scene.Registry.Valid(entity.GetHandle()))
+			return;
+		instance->InvokeMethod(method);
+	}
+}
+
 }

@@ -266,3 +266,22 @@ public static unsafe class CallLoops
 		return (int)sum;
 	}
 }
+
+// Plays its particle system, asks for five particles and reports what the system holds.
+public class Sparkler : Entity
+{
+	private int m_Frame;
+
+	private void OnUpdate()
+	{
+		var particles = GetComponent<ParticleSystemComponent>();
+		if (++m_Frame == 1)
+		{
+			particles.Play();
+			particles.Emit(5);
+			Recorder.Add($"Asked:{particles.IsPlaying}:{particles.IsPaused}:{particles.ParticleCount}");
+		}
+		else
+			Recorder.Add($"Count:{particles.ParticleCount}");
+	}
+}

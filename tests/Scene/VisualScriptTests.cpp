@@ -1,0 +1,390 @@
+// The visual-script interpreter, over graphs built in code.
+#include "Asset/AssetTestSupport.h"
+#include "SceneTestSupport.h"
+#include "ScriptMethodRecorder.h"
+
+#include "Asset/AssetManager.h"
+#include "Content/VisualScript.h"
+#include "ECS/Components.h"
+#include "ECS/Components/VisualScriptComponent.h"
+#include "ECS/Entity.h"
+#include "ECS/Scene.h"
+#include "Physics/PhysicsComponents2D.h"
+#include "Physics/PhysicsComponents3D.h"
+
+#include <gtest/gtest.h>
+
+namespace Zelvane::Testing {
+
+namespace {
+	constexpr AssetHandle GraphHandle = 601;
+
+	// Builds a graph node by node; ids count from 1.
+	struct GraphBuilder
+	{
+		Ref<VisualScript> Graph = Ref<VisualScript>::Create();
+
+		int32_t Node(const char* type, float number = 0.0f, std::string text = {}, glm::vec3 vector = glm::vec3(0.0f), bool flag = false)
+		{
+			VisualScriptNode& node = Graph->Nodes.emplace_back();
+			node.Id = int32_t(Graph->Nodes.size());
+			node.Type = type;
+			node.FloatValue = number;
+			node.StringValue = std::move(text);
+			node.Vec3Value = vector;
+			node.BoolValue = flag;
+			return node.Id;
+		}
+		void Link(int32_t from, int32_t fromPin, int32_t to, int32_t toPin) { Graph->Links.push_back({ from, fromPin, to, toPin }); }
+		// from's flow output pin 0 into to.
+		void Flow(int32_t from, int32_t to, int32_t pin = 0) { Link(from, pin, to, 0); }
+		// A value node feeding the action's input on pin 1.
+		void Input(int32_t action, int32_t value) { Link(value, 0, action, 1); }
+		// "n += 1": the body of the loop tests; returns its entry.
+		int32_t Counter(const std::string& name = "n")
+		{
+			const int32_t set = Node("Var.SetFloat", 0, name);
+			const int32_t add = Node("Math.AddF");
+			Link(Node("Var.GetFloat", 0, name), 0, add, 0);
+			Link(Node("Value.Float", 1.0f), 0, add, 1);
+			Input(set, add);
+			return set;
+		}
+		// Stores the float value in variable name when the graph updates.
+		void StoreOnUpdate(const std::string& name, int32_t value)
+		{
+			const int32_t set = Node("Var.SetFloat", 0, name);
+			Input(set, value);
+			Flow(Node("Event.OnUpdate"), set);
+		}
+	};
+
+	class RecordingWorld3D : public PhysicsWorld
+	{
+	public:
+		void AddForce(int32_t body, const glm::vec3& force) override { Forces.push_back({ body, force }); }
+		void AddImpulse(int32_t body, const glm::vec3& impulse) override { Impulses.push_back({ body, impulse }); }
+		std::vector<std::pair<int32_t, glm::vec3>> Forces, Impulses;
+	};
+
+	class RecordingBodies2D : public RecordingPhysics2D
+	{
+	public:
+		void ApplyForceToCenter(uint64_t body, glm::vec2 force, bool wake) override { Forces.push_back({ body, force, wake }); }
+		void ApplyLinearImpulseToCenter(uint64_t body, glm::vec2 impulse, bool wake) override { Impulses.push_back({ body, impulse, wake }); }
+		struct Call
+		{
+			uint64_t Body;
+			glm::vec2 Value;
+			bool Wake;
+		};
+		std::vector<Call> Forces, Impulses;
+	};
+
+	class VisualScriptTest : public AssetTest
+	{
+	protected:
+		void SetUp() override
+		{
+			AssetTest::SetUp();
+			ASSERT_TRUE(Activate(RegistryText({})));
+			Owner = SceneRef->CreateEntity("Owner");
+			Owner.AddComponent<VisualScriptComponent>().Graph = GraphHandle;
+		}
+		void Install(GraphBuilder& builder)
+		{
+			builder.Graph->ResolveNodeKinds();
+			builder.Graph->Handle = GraphHandle;
+			Project::GetAssetManager()->AddMemoryAsset(builder.Graph);
+		}
+		void Run(int frames = 1, float dt = 0.1f)
+		{
+			for (int i = 0; i < frames; ++i)
+				SceneRef->UpdateVisualScripts(dt);
+		}
+		float Var(const std::string& name)
+		{
+			const auto& variables = Owner.GetComponent<VisualScriptComponent>().Variables;
+			const auto found = variables.find(name);
+			return found != variables.end() ? found->second.x : -12345.0f;
+		}
+
+		Ref<Scene> SceneRef = Ref<Scene>::Create();
+		Entity Owner;
+	};
+}
+
+TEST_F(VisualScriptTest, PrintOnStartLogsOnceAndOnUpdateEveryFrame)
+{
+	GraphBuilder g;
+	const int32_t start = g.Node("Event.OnStart");
+	const int32_t print = g.Node("Action.Print");
+	g.Flow(start, print);
+	g.Input(print, g.Node("Value.String", 0, "hello"));
+	const int32_t update = g.Node("Event.OnUpdate");
+	const int32_t tick = g.Node("Action.Print");
+	g.Flow(update, tick);
+	g.Input(tick, g.Node("Value.String", 0, "tick"));
+	Install(g);
+
+	LogCapture log(Log::GetConsoleLogger());
+	Run(3);
+	const auto messages = log.Messages();
+	ASSERT_EQ(messages.size(), 4u);
+	EXPECT_EQ(messages[0], (LogCapture::Message{ spdlog::level::info, "hello" }));
+	for (size_t i = 1; i < 4; ++i)
+		EXPECT_EQ(messages[i].Text, "tick");
+	EXPECT_TRUE(Owner.GetComponent<VisualScriptComponent>().Started);
+}
+
+TEST_F(VisualScriptTest, ValueNodesByResultType)
+{
+	const struct
+	{
+		const char* Name;
+		std::function<int32_t(GraphBuilder&)> Build; // returns the producer of a float
+		float Expected;
+	} cases[] = {
+		{ "DivF by 0 gives 0", [](GraphBuilder& g) {
+			const int32_t div = g.Node("Math.DivF");
+			g.Link(g.Node("Value.Float", 5.0f), 0, div, 0);
+			g.Link(g.Node("Value.Float", 0.0f), 0, div, 1);
+			return div; }, 0.0f },
+		{ "SubF and MulF", [](GraphBuilder& g) {
+			const int32_t sub = g.Node("Math.SubF");
+			const int32_t mul = g.Node("Math.MulF");
+			g.Link(g.Node("Value.Float", 3.0f), 0, mul, 0);
+			g.Link(g.Node("Value.Float", 4.0f), 0, mul, 1);
+			g.Link(mul, 0, sub, 0);
+			g.Link(g.Node("Value.Float", 2.0f), 0, sub, 1);
+			return sub; }, 10.0f },
+		{ "a float input fed by a Bool node reads 0", [](GraphBuilder& g) { return g.Node("Value.Bool", 0, {}, {}, true); }, 0.0f },
+		{ "the delta time", [](GraphBuilder& g) { return g.Node("Value.DeltaTime"); }, 0.1f },
+		{ "a variable set as a bool reads 1", [](GraphBuilder& g) {
+			const int32_t set = g.Node("Var.SetBool", 0, "flag");
+			g.Input(set, g.Node("Value.Bool", 0, {}, {}, true));
+			g.Flow(g.Node("Event.OnStart"), set);
+			return g.Node("Var.GetFloat", 0, "flag"); }, 1.0f },
+		{ "a value cycle stops at the depth limit with the default", [](GraphBuilder& g) {
+			const int32_t add = g.Node("Math.AddF");
+			g.Link(add, 0, add, 0);
+			g.Link(g.Node("Value.Float", 1.0f), 0, add, 1);
+			return add; }, 512.0f },
+		{ "an input takes the first link, whatever its source pin", [](GraphBuilder& g) {
+			const int32_t add = g.Node("Math.AddF");
+			g.Link(g.Node("Value.Float", 2.0f), 7, add, 0);
+			g.Link(g.Node("Value.Float", 100.0f), 0, add, 0);
+			return add; }, 2.0f },
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Name);
+		GraphBuilder g;
+		g.StoreOnUpdate("r", c.Build(g));
+		Install(g);
+		Owner.GetComponent<VisualScriptComponent>().Variables.clear();
+		Owner.GetComponent<VisualScriptComponent>().Started = false;
+		Run();
+		EXPECT_FLOAT_EQ(Var("r"), c.Expected);
+	}
+}
+
+TEST_F(VisualScriptTest, LoopsRunTheirBodyCappedThenFollowPinOne)
+{
+	const struct
+	{
+		const char* Name;
+		const char* Kind;
+		float Count;
+		float Runs;
+	} cases[] = {
+		{ "2.7 runs twice", "Flow.ForCount", 2.7f, 2.0f },
+		{ "0 runs nothing", "Flow.ForCount", 0.0f, 0.0f },
+		{ "a negative count runs nothing", "Flow.ForCount", -3.0f, 0.0f },
+		{ "250000 is capped", "Flow.ForCount", 250000.0f, 100000.0f },
+		{ "not a number counts as 0", "Flow.ForCount", std::nanf(""), 0.0f },
+		{ "beyond an int is capped", "Flow.ForCount", 1e30f, 100000.0f },
+		{ "a While that never fails is capped", "Flow.While", 0.0f, 100000.0f },
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Name);
+		GraphBuilder g;
+		const int32_t loop = g.Node(c.Kind);
+		g.Flow(g.Node("Event.OnStart"), loop);
+		g.Flow(loop, g.Counter("n"), 0);
+		g.Flow(loop, g.Counter("after"), 1);
+		const bool isWhile = std::string(c.Kind) == "Flow.While";
+		g.Input(loop, isWhile ? g.Node("Value.Bool", 0, {}, {}, true) : g.Node("Value.Float", c.Count));
+		Install(g);
+		auto& component = Owner.GetComponent<VisualScriptComponent>();
+		component.Variables.clear();
+		component.Started = false;
+		Run();
+		EXPECT_EQ(component.Variables["n"].x, c.Runs);
+		EXPECT_EQ(Var("after"), 1.0f);
+	}
+}
+
+TEST_F(VisualScriptTest, FlowStopsAtDepth512AndBranchesBySequenceOrder)
+{
+	GraphBuilder g;
+	int32_t previous = g.Node("Event.OnStart");
+	for (int i = 0; i < 600; ++i)
+	{
+		const int32_t next = g.Counter("chain");
+		g.Flow(previous, next);
+		previous = next;
+	}
+	const int32_t sequence = g.Node("Flow.Sequence");
+	g.Flow(g.Node("Event.OnStart"), sequence);
+	const int32_t branch = g.Node("Flow.Branch");
+	g.Flow(sequence, branch, 0);
+	g.Input(branch, g.Node("Value.Bool", 0, {}, {}, false));
+	g.Flow(branch, g.Counter("true"), 0);
+	g.Flow(branch, g.Counter("false"), 1);
+	g.Flow(sequence, g.Counter("second"), 1);
+	g.Link(sequence, 2, -1, 0);
+	Install(g);
+	Run();
+	EXPECT_EQ(Var("chain"), 512.0f) << "the event node and 512 nodes after it";
+	EXPECT_EQ(Var("true"), -12345.0f);
+	EXPECT_EQ(Var("false"), 1.0f);
+	EXPECT_EQ(Var("second"), 1.0f);
+}
+
+TEST_F(VisualScriptTest, CallEventRunsEveryMatchingCustomEventInNodeOrder)
+{
+	GraphBuilder g;
+	const int32_t call = g.Node("Action.CallEvent", 0, "Boom");
+	g.Flow(g.Node("Event.OnStart"), call);
+	g.Flow(call, g.Counter("then"));
+	g.Flow(g.Node("Event.OnCustom", 0, "Boom"), g.Counter("a"));
+	g.Flow(g.Node("Event.OnCustom", 0, "Boom"), g.Counter("a"));
+	g.Flow(g.Node("Event.OnCustom", 0, "boom"), g.Counter("other"));
+	Install(g);
+	Run();
+	EXPECT_EQ(Var("a"), 2.0f);
+	EXPECT_EQ(Var("other"), -12345.0f) << "names match byte for byte";
+	EXPECT_EQ(Var("then"), 1.0f);
+}
+
+TEST_F(VisualScriptTest, DestroyEndsTheFlowAndWaitsForTheEndOfThePass)
+{
+	GraphBuilder g;
+	const int32_t destroy = g.Node("Action.Destroy");
+	g.Flow(g.Node("Event.OnStart"), destroy);
+	g.Flow(destroy, g.Counter("after"));
+	Install(g);
+	Entity later = SceneRef->CreateEntity("Later");
+	GraphBuilder watcher;
+	watcher.Flow(watcher.Node("Event.OnStart"), watcher.Counter("seen"));
+	watcher.Graph->ResolveNodeKinds();
+	watcher.Graph->Handle = GraphHandle + 1;
+	Project::GetAssetManager()->AddMemoryAsset(watcher.Graph);
+	later.AddComponent<VisualScriptComponent>().Graph = GraphHandle + 1;
+	// The last added runs first: the owner, once its component is added again.
+	const EntityId owner = Owner.GetHandle();
+	SceneRef->Registry.Remove<VisualScriptComponent>(owner);
+	Owner.AddComponent<VisualScriptComponent>().Graph = GraphHandle;
+	Run();
+	EXPECT_FALSE(SceneRef->Registry.Valid(owner));
+	EXPECT_EQ(later.GetComponent<VisualScriptComponent>().Variables["seen"].x, 1.0f) << "the other graph still ran";
+}
+
+TEST_F(VisualScriptTest, AGraphNotYetAvailableRunsItsStartWhenItArrives)
+{
+	Run(2);
+	EXPECT_FALSE(Owner.GetComponent<VisualScriptComponent>().Started);
+	GraphBuilder g;
+	g.Flow(g.Node("Event.OnStart"), g.Counter("started"));
+	Install(g);
+	Run(2);
+	EXPECT_EQ(Var("started"), 1.0f);
+}
+
+TEST_F(VisualScriptTest, CallScriptFetchesTheComponentAgainAfterTheCall)
+{
+	ScriptMethodRecorder scripts;
+	GraphBuilder g;
+	const int32_t call = g.Node("Action.CallScript", 0, "Jump");
+	g.Flow(g.Node("Event.OnStart"), call);
+	g.Flow(call, g.Counter("after"));
+	Install(g);
+	scripts.OnCall = [&](const Entity& entity, const std::string&) {
+		// Growing the pool may move the component in memory.
+		for (int i = 0; i < 64; ++i)
+			SceneRef->CreateEntity().AddComponent<VisualScriptComponent>();
+	};
+	Run();
+	EXPECT_EQ(scripts.Calls, std::vector<std::string>{ "Jump" });
+	EXPECT_EQ(Var("after"), 1.0f);
+
+	scripts.OnCall = [&](const Entity& entity, const std::string&) { SceneRef->Registry.Remove<VisualScriptComponent>(entity.GetHandle()); };
+	Owner.GetComponent<VisualScriptComponent>().Started = false;
+	Run();
+	EXPECT_FALSE(Owner.HasComponent<VisualScriptComponent>()) << "the graph stopped once its component went";
+}
+
+TEST_F(VisualScriptTest, ForcesAndImpulsesReachBothBodyKinds)
+{
+	auto world = std::make_unique<RecordingWorld3D>();
+	RecordingWorld3D& world3D = *world;
+	SceneRef->PhysicsWorld3D = std::move(world);
+	RecordingBodies2D bodies2D;
+	bodies2D.Valid = { 42 };
+	Owner.AddComponent<Rigidbody3DComponent>().BodyID = 7;
+	Owner.AddComponent<Rigidbody2DComponent>().RuntimeBody = 42;
+
+	GraphBuilder g;
+	const int32_t force = g.Node("Action.AddForce");
+	const int32_t impulse = g.Node("Action.AddImpulse");
+	const int32_t push = g.Node("Value.Vec3", 0, {}, glm::vec3(1, 2, 3));
+	g.Flow(g.Node("Event.OnStart"), force);
+	g.Flow(force, impulse);
+	g.Input(force, push);
+	g.Input(impulse, push);
+	Install(g);
+	Run();
+	ASSERT_EQ(world3D.Forces.size(), 1u);
+	EXPECT_EQ(world3D.Forces[0], std::make_pair(7, glm::vec3(1, 2, 3)));
+	ASSERT_EQ(world3D.Impulses.size(), 1u);
+	ASSERT_EQ(bodies2D.Forces.size(), 1u);
+	EXPECT_EQ(bodies2D.Forces[0].Body, 42u);
+	EXPECT_EQ(bodies2D.Forces[0].Value, glm::vec2(1, 2));
+	EXPECT_TRUE(bodies2D.Forces[0].Wake);
+	ASSERT_EQ(bodies2D.Impulses.size(), 1u);
+
+	Owner.GetComponent<Rigidbody2DComponent>().RuntimeBody = 43;
+	Owner.GetComponent<Rigidbody3DComponent>().BodyID = -1;
+	Owner.GetComponent<VisualScriptComponent>().Started = false;
+	Run();
+	EXPECT_EQ(world3D.Forces.size(), 1u) << "no 3D body";
+	EXPECT_EQ(bodies2D.Forces.size(), 1u) << "no valid 2D body";
+}
+
+TEST_F(VisualScriptTest, ActionsOnTheOwner)
+{
+	GraphBuilder g;
+	const int32_t translate = g.Node("Action.Translate");
+	const int32_t rotate = g.Node("Action.Rotate");
+	const int32_t hide = g.Node("Action.SetActive");
+	g.Flow(g.Node("Event.OnUpdate"), translate);
+	g.Flow(translate, rotate);
+	g.Flow(rotate, hide);
+	const int32_t step = g.Node("Math.ScaleVec3");
+	g.Link(g.Node("Value.Vec3", 0, {}, glm::vec3(1, 0, 0)), 0, step, 0);
+	g.Link(g.Node("Value.DeltaTime"), 0, step, 1);
+	g.Input(translate, step);
+	g.Input(rotate, g.Node("Value.Vec3", 0, {}, glm::vec3(0, 0, 1)));
+	g.Input(hide, g.Node("Value.Bool", 0, {}, {}, false));
+	Install(g);
+	Run(2, 0.5f);
+	const auto& transform = Owner.GetComponent<TransformComponent>();
+	EXPECT_EQ(transform.Translation, glm::vec3(0.5f, 0, 0)) << "the second frame is skipped: the entity went inactive";
+	EXPECT_EQ(transform.Rotation, glm::vec3(0, 0, 1));
+	EXPECT_FALSE(Owner.GetComponent<IDComponent>().Active);
+	EXPECT_FLOAT_EQ(SceneRef->VisualScriptTime, 1.0f);
+}
+
+}
