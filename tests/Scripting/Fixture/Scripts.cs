@@ -266,3 +266,25 @@ public static unsafe class CallLoops
 		return (int)sum;
 	}
 }
+
+// Runs the tests' hook from its update, to change the scene in the middle of a frame.
+public unsafe class Meddler : Entity
+{
+	private void OnUpdate()
+	{
+		Recorder.Add($"Meddler:{ID}:OnUpdate");
+		TestHooks.Spawn_Native();
+	}
+}
+
+// A coroutine that ends in its first tick.
+public class OneTick : Entity
+{
+	private void OnCreate() => StartCoroutine(Once());
+
+	private IEnumerator Once()
+	{
+		Recorder.Add($"OneTick:{ID}:Tick");
+		yield break;
+	}
+}
