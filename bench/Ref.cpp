@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 	struct Object : Zelvane::RefCounted
@@ -45,6 +46,9 @@ BENCHMARK(BM_RefCopyRelease)->Threads(1)->Threads(4)->Repetitions(9)->ReportAggr
 
 int main(int argc, char** argv)
 {
+	// The engine always runs threads: without one, libstdc++ counts shared_ptr copies without
+	// atomics, which the reference would get for free.
+	std::thread([] {}).join();
 	benchmark::Initialize(&argc, argv);
 	Zelvane::Bench::MedianReporter reporter;
 	benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -172,6 +172,7 @@ void ScriptEngine::OnRuntimeStart(const Ref<Scene>& scene, bool keep)
 {
 	if (!Data())
 		return;
+	s_Frame.Owner = nullptr; // a new scene may sit where an old one was
 	if (keep)
 	{
 		AssignSceneContext(scene);
@@ -194,6 +195,7 @@ void ScriptEngine::OnRuntimeStop(const std::unordered_set<uint64_t>* keep)
 {
 	if (!Data())
 		return;
+	s_Frame.Owner = nullptr;
 	s_DestroyQueue.clear();
 	// OnDestroy may make new scripted entities: they are stopped too, in later passes. A script that
 	// spawns in every OnDestroy cannot hold the stop up: what is left after the last pass is dropped.
