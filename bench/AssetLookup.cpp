@@ -148,7 +148,7 @@ public:
 	}
 	double Rate(const char* name, long size, int threads) const
 	{
-		const auto found = Rates.find(std::string(name) + "/" + std::to_string(size) + "/real_time/threads:" + std::to_string(threads));
+		const auto found = Rates.find(std::string(name) + "/" + std::to_string(size) + "/threads:" + std::to_string(threads));
 		return found == Rates.end() ? 0.0 : found->second;
 	}
 	std::map<std::string, double> Rates;
