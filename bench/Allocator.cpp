@@ -4,7 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -36,13 +35,7 @@ namespace {
 		}
 	}
 
-	// On a shared machine the fastest repetition is the least disturbed one.
-	double Fastest(const std::vector<double>& values)
-	{
-		return *std::min_element(values.begin(), values.end());
-	}
-
-	// Prints tracked / malloc per thread count from the "min" aggregates.
+	// Prints tracked / malloc per thread count from the median CPU times of the repetitions.
 	class RatioReporter : public Zelvane::Bench::PlainReporter
 	{
 	public:
@@ -50,22 +43,24 @@ namespace {
 		{
 			ConsoleReporter::ReportRuns(runs);
 			for (const Run& run : runs)
-				if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
+				if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
 					m_CpuTimes[run.run_name.str()] = run.GetAdjustedCPUTime();
 		}
 
-		void Finalize() override
+		int Figures() const
 		{
-			ConsoleReporter::Finalize();
+			Zelvane::Bench::Figures figures;
 			for (const int threads : { 1, 4 })
 			{
-				const std::string suffix = "/repeats:10/threads:" + std::to_string(threads);
-				const double tracked = m_CpuTimes["BM_TrackedNewDelete64" + suffix];
-				const double reference = m_CpuTimes["BM_MallocFree64" + suffix];
-				if (reference > 0)
-					std::printf("ratio tracked-new-delete-over-malloc-%d-threads: %.2fx (limit %gx) %s\n", threads, tracked / reference, Limit,
-						Zelvane::Bench::Verdict(tracked / reference, Limit));
+				const std::string suffix = "/repeats:15/threads:" + std::to_string(threads);
+				const std::string name = "tracked-new-delete-over-malloc-" + std::to_string(threads) + "-threads";
+				const auto tracked = m_CpuTimes.find("BM_TrackedNewDelete64" + suffix), reference = m_CpuTimes.find("BM_MallocFree64" + suffix);
+				if (tracked == m_CpuTimes.end() || reference == m_CpuTimes.end() || reference->second <= 0.0)
+					figures.Missing(name);
+				else
+					figures.Add(name, tracked->second / reference->second, Limit);
 			}
+			return figures.ExitCode();
 		}
 
 	private:
@@ -73,8 +68,8 @@ namespace {
 	};
 }
 
-BENCHMARK(BM_MallocFree64)->Threads(1)->Threads(4)->Repetitions(10)->ReportAggregatesOnly()->ComputeStatistics("min", Fastest);
-BENCHMARK(BM_TrackedNewDelete64)->Threads(1)->Threads(4)->Repetitions(10)->ReportAggregatesOnly()->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_MallocFree64)->Threads(1)->Threads(4)->Repetitions(15)->ReportAggregatesOnly();
+BENCHMARK(BM_TrackedNewDelete64)->Threads(1)->Threads(4)->Repetitions(15)->ReportAggregatesOnly();
 
 int main(int argc, char** argv)
 {
@@ -82,5 +77,5 @@ int main(int argc, char** argv)
 	RatioReporter reporter;
 	benchmark::RunSpecifiedBenchmarks(&reporter);
 	benchmark::Shutdown();
-	return 0;
+	return reporter.Figures();
 }

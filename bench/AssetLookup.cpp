@@ -1,8 +1,10 @@
-// GetAsset of an already-loaded handle on 1 and on 4 threads at once, in the same run: the
-// look-ups per second of all threads together with 4 threads against one thread's. Each thread
-// fetches its own loaded asset; the variant where all fetch one asset is shown for comparison
-// (every look-up then changes that one object's reference count, which no lock design avoids).
-// A counting reader shows that look-ups after the first loads read no file.
+// GetAsset of already-loaded handles on 1 and on 4 threads at once, in the same run, at several
+// registry sizes (--sizes=10,1000,100000 assets): the look-ups per second of all threads together
+// with 4 threads against one thread's, at least 2x at every size. The look-ups walk a fixed random
+// sequence of the registry's handles; the same sequence in a plain map private to each thread is
+// the machine's own ceiling and the growth reference: the cost per look-up from the smallest
+// registry to the largest grows at most 1.5x the plain map's own growth. A counting reader shows
+// that look-ups after the first loads read no file.
 #include "MedianRatio.h"
 
 #include "AssetManager/AssetImporter.h"
@@ -12,11 +14,13 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -28,8 +32,12 @@ namespace {
 
 constexpr uint64_t FirstHandle = 42;
 constexpr int MaxThreads = 4;
+constexpr size_t QueryCount = 4096;
+constexpr double SpeedupLimit = 2.0;
+constexpr double GrowthLimit = 1.5;
 std::atomic<int> s_FileReads = 0;
-Ref<AssetManagerBase> s_Manager;
+int s_FirstLoads = 0;    // the reads of the registries' first loads
+bool s_AllLoaded = true;
 
 // Sized like a real asset, so that two threads' assets never share a cache line.
 class Clip : public Asset
@@ -53,27 +61,76 @@ public:
 	}
 };
 
+// A registry of the size with every asset loaded, and each thread's random sequence of its handles.
+struct Registry
+{
+	explicit Registry(long size)
+	{
+		{
+			std::ofstream registry("zvreg");
+			registry << "Assets:\n";
+			for (long i = 0; i < size; i++)
+				registry << "  - Handle: " << FirstHandle + i << "\n    FilePath: zvreg\n    Type: Audio\n";
+		}
+		Manager = Ref<RuntimeAssetManager>::Create();
+		const int readsBefore = s_FileReads;
+		for (long i = 0; i < size; i++)
+			s_AllLoaded &= bool(Manager->GetAsset(FirstHandle + i));
+		s_FirstLoads += s_FileReads - readsBefore;
+		for (int thread = 0; thread < MaxThreads; ++thread)
+		{
+			std::mt19937 random(uint32_t(thread + 1));
+			std::uniform_int_distribution<long> pick(0, size - 1);
+			for (size_t i = 0; i < QueryCount; ++i)
+				Queries[thread].push_back(FirstHandle + pick(random));
+		}
+	}
+
+	Ref<AssetManagerBase> Manager;
+	std::vector<AssetHandle> Queries[MaxThreads];
+};
+
+std::unique_ptr<Registry> s_Registry;
+long s_RegistrySize = 0;
+
+Registry& RegistryOf(long size)
+{
+	if (s_RegistrySize != size)
+	{
+		s_Registry = std::make_unique<Registry>(size);
+		s_RegistrySize = size;
+	}
+	return *s_Registry;
+}
+
+// The registry is made before the threads start (the main thread runs the setup).
+void Prepare(const benchmark::State& state) { RegistryOf(state.range(0)); }
+
 void BM_GetLoadedAsset(benchmark::State& state)
 {
-	const bool shared = state.range(0) == 1;
-	const AssetHandle handle = FirstHandle + (shared ? 0 : state.thread_index());
+	Registry& registry = *s_Registry;
+	const std::vector<AssetHandle>& queries = registry.Queries[state.thread_index()];
+	size_t next = 0;
 	for (auto _ : state)
 	{
-		Ref<Asset> asset = s_Manager->GetAsset(handle);
+		Ref<Asset> asset = registry.Manager->GetAsset(queries[next++ % QueryCount]);
 		benchmark::DoNotOptimize(asset.Raw());
 	}
 	state.SetItemsProcessed(state.iterations());
 }
 
-// The machine's own ceiling in the same run: a look-up in a map private to each thread, with
-// nothing shared at all.
+// The same look-ups in a map of the same assets private to each thread, with nothing shared at all.
 void BM_PrivateMapLookup(benchmark::State& state)
 {
+	const long size = state.range(0);
 	std::unordered_map<AssetHandle, Ref<Asset>> map;
-	map[AssetHandle(FirstHandle)] = Ref<Clip>::Create();
+	for (long i = 0; i < size; i++)
+		map[AssetHandle(FirstHandle + i)] = Ref<Clip>::Create();
+	const std::vector<AssetHandle>& queries = s_Registry->Queries[state.thread_index()];
+	size_t next = 0;
 	for (auto _ : state)
 	{
-		auto entry = map.find(FirstHandle);
+		auto entry = map.find(queries[next++ % QueryCount]);
 		benchmark::DoNotOptimize(entry->second.Raw());
 	}
 	state.SetItemsProcessed(state.iterations());
@@ -84,25 +141,20 @@ class RatioReporter : public Bench::PlainReporter
 public:
 	void ReportRuns(const std::vector<Run>& runs) override
 	{
-		// With repetitions the median stands for the benchmark.
 		for (const Run& run : runs)
-		{
-			if (run.error_occurred)
-				continue;
-			const std::string name = run.run_name.function_name + "/" + run.run_name.args + "/threads:" + std::to_string(run.threads);
-			const double rate = run.counters.at("items_per_second");
-			if (run.aggregate_name.empty() ? !Rates.contains(name) : run.aggregate_name == "median")
-				Rates[name] = rate;
-		}
+			if (!run.error_occurred && run.aggregate_name == "median")
+				Rates[Bench::MedianReporter::RunKey(run.run_name)] = run.counters.at("items_per_second");
 		ConsoleReporter::ReportRuns(runs);
+	}
+	double Rate(const char* name, long size, int threads) const
+	{
+		const auto found = Rates.find(std::string(name) + "/" + std::to_string(size) + "/threads:" + std::to_string(threads));
+		return found == Rates.end() ? 0.0 : found->second;
 	}
 	std::map<std::string, double> Rates;
 };
 
 }
-
-BENCHMARK(BM_PrivateMapLookup)->Threads(1)->Threads(MaxThreads)->UseRealTime()->MinTime(0.3)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_GetLoadedAsset)->ArgName("shared")->Arg(0)->Arg(1)->Threads(1)->Threads(MaxThreads)->UseRealTime()->MinTime(0.3)->Repetitions(5)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv)
 {
@@ -112,44 +164,51 @@ int main(int argc, char** argv)
 		return 1;
 	fs::current_path(scratch);
 
-	{
-		std::ofstream registry("zvreg");
-		registry << "Assets:\n";
-		for (int i = 0; i < MaxThreads; i++)
-			registry << "  - Handle: " << FirstHandle + i << "\n    FilePath: zvreg\n    Type: Audio\n";
-	}
-	s_Manager = Ref<RuntimeAssetManager>::Create();
+	const std::vector<long> sizes = Bench::TakeSizes(argc, argv, { 10, 1000, 100000 });
 	AssetImporter::SetSerializer(AssetType::Audio, std::make_unique<CountingSerializer>());
-	for (int i = 0; i < MaxThreads; i++)
-		if (!s_Manager->GetAsset(FirstHandle + i))
-			return 1;
-
+	for (long size : sizes)
+		for (auto* function : { &BM_GetLoadedAsset, &BM_PrivateMapLookup })
+			benchmark::RegisterBenchmark(function == &BM_GetLoadedAsset ? "BM_GetLoadedAsset" : "BM_PrivateMapLookup", function)
+				->Arg(size)->Setup(Prepare)->Threads(1)->Threads(MaxThreads)->UseRealTime()->MinTime(0.3)->Repetitions(5)->ReportAggregatesOnly(true);
 	benchmark::Initialize(&argc, argv);
 	RatioReporter reporter;
 	benchmark::RunSpecifiedBenchmarks(&reporter);
-
-	int result = 0;
-	const double one = reporter.Rates["BM_GetLoadedAsset/shared:0/threads:1"];
-	const double four = reporter.Rates["BM_GetLoadedAsset/shared:0/threads:4"];
-	const double sharedOne = reporter.Rates["BM_GetLoadedAsset/shared:1/threads:1"];
-	const double sharedFour = reporter.Rates["BM_GetLoadedAsset/shared:1/threads:4"];
-	const double privateOne = reporter.Rates["BM_PrivateMapLookup//threads:1"];
-	const double privateFour = reporter.Rates["BM_PrivateMapLookup//threads:4"];
-	if (privateOne > 0.0)
-		std::printf("machine ceiling, private map look-up, 4 threads / 1 thread: %.2fx (no limit)\n", privateFour / privateOne);
-	if (sharedOne > 0.0)
-		std::printf("one asset for all threads, 4 threads / 1 thread: %.2fx (no limit)\n", sharedFour / sharedOne);
-	const int lookupReads = s_FileReads - MaxThreads;
+	const int lookupReads = s_FileReads - s_FirstLoads;
 	std::printf("file reads during look-ups: %d\n", lookupReads);
-	if (one > 0.0 && four > 0.0)
-	{
-		const double ratio = four / one;
-		const bool ok = ratio >= 2.0 && lookupReads == 0;
-		std::printf("ratio GetAsset-4-threads-over-1-thread: %.2fx (limit 2x) %s\n", ratio, ok ? "ok" : "over");
-		result = ok ? 0 : 2;
-	}
 
-	s_Manager = nullptr;
+	for (long size : sizes)
+	{
+		const double privateOne = reporter.Rate("BM_PrivateMapLookup", size, 1), privateFour = reporter.Rate("BM_PrivateMapLookup", size, MaxThreads);
+		if (privateOne > 0.0)
+			std::printf("machine ceiling at %ld assets, private map look-up, 4 threads / 1 thread: %.2fx (no limit)\n", size, privateFour / privateOne);
+	}
+	Bench::Figures figures;
+	for (long size : sizes)
+	{
+		const std::string name = "GetAsset-4-threads-over-1-thread-" + std::to_string(size) + "-assets";
+		const double one = reporter.Rate("BM_GetLoadedAsset", size, 1), four = reporter.Rate("BM_GetLoadedAsset", size, MaxThreads);
+		if (one > 0.0 && four > 0.0)
+			figures.AddMinimum(name, four / one, SpeedupLimit);
+		else
+			figures.Missing(name);
+	}
+	if (sizes.size() > 1)
+	{
+		const long small = sizes.front(), large = sizes.back();
+		// Rates: the cost per look-up is the inverse.
+		const double asset = reporter.Rate("BM_GetLoadedAsset", small, 1) / reporter.Rate("BM_GetLoadedAsset", large, 1);
+		const double plain = reporter.Rate("BM_PrivateMapLookup", small, 1) / reporter.Rate("BM_PrivateMapLookup", large, 1);
+		const std::string name = "GetAsset-growth-over-private-map-growth";
+		if (asset > 0.0 && plain > 0.0 && std::isfinite(asset / plain))
+			figures.Add(name, asset / plain, GrowthLimit);
+		else
+			figures.Missing(name);
+	}
+	if (!s_AllLoaded || lookupReads != 0)
+		figures.Missing("look-ups-of-loaded-assets-without-reads");
+	const int result = figures.ExitCode();
+
+	s_Registry.reset();
 	fs::current_path(startFolder);
 	std::error_code error;
 	fs::remove_all(scratch, error);

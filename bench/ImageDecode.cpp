@@ -145,13 +145,12 @@ int main(int argc, char** argv)
 		const double plainFour = reporter.Times["BM_ArithmeticOnWorkers/4/threads:1"];
 		if (plainOne > 0.0 && plainFour > 0.0)
 			std::printf("machine ceiling, arithmetic jobs, 4 workers / 1 worker: %.2fx (no limit)\n", plainOne / plainFour);
+		Bench::Figures figures;
 		if (one > 0.0 && four > 0.0)
-		{
-			const double speedup = one / four;
-			const bool ok = speedup >= 2.5;
-			std::printf("ratio decode-speedup-4-workers-over-1-worker: %.2fx (limit 2.5x) %s\n", speedup, ok ? "ok" : "over");
-			result = ok ? 0 : 2;
-		}
+			figures.AddMinimum("decode-speedup-4-workers-over-1-worker", one / four, 2.5);
+		else
+			figures.Missing("decode-speedup-4-workers-over-1-worker");
+		result = figures.ExitCode();
 	}
 
 	fs::current_path(startFolder);

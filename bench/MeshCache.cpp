@@ -198,20 +198,15 @@ int main(int argc, char** argv)
 	benchmark::RunSpecifiedBenchmarks(&reporter);
 	benchmark::Shutdown();
 
-	if (!reporter.LoadRatios.empty())
-	{
-		const double ratio = Bench::Median(reporter.LoadRatios);
-		std::printf("ratio load-1M-vertex-mesh-cache-over-plain-read: %.2fx (limit %gx) %s\n", ratio, LoadLimit, Bench::Verdict(ratio, LoadLimit));
-	}
 	if (!reporter.BigRates.empty())
 		std::printf("lightmap UVs on 100,000 triangles: %.0f triangles per second\n", Bench::Median(reporter.BigRates));
+	Bench::Figures figures;
+	if (!reporter.LoadRatios.empty())
+		figures.Add("load-1M-vertex-mesh-cache-over-plain-read", Bench::Median(reporter.LoadRatios), LoadLimit);
 	if (!reporter.SmallMs.empty())
-	{
-		const double ratio = Bench::Median(reporter.SmallMs) / SmallBudgetMs;
-		std::printf("ratio lightmap-uv-20k-triangles-over-200ms: %.2fx (limit %gx) %s\n", ratio, SmallLimit, Bench::Verdict(ratio, SmallLimit));
-	}
+		figures.Add("lightmap-uv-20k-triangles-over-200ms", Bench::Median(reporter.SmallMs) / SmallBudgetMs, SmallLimit);
 
 	std::error_code error;
 	std::filesystem::remove_all(folder, error);
-	return 0;
+	return figures.ExitCode();
 }

@@ -129,22 +129,20 @@ void BM_Unscramble(benchmark::State& state)
 	state.SetBytesProcessed(int64_t(state.iterations()) * EntrySize);
 }
 
-BENCHMARK(BM_PlainPread)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PackReadBinary)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Unscramble)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainPread)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PackReadBinary)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Unscramble)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
 
-// Keeps each run's time per iteration so the ratios can be checked after the run.
+// Keeps each run's median real time per iteration (reads wait on the kernel as well).
 class RatioReporter : public Bench::PlainReporter
 {
 public:
 	void ReportRuns(const std::vector<Run>& runs) override
 	{
 		for (const Run& run : runs)
-		{
-			if (!run.error_occurred && run.iterations > 0)
-				Times[run.benchmark_name()] = run.GetAdjustedRealTime();
-		}
+			if (!run.error_occurred && run.aggregate_name == "median")
+				Times[Bench::MedianReporter::RunKey(run.run_name)] = run.GetAdjustedRealTime();
 		ConsoleReporter::ReportRuns(runs);
 	}
 
@@ -152,16 +150,14 @@ public:
 };
 
 // figure is one word, the ratio line's NAME.
-bool CheckRatio(const RatioReporter& reporter, const std::string& figure, const std::string& name, const std::string& reference, double limit)
+void CheckRatio(const RatioReporter& reporter, Bench::Figures& figures, const std::string& figure, const std::string& name, const std::string& reference, double limit)
 {
 	const auto measured = reporter.Times.find(name);
 	const auto base = reporter.Times.find(reference);
-	if (measured == reporter.Times.end() || base == reporter.Times.end())
-		return true; // filtered out of this run
-	const double ratio = measured->second / base->second;
-	const bool ok = ratio <= limit;
-	std::printf("ratio %s: %.3fx (limit %gx) %s\n", figure.c_str(), ratio, limit, ok ? "ok" : "over");
-	return ok;
+	if (measured == reporter.Times.end() || base == reporter.Times.end() || base->second <= 0.0)
+		figures.Missing(figure);
+	else
+		figures.Add(figure, measured->second / base->second, limit);
 }
 
 }
@@ -174,17 +170,18 @@ int main(int argc, char** argv)
 	s_PackPath = folder + "/bench.zpk";
 	WriteMode0Pack(s_PackPath);
 
+	Source(); // its pages faulted in before any run
 	benchmark::Initialize(&argc, argv);
 	RatioReporter reporter;
 	benchmark::RunSpecifiedBenchmarks(&reporter);
 	benchmark::Shutdown();
 
-	bool ok = CheckRatio(reporter, "pack-read-over-pread", "BM_PackReadBinary/real_time", "BM_PlainPread/real_time", 1.25);
+	Bench::Figures figures;
+	CheckRatio(reporter, figures, "pack-read-over-pread", "BM_PackReadBinary", "BM_PlainPread", 1.25);
 	for (const char* mode : { "1", "2", "4" })
-		ok &= CheckRatio(reporter, std::string("unscramble-mode-") + mode + "-over-memcpy", std::string("BM_Unscramble/") + mode + "/real_time",
-			"BM_Memcpy/real_time", 3.0);
+		CheckRatio(reporter, figures, std::string("unscramble-mode-") + mode + "-over-memcpy", std::string("BM_Unscramble/") + mode, "BM_Memcpy", 3.0);
 
 	std::error_code error;
 	std::filesystem::remove_all(folder, error);
-	return ok ? 0 : 1;
+	return figures.ExitCode();
 }

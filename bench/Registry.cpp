@@ -1,5 +1,7 @@
 // The registry against plain arrays: a two-component view should cost at most twice a loop over
 // two arrays of the same components, and a UUID look-up should not grow with the entity count.
+#include "MedianRatio.h"
+
 #include "ECS/Entity.h"
 #include "ECS/Registry/Registry.h"
 #include "ECS/Scene.h"
@@ -19,6 +21,7 @@ namespace {
 
 	constexpr int64_t EntityCount = 1'000'000;
 	constexpr float Step = 0.016f;
+	constexpr double ViewLimit = 2.0;
 
 	struct World
 	{
@@ -106,7 +109,7 @@ namespace {
 		}
 		state.counters["ViewOverPlain"] = double(view.count()) / double(plain.count());
 	}
-	BENCHMARK(BM_ViewOverPlainArrays)->Unit(benchmark::kMillisecond);
+	BENCHMARK(BM_ViewOverPlainArrays)->Unit(benchmark::kMillisecond)->Repetitions(9);
 
 	struct LookupFixture
 	{
@@ -147,4 +150,16 @@ namespace {
 	BENCHMARK(BM_EntityMapFind)->Arg(1'000)->Arg(100'000)->Arg(1'000'000);
 }
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+	benchmark::Initialize(&argc, argv);
+	Bench::CounterReporter reporter;
+	benchmark::RunSpecifiedBenchmarks(&reporter);
+	benchmark::Shutdown();
+	Bench::Figures figures;
+	if (const double ratio = reporter.MedianOf("ViewOverPlain"); ratio > 0.0)
+		figures.Add("two-component-view-over-plain-arrays", ratio, ViewLimit);
+	else
+		figures.Missing("two-component-view-over-plain-arrays");
+	return figures.ExitCode();
+}

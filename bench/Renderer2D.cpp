@@ -123,5 +123,5 @@ int main(int argc, char** argv)
 		Renderer2D::MaxQuads, drawCalls - batches);
 	const double ratio = reporter.MedianOf("SubmitOverPlain");
 	std::printf("ratio submit-100k-textured-quads: %.2fx (limit %gx) %s\n", ratio, Limit, Bench::Verdict(ratio, Limit));
-	return 0;
+	return ratio <= Limit ? 0 : 1;
 }

@@ -184,5 +184,5 @@ int main(int argc, char** argv)
 		uint32_t(reporter.MedianOf("DrawCalls")));
 	const double ratio = reporter.MedianOf("SubmitOverPlain");
 	std::printf("ratio submit-10k-instanced-meshes: %.2fx (limit %gx) %s\n", ratio, Limit, Bench::Verdict(ratio, Limit));
-	return 0;
+	return ratio <= Limit ? 0 : 1;
 }

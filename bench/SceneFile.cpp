@@ -1,6 +1,9 @@
-// Scene file reads and writes against yaml-cpp alone on the same text, measured in the same run:
-// loading a 10,000-entity scene against YAML::Load of its text, and saving it against emitting
-// the parsed node tree. Each figure is the median of repeated runs.
+// Scene file reads and writes against plain yaml-cpp code doing the same work on the same file,
+// at several entity counts (--sizes=1000,10000,40000): loading against reading the file, parsing
+// it and copying every value the scene keeps into plain records; saving against emitting the
+// parsed node tree. Each pair is timed in alternation; a figure is the median of the repetitions'
+// ratios, and the load's growth per entity from the smallest size to the largest is held against
+// the plain reader's own growth.
 
 #include "MedianRatio.h"
 
@@ -8,29 +11,34 @@
 #include "ECS/SceneSerializer.h"
 
 #include <benchmark/benchmark.h>
+#include <glm/glm.hpp>
 #include <fmt/format.h>
 #include <yaml-cpp/yaml.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace Zelvane;
 
 namespace {
 
-	constexpr int EntityCount = 10000;
+	constexpr double Limit = 2.0;
+	constexpr double GrowthLimit = 1.5;
 	std::string s_Path;
 	std::string s_Text;
+	long s_EntityCount = 0;
 
 	// Transform and sprite on every entity, a script with typed field values, a camera on a few.
-	std::string GenerateScene()
+	std::string GenerateScene(long count)
 	{
 		std::string text = "Scene: Bench\nEntities:\n";
-		for (int i = 1; i <= EntityCount; ++i)
+		for (long i = 1; i <= count; ++i)
 		{
 			text += fmt::format(
 				"  - Entity: {0}\n    Layer: 0\n    NameComponent:\n      Name: Entity {0}\n"
@@ -51,91 +59,194 @@ namespace {
 		return text;
 	}
 
-	void BM_YamlLoad(benchmark::State& state)
+	// What the plain reader keeps of an entity: every value of the file, typed.
+	struct FieldRecord
 	{
-		for (auto _ : state)
-			benchmark::DoNotOptimize(YAML::Load(s_Text));
-	}
+		std::string Name, Type, Text;
+		double Number = 0.0;
+	};
+	struct EntityRecord
+	{
+		uint64_t Id = 0;
+		uint32_t Layer = 0;
+		std::string Name;
+		glm::vec3 Translation{}, Rotation{}, Scale{};
+		bool ScriptEnabled = false;
+		std::vector<std::pair<std::string, bool>> Scripts;
+		std::vector<FieldRecord> Fields;
+		bool HasCamera = false;
+		int ProjectionType = 0;
+		float OrthographicSize = 0.0f;
+		bool Primary = false, FixedAspectRatio = false;
+		uint64_t TargetTexture = 0, CullingMask = 0;
+		glm::vec4 Color{}, UVRect{};
+		float TilingFactor = 0.0f;
+		int SortingOrder = 0;
+		uint64_t TextureHandle = 0, NormalHandle = 0, MaterialHandle = 0;
+		bool SpriteEnabled = false, CastShadows = false;
+	};
 
-	void BM_SceneLoad(benchmark::State& state)
+	glm::vec3 Vec3(const YAML::Node& node) { return { node[0].as<float>(), node[1].as<float>(), node[2].as<float>() }; }
+	glm::vec4 Vec4(const YAML::Node& node) { return { node[0].as<float>(), node[1].as<float>(), node[2].as<float>(), node[3].as<float>() }; }
+
+	// The plainest reader of the same file: read, parse, copy out.
+	std::vector<EntityRecord> ReadPlain(const std::string& path)
 	{
-		for (auto _ : state)
+		std::ifstream file(path, std::ios::binary);
+		const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+		const YAML::Node root = YAML::Load(text);
+		std::vector<EntityRecord> records;
+		for (const YAML::Node& entity : root["Entities"])
 		{
-			auto scene = Ref<Scene>::Create();
-			if (!SceneSerializer(scene).Deserialize(s_Path))
-				state.SkipWithError("the scene did not load");
-			benchmark::DoNotOptimize(scene.Raw());
+			EntityRecord& record = records.emplace_back();
+			record.Id = entity["Entity"].as<uint64_t>();
+			record.Layer = entity["Layer"].as<uint32_t>();
+			record.Name = entity["NameComponent"]["Name"].as<std::string>();
+			const YAML::Node transform = entity["TransformComponent"];
+			record.Translation = Vec3(transform["Translation"]);
+			record.Rotation = Vec3(transform["Rotation"]);
+			record.Scale = Vec3(transform["Scale"]);
+			const YAML::Node scripts = entity["ScriptComponent"];
+			record.ScriptEnabled = scripts["Enabled"].as<bool>();
+			for (const YAML::Node& script : scripts["AttachedEntityScripts"])
+			{
+				record.Scripts.emplace_back(script["Name"].as<std::string>(), script["Enabled"].as<bool>());
+				for (const YAML::Node& field : script["FieldValues"])
+				{
+					FieldRecord& value = record.Fields.emplace_back();
+					value.Name = field["Name"].as<std::string>();
+					value.Type = field["Type"].as<std::string>();
+					if (value.Type == "String")
+						value.Text = field["Value"].as<std::string>();
+					else
+						value.Number = field["Value"].as<double>();
+				}
+			}
+			if (const YAML::Node camera = entity["CameraComponent"])
+			{
+				record.HasCamera = true;
+				record.ProjectionType = camera["Camera"]["ProjectionType"].as<int>();
+				record.OrthographicSize = camera["Camera"]["OrthographicSize"].as<float>();
+				record.Primary = camera["Primary"].as<bool>();
+				record.FixedAspectRatio = camera["FixedAspectRatio"].as<bool>();
+				record.TargetTexture = camera["TargetTexture"].as<uint64_t>();
+				record.CullingMask = camera["CullingMask"].as<uint64_t>();
+			}
+			const YAML::Node sprite = entity["SpriteComponent"];
+			record.SpriteEnabled = sprite["Enabled"].as<bool>();
+			record.Color = Vec4(sprite["Color"]);
+			record.TilingFactor = sprite["TilingFactor"].as<float>();
+			record.SortingOrder = sprite["SortingOrder"].as<int>();
+			record.TextureHandle = sprite["TextureHandle"].as<uint64_t>();
+			record.CastShadows = sprite["CastShadows"].as<bool>();
+			record.NormalHandle = sprite["NormalHandle"].as<uint64_t>();
+			record.MaterialHandle = sprite["MaterialHandle"].as<uint64_t>();
+			record.UVRect = Vec4(sprite["UVRect"]);
 		}
+		return records;
 	}
 
-	void BM_EmitNodeTree(benchmark::State& state)
+	// The scene file of the size, written once per size.
+	void PrepareScene(const benchmark::State& state)
 	{
-		const YAML::Node tree = YAML::Load(s_Text);
-		for (auto _ : state)
-		{
-			YAML::Emitter out;
-			out << tree;
-			benchmark::DoNotOptimize(out.c_str());
-		}
+		if (s_EntityCount == state.range(0))
+			return;
+		s_EntityCount = state.range(0);
+		s_Text = GenerateScene(s_EntityCount);
+		std::ofstream(s_Path, std::ios::binary | std::ios::trunc) << s_Text;
 	}
 
-	void BM_SceneSave(benchmark::State& state)
+	void BM_Load(benchmark::State& state)
+	{
+		bool loaded = true;
+		Bench::TimeAlternatelyAs(state, "LoadOverPlain",
+			[&] {
+				auto scene = Ref<Scene>::Create();
+				loaded &= SceneSerializer(scene).Deserialize(s_Path) && scene->Registry.AliveCount() == size_t(s_EntityCount);
+				benchmark::DoNotOptimize(scene.Raw());
+			},
+			[&] {
+				const std::vector<EntityRecord> records = ReadPlain(s_Path);
+				loaded &= records.size() == size_t(s_EntityCount);
+				benchmark::DoNotOptimize(records.data());
+			});
+		if (!loaded)
+			state.SkipWithError("the scene did not load");
+	}
+
+	void BM_Save(benchmark::State& state)
 	{
 		auto scene = Ref<Scene>::Create();
 		SceneSerializer(scene).Deserialize(s_Path);
-		for (auto _ : state)
-			benchmark::DoNotOptimize(SceneSerializer(scene).SerializeToYaml());
+		const YAML::Node tree = YAML::Load(s_Text);
+		Bench::TimeAlternatelyAs(state, "SaveOverPlain",
+			[&] { benchmark::DoNotOptimize(SceneSerializer(scene).SerializeToYaml()); },
+			[&] {
+				YAML::Emitter out;
+				out << tree;
+				benchmark::DoNotOptimize(out.c_str());
+			});
 	}
 
-	class MedianReporter : public Bench::PlainReporter
+	// The median, over the repetitions at one size, of each ratio counter and of the two sides' times.
+	class SizeReporter : public Bench::PlainReporter
 	{
 	public:
 		void ReportRuns(const std::vector<Run>& runs) override
 		{
-			for (const Run& run : runs)
-				if (!run.error_occurred && run.aggregate_name == "median")
-					Medians[run.run_name.function_name] = run.GetAdjustedRealTime();
 			ConsoleReporter::ReportRuns(runs);
+			for (const Run& run : runs)
+				if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+					for (const auto& [name, counter] : run.counters)
+						Counters[name + "/" + run.run_name.args].push_back(counter.value);
 		}
-		std::map<std::string, double> Medians;
+		double MedianOf(const std::string& counter, long size) const
+		{
+			const auto found = Counters.find(counter + "/" + std::to_string(size));
+			return found == Counters.end() || found->second.empty() ? 0.0 : Bench::Median(found->second);
+		}
+		std::map<std::string, std::vector<double>> Counters;
 	};
-
-	bool Ratio(const MedianReporter& reporter, const char* name, const char* measured, const char* reference, double limit)
-	{
-		const auto m = reporter.Medians.find(measured);
-		const auto r = reporter.Medians.find(reference);
-		if (m == reporter.Medians.end() || r == reporter.Medians.end() || r->second <= 0.0)
-			return true; // filtered out
-		const double ratio = m->second / r->second;
-		const bool ok = ratio <= limit;
-		std::printf("ratio %s: %.2fx (limit %.0fx) %s\n", name, ratio, limit, ok ? "ok" : "over");
-		return ok;
-	}
 
 }
 
-BENCHMARK(BM_YamlLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_SceneLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_EmitNodeTree)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_SceneSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
-
 int main(int argc, char** argv)
 {
+	const std::vector<long> sizes = Bench::TakeSizes(argc, argv, { 1000, 10000, 40000 });
 	const fs::path scratch = fs::temp_directory_path() / fmt::format("zelvane-scene-bench-{}", ::getpid());
 	fs::create_directories(scratch);
 	s_Path = (scratch / "Bench.zelvane").string();
-	s_Text = GenerateScene();
-	std::ofstream(s_Path, std::ios::binary) << s_Text;
-
+	for (long size : sizes)
+	{
+		benchmark::RegisterBenchmark("BM_Load", BM_Load)->Arg(size)->Setup(PrepareScene)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+		benchmark::RegisterBenchmark("BM_Save", BM_Save)->Arg(size)->Setup(PrepareScene)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+	}
 	benchmark::Initialize(&argc, argv);
-	MedianReporter reporter;
+	SizeReporter reporter;
 	benchmark::RunSpecifiedBenchmarks(&reporter);
 	benchmark::Shutdown();
 
-	std::printf("\n"); // after the console reporter's last colour code
-	bool ok = Ratio(reporter, "scene_load_vs_yaml_load", "BM_SceneLoad", "BM_YamlLoad", 2.0);
-	ok = Ratio(reporter, "scene_save_vs_node_emit", "BM_SceneSave", "BM_EmitNodeTree", 2.0) && ok;
+	Bench::Figures figures;
+	for (long size : sizes)
+		for (const auto& [counter, name] : { std::pair{ "LoadOverPlain", "scene-load-over-plain-read" }, std::pair{ "SaveOverPlain", "scene-save-over-node-emit" } })
+		{
+			const std::string figure = std::string(name) + "-" + std::to_string(size);
+			if (const double ratio = reporter.MedianOf(counter, size); ratio > 0.0)
+				figures.Add(figure, ratio, Limit);
+			else
+				figures.Missing(figure);
+		}
+	if (sizes.size() > 1)
+	{
+		// The ratio at each size is load over plain reading at that size, so its change is the
+		// load's growth over the plain reader's.
+		const double growth = reporter.MedianOf("LoadOverPlain", sizes.back()) / reporter.MedianOf("LoadOverPlain", sizes.front());
+		if (std::isfinite(growth) && growth > 0.0)
+			figures.Add("scene-load-growth-over-plain-read-growth", growth, GrowthLimit);
+		else
+			figures.Missing("scene-load-growth-over-plain-read-growth");
+	}
 	std::error_code error;
 	fs::remove_all(scratch, error);
-	return ok ? 0 : 1;
+	return figures.ExitCode();
 }

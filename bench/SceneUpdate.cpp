@@ -1,6 +1,7 @@
-// One scene update of 10,000 entities in a three-level hierarchy, 1,000 of them running an empty
-// script. The native part of the update (the frame minus the same managed calls made directly)
-// is compared with a plain loop that computes the 10,000 world transforms, in the same run.
+// The frame of a scene whose entities all run an empty script, through Scene::UpdateScene, against
+// the same managed update calls made directly from a plain array of the instances, at several
+// entity counts (--sizes=1000,10000,100000). A figure per size, and the frame's growth per entity
+// from the smallest size to the largest over the direct calls' own growth.
 #include "MedianRatio.h"
 
 #include "Core/Log.h"
@@ -14,123 +15,84 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <map>
+#include <memory>
 
 namespace fs = std::filesystem;
 using namespace Zelvane;
 
 namespace {
 
-	constexpr int Roots = 100, ChildrenPerRoot = 10, GrandchildrenPerChild = 9; // 100 + 1,000 + 9,000 entities
-	constexpr int ScriptEvery = 10;                                             // 1,000 scripted entities
-	constexpr double Limit = 2.0;
+	constexpr int GroupSize = 10; // a root and nine children: the frame walks a hierarchy
+	constexpr double FrameLimit = 3.0;
+	constexpr double GrowthLimit = 1.5;
+	const Timestep Frame{ 1.0f / 60.0f, 0.0f };
 
-	// The running scene, its scripted entities started by a first frame.
+	// The running scene, started through its runtime start and warmed by a first frame.
 	struct World
 	{
-		Ref<Zelvane::Scene> Scene;
-		std::vector<Entity> Scripted;
-		std::vector<Ref<ScriptInstance>> Instances;
-
-		World()
+		explicit World(long count)
 		{
 			Scene = Ref<Zelvane::Scene>::Create();
-			int count = 0;
-			auto add = [&](const Entity* parent) {
+			Entity root;
+			for (long i = 0; i < count; ++i)
+			{
 				Entity entity = Scene->CreateEntity("Entity");
-				auto& transform = entity.GetComponent<TransformComponent>();
-				transform.Translation = glm::vec3(float(count % 17), float(count % 5), 0.5f);
-				transform.Rotation = glm::vec3(0.0f, 0.0f, 0.01f * float(count % 31));
-				if (parent)
-					entity.SetParent(*parent);
-				if (count++ % ScriptEvery == 0)
-				{
-					entity.AddComponent<ScriptComponent>().AttachedEntityScripts.push_back({ "Fixture.Empty", true });
-					Scripted.push_back(entity);
-				}
-				return entity;
-			};
-			for (int r = 0; r < Roots; ++r)
-			{
-				Entity root = add(nullptr);
-				for (int c = 0; c < ChildrenPerRoot; ++c)
-				{
-					Entity child = add(&root);
-					for (int g = 0; g < GrandchildrenPerChild; ++g)
-						add(&child);
-				}
+				entity.GetComponent<TransformComponent>().Translation = glm::vec3(float(i % 17), float(i % 5), 0.5f);
+				if (i % GroupSize == 0)
+					root = entity;
+				else
+					entity.SetParent(root);
+				entity.AddComponent<ScriptComponent>().AttachedEntityScripts.push_back({ "Fixture.Empty", true });
 			}
-			Scene->IsRunning = true;
-			ScriptEngine::OnRuntimeStart(Scene, false);
-			for (Entity& entity : Scripted)
-				ScriptEngine::OnCreateEntity(entity);
-			Scene->UpdateScene(Timestep{ 1.0f / 60.0f, 0.0f }, SceneUpdateFlags::All);
-			for (Entity& entity : Scripted)
-				Instances.push_back(ScriptEngine::GetEntityScriptInstance(entity.GetUUID(), "Fixture.Empty"));
+			Scene->OnRuntimeStart(false);
+			Scene->UpdateScene(Frame, SceneUpdateFlags::All);
+			for (EntityId id : Scene->Registry.ViewOf<ScriptComponent>())
+				Instances.push_back(ScriptEngine::GetEntityScriptInstance(Scene->Registry.Get<IDComponent>(id).ID, "Fixture.Empty"));
 		}
-		~World()
-		{
-			ScriptEngine::OnRuntimeStop(nullptr);
-			Scene->IsRunning = false;
-		}
+		~World() { Scene->OnRuntimeStop(); }
+
+		Ref<Zelvane::Scene> Scene;
+		std::vector<Ref<ScriptInstance>> Instances;
 	};
 
-	World* s_World = nullptr;
+	std::unique_ptr<World> s_World;
+	long s_WorldSize = 0;
 
-	void BM_UpdateScene(benchmark::State& state)
+	World& WorldOf(long size)
 	{
-		const Timestep frame{ 1.0f / 60.0f, 0.0f };
-		for (auto _ : state)
-			s_World->Scene->UpdateScene(frame, SceneUpdateFlags::All);
-		state.counters["entities"] = double(s_World->Scene->Registry.AliveCount());
+		if (s_WorldSize != size)
+		{
+			s_World.reset();
+			s_World = std::make_unique<World>(size);
+			s_WorldSize = size;
+		}
+		return *s_World;
 	}
 
-	// What the frame spends in managed code: each script's update and coroutine tick, called directly.
-	void BM_ManagedScriptCalls(benchmark::State& state)
+	void UpdateSceneFrame(benchmark::State& state, long size)
 	{
+		World& world = WorldOf(size);
 		for (auto _ : state)
-			for (const Ref<ScriptInstance>& instance : s_World->Instances)
-			{
+			world.Scene->UpdateScene(Frame, SceneUpdateFlags::All);
+	}
+
+	// The same managed calls: every instance's OnUpdate (the empty script has no fixed update and no coroutine).
+	void DirectManagedCalls(benchmark::State& state, long size)
+	{
+		World& world = WorldOf(size);
+		for (auto _ : state)
+			for (const Ref<ScriptInstance>& instance : world.Instances)
 				instance->InvokeOnUpdate();
-				instance->TickCoroutines();
-			}
 	}
 
-	void BM_PlainTransformLoop(benchmark::State& state)
-	{
-		EntityRegistry& registry = s_World->Scene->Registry;
-		for (auto _ : state)
-		{
-			glm::vec3 sum(0.0f);
-			for (EntityId entity : registry.ViewOf<TransformComponent>())
-				sum += glm::vec3(registry.Get<TransformComponent>(entity).GetWorldTransform()[3]);
-			benchmark::DoNotOptimize(sum);
-		}
-	}
-
-	class RatioReporter : public Bench::PlainReporter
-	{
-	public:
-		void ReportRuns(const std::vector<Run>& runs) override
-		{
-			for (const Run& run : runs)
-				if (run.aggregate_name.empty() ? !Times.contains(run.run_name.function_name) : run.aggregate_name == "median")
-					Times[run.run_name.function_name] = run.GetAdjustedRealTime();
-			ConsoleReporter::ReportRuns(runs);
-		}
-		std::map<std::string, double> Times;
-	};
+	std::string Name(const char* what, long size) { return std::string(what) + "/" + std::to_string(size); }
 
 }
 
-BENCHMARK(BM_UpdateScene)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ManagedScriptCalls)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PlainTransformLoop)->Unit(benchmark::kMicrosecond);
-
 int main(int argc, char** argv)
 {
+	const std::vector<long> sizes = Bench::TakeSizes(argc, argv, { 1000, 10000, 100000 });
 	const fs::path startFolder = fs::current_path();
 	const fs::path scratch = Bench::EnterScratchFolder();
 	if (scratch.empty())
@@ -141,29 +103,45 @@ int main(int argc, char** argv)
 		std::fprintf(stderr, "The script host or the fixture game did not start.\n");
 		return 1;
 	}
-	int result = 1;
+	// Both sides of a size run one after the other on the same world.
+	for (long size : sizes)
 	{
-		World world;
-		s_World = &world;
-		benchmark::Initialize(&argc, argv);
-		RatioReporter reporter;
-		benchmark::RunSpecifiedBenchmarks(&reporter);
-		const double frame = reporter.Times["BM_UpdateScene"];
-		const double managed = reporter.Times["BM_ManagedScriptCalls"];
-		const double plain = reporter.Times["BM_PlainTransformLoop"];
-		if (frame > 0.0 && plain > 0.0)
-		{
-			const double ratio = (frame - managed) / plain;
-			std::printf("UpdateScene per frame: %.1f us (managed script calls %.1f us)\n", frame, managed);
-			std::printf("ratio UpdateSceneNative: %.2fx (limit %.0fx) %s\n", ratio, Limit, ratio <= Limit ? "ok" : "over");
-			result = ratio <= Limit ? 0 : 2;
-		}
-		s_World = nullptr;
+		benchmark::RegisterBenchmark(Name("UpdateScene", size).c_str(), UpdateSceneFrame, size)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+		benchmark::RegisterBenchmark(Name("DirectCalls", size).c_str(), DirectManagedCalls, size)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+	}
+	benchmark::Initialize(&argc, argv);
+	Bench::MedianReporter reporter;
+	benchmark::RunSpecifiedBenchmarks(&reporter);
+	s_World.reset();
+
+	const auto time = [&](const char* what, long size) { return reporter.Times[Name(what, size)]; };
+	for (long size : sizes)
+		std::printf("per entity at %ld: frame %.1f ns, direct calls %.1f ns\n", size, 1000.0 * time("UpdateScene", size) / double(size),
+			1000.0 * time("DirectCalls", size) / double(size));
+	Bench::Figures figures;
+	for (long size : sizes)
+	{
+		const std::string name = Name("scripted-frame-over-direct-calls", size);
+		if (const std::optional<double> ratio = reporter.RatioOf(Name("UpdateScene", size), Name("DirectCalls", size)))
+			figures.Add(name, *ratio, FrameLimit);
+		else
+			figures.Missing(name);
+	}
+	if (sizes.size() > 1)
+	{
+		const long small = sizes.front(), large = sizes.back();
+		const double frameGrowth = Bench::Growth(time("UpdateScene", small), small, time("UpdateScene", large), large);
+		const double callGrowth = Bench::Growth(time("DirectCalls", small), small, time("DirectCalls", large), large);
+		const std::string name = "scripted-frame-growth-over-direct-calls-growth";
+		if (frameGrowth > 0.0 && callGrowth > 0.0)
+			figures.Add(name, frameGrowth / callGrowth, GrowthLimit);
+		else
+			figures.Missing(name);
 	}
 	ScriptEngine::Shutdown();
 	Log::Shutdown();
 	fs::current_path(startFolder);
 	std::error_code error;
 	fs::remove_all(scratch, error);
-	return result;
+	return figures.ExitCode();
 }

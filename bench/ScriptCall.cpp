@@ -3,9 +3,8 @@
 //   function pointer into managed code;
 // - a transform read from C# (TransformComponent_GetTranslation through its wrapper), a sprite
 //   colour set and a camera orthographic size get (the last two timed in turn with the
-//   reference), each against an empty unmanaged call from C# into native code;
-// - one frame of 10,000 scripted entities against the managed calls it makes (OnUpdate and the
-//   coroutine tick of each entity) called bare.
+//   reference), each against an empty unmanaged call from C# into native code.
+// The frame of scripted entities is bench_SceneUpdate's.
 #include "MedianRatio.h"
 
 #include "Core/Log.h"
@@ -140,70 +139,6 @@ namespace {
 			[](Entity& target) { target.AddComponent<CameraComponent>().Camera.OrthographicSize = 1.0f; });
 	}
 
-	// 10,000 scripted entities of a running scene, started and given their first update.
-	class ScriptedScene
-	{
-	public:
-		static constexpr int Count = 10000;
-
-		ScriptedScene()
-		{
-			m_Scene->IsRunning = true;
-			for (int i = 0; i < Count; ++i)
-			{
-				Entity entity = m_Scene->CreateEntity("Scripted");
-				entity.AddComponent<ScriptComponent>().AttachedEntityScripts.push_back({ "Fixture.Empty", true });
-				Entities.push_back(entity);
-			}
-			ScriptEngine::OnRuntimeStart(m_Scene, false);
-			for (Entity& entity : Entities)
-				ScriptEngine::OnCreateEntity(entity);
-			Frame();
-		}
-
-		~ScriptedScene()
-		{
-			ScriptEngine::OnRuntimeStop(nullptr);
-			m_Scene->IsRunning = false;
-		}
-
-		void Frame()
-		{
-			const Timestep frame{ 1.0f / 60.0f, 0.0f };
-			for (const Entity& entity : Entities)
-				ScriptEngine::OnUpdateEntity(entity, frame);
-		}
-
-		std::vector<Entity> Entities;
-
-	private:
-		Ref<Scene> m_Scene = Ref<Scene>::Create();
-	};
-
-	// The per-frame script update of a running scene with 10,000 scripted entities.
-	void BM_FrameOf10000ScriptedEntities(benchmark::State& state)
-	{
-		ScriptedScene scene;
-		for (auto _ : state)
-			scene.Frame();
-		state.counters["entity updates/s"] = benchmark::Counter(double(ScriptedScene::Count), benchmark::Counter::kIsIterationInvariantRate);
-	}
-
-	// The managed calls that frame makes, bare: OnUpdate and the coroutine tick of each instance.
-	void BM_BareCallsOf10000ScriptedEntities(benchmark::State& state)
-	{
-		ScriptedScene scene;
-		std::vector<ScriptInstance*> instances; // in the frame's order
-		for (const Entity& entity : scene.Entities)
-			instances.push_back(ScriptEngine::GetEntityScriptInstance(entity.GetUUID(), "Fixture.Empty").Raw());
-		for (auto _ : state)
-			for (ScriptInstance* instance : instances)
-			{
-				instance->InvokeOnUpdate();
-				instance->TickCoroutines();
-			}
-	}
-
 	class RatioReporter : public Bench::CounterReporter
 	{
 	public:
@@ -220,14 +155,12 @@ namespace {
 
 }
 
-BENCHMARK(BM_EmptyUnmanagedCall);
-BENCHMARK(BM_LifecycleOnUpdate);
-BENCHMARK(BM_EmptyNativeCallFromCSharp)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TranslationReadFromCSharp)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EmptyUnmanagedCall)->Repetitions(9);
+BENCHMARK(BM_LifecycleOnUpdate)->Repetitions(9);
+BENCHMARK(BM_EmptyNativeCallFromCSharp)->Unit(benchmark::kMicrosecond)->Repetitions(9);
+BENCHMARK(BM_TranslationReadFromCSharp)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 BENCHMARK(BM_SpriteColorSetFromCSharp)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 BENCHMARK(BM_OrthographicSizeGetFromCSharp)->Unit(benchmark::kMicrosecond)->Repetitions(9);
-BENCHMARK(BM_BareCallsOf10000ScriptedEntities)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FrameOf10000ScriptedEntities)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
@@ -245,26 +178,24 @@ int main(int argc, char** argv)
 	RatioReporter reporter;
 	benchmark::RunSpecifiedBenchmarks(&reporter);
 	std::cout << std::endl; // the reporter writes through the stream and may end on a colour code
-	int result = 0;
+	Bench::Figures figures;
 	const auto ratio = [&](const char* name, const char* measured, const char* reference, double limit) {
-		const double value = reporter.Times[measured] / reporter.Times[reference];
-		const bool ok = reporter.Times[reference] > 0.0 && value <= limit;
-		std::printf("ratio %s: %.2fx (limit %gx) %s\n", name, value, limit, ok ? "ok" : "over");
-		if (!ok)
-			result = 2;
+		if (reporter.Times[reference] > 0.0 && reporter.Times[measured] > 0.0)
+			figures.Add(name, reporter.Times[measured] / reporter.Times[reference], limit);
+		else
+			figures.Missing(name);
 	};
-	ratio("OnUpdate call / empty unmanaged call", "BM_LifecycleOnUpdate", "BM_EmptyUnmanagedCall", 3.0);
-	ratio("transform read from C# / empty unmanaged call from C#", "BM_TranslationReadFromCSharp", "BM_EmptyNativeCallFromCSharp", 3.0);
+	ratio("OnUpdate-call-over-empty-unmanaged-call", "BM_LifecycleOnUpdate", "BM_EmptyUnmanagedCall", 3.0);
+	ratio("transform-read-from-CSharp-over-empty-native-call", "BM_TranslationReadFromCSharp", "BM_EmptyNativeCallFromCSharp", 3.0);
 	const auto counted = [&](const char* name, const char* counter, double limit) {
-		const double value = reporter.MedianOf(counter);
-		const bool ok = value > 0.0 && value <= limit;
-		std::printf("ratio %s: %.2fx (limit %gx) %s\n", name, value, limit, ok ? "ok" : "over");
-		if (!ok)
-			result = 2;
+		if (const double value = reporter.MedianOf(counter); value > 0.0)
+			figures.Add(name, value, limit);
+		else
+			figures.Missing(name);
 	};
-	counted("sprite colour set from C# / empty unmanaged call from C#", "SpriteColorSetOverEmptyCall", 3.0);
-	counted("camera orthographic size get from C# / empty unmanaged call from C#", "OrthographicSizeGetOverEmptyCall", 3.0);
-	ratio("frame of 10000 scripted entities / their bare managed calls", "BM_FrameOf10000ScriptedEntities", "BM_BareCallsOf10000ScriptedEntities", 3.0);
+	counted("sprite-colour-set-from-CSharp-over-empty-native-call", "SpriteColorSetOverEmptyCall", 3.0);
+	counted("camera-orthographic-size-get-from-CSharp-over-empty-native-call", "OrthographicSizeGetOverEmptyCall", 3.0);
+	const int result = figures.ExitCode();
 	ScriptEngine::Shutdown();
 	Log::Shutdown();
 	fs::current_path(startFolder);

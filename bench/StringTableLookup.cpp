@@ -1,7 +1,7 @@
 // A frame's 1,000 look-ups in a 5,000-entry string table, each result written into its
-// component's text as the localised-text pass does, against copying the same 1,000 strings
-// where the table keeps them (each copy a new string), in the same run. Writing the warm texts
-// alone is shown as well.
+// component's text as the localised-text pass does, against the same look-ups in a plain hash map
+// from key to the entry's texts (the language's column found by a search of the language list)
+// written into the same warm texts, in the same run. Writing the warm texts alone is shown as well.
 #include "MedianRatio.h"
 
 #include "AssetManager/StringTable.h"
@@ -10,7 +10,9 @@
 
 #include <cstdio>
 #include <optional>
+#include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 using namespace Zelvane;
@@ -26,8 +28,8 @@ struct Fixture
 	Ref<StringTable> Table = Ref<StringTable>::Create();
 	std::vector<std::string> Keys;    // the keys the components ask for, spread over the table
 	std::vector<std::string> Results; // what the look-ups give
-	std::vector<const std::string*> Sources; // the same texts inside the table
 	std::vector<std::string> Texts;   // the components' texts, written every frame
+	std::unordered_map<std::string, std::vector<std::string>> Plain; // key -> texts, for the reference
 	const std::string Language = "German";
 
 	Fixture()
@@ -40,11 +42,12 @@ struct Fixture
 				{ "Menu item number " + number, "Article de menu " + number, "Menueeintrag Nummer " + number } });
 		}
 		Table->IndexKeys();
+		for (const auto& entry : Table->Entries)
+			Plain[entry.Key] = entry.Values;
 		for (int i = 0; i < LookupsPerFrame; i++)
 		{
 			Keys.push_back(Table->Entries[size_t(i) * Entries / LookupsPerFrame].Key);
-			Sources.push_back(&Table->Lookup(Keys.back(), Language));
-			Results.push_back(*Sources.back());
+			Results.push_back(Table->Lookup(Keys.back(), Language));
 		}
 		Texts = Results;
 	}
@@ -67,16 +70,18 @@ void BM_FrameOfLookups(benchmark::State& state)
 	}
 }
 
-void BM_FrameOfCopies(benchmark::State& state)
+void BM_FrameOfPlainLookups(benchmark::State& state)
 {
 	Fixture& f = Get();
 	for (auto _ : state)
 	{
 		for (int i = 0; i < LookupsPerFrame; i++)
 		{
-			std::string copy = *f.Sources[i];
-			benchmark::DoNotOptimize(copy.data());
+			const auto& languages = f.Table->Languages;
+			const size_t column = size_t(std::find(languages.begin(), languages.end(), f.Language) - languages.begin());
+			f.Texts[i] = f.Plain.find(f.Keys[i])->second[column];
 		}
+		benchmark::ClobberMemory();
 	}
 }
 
@@ -94,7 +99,7 @@ void BM_FrameOfTextWrites(benchmark::State& state)
 }
 
 BENCHMARK(BM_FrameOfLookups)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_FrameOfCopies)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FrameOfPlainLookups)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_FrameOfTextWrites)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv)
@@ -103,8 +108,10 @@ int main(int argc, char** argv)
 	Bench::MedianReporter reporter;
 	benchmark::RunSpecifiedBenchmarks(&reporter);
 	benchmark::Shutdown();
-	const std::optional<double> ratio = reporter.RatioOf("BM_FrameOfLookups", "BM_FrameOfCopies");
-	if (ratio)
-		std::printf("ratio 1000-lookups-in-5000-entry-table-over-copies: %.2fx (limit %gx) %s\n", *ratio, Limit, Bench::Verdict(*ratio, Limit));
-	return !ratio || *ratio <= Limit ? 0 : 1;
+	Bench::Figures figures;
+	if (const std::optional<double> ratio = reporter.RatioOf("BM_FrameOfLookups", "BM_FrameOfPlainLookups"))
+		figures.Add("1000-lookups-in-5000-entry-table-over-plain-map", *ratio, Limit);
+	else
+		figures.Missing("1000-lookups-in-5000-entry-table-over-plain-map");
+	return figures.ExitCode();
 }

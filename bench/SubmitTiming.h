@@ -3,13 +3,14 @@
 // Shared by the renderer benchmarks, which time a frame submitted through a renderer against a
 // plain reference that writes the same bytes.
 
+#include "MedianRatio.h"
 #include "support/FakeDevice.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace Zelvane::Bench {
 
@@ -29,32 +30,11 @@ public:
 	size_t Offset = 0;
 };
 
-struct AlternatingTimes
-{
-	std::chrono::steady_clock::duration Measured{};
-	std::chrono::steady_clock::duration Reference{};
-	uint64_t Iterations = 0;
-};
-
-// Runs measured, then reference, in every iteration, so that both see the same machine state;
-// their ratio becomes the counter "SubmitOverPlain".
+// Runs measured, then reference, in every iteration; their ratio becomes the counter "SubmitOverPlain".
 template<typename Measured, typename Reference>
 AlternatingTimes TimeAlternately(benchmark::State& state, Measured&& measured, Reference&& reference)
 {
-	using Clock = std::chrono::steady_clock;
-	AlternatingTimes times;
-	for (auto _ : state)
-	{
-		const auto start = Clock::now();
-		measured();
-		const auto middle = Clock::now();
-		reference();
-		times.Reference += Clock::now() - middle;
-		times.Measured += middle - start;
-		times.Iterations++;
-	}
-	state.counters["SubmitOverPlain"] = double(times.Measured.count()) / double(times.Reference.count());
-	return times;
+	return TimeAlternatelyAs(state, "SubmitOverPlain", std::forward<Measured>(measured), std::forward<Reference>(reference));
 }
 
 }

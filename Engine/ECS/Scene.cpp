@@ -119,15 +119,17 @@ Entity Scene::GetEntityByName(const std::string& name)
 	return {};
 }
 
+// Runs for every scripted entity twice a frame: the pools are fetched once, and an id that is no
+// longer alive is in no pool, so the component look-ups alone stop at it.
 bool ActiveInHierarchy(const EntityRegistry& registry, EntityId entity)
 {
+	ComponentPool<IDComponent>* ids = registry.GetPool<IDComponent>();
+	ComponentPool<TransformComponent>* transforms = registry.GetPool<TransformComponent>();
 	while (!IsNullEntity(entity))
 	{
-		if (!registry.Valid(entity))
-			return true;
-		if (const auto* id = registry.TryGet<IDComponent>(entity); id && !id->Active)
+		if (const auto* id = ids ? ids->TryGet(entity) : nullptr; id && !id->Active)
 			return false;
-		const auto* transform = registry.TryGet<TransformComponent>(entity);
+		const auto* transform = transforms ? transforms->TryGet(entity) : nullptr;
 		if (!transform)
 			return true;
 		entity = transform->Parent;

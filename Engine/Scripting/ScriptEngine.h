@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -40,6 +41,7 @@ struct EntityScriptEntry
 {
 	ScriptInstance* Instance = nullptr;
 	bool Enabled = false;
+	bool HasFixedUpdate = false; // the class declares OnFixedUpdate
 };
 
 // Whether a file is a .NET assembly: a PE image with a CLR runtime header.
@@ -93,6 +95,12 @@ public:
 	static void OnUpdateEntity(const Entity& entity, Timestep ts);
 	static void OnFixedUpdateEntity(const Entity& entity, float fixedStep);
 	static bool CollectEntityScripts(const Entity& entity, std::vector<EntityScriptEntry>& scripts, bool& componentEnabled);
+	// The frame's passes over every scripted entity of the scene, in the order of its snapshot.
+	static void OnUpdateScene(Scene& scene, Timestep ts);
+	static void OnFixedUpdateScene(Scene& scene, float fixedStep);
+	// The frame gathers the scenes' scripts when they change; a change it cannot see (an attached
+	// script's Enabled flag written in place) is announced here.
+	static void MarkScriptsChanged();
 
 	static void AddEntityToDestroyQueue(UUID entityID);
 	static void CleanupDestroyedEntities();
@@ -121,6 +129,10 @@ private:
 	static void LoadAllAssemblies();
 	static void DropLoadedClasses();
 	static void RunDestroyCalls(ScriptInstance& instance);
+	static void UpdateInstance(ScriptInstance& instance, bool run);
+	static void FixedUpdateInstances(std::span<const EntityScriptEntry> scripts);
+	template<typename Visit>
+	static void WalkScene(Scene& scene, Visit&& visit);
 	static void DestroyEntityInstances(UUID entityID);
 	static void AssignSceneContext(const Ref<Scene>& scene);
 

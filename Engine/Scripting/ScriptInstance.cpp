@@ -9,6 +9,7 @@ namespace {
 	const Coral::MethodName s_OnCreate("OnCreate");
 	const Coral::MethodName s_OnUpdate("OnUpdate");
 	const Coral::MethodName s_TickCoroutines("__TickCoroutines");
+	const Coral::MethodName s_SetCoroutineFlag("__SetCoroutineFlag");
 	const Coral::MethodName s_InternalDestroy("__OnDestroy");
 	const Coral::MethodName s_SetCollectionBytes("SetCollectionBytes");
 	const Coral::MethodName s_SetEntityFieldID("SetEntityFieldID");
@@ -49,10 +50,13 @@ ScriptInstance::ScriptInstance(Ref<ScriptClass> scriptClass, UUID entityID)
 {
 	m_Instance = m_ScriptClass->Instantiate();
 	m_Instance.InvokeMethod(s_SetID, uint64_t(entityID));
+	m_Instance.InvokeMethod(s_SetCoroutineFlag, static_cast<void*>(&m_HoldsCoroutines));
 }
 
 ScriptInstance::~ScriptInstance()
 {
+	// The managed object may outlive this one (a script can keep it): it must not write here then.
+	m_Instance.InvokeMethod(s_SetCoroutineFlag, static_cast<void*>(nullptr));
 	m_Instance.Destroy();
 }
 

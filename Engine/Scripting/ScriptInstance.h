@@ -23,6 +23,8 @@ public:
 	void InvokeOnCreate();
 	void InvokeOnUpdate();
 	void TickCoroutines();
+	// Whether the script holds coroutines: the managed side keeps this flag.
+	bool HoldsCoroutines() const { return m_HoldsCoroutines != 0; }
 	void InvokeInternalDestroy();
 	void InvokeEntityEvent(const std::string& method, const Coral::ManagedObject* other);
 
@@ -53,6 +55,7 @@ private:
 	Coral::ManagedObject m_Instance;
 	bool m_Started = false;
 	bool m_Enabled = false;
+	uint8_t m_HoldsCoroutines = 0; // written by the managed object
 };
 
 }

@@ -5,6 +5,7 @@
 #include "ECS/Scene.h"
 #include "Scripting/ScriptEngineData.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace Zelvane {
@@ -49,47 +50,64 @@ namespace {
 		static inline int s_Depth = 0;
 	};
 
-	// An entity's scripts as the frame update visits them, kept by the entity's registry index so
-	// that the update finds them without hashing. A list holds while its entity, the instance map
-	// and the component's script list are the ones it was built from.
-	struct UpdateList
+	// The scene's scripts in the order the frame visits them, in one block: gathered again only when
+	// what they were gathered from changed, so that the frame reads no entity's own script list.
+	struct FrameEntity
 	{
-		const Scene* Owner = nullptr;
 		EntityId Entity = NullEntity;
-		uint64_t Generation = 0;
+		// The component's list as it was gathered; a list moved or resized since is gathered again.
 		const AttachedEntityScript* Attached = nullptr;
 		size_t AttachedCount = 0;
-		bool HasInstances = false;
-		// Per attached script that has an instance: the instance and its place in the component's list.
-		// The first sits here, so that an entity with one script costs no look into another block.
-		std::pair<ScriptInstance*, size_t> First{ nullptr, 0 };
-		std::vector<std::pair<ScriptInstance*, size_t>> More;
-
-		void Add(ScriptInstance* instance, size_t place)
-		{
-			if (!First.first)
-				First = { instance, place };
-			else
-				More.emplace_back(instance, place);
-		}
+		uint32_t First = 0, Count = 0; // its scripts in FrameList::Scripts
 	};
-	std::vector<UpdateList> s_UpdateLists;
-
-	// The scene update visits entities by neighbouring registry index (views walk their pools from
-	// the back): start fetching what a neighbour's update reads, its script flags and its instance.
-	void PrefetchNeighbours(uint32_t index)
+	struct FrameList
 	{
-		for (const uint32_t neighbour : { index - 1, index + 1 })
+		const Scene* Owner = nullptr;
+		uint64_t Generation = 0;
+		std::vector<EntityId> Order;
+		std::vector<FrameEntity> Entities;
+		std::vector<EntityScriptEntry> Scripts;
+		bool Walking = false;
+	};
+	FrameList s_Frame;
+
+	// The entity's attached scripts that have an instance, in the component's order.
+	void GatherEntityScripts(const Scene& scene, EntityId entity, const ScriptComponent& component, std::vector<EntityScriptEntry>& scripts)
+	{
+		const IDComponent* id = scene.Registry.TryGet<IDComponent>(entity);
+		const auto entry = id ? ScriptEngine::GetData()->EntityInstances.find(id->ID) : ScriptEngine::GetData()->EntityInstances.end();
+		if (entry == ScriptEngine::GetData()->EntityInstances.end())
+			return;
+		for (const AttachedEntityScript& attached : component.AttachedEntityScripts)
+			if (auto instance = entry->second.find(attached.Name); instance != entry->second.end() && instance->second)
+				scripts.push_back({ instance->second.Raw(), attached.Enabled, instance->second->GetScriptClass()->HasMethod(s_OnFixedUpdate) });
+	}
+
+	void GatherFrame(const Scene& scene, const std::vector<EntityId>& order)
+	{
+		s_Frame.Owner = &scene;
+		s_Frame.Generation = ScriptEngine::GetData()->InstancesGeneration;
+		s_Frame.Order = order;
+		s_Frame.Entities.clear();
+		s_Frame.Scripts.clear();
+		for (EntityId id : order)
 		{
-			if (neighbour >= s_UpdateLists.size())
+			FrameEntity& entity = s_Frame.Entities.emplace_back();
+			entity.Entity = id;
+			const ScriptComponent* component = scene.Registry.Valid(id) ? scene.Registry.TryGet<ScriptComponent>(id) : nullptr;
+			if (!component)
 				continue;
-			const UpdateList& list = s_UpdateLists[neighbour];
-			if (list.Attached && list.First.first)
-			{
-				__builtin_prefetch(list.Attached + list.First.second);
-				__builtin_prefetch(list.First.first);
-			}
+			entity.Attached = component->AttachedEntityScripts.data();
+			entity.AttachedCount = component->AttachedEntityScripts.size();
+			entity.First = uint32_t(s_Frame.Scripts.size());
+			GatherEntityScripts(scene, id, *component, s_Frame.Scripts);
+			entity.Count = uint32_t(s_Frame.Scripts.size()) - entity.First;
 		}
+	}
+
+	bool FrameIsCurrent(const Scene& scene, const std::vector<EntityId>& order)
+	{
+		return s_Frame.Owner == &scene && s_Frame.Generation == ScriptEngine::GetData()->InstancesGeneration && s_Frame.Order == order;
 	}
 
 	void PublishSceneRunning()
@@ -154,6 +172,7 @@ void ScriptEngine::OnRuntimeStart(const Ref<Scene>& scene, bool keep)
 {
 	if (!Data())
 		return;
+	s_Frame.Owner = nullptr; // a new scene may sit where an old one was
 	if (keep)
 	{
 		AssignSceneContext(scene);
@@ -176,6 +195,7 @@ void ScriptEngine::OnRuntimeStop(const std::unordered_set<uint64_t>* keep)
 {
 	if (!Data())
 		return;
+	s_Frame.Owner = nullptr;
 	s_DestroyQueue.clear();
 	// OnDestroy may make new scripted entities: they are stopped too, in later passes. A script that
 	// spawns in every OnDestroy cannot hold the stop up: what is left after the last pass is dropped.
@@ -234,75 +254,57 @@ void ScriptEngine::OnDestroyEntity(Entity entity)
 		DestroyEntityInstances(entity.GetUUID());
 }
 
-// Without hashing: the entity's list is found by its registry index and rebuilt only when what it
-// was made from changed.
 bool ScriptEngine::CollectEntityScripts(const Entity& entity, std::vector<EntityScriptEntry>& scripts, bool& componentEnabled)
 {
 	scripts.clear();
 	if (!Data() || !entity)
 		return false;
-	const Scene* scene = entity.GetScene().Raw();
-	const ScriptComponent* component = scene->Registry.TryGet<ScriptComponent>(entity.GetHandle());
-	const uint32_t index = EntityIndex(entity.GetHandle());
-	if (index >= s_UpdateLists.size())
-		s_UpdateLists.resize(index + 1);
-	UpdateList& list = s_UpdateLists[index];
-	PrefetchNeighbours(index);
-	const AttachedEntityScript* attached = component ? component->AttachedEntityScripts.data() : nullptr;
-	const size_t attachedCount = component ? component->AttachedEntityScripts.size() : 0;
-	if (list.Owner != scene || list.Entity != entity.GetHandle() || list.Generation != Data()->InstancesGeneration ||
-		list.Attached != attached || list.AttachedCount != attachedCount)
-	{
-		list = { scene, entity.GetHandle(), Data()->InstancesGeneration, attached, attachedCount, false, { nullptr, 0 }, std::move(list.More) };
-		list.More.clear();
-		const IDComponent* id = scene->Registry.TryGet<IDComponent>(entity.GetHandle());
-		auto entry = id ? Data()->EntityInstances.find(id->ID) : Data()->EntityInstances.end();
-		list.HasInstances = entry != Data()->EntityInstances.end();
-		for (size_t i = 0; list.HasInstances && i < attachedCount; ++i)
-		{
-			auto instance = entry->second.find(attached[i].Name);
-			if (instance != entry->second.end() && instance->second)
-				list.Add(instance->second.Raw(), i);
-		}
-	}
-	if (!list.HasInstances)
+	const ScriptComponent* component = entity.GetScene()->Registry.TryGet<ScriptComponent>(entity.GetHandle());
+	if (!component)
 		return false;
-	componentEnabled = component && component->Enabled;
-	if (list.First.first)
-		scripts.push_back({ list.First.first, attached[list.First.second].Enabled });
-	for (const auto& [instance, place] : list.More)
-		scripts.push_back({ instance, attached[place].Enabled });
-	return true;
+	componentEnabled = component->Enabled;
+	GatherEntityScripts(*entity.GetScene(), entity.GetHandle(), *component, scripts);
+	return !scripts.empty();
+}
+
+// A script's frame update: OnEnable or OnDisable when its state changed, OnStart before its first
+// update, then OnUpdate and, when it holds any, its coroutines.
+void ScriptEngine::UpdateInstance(ScriptInstance& instance, bool run)
+{
+	if (run != instance.m_Enabled)
+	{
+		instance.InvokeIfPresent(run ? s_OnEnable : s_OnDisable);
+		instance.m_Enabled = run;
+	}
+	if (!run)
+		return;
+	if (!instance.m_Started)
+	{
+		instance.InvokeIfPresent(s_OnStart);
+		instance.m_Started = true;
+	}
+	instance.InvokeOnUpdate();
+	if (instance.HoldsCoroutines())
+		instance.TickCoroutines();
+}
+
+void ScriptEngine::FixedUpdateInstances(std::span<const EntityScriptEntry> scripts)
+{
+	for (const EntityScriptEntry& script : scripts)
+		if (script.HasFixedUpdate && script.Enabled && script.Instance->m_Started)
+			script.Instance->InvokeIfPresent(s_OnFixedUpdate);
 }
 
 void ScriptEngine::OnUpdateEntity(const Entity& entity, Timestep ts)
 {
 	s_DeltaTime = ts.DeltaTime;
 	ScriptListLease lease;
-	std::vector<EntityScriptEntry>& scripts = lease.List;
 	bool componentEnabled = false;
-	if (!CollectEntityScripts(entity, scripts, componentEnabled))
+	if (!CollectEntityScripts(entity, lease.List, componentEnabled))
 		return;
-	const bool active = entity.GetScene()->IsActiveInHierarchy(entity.GetHandle());
-	for (const EntityScriptEntry& script : scripts)
-	{
-		ScriptInstance& instance = *script.Instance;
-		const bool run = active && componentEnabled && script.Enabled;
-		if (run != instance.m_Enabled)
-		{
-			instance.InvokeIfPresent(run ? s_OnEnable : s_OnDisable);
-			instance.m_Enabled = run;
-		}
-		if (!run)
-			continue;
-		if (!instance.m_Started)
-		{
-			instance.InvokeIfPresent(s_OnStart);
-			instance.m_Started = true;
-		}
-		instance.InvokeOnUpdate();
-		instance.TickCoroutines();
-	}
+	const bool active = componentEnabled && entity.GetScene()->IsActiveInHierarchy(entity.GetHandle());
+	for (const EntityScriptEntry& script : lease.List)
+		UpdateInstance(*script.Instance, active && script.Enabled);
 }
 
 void ScriptEngine::OnFixedUpdateEntity(const Entity& entity, float fixedStep)
@@ -312,13 +314,88 @@ void ScriptEngine::OnFixedUpdateEntity(const Entity& entity, float fixedStep)
 	if (!entity || !entity.GetScene()->IsActiveInHierarchy(entity.GetHandle()))
 		return;
 	ScriptListLease lease;
-	std::vector<EntityScriptEntry>& scripts = lease.List;
 	bool componentEnabled = false;
-	if (!CollectEntityScripts(entity, scripts, componentEnabled) || !componentEnabled)
+	if (CollectEntityScripts(entity, lease.List, componentEnabled) && componentEnabled)
+		FixedUpdateInstances(lease.List);
+}
+
+// Visits the scripted entities of the scene's snapshot in its order, each with its scripts and its
+// component's flag. Entities destroyed or stripped of their component earlier in the pass are
+// skipped; one whose scripts changed since the gathering is gathered on its own, and the scene's
+// list again at the next frame.
+template<typename Visit>
+void ScriptEngine::WalkScene(Scene& scene, Visit&& visit)
+{
+	const std::vector<EntityId>& order = scene.SnapshotScriptEntities();
+	if (s_Frame.Walking) // a nested frame: the outer walk owns the list
+	{
+		const std::vector<EntityId> nested = order;
+		for (EntityId id : nested)
+			if (const ScriptComponent* component = scene.Registry.Valid(id) ? scene.Registry.TryGet<ScriptComponent>(id) : nullptr)
+			{
+				ScriptListLease lease;
+				GatherEntityScripts(scene, id, *component, lease.List);
+				visit(id, std::span<const EntityScriptEntry>(lease.List), component->Enabled);
+			}
 		return;
-	for (const EntityScriptEntry& script : scripts)
-		if (script.Enabled && script.Instance->m_Started)
-			script.Instance->InvokeIfPresent(s_OnFixedUpdate);
+	}
+	if (!FrameIsCurrent(scene, order))
+		GatherFrame(scene, order);
+	struct WalkGuard
+	{
+		WalkGuard() { s_Frame.Walking = true; }
+		~WalkGuard() { s_Frame.Walking = false; }
+	} guard;
+	for (const FrameEntity& entity : s_Frame.Entities)
+	{
+		const ScriptComponent* component = scene.Registry.Valid(entity.Entity) ? scene.Registry.TryGet<ScriptComponent>(entity.Entity) : nullptr;
+		if (!component)
+			continue;
+		if (s_Frame.Generation != Data()->InstancesGeneration || component->AttachedEntityScripts.data() != entity.Attached ||
+			component->AttachedEntityScripts.size() != entity.AttachedCount)
+		{
+			s_Frame.Owner = nullptr;
+			ScriptListLease lease;
+			GatherEntityScripts(scene, entity.Entity, *component, lease.List);
+			visit(entity.Entity, std::span<const EntityScriptEntry>(lease.List), component->Enabled);
+			continue;
+		}
+		visit(entity.Entity, std::span<const EntityScriptEntry>(s_Frame.Scripts.data() + entity.First, entity.Count), component->Enabled);
+	}
+}
+
+void ScriptEngine::OnUpdateScene(Scene& scene, Timestep ts)
+{
+	if (!Data())
+		return;
+	s_DeltaTime = ts.DeltaTime;
+	WalkScene(scene, [&scene](EntityId id, std::span<const EntityScriptEntry> scripts, bool componentEnabled) {
+		if (scripts.empty())
+			return;
+		const bool active = componentEnabled && scene.IsActiveInHierarchy(id);
+		for (const EntityScriptEntry& script : scripts)
+			UpdateInstance(*script.Instance, active && script.Enabled);
+	});
+}
+
+void ScriptEngine::OnFixedUpdateScene(Scene& scene, float fixedStep)
+{
+	if (!Data())
+		return;
+	s_DeltaTime = fixedStep;
+	s_FixedDeltaTime = fixedStep;
+	WalkScene(scene, [&scene](EntityId id, std::span<const EntityScriptEntry> scripts, bool componentEnabled) {
+		// The hierarchy is walked only for an entity with a fixed update to call.
+		const bool any = std::any_of(scripts.begin(), scripts.end(), [](const EntityScriptEntry& script) { return script.HasFixedUpdate && script.Enabled; });
+		if (any && componentEnabled && scene.IsActiveInHierarchy(id))
+			FixedUpdateInstances(scripts);
+	});
+}
+
+void ScriptEngine::MarkScriptsChanged()
+{
+	if (Data())
+		++Data()->InstancesGeneration;
 }
 
 void ScriptEngine::AddEntityToDestroyQueue(UUID entityID)

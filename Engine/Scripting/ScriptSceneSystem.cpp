@@ -10,20 +10,6 @@
 
 namespace Zelvane {
 
-namespace {
-	// Scripts see their entities alive until the end of the frame; ids destroyed earlier in a pass are skipped.
-	template<typename Call>
-	void ForEachScripted(Scene& scene, Call&& call)
-	{
-		const Ref<Scene> self(&scene);
-		for (EntityId id : scene.SnapshotScriptEntities())
-		{
-			if (scene.Registry.Valid(id) && scene.Registry.Has<ScriptComponent>(id))
-				call(Entity(id, self));
-		}
-	}
-}
-
 void ScriptSceneSystem::OnRuntimeStart(Scene& scene, bool sceneSwitch)
 {
 	const bool keep = sceneSwitch || !scene.CarriedInEntities.empty();
@@ -44,13 +30,13 @@ void ScriptSceneSystem::OnRuntimeStart(Scene& scene, bool sceneSwitch)
 
 void ScriptSceneSystem::OnFixedUpdate(Scene& scene, float fixedStep)
 {
-	ForEachScripted(scene, [fixedStep](Entity entity) { ScriptEngine::OnFixedUpdateEntity(entity, fixedStep); });
+	ScriptEngine::OnFixedUpdateScene(scene, fixedStep);
 }
 
 void ScriptSceneSystem::OnUpdate(Scene& scene, Timestep ts)
 {
 	ZV_PROFILE_SCOPE("Scene::UpdateScene -> ScriptEngine::OnUpdateEntity");
-	ForEachScripted(scene, [ts](Entity entity) { ScriptEngine::OnUpdateEntity(entity, ts); });
+	ScriptEngine::OnUpdateScene(scene, ts);
 }
 
 void ScriptSceneSystem::OnRuntimeStop(Scene& scene)

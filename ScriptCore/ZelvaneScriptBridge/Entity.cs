@@ -11,6 +11,8 @@ namespace ZelvaneEngine;
 public class Entity
 {
 	private readonly List<Coroutine> m_Coroutines = new();
+	// The native instance's flag: set while this script holds coroutines, so that the engine ticks only those that do.
+	private unsafe byte* m_HoldsCoroutines;
 
 	protected Entity() { }
 	internal Entity(ulong id) { ID = id; }
@@ -166,6 +168,11 @@ public class Entity
 	{
 		var coroutine = new Coroutine(routine);
 		m_Coroutines.Add(coroutine);
+		unsafe
+		{
+			if (m_HoldsCoroutines != null)
+				*m_HoldsCoroutines = 1;
+		}
 		return coroutine;
 	}
 
@@ -187,6 +194,19 @@ public class Entity
 		for (int i = 0; i < count; i++)
 			m_Coroutines[i].Tick(Time.DeltaTime);
 		m_Coroutines.RemoveAll(c => c.IsDone);
+		unsafe
+		{
+			if (m_HoldsCoroutines != null && m_Coroutines.Count == 0)
+				*m_HoldsCoroutines = 0;
+		}
+	}
+
+	// Null when the native instance goes.
+	internal unsafe void __SetCoroutineFlag(IntPtr flag)
+	{
+		m_HoldsCoroutines = (byte*)flag;
+		if (m_HoldsCoroutines != null)
+			*m_HoldsCoroutines = m_Coroutines.Count > 0 ? (byte)1 : (byte)0;
 	}
 
 	internal void __OnDestroy()

@@ -10,6 +10,7 @@
 #include "Utils/Random.h"
 
 #include <random>
+#include <sstream>
 
 using namespace Zelvane;
 using namespace ScriptTest;
@@ -244,6 +245,104 @@ TEST_F(SceneRuntime, EntityDestroyedByAScriptLivesUntilTheEndOfTheUpdate)
 		"Lifecycle:51:Tick:0.02;SelfDestroyer:52:OnDisable;SelfDestroyer:52:OnDestroy"), std::string::npos) << calls;
 	EXPECT_FALSE(Exists(52));
 	EXPECT_TRUE(Exists(51));
+}
+
+namespace {
+	// What Fixture.Meddler does in the middle of its update.
+	std::function<void()> s_MidFrame;
+	void RunMidFrame()
+	{
+		if (s_MidFrame)
+			s_MidFrame();
+	}
+
+	// The recorded calls of the frame updates, without the fixed steps that come before them.
+	std::string UpdateCalls()
+	{
+		std::string kept;
+		std::stringstream calls(TakeCalls());
+		for (std::string call; std::getline(calls, call, ';');)
+			if (call.find(":OnFixedUpdate:") == std::string::npos)
+				kept += (kept.empty() ? "" : ";") + call;
+		return kept;
+	}
+}
+
+TEST_F(SceneRuntime, FrameWalkFollowsChangesMadeDuringAndBetweenFrames)
+{
+	Data().AppAssembly->AddInternalCall("Fixture.TestHooks", "Spawn_Native", reinterpret_cast<void*>(&RunMidFrame));
+	Data().AppAssembly->UploadInternalCalls();
+	// Visited from the last pool entry: the meddler first, then 63, 62, 61.
+	Entity first = Add(61, "Fixture.Lifecycle");
+	Entity second = Add(62, "Fixture.Lifecycle");
+	Entity third = Add(63, "Fixture.Lifecycle");
+	Add(64, "Fixture.Meddler");
+	m_Scene->OnRuntimeStart(false);
+	Update(0.02f);
+	TakeCalls();
+	const std::string meddler = "Meddler:64:OnUpdate;";
+	auto updated = [](int id) { return "Lifecycle:" + std::to_string(id) + ":OnUpdate:0.02;Lifecycle:" + std::to_string(id) + ":Tick:0.02"; };
+
+	s_MidFrame = [&] { m_Scene->DestroyEntity(third); };
+	Update(0.02f);
+	EXPECT_EQ(UpdateCalls(), meddler + "Lifecycle:63:OnDisable;Lifecycle:63:OnDestroy;" + updated(62) + ";" + updated(61))
+		<< "an entity destroyed before its turn is skipped";
+
+	s_MidFrame = [&] { second.GetComponent<ScriptComponent>().Enabled = false; };
+	Update(0.02f);
+	EXPECT_EQ(UpdateCalls(), meddler + "Lifecycle:62:OnDisable;" + updated(61)) << "a component disabled before its turn";
+
+	UUID spawned;
+	s_MidFrame = [&] {
+		ScriptEngine::AddAndCreateEntityOfType("Fixture.Lifecycle");
+		spawned = m_Scene->Registry.Get<IDComponent>(m_Scene->Registry.GetPool<ScriptComponent>()->Packed().back()).ID;
+		second.GetComponent<ScriptComponent>().Enabled = true;
+	};
+	Update(0.02f);
+	const std::string label = "Lifecycle:" + std::to_string(uint64_t(spawned));
+	EXPECT_EQ(UpdateCalls(), meddler + label + ":OnCreate;Lifecycle:62:OnEnable;" + updated(62) + ";" + updated(61))
+		<< "a new entity waits for the next frame; the rest of this one still runs";
+	s_MidFrame = nullptr;
+	const std::string spawnedUpdate = label + ":OnUpdate:0.02;" + label + ":Tick:0.02;";
+	Update(0.02f);
+	EXPECT_EQ(UpdateCalls(), label + ":OnEnable;" + label + ":OnStart;" + spawnedUpdate + meddler + updated(62) + ";" + updated(61));
+
+	// Between frames: a flag written in place is seen once announced, an inserted script at once.
+	second.GetComponent<ScriptComponent>().AttachedEntityScripts[0].Enabled = false;
+	ScriptEngine::MarkScriptsChanged();
+	Update(0.02f);
+	EXPECT_EQ(UpdateCalls(), spawnedUpdate + meddler + "Lifecycle:62:OnDisable;" + updated(61));
+	auto& scripts = first.GetComponent<ScriptComponent>().AttachedEntityScripts;
+	scripts.insert(scripts.begin(), { "Fixture.Other", true });
+	ScriptEngine::GetEntityScriptInstances(first)["Fixture.Other"] =
+		Ref<ScriptInstance>::Create(Data().EntityClasses.at("Fixture.Other"), UUID(61));
+	Update(0.02f);
+	EXPECT_EQ(UpdateCalls(), spawnedUpdate + meddler + "Other:61:OnEnable;Other:61:OnStart;Other:61:OnUpdate:0.02;" + updated(61))
+		<< "no OnCreate ran for it, so it holds no coroutine to tick";
+
+	s_MidFrame = [&] { m_Scene->Registry.Remove<ScriptComponent>(first.GetHandle()); };
+	Update(0.02f);
+	EXPECT_EQ(UpdateCalls(), spawnedUpdate + "Meddler:64:OnUpdate") << "a component removed before its turn";
+	s_MidFrame = nullptr;
+}
+
+TEST_F(SceneRuntime, CoroutinesAreTickedOnlyForScriptsHoldingThem)
+{
+	Add(71, "Fixture.OneTick");
+	Add(72, "Fixture.Empty");
+	m_Scene->OnRuntimeStart(false);
+	TakeCalls();
+	const Ref<ScriptInstance> ticking = ScriptEngine::GetEntityScriptInstance(UUID(71), "Fixture.OneTick");
+	const Ref<ScriptInstance> empty = ScriptEngine::GetEntityScriptInstance(UUID(72), "Fixture.Empty");
+	ASSERT_TRUE(ticking && empty);
+	EXPECT_TRUE(ticking->HoldsCoroutines()) << "started in OnCreate";
+	EXPECT_FALSE(empty->HoldsCoroutines());
+
+	Update(0.02f);
+	EXPECT_EQ(TakeCalls(), "OneTick:71:Tick");
+	EXPECT_FALSE(ticking->HoldsCoroutines()) << "its only coroutine ended";
+	Update(0.02f);
+	EXPECT_EQ(TakeCalls(), "");
 }
 
 TEST(RandomFloat, StaysInItsRangeAndRepeatsUnderASeed)

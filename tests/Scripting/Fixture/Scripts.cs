@@ -285,3 +285,25 @@ public class Sparkler : Entity
 			Recorder.Add($"Count:{particles.ParticleCount}");
 	}
 }
+
+// Runs the tests' hook from its update, to change the scene in the middle of a frame.
+public unsafe class Meddler : Entity
+{
+	private void OnUpdate()
+	{
+		Recorder.Add($"Meddler:{ID}:OnUpdate");
+		TestHooks.Spawn_Native();
+	}
+}
+
+// A coroutine that ends in its first tick.
+public class OneTick : Entity
+{
+	private void OnCreate() => StartCoroutine(Once());
+
+	private IEnumerator Once()
+	{
+		Recorder.Add($"OneTick:{ID}:Tick");
+		yield break;
+	}
+}
