@@ -1,5 +1,6 @@
 #include "AssetManager/AssetImporter.h"
 
+#include "AssetManager/AnimatorGraphSerializer.h"
 #include "AssetManager/FileAssetSerializers.h"
 #include "AssetManager/StringTableSerializer.h"
 #include "AssetManager/TileSerializers.h"
@@ -69,7 +70,7 @@ void AssetImporter::Init()
 	Register<TilePaletteAssetSerializer>(AssetType::TilePalette);
 	Register<TilemapAssetSerializer>(AssetType::Tilemap);
 	RegisterUnavailable(AssetType::Particle);
-	RegisterUnavailable(AssetType::Animator);
+	Register<AnimatorGraphAssetSerializer>(AssetType::Animator);
 	RegisterUnavailable(AssetType::Sequence);
 	Register<StringTableAssetSerializer>(AssetType::StringTable);
 	RegisterUnavailable(AssetType::VisualScript);
