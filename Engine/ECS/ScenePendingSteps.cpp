@@ -5,9 +5,7 @@ namespace Zelvane {
 
 void Scene::UpdateLocalizedText() {}
 void Scene::UpdateParticles(float) {}
-void Scene::UpdateSpriteAnimations(float) {}
 void Scene::UpdateUI() {}
-void Scene::UpdateAnimations(Timestep) {}
 void Scene::UpdateSequenceDirectors(float) {}
 void Scene::UpdateVisualScripts(float) {}
 void Scene::RenderToRenderTextures(const Ref<CommandBuffer>&, uint32_t, uint32_t) {}

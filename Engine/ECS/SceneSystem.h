@@ -37,6 +37,10 @@ public:
 	virtual const ScriptFieldMap& GetEntityFields(const std::string& className) = 0;
 	virtual void DispatchCollisionEvent(Scene& scene, const Entity& a, const Entity& b, const std::string& method) = 0;
 	virtual void CleanupDestroyedEntities() = 0;
+	// Whether the entity has at least one script instance.
+	virtual bool HasScriptInstances(const Entity& entity) { return false; }
+	// Calls the method with the value on every script instance of the entity whose class has it.
+	virtual void InvokeEntityMethod(const Entity& entity, const std::string& method, float value) {}
 };
 
 // The systems and the event receiver of every scene, set at start-up by whoever knows them; a

@@ -100,4 +100,19 @@ void ScriptSceneSystem::CleanupDestroyedEntities()
 	ScriptEngine::CleanupDestroyedEntities();
 }
 
+bool ScriptSceneSystem::HasScriptInstances(const Entity& entity)
+{
+	return ScriptEngine::HasEntityScriptInstances(entity.GetUUID()) && !ScriptEngine::GetEntityScriptInstances(entity).empty();
+}
+
+void ScriptSceneSystem::InvokeEntityMethod(const Entity& entity, const std::string& method, float value)
+{
+	if (!ScriptEngine::HasEntityScriptInstances(entity.GetUUID()))
+		return;
+	// A copy: the method may add or remove scripts.
+	const ScriptInstanceMap instances = ScriptEngine::GetEntityScriptInstances(entity);
+	for (const auto& [name, instance] : instances)
+		instance->InvokeMethod(method, value);
+}
+
 }

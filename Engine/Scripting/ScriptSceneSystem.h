@@ -18,6 +18,8 @@ public:
 	// Calls the method on both entities' scripts, each with the other's managed entity.
 	void DispatchCollisionEvent(Scene& scene, const Entity& a, const Entity& b, const std::string& method) override;
 	void CleanupDestroyedEntities() override;
+	bool HasScriptInstances(const Entity& entity) override;
+	void InvokeEntityMethod(const Entity& entity, const std::string& method, float value) override;
 };
 
 }
