@@ -14,6 +14,7 @@ sources=(
   "$root/Engine/Content/LightmapUV.cpp"
   "$root/Engine/Content/Animation.cpp"
   "$root/Engine/Content/AnimationFile.cpp"
+  "$root/Engine/Content/SkeletonPose.cpp"
   "$root/Engine/Content/BoneNames.cpp"
   "$root/Engine/Renderer/VertexLayout.cpp"
   "$root/Engine/Platform/Linux/FileSystem.cpp"

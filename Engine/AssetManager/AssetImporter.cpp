@@ -1,5 +1,6 @@
 #include "AssetManager/AssetImporter.h"
 
+#include "AssetManager/AnimatorGraphSerializer.h"
 #include "AssetManager/FileAssetSerializers.h"
 #include "AssetManager/ParticleAssetSerializer.h"
 #include "AssetManager/SequenceSerializer.h"
@@ -80,7 +81,7 @@ void AssetImporter::Init()
 	Register<TilePaletteAssetSerializer>(AssetType::TilePalette);
 	Register<TilemapAssetSerializer>(AssetType::Tilemap);
 	Register<ParticleAssetSerializer>(AssetType::Particle);
-	RegisterUnavailable(AssetType::Animator);
+	Register<AnimatorGraphAssetSerializer>(AssetType::Animator);
 	Register<SequenceAssetSerializer>(AssetType::Sequence);
 	Register<StringTableAssetSerializer>(AssetType::StringTable);
 	Register<VisualScriptAssetSerializer>(AssetType::VisualScript);

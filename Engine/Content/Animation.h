@@ -13,6 +13,7 @@ namespace Zelvane {
 
 class BinaryReader;
 class BinaryWriter;
+struct Skeleton;
 
 #pragma pack(push, 1)
 struct VectorKey
@@ -38,6 +39,17 @@ struct AnimationChannel
 	std::vector<VectorKey> PositionKeys;
 	std::vector<QuatKey> RotationKeys;
 	std::vector<VectorKey> ScaleKeys;
+
+	// T x R x S at a time in ticks; times outside the keys give the first or the last key.
+	glm::mat4 Interpolate(float ticks) const;
+};
+
+// Which channel drives each bone of a skeleton (-1: none, the bone keeps its bind transform) and,
+// for a clip made for another skeleton, the matrix that carries the channel over.
+struct AnimationBinding
+{
+	std::vector<int32_t> Channels;
+	std::vector<glm::mat4> Retarget; // empty without a source skeleton
 };
 
 // A keyframed skeletal clip, one channel per animated bone. Times inside are ticks.
@@ -52,6 +64,19 @@ public:
 	AssetType GetAssetType() const override { return GetStaticType(); }
 
 	void BuildChannelIndex();
+
+	// Matches the skeleton's bones to channels: by exact name, then by humanoid key; with a source
+	// skeleton only through the source bone of the same humanoid key.
+	void Bind(const Skeleton& skeleton, const Skeleton* source, AnimationBinding& binding) const;
+	// One local matrix per bone at a time in seconds: looped into the clip, or held at its end.
+	void SampleLocalTransforms(const Skeleton& skeleton, const Skeleton* source, float time, bool loop, std::vector<glm::mat4>& out) const;
+	void SampleLocalTransforms(const Skeleton& skeleton, const AnimationBinding& binding, float time, bool loop, std::vector<glm::mat4>& out) const;
+	// The final skinning matrices; scratch holds the local pose on the way.
+	void SampleModelTransforms(const Skeleton& skeleton, const Skeleton* source, float time, bool loop, std::vector<glm::mat4>& out) const;
+	void SampleModelTransforms(const Skeleton& skeleton, const AnimationBinding& binding, float time, bool loop,
+		std::vector<glm::mat4>& scratch, std::vector<glm::mat4>& out) const;
+	// Length in seconds; 0 for a clip without ticks per second.
+	float GetLengthSeconds() const { return TicksPerSecond > 0.0f ? Duration / TicksPerSecond : 0.0f; }
 	// The clip record of the clip file, which the mesh cache embeds too.
 	void Write(BinaryWriter& writer) const;
 	// Replaces the file through a temporary one; false when it could not be written.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Asset/Asset.h"
+#include "Content/Animation.h"
 #include "Core/UUID.h"
 
 #include <glm/glm.hpp>
@@ -57,6 +58,11 @@ struct AnimatorComponent
 	AnimatorLayerState BaseLayer;
 	std::vector<AnimatorLayerState> LayerStates;
 	std::unordered_map<std::string, float> Parameters;
+	// Runtime: the clip path's bone-to-channel table, kept while clip and skeletons stay the same.
+	Ref<Animation> BoundClip;
+	const void* BoundSkeleton = nullptr;
+	const void* BoundSourceSkeleton = nullptr;
+	AnimationBinding ClipBinding;
 };
 
 struct IKConstraint

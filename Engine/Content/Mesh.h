@@ -76,6 +76,8 @@ struct Skeleton
 	std::unordered_map<std::string, int32_t> BoneIndexByHumanoidName; // the first bone of a key
 
 	void BuildBoneIndex();
+	// out[i] = GlobalInverseTransform x model[i] x the bone's InverseBindMatrix.
+	void ComputeSkinningMatrices(const std::vector<glm::mat4>& model, std::vector<glm::mat4>& out) const;
 };
 
 struct MeshNode

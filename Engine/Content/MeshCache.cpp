@@ -72,12 +72,14 @@ namespace {
 		if (!reader.FitsRecords(boneCount, MinBoneSize))
 			return false;
 		skin.Skeleton.Bones.resize(boneCount);
-		for (Bone& bone : skin.Skeleton.Bones)
+		for (size_t i = 0; i < skin.Skeleton.Bones.size(); i++)
 		{
+			Bone& bone = skin.Skeleton.Bones[i];
 			reader.ReadString(bone.Name);
 			reader.Read(bone.ParentIndex);
 			reader.Read(bone.InverseBindMatrix);
-			if (!reader.Read(bone.LocalBindTransform))
+			// Poses are built parents first; a parent after its child is a damaged file.
+			if (!reader.Read(bone.LocalBindTransform) || bone.ParentIndex >= int32_t(i))
 				return false;
 		}
 		uint32_t influenceCount = 0, clipCount = 0;

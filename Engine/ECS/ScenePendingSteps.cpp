@@ -3,7 +3,5 @@
 // Stand-ins for scene steps whose subsystems are still to come; each goes when its real body lands.
 namespace Zelvane {
 
-void Scene::UpdateSpriteAnimations(float) {}
-void Scene::UpdateAnimations(Timestep) {}
 
 }

@@ -30,7 +30,8 @@ public:
 	virtual void OnEntityDestroyed(Scene& scene, Entity& entity) {}
 };
 
-// The one argument of a method that the UI calls on an entity's scripts.
+// The one argument of a method that the scene calls on an entity's scripts (UI listeners,
+// animation, sequence and visual-script events).
 struct ScriptMethodArgument
 {
 	enum class Kind : uint8_t { None, Int, Float, String, Bool, Entity };
@@ -43,7 +44,7 @@ struct ScriptMethodArgument
 	EntityId Entity = NullEntity; // a living entity of the scene, passed as its managed object
 };
 
-// What only scripts answer: the entity scripts' class fields, contact events, the UI's calls and
+// What only scripts answer: the entity scripts' class fields, contact events, the scene's calls and
 // the destroy requests that scripts queue during a frame.
 class SceneScriptSystem : public SceneSystem
 {
@@ -56,8 +57,6 @@ public:
 	virtual const ScriptFieldMap& GetEntityFields(const std::string& className) = 0;
 	virtual void DispatchCollisionEvent(Scene& scene, const Entity& a, const Entity& b, const std::string& method) = 0;
 	virtual void CleanupDestroyedEntities() = 0;
-	// Calls the method, without arguments, on every script of the entity whose class has it.
-	virtual void InvokeEntityMethod(Scene& scene, const Entity& entity, const std::string& method) {}
 };
 
 // The systems and the event receiver of every scene, set at start-up by whoever knows them; a

@@ -1,5 +1,7 @@
 #include "ECS/SpriteAnimation.h"
 
+#include "ECS/Scene.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -49,6 +51,18 @@ void ApplySpriteAnimationFrame(const SpriteAnimationComponent& animation, Sprite
 		return;
 	}
 	sprite.UVRect = SpriteAnimationFrameRect(animation);
+}
+
+void Scene::UpdateSpriteAnimations(float deltaTime)
+{
+	Registry.ViewOf<SpriteAnimationComponent, SpriteComponent>().Each([&](EntityId id, SpriteAnimationComponent& animation, SpriteComponent& sprite) {
+		// A sheet without cells leaves the sprite as it is and its time where it is.
+		if (!animation.Enabled || !IsActiveInHierarchy(id) || animation.Columns < 1 || animation.Rows < 1)
+			return;
+		if (animation.Playing)
+			animation.Time += deltaTime;
+		sprite.UVRect = SpriteAnimationFrameRect(animation);
+	});
 }
 
 }

@@ -98,6 +98,8 @@ void ScriptSceneSystem::InvokeScriptMethod(Scene& scene, EntityId entity, const 
 	using Kind = ScriptMethodArgument::Kind;
 	for (const auto& [name, instance] : instances)
 	{
+		if (!scene.Registry.Valid(entity))
+			return; // an earlier method destroyed the entity
 		switch (argument.Type)
 		{
 		case Kind::Int: instance->InvokeMethod(method, argument.Int); break;
@@ -125,20 +127,6 @@ uint32_t ScriptSceneSystem::CountScriptInstances(Scene& scene, EntityId entity)
 void ScriptSceneSystem::CleanupDestroyedEntities()
 {
 	ScriptEngine::CleanupDestroyedEntities();
-}
-
-void ScriptSceneSystem::InvokeEntityMethod(Scene& scene, const Entity& entity, const std::string& method)
-{
-	if (!ScriptEngine::HasEntityScriptInstances(entity.GetUUID()))
-		return;
-	// A copy: the method may add or remove scripts.
-	const ScriptInstanceMap instances = ScriptEngine::GetEntityScriptInstances(entity);
-	for (const auto& [name, instance] : instances)
-	{
-		if (!scene.Registry.Valid(entity.GetHandle()))
-			return;
-		instance->InvokeMethod(method);
-	}
 }
 
 }

@@ -20,7 +20,6 @@ public:
 	void InvokeScriptMethod(Scene& scene, EntityId entity, const std::string& method, const ScriptMethodArgument& argument) override;
 	uint32_t CountScriptInstances(Scene& scene, EntityId entity) override;
 	void CleanupDestroyedEntities() override;
-	void InvokeEntityMethod(Scene& scene, const Entity& entity, const std::string& method) override;
 };
 
 }

@@ -4,6 +4,7 @@
 #include "support/LogCapture.h"
 #include "support/RecordingCommandBuffer.h"
 
+#include "Content/Animation.h"
 #include "Content/BuiltInMeshes.h"
 #include "Content/Material.h"
 #include "ECS/Components/RenderComponents.h"
@@ -144,6 +145,36 @@ TEST_F(Renderer3DPixelTest, TheSkinnedBarBendsWithItsBoneMatrices)
 		EXPECT_EQ(EntityAt(movedTop.x, movedTop.y), bent ? 3 : -1) << bent;
 	}
 	EXPECT_EQ(std::count(Recorder->Calls.begin(), Recorder->Calls.end(), "BindPipeline Renderer3D-PBR-Skinned"), 2);
+}
+
+TEST_F(Renderer3DPixelTest, TheSkinnedBarPlayingWaveLeansOneWayThenTheOther)
+{
+	const glm::mat4 view = glm::ortho(-2.0f, 2.0f, -1.0f, 3.0f, 0.1f, 10.0f) * glm::lookAt(glm::vec3(0, 0, 5), glm::vec3(0), glm::vec3(0, 1, 0));
+	const Ref<MeshSource> bar = CreateSkinnedBarMeshSource();
+	ASSERT_EQ(bar->Animations.size(), 1u);
+	ASSERT_EQ(bar->Animations[0]->Name, "Wave");
+	// The mean column of the bar's pixels in the image's top half, against the middle column.
+	auto topLean = [&](float seconds) {
+		std::vector<glm::mat4> bones;
+		bar->Animations[0]->SampleModelTransforms(bar->Skeleton, nullptr, seconds, true, bones);
+		Begin(view, { 0, 0, 5 }, { Sun({ 0, 0, -1 }) });
+		Renderer3D::SubmitSkinnedMesh(bar, glm::mat4(1.0f), MaterialSlot(), 4, bones, -1, 0);
+		End();
+		double sum = 0.0, count = 0.0;
+		for (int y = int(Size) / 2; y < int(Size); y++)
+			for (int x = 0; x < int(Size); x++)
+				if (EntityAt(x, y) == 4)
+				{
+					sum += x;
+					count += 1.0;
+				}
+		EXPECT_GT(count, 0.0) << seconds;
+		return count > 0.0 ? sum / count - (double(Size) - 1.0) / 2.0 : 0.0;
+	};
+	// The clip turns the upper bone from -0.3 rad about Z at 0 s to +0.3 rad at 1 s.
+	const double atStart = topLean(0.0f), atOne = topLean(1.0f);
+	EXPECT_GT(atStart, 1.0);
+	EXPECT_LT(atOne, -1.0);
 }
 
 TEST_F(Renderer3DPixelTest, AMaterialShaderSamplesTheTextureItsSamplerNames)

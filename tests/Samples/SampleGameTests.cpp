@@ -284,3 +284,99 @@ TEST_F(SampleGame, RKeyOpensTheRoomWhoseCubeIsDrawnLitAndPicked)
 	EXPECT_TRUE(log.Contains(spdlog::level::trace, "[Lights] 2 light(s):"));
 	ExpectNoErrors(log);
 }
+
+// In the room, W sets the bar's "Wave" trigger: its graph leaves "Idle" for "Wave", and the bar,
+// still at the clip's first lean while idle, swings the other way once the wave has played a second.
+TEST_F(SampleGame, WKeyTakesTheRoomsBarFromIdleToWave)
+{
+	LogCapture log;
+	const RendererAPIType previousAPI = CurrentRendererAPI;
+	std::unique_ptr<Application> application = StartPackedSample();
+	ASSERT_TRUE(application);
+	auto* runtime = static_cast<Runtime*>(application.get());
+	ASSERT_TRUE(runtime->IsRunning() && runtime->GetRuntimeLayer());
+	RuntimeLayer& layer = *runtime->GetRuntimeLayer();
+	GLFWwindow* window = static_cast<GLFWwindow*>(application->GetWindow().GetNativeWindow());
+	glfwSetWindowSize(window, 320, 240);
+	DrivenInput input(window);
+	InputManager::SetInputSource(&input);
+
+	int roomSince = 0, stateBefore = -2, stateAfter = -2;
+	std::optional<float> idleLean, waveLean;
+	// The mean column of the bar's picked pixels in its upper half, from the bar's axis.
+	auto barLean = [&](Scene& scene, EntityId bar) -> std::optional<float> {
+		Framebuffer& viewport = *layer.GetViewportFramebuffer();
+		const FramebufferSpecification& size = viewport.GetSpecification();
+		glm::mat4 viewProjection;
+		if (!scene.GetPrimaryCameraViewProjection(viewProjection))
+			return std::nullopt;
+		auto toView = [&](const glm::vec3& world) {
+			const glm::vec4 clip = viewProjection * glm::vec4(world, 1.0f);
+			const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+			return glm::vec2((ndc.x * 0.5f + 0.5f) * float(size.Width), (0.5f - ndc.y * 0.5f) * float(size.Height));
+		};
+		const glm::vec2 foot = toView({ -2.0f, 0.0f, 0.0f }), top = toView({ -2.0f, 2.0f, 0.0f });
+		double sum = 0.0, count = 0.0;
+		for (int y = int(top.y) - 4; y < int((top.y + foot.y) / 2.0f); y += 2)
+			for (int x = int(foot.x) - 40; x < int(foot.x) + 40; x += 2)
+			{
+				if (x < 0 || y < 0 || x >= int(size.Width) || y >= int(size.Height))
+					continue;
+				if (RuntimeLayer::PickEntity(scene, *layer.GetOITFramebuffer(), viewport, { float(x), float(y) },
+						{ float(size.Width), float(size.Height) }) == bar)
+				{
+					sum += x;
+					count += 1.0;
+				}
+			}
+		if (count == 0.0)
+			return std::nullopt;
+		return float(sum / count) - foot.x;
+	};
+	application->PushLayer(new FrameDriver([&](int frame) {
+		Scene& scene = *layer.GetActiveScene();
+		input.HeldKey = frame == 10 ? GLFW_KEY_R : 0;
+		if (roomSince == 0 && scene.Name == "Room")
+			roomSince = frame;
+		if (roomSince == 0)
+		{
+			if (frame == 600)
+				application->Close();
+			return;
+		}
+		Entity bar = scene.GetEntityByName("Waving Bar");
+		if (!bar)
+		{
+			application->Close();
+			return;
+		}
+		const AnimatorComponent& animator = bar.GetComponent<AnimatorComponent>();
+		if (frame == roomSince + 5)
+		{
+			stateBefore = animator.BaseLayer.CurrentState;
+			idleLean = barLean(scene, bar.GetHandle());
+		}
+		if (frame == roomSince + 6)
+			input.HeldKey = GLFW_KEY_W;
+		if (frame > roomSince + 6 && animator.BaseLayer.CurrentState == 1 && animator.BaseLayer.StateTime >= 1.0f && !waveLean)
+		{
+			stateAfter = animator.BaseLayer.CurrentState;
+			waveLean = barLean(scene, bar.GetHandle());
+		}
+		if (waveLean || frame == roomSince + 1200)
+			application->Close();
+	}));
+	application->Run();
+
+	ASSERT_NE(roomSince, 0) << "R switched to the room";
+	EXPECT_EQ(stateBefore, 0) << "Idle";
+	EXPECT_EQ(stateAfter, 1) << "Wave";
+	ASSERT_TRUE(idleLean && waveLean);
+	EXPECT_GT(std::abs(*idleLean - *waveLean), 1.0f) << *idleLean << " then " << *waveLean;
+	EXPECT_LT(*idleLean * *waveLean, 0.0f) << "the lean changes side";
+
+	InputManager::SetInputSource(nullptr);
+	application.reset();
+	CurrentRendererAPI = previousAPI;
+	ExpectNoErrors(log);
+}

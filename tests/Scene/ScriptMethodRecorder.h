@@ -23,11 +23,11 @@ public:
 	const ScriptFieldMap& GetEntityFields(const std::string&) override { return m_NoFields; }
 	void DispatchCollisionEvent(Scene&, const Entity&, const Entity&, const std::string&) override {}
 	void CleanupDestroyedEntities() override {}
-	void InvokeEntityMethod(Scene&, const Entity& entity, const std::string& method) override
+	void InvokeScriptMethod(Scene& scene, EntityId entity, const std::string& method, const ScriptMethodArgument&) override
 	{
 		Calls.push_back(method);
 		if (OnCall)
-			OnCall(entity, method);
+			OnCall(Entity(entity, Ref<Scene>(&scene)), method);
 	}
 
 	std::vector<std::string> Calls;

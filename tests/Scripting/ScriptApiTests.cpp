@@ -1,4 +1,5 @@
 // The script API as a game uses it: C# scripts of the fixture game calling the engine.
+#include "Content/AnimatorGraph.h"
 #include "Content/TileAsset.h"
 #include "Content/TilemapAsset.h"
 #include "Window/InputManager.h"
@@ -122,4 +123,24 @@ TEST_F(ScriptedRendering, AScriptChangesEachRenderingComponent)
 	EXPECT_EQ(label.GetComponent<TextComponent>().Text, "Score: 10");
 	EXPECT_EQ(m_Map->Cells, (std::unordered_map<uint64_t, AssetHandle>{ { TilemapCellKey(0, 0), 12 }, { TilemapCellKey(-1, 0), 13 } }));
 	EXPECT_TRUE(m_Map->Modified);
+}
+
+TEST_F(ScriptedRendering, AScriptDrivesItsAnimator)
+{
+	Ref<AnimatorGraph> graph = m_Project.Add(AssetHandle(700), CreateAnimatorGraph());
+	AnimatorState idle, wave;
+	idle.Name = "Idle";
+	wave.Name = "Wave";
+	graph->States = { idle, wave };
+	Entity dancer = Add(1, { { "Fixture.Animating", true } }, "Dancer");
+	dancer.AddComponent<AnimatorComponent>().Graph = 700;
+	Start();
+	TakeCalls();
+	Frame();
+
+	EXPECT_EQ(TakeCalls(), "Animator:1:True:False:0");
+	const AnimatorComponent& animator = dancer.GetComponent<AnimatorComponent>();
+	EXPECT_EQ(animator.Parameters, (std::unordered_map<std::string, float>{ { "Grounded", 1.0f }, { "Speed", 0.5f }, { "Jump", 1.0f } }));
+	EXPECT_EQ(animator.BaseLayer.CurrentState, 1);
+	EXPECT_EQ(animator.BaseLayer.NextState, -1);
 }

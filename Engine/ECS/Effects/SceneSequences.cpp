@@ -126,7 +126,7 @@ void Scene::UpdateSequenceDirectors(float deltaTime)
 					for (const SequenceEvent& event : track.Events)
 						if (scripts && !event.FunctionName.empty() && crossing.Crossed(event.Time))
 						{
-							scripts->InvokeEntityMethod(*this, target, event.FunctionName);
+							scripts->InvokeScriptMethod(*this, target.GetHandle(), event.FunctionName, {});
 							if (!Registry.Valid(target.GetHandle()))
 								break;
 						}

@@ -270,7 +270,7 @@ void VisualScriptEvaluator::CallScript(const std::string& method)
 	SceneScriptSystem* scripts = SceneSystems::Get().Scripts;
 	if (!scripts)
 		return;
-	scripts->InvokeEntityMethod(m_Scene, Entity(m_Entity, &m_Scene), method);
+	scripts->InvokeScriptMethod(m_Scene, m_Entity, method, {});
 	// The script may have removed the component or destroyed the entity.
 	m_Component = m_Scene.Registry.Valid(m_Entity) ? m_Scene.Registry.TryGet<VisualScriptComponent>(m_Entity) : nullptr;
 }

@@ -307,3 +307,22 @@ public class OneTick : Entity
 		yield break;
 	}
 }
+
+// Drives its entity's animator at its first update and reads the parameters back.
+public class Animating : Entity
+{
+	private bool m_Done;
+
+	private void OnUpdate()
+	{
+		if (m_Done)
+			return;
+		m_Done = true;
+		var animator = GetComponent<AnimatorComponent>();
+		animator.SetBool("Grounded", true);
+		animator.SetFloat("Speed", 0.5f);
+		animator.SetTrigger("Jump");
+		animator.Play("Wave");
+		Recorder.Add($"Animator:{animator.GetFloat("Grounded")}:{animator.GetBool("Speed")}:{animator.GetBool("Never")}:{animator.GetFloat("Never")}");
+	}
+}

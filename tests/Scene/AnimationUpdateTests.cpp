@@ -1,0 +1,262 @@
+// The scene's animation update on the clip and IK paths, its timed events, and sprite sheets.
+#include "Scene/AnimationTestSupport.h"
+
+#include "Content/InverseKinematics.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace Zelvane::Testing {
+
+namespace {
+
+	const std::vector<std::string> Limb = { "Root", "Hip", "Knee", "Foot" };
+
+	// One second long (25 ticks at 25 per second), moving the knee.
+	Ref<Animation> SecondClip() { return Ref<Animation>::Create("Bend", 25.0f, 25.0f, std::vector<AnimationChannel>{ MovingChannel("Knee", 25.0f) }); }
+
+	std::vector<glm::mat4> Skinned(const Skeleton& skeleton, const Pose& local)
+	{
+		Pose model;
+		std::vector<glm::mat4> out;
+		ComputeModelTransforms(skeleton, local, model);
+		skeleton.ComputeSkinningMatrices(model, out);
+		return out;
+	}
+
+	class AnimationUpdate : public AnimationSceneTest
+	{
+	protected:
+		// After the application's start, which sets the real script system.
+		void SetUp() override
+		{
+			AnimationSceneTest::SetUp();
+			m_Scripts.emplace();
+		}
+		void TearDown() override
+		{
+			m_Scripts.reset();
+			AnimationSceneTest::TearDown();
+		}
+
+		// An animator on the limb mesh with its one-second clip and an event at `eventTime`.
+		AnimatorComponent& WithEvent(float eventTime, int32_t clipIndex = -1)
+		{
+			Entity entity = Animated(SkinnedMesh(ChainSkeleton(Limb), { SecondClip() }));
+			auto& animator = entity.GetComponent<AnimatorComponent>();
+			animator.Events.push_back({ eventTime, "OnStep", 7.0f, clipIndex });
+			return animator;
+		}
+
+		size_t CallsFrom(AnimatorComponent& animator, float from, float to)
+		{
+			Scripts().Calls.clear();
+			animator.ClipTime = from;
+			Step((to - from) / animator.PlaybackSpeed);
+			return Scripts().Calls.size();
+		}
+
+		RecordingEventScripts& Scripts() { return *m_Scripts; }
+
+		std::optional<RecordingEventScripts> m_Scripts;
+	};
+
+}
+
+TEST_F(AnimationUpdate, LoopedEventsFireOncePerWindowInTheHalfOpenInterval)
+{
+	AnimatorComponent& animator = WithEvent(0.5f);
+	struct Case { float From, To; size_t Calls; };
+	for (const Case& c : { Case{ 0.9f, 2.6f, 1 }, Case{ 0.9f, 1.6f, 1 }, Case{ 0.9f, 1.4f, 0 }, Case{ 0.2f, 0.5f, 1 }, Case{ 0.5f, 0.7f, 0 } })
+		EXPECT_EQ(CallsFrom(animator, c.From, c.To), c.Calls) << c.From << " to " << c.To;
+	ASSERT_EQ(CallsFrom(animator, 0.2f, 0.6f), 1u);
+	EXPECT_EQ(Scripts().Calls[0], std::make_pair(std::string("OnStep"), 7.0f));
+	// Without Loop the times are used as they are.
+	animator.Loop = false;
+	EXPECT_EQ(CallsFrom(animator, 0.9f, 1.6f), 0u);
+	EXPECT_EQ(CallsFrom(animator, 0.4f, 0.6f), 1u);
+}
+
+TEST_F(AnimationUpdate, AnEventAtTheClipStartNeverFires)
+{
+	AnimatorComponent& animator = WithEvent(0.0f);
+	EXPECT_EQ(CallsFrom(animator, 0.0f, 0.5f), 0u);
+	EXPECT_EQ(CallsFrom(animator, 0.9f, 1.2f), 0u);
+	EXPECT_EQ(CallsFrom(animator, 0.9f, 3.5f), 0u);
+}
+
+TEST_F(AnimationUpdate, EventsNeedAForwardSpeedScriptsAndTheirClip)
+{
+	AnimatorComponent& animator = WithEvent(0.5f, 2);
+	EXPECT_EQ(CallsFrom(animator, 0.2f, 0.7f), 0u); // playing its own clip 0
+	const AssetHandle other = SkinnedMesh(ChainSkeleton(Limb), { SecondClip() });
+	animator.Clip = other;
+	EXPECT_EQ(CallsFrom(animator, 0.2f, 0.7f), 1u);
+
+	animator.Clip = 0;
+	animator.Events[0].ClipIndex = -1;
+	Scripts().HasInstances = false;
+	EXPECT_EQ(CallsFrom(animator, 0.2f, 0.7f), 0u);
+	Scripts().HasInstances = true;
+	animator.PlaybackSpeed = -1.0f;
+	EXPECT_EQ(CallsFrom(animator, 0.7f, 0.2f), 0u);
+	animator.PlaybackSpeed = 0.0f;
+	animator.ClipTime = 0.2f;
+	Step(1.0f);
+	EXPECT_TRUE(Scripts().Calls.empty());
+	// A huge or NaN time is not undefined behaviour: it just fires nothing or one window.
+	animator.PlaybackSpeed = 1.0f;
+	CallsFrom(animator, 0.2f, 3e38f);
+	CallsFrom(animator, std::nanf(""), 1.0f);
+}
+
+TEST_F(AnimationUpdate, TheClipPathSkinsTheSampledClipAndKeepsSamplingWhilePaused)
+{
+	const Skeleton skeleton = ChainSkeleton(Limb);
+	const Ref<Animation> clip = SecondClip();
+	Entity entity = Animated(SkinnedMesh(skeleton, { clip }));
+	auto& animator = entity.GetComponent<AnimatorComponent>();
+	Step(0.3f);
+	std::vector<glm::mat4> expected;
+	clip->SampleModelTransforms(skeleton, nullptr, 0.3f, true, expected);
+	EXPECT_FLOAT_EQ(animator.ClipTime, 0.3f);
+	EXPECT_LT(MaxDifference(animator.BoneMatrices, expected), 1e-5f);
+
+	animator.Playing = false;
+	animator.BoneMatrices.clear();
+	Step(0.3f);
+	EXPECT_FLOAT_EQ(animator.ClipTime, 0.3f);
+	EXPECT_LT(MaxDifference(animator.BoneMatrices, expected), 1e-5f);
+}
+
+TEST_F(AnimationUpdate, WithoutClipIKOrGraphTheMatricesStayAndIKBendsTheBindPose)
+{
+	const Skeleton skeleton = ChainSkeleton(Limb);
+	Entity entity = Animated(SkinnedMesh(skeleton, { SecondClip() }));
+	auto& animator = entity.GetComponent<AnimatorComponent>();
+	animator.AnimationIndex = 3;
+	Step(0.1f);
+	EXPECT_TRUE(animator.BoneMatrices.empty());
+
+	auto& ik = entity.AddComponent<IKComponent>();
+	IKConstraint constraint;
+	constraint.EndEffectorBone = "Foot";
+	constraint.TargetPosition = { 0.9f, 1.2f, 0.4f };
+	constraint.Weight = 0.5f;
+	ik.Constraints.push_back(constraint);
+	Step(0.1f);
+	Pose local = BindPoseOf(skeleton), model;
+	ComputeModelTransforms(skeleton, local, model);
+	SolveTwoBoneIK(skeleton, local, model, 3, constraint.TargetPosition, {}, false, 0.5f);
+	EXPECT_LT(MaxDifference(animator.BoneMatrices, Skinned(skeleton, local)), 1e-5f);
+
+	// A disabled component, a bone the skeleton lacks and an unknown solve type change nothing.
+	const std::vector<glm::mat4> bind = Skinned(skeleton, BindPoseOf(skeleton));
+	ik.Constraints.push_back(ik.Constraints[0]);
+	ik.Constraints[0].EndEffectorBone = "Tail";
+	ik.Constraints[1].SolveType = 3;
+	Step(0.1f);
+	EXPECT_LT(MaxDifference(animator.BoneMatrices, bind), 1e-5f);
+	ik.Constraints[1].SolveType = 0;
+	ik.Enabled = false;
+	animator.BoneMatrices.clear();
+	Step(0.1f);
+	EXPECT_TRUE(animator.BoneMatrices.empty());
+}
+
+TEST_F(AnimationUpdate, AClipMeshWithoutClipsFallsBackToTheOwnClipAndAnotherKindCountsAsNone)
+{
+	const Skeleton skeleton = ChainSkeleton(Limb);
+	const Ref<Animation> clip = SecondClip();
+	Entity entity = Animated(SkinnedMesh(skeleton, { clip }));
+	auto& animator = entity.GetComponent<AnimatorComponent>();
+	std::vector<glm::mat4> expected;
+	clip->SampleModelTransforms(skeleton, nullptr, 0.25f, true, expected);
+	for (AssetHandle handle : { SkinnedMesh(skeleton), AssetManager::CreateMemoryAsset<AnimatorGraph>() })
+	{
+		animator.Clip = handle;
+		animator.ClipTime = 0.0f;
+		Step(0.25f);
+		EXPECT_LT(MaxDifference(animator.BoneMatrices, expected), 1e-5f);
+	}
+	// A static mesh, a disabled animator and an inactive entity are not animated.
+	animator.BoneMatrices.clear();
+	animator.Enabled = false;
+	Step(0.25f);
+	EXPECT_TRUE(animator.BoneMatrices.empty());
+}
+
+TEST_F(AnimationUpdate, RetargetedClipsMatchTheSourceSkeletonsBones)
+{
+	Skeleton source = ChainSkeleton({ "mixamorig:Root", "mixamorig:Hip", "mixamorig:Knee" });
+	const Ref<Animation> clip = Ref<Animation>::Create("Kick", 25.0f, 25.0f, std::vector<AnimationChannel>{ MovingChannel("mixamorig:Knee", 25.0f) });
+	const AssetHandle clipMesh = SkinnedMesh(source, { clip });
+	const Skeleton target = ChainSkeleton(Limb);
+	Entity entity = Animated(SkinnedMesh(target));
+	auto& animator = entity.GetComponent<AnimatorComponent>();
+	animator.Clip = clipMesh;
+	Step(0.5f);
+	source.BuildBoneIndex();
+	std::vector<glm::mat4> expected;
+	clip->SampleModelTransforms(target, &source, 0.5f, true, expected);
+	EXPECT_LT(MaxDifference(animator.BoneMatrices, expected), 1e-5f);
+}
+
+// Sprite sheets
+
+namespace {
+
+	class SpriteAnimationUpdate : public AnimationSceneTest {};
+
+	glm::vec4 Cell(int f) { return { float(f % 4) * 0.25f, 0.5f - float(f / 4) * 0.5f, float(f % 4 + 1) * 0.25f, 1.0f - float(f / 4) * 0.5f }; }
+
+}
+
+TEST_F(SpriteAnimationUpdate, PlayingSheetsAdvanceAndShowTheirFrame)
+{
+	struct Case { const char* What; bool Loop; float Time; int Frame; };
+	for (const Case& c : { Case{ "half a second", true, 0.5f, 4 }, Case{ "wrapped", true, 1.0f, 0 }, Case{ "held", false, 0.875f, 7 },
+			 Case{ "held later", false, 3.0f, 7 } })
+	{
+		Entity entity = World->CreateEntity(c.What);
+		auto& animation = entity.AddComponent<SpriteAnimationComponent>();
+		animation.Columns = 4;
+		animation.Rows = 2;
+		animation.Loop = c.Loop;
+		World->UpdateSpriteAnimations(c.Time);
+		EXPECT_FLOAT_EQ(animation.Time, c.Time) << c.What;
+		EXPECT_EQ(entity.GetComponent<SpriteComponent>().UVRect, Cell(c.Frame)) << c.What;
+	}
+}
+
+TEST_F(SpriteAnimationUpdate, SkippedSheetsKeepTheirTimeAndSprite)
+{
+	Entity noCells = World->CreateEntity("no cells");
+	noCells.AddComponent<SpriteAnimationComponent>().Columns = 0;
+	Entity disabled = World->CreateEntity("disabled");
+	disabled.AddComponent<SpriteAnimationComponent>().Enabled = false;
+	Entity parent = World->CreateEntity("parent");
+	Entity child = World->CreateEntity("child");
+	child.SetParent(parent);
+	child.AddComponent<SpriteAnimationComponent>().Columns = 4;
+	World->SetEntityActive(parent.GetHandle(), false);
+	Entity stopped = World->CreateEntity("stopped");
+	auto& stoppedAnimation = stopped.AddComponent<SpriteAnimationComponent>();
+	stoppedAnimation.Columns = 4;
+	stoppedAnimation.Rows = 2;
+	stoppedAnimation.Playing = false;
+	stoppedAnimation.StartFrame = 12;
+	stoppedAnimation.Time = 0.25f;
+
+	World->UpdateSpriteAnimations(0.5f);
+	for (Entity entity : { noCells, disabled, child })
+	{
+		EXPECT_EQ(entity.GetComponent<SpriteAnimationComponent>().Time, 0.0f) << entity.GetName();
+		EXPECT_EQ(entity.GetComponent<SpriteComponent>().UVRect, glm::vec4(0, 0, 1, 1)) << entity.GetName();
+	}
+	EXPECT_EQ(stoppedAnimation.Time, 0.25f);
+	EXPECT_EQ(stopped.GetComponent<SpriteComponent>().UVRect, Cell(7));
+}
+
+}
