@@ -32,13 +32,13 @@ void CopyRegistryComponents(EntityRegistry& destination, EntityId destinationEnt
 #undef ZELVANE_COPY_RAW
 }
 
-void CopyEntityTag(Entity destination, Entity source)
+void CopyEntityTag(const Entity& destination, const Entity& source)
 {
 	if (const auto* tag = source.GetScene()->Registry.TryGet<TagComponent>(source.GetHandle()))
 		destination.GetScene()->Registry.EmplaceOrReplace<TagComponent>(destination.GetHandle(), *tag);
 }
 
-void CopyEntityFlags(Entity destination, Entity source)
+void CopyEntityFlags(const Entity& destination, const Entity& source)
 {
 	const IDComponent& from = source.GetComponent<IDComponent>();
 	IDComponent& to = destination.GetComponent<IDComponent>();

@@ -12,9 +12,9 @@ class EntityRegistry;
 // is the walk with them). A registry without a type's pool has none of it.
 void CopyRegistryComponents(EntityRegistry& destination, EntityId destinationEntity, const EntityRegistry& source, EntityId sourceEntity);
 // The source's tag onto the destination; nothing when the source has none.
-void CopyEntityTag(Entity destination, Entity source);
+void CopyEntityTag(const Entity& destination, const Entity& source);
 // IDComponent Layer, Active and DontDestroyOnLoad; the destination's UUID stays.
-void CopyEntityFlags(Entity destination, Entity source);
+void CopyEntityFlags(const Entity& destination, const Entity& source);
 // Forgets the physics bodies, character and crowd slot that the entity's components name, so that
 // a copy never shares them: a body is made at the next fixed step that finds bodies pending, the
 // crowd slot at the next navigation update, a character at the next physics start.

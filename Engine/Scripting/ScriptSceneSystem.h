@@ -18,6 +18,7 @@ public:
 	// Calls the method on both entities' scripts, each with the other's managed entity.
 	void DispatchCollisionEvent(Scene& scene, const Entity& a, const Entity& b, const std::string& method) override;
 	void CleanupDestroyedEntities() override;
+	void OnCreateEntity(Entity& entity) override;
 };
 
 }

@@ -1,6 +1,7 @@
 // The script API as a game uses it: C# scripts of the fixture game calling the engine.
 #include "Content/TileAsset.h"
 #include "Content/TilemapAsset.h"
+#include "ECS/Prefab.h"
 #include "Window/InputManager.h"
 #include "ScriptTestSupport.h"
 #include "support/FakeInputSource.h"
@@ -122,4 +123,42 @@ TEST_F(ScriptedRendering, AScriptChangesEachRenderingComponent)
 	EXPECT_EQ(label.GetComponent<TextComponent>().Text, "Score: 10");
 	EXPECT_EQ(m_Map->Cells, (std::unordered_map<uint64_t, AssetHandle>{ { TilemapCellKey(0, 0), 12 }, { TilemapCellKey(-1, 0), 13 } }));
 	EXPECT_TRUE(m_Map->Modified);
+}
+
+namespace {
+
+	// With a project holding prefab 700: a root "Crate" whose child's script field names it.
+	class ScriptedAssets : public RunningScene
+	{
+	protected:
+		Testing::HeadlessProject m_Project;
+		Ref<Prefab> m_Prefab = m_Project.Add<Prefab>(700);
+	};
+
+}
+
+TEST_F(ScriptedAssets, APrefabAndAMeshFromScript)
+{
+	Entity root = m_Prefab->CreateEntityWithId(UUID(1), "Crate");
+	Entity tip = m_Prefab->CreateEntityWithId(UUID(2), "Tip");
+	tip.SetParentRaw(root);
+	tip.AddComponent<ScriptComponent>().AttachedEntityScripts.push_back({ "Fixture.PrefabTip", true });
+	FieldValue owner;
+	owner.Set<uint64_t>(1);
+	m_Prefab->EntityOverrides[2]["Fixture.PrefabTip"]["Owner"] = owner;
+	m_Prefab->Root = 1;
+	Add(10, { { "Fixture.Spawner", true } }, "Spawner");
+	Entity shown = m_Scene->CreateEntity("Shown");
+	shown.AddComponent<MeshComponent>();
+	Start();
+	TakeCalls();
+
+	LogCapture log(Log::GetConsoleLogger());
+	Frame();
+	EXPECT_EQ(TakeCalls(), "Prefab:Crate:1:True:True;Mesh:True:True:True");
+	const Entity spawned = m_Scene->GetEntityByName("Crate");
+	ASSERT_TRUE(spawned);
+	EXPECT_NE(uint64_t(spawned.GetUUID()), 1u);
+	EXPECT_TRUE(shown.GetComponent<MeshComponent>().MeshRef) << "the script's mesh resolves on the component";
+	EXPECT_TRUE(log.Contains(spdlog::level::err, "A script asked to instantiate prefab 701, which is not a loadable prefab."));
 }
