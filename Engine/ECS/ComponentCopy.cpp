@@ -23,13 +23,33 @@ void Scene::CopyEntityComponents(Entity destination, Entity source)
 #undef ZELVANE_COPY_WITH_RULE
 }
 
+namespace {
+	template<typename T>
+	void CopyRaw(EntityRegistry& destination, EntityId destinationEntity, const EntityRegistry& source, EntityId sourceEntity)
+	{
+		if (const T* component = source.TryGet<T>(sourceEntity))
+			destination.EmplaceOrReplace<T>(destinationEntity, *component);
+	}
+}
+
+RegistryComponentCopier::RegistryComponentCopier(const EntityRegistry& source) : m_Source(source)
+{
+#define ZELVANE_ADD_RAW_COPY(T) \
+	if (source.GetPool<T>()) \
+		m_Copies[m_Count++] = &CopyRaw<T>;
+	ZELVANE_COPYABLE_COMPONENTS(ZELVANE_ADD_RAW_COPY)
+#undef ZELVANE_ADD_RAW_COPY
+}
+
+void RegistryComponentCopier::Copy(EntityRegistry& destination, EntityId destinationEntity, EntityId sourceEntity) const
+{
+	for (size_t i = 0; i < m_Count; ++i)
+		m_Copies[i](destination, destinationEntity, m_Source, sourceEntity);
+}
+
 void CopyRegistryComponents(EntityRegistry& destination, EntityId destinationEntity, const EntityRegistry& source, EntityId sourceEntity)
 {
-#define ZELVANE_COPY_RAW(T) \
-	if (const T* component = source.TryGet<T>(sourceEntity)) \
-		destination.EmplaceOrReplace<T>(destinationEntity, *component);
-	ZELVANE_COPYABLE_COMPONENTS(ZELVANE_COPY_RAW)
-#undef ZELVANE_COPY_RAW
+	RegistryComponentCopier(source).Copy(destination, destinationEntity, sourceEntity);
 }
 
 void CopyEntityTag(const Entity& destination, const Entity& source)

@@ -2,10 +2,29 @@
 
 #include "ECS/Registry/EntityId.h"
 
+#include <array>
+#include <cstddef>
+
 namespace Zelvane {
 
 class Entity;
 class EntityRegistry;
+
+// The copyable types that a source registry has pools of, found once, for copying many of its
+// entities: each copy then visits only those types.
+class RegistryComponentCopier
+{
+public:
+	explicit RegistryComponentCopier(const EntityRegistry& source);
+	void Copy(EntityRegistry& destination, EntityId destinationEntity, EntityId sourceEntity) const;
+
+private:
+	using CopyFunction = void (*)(EntityRegistry&, EntityId, const EntityRegistry&, EntityId);
+
+	const EntityRegistry& m_Source;
+	std::array<CopyFunction, 69> m_Copies{};
+	size_t m_Count = 0;
+};
 
 // The copyable components of the source entity onto the destination, by value and in list order,
 // overwriting what the destination has of a type; no after-add rule runs (Scene::CopyEntityComponents
