@@ -101,7 +101,9 @@ TEST(PrefabReader, MessagesOfEachRejection)
 		EXPECT_EQ(messages[0].Level, spdlog::level::err) << c.What;
 		EXPECT_EQ(messages[0].Text.substr(0, c.Message.size()), c.Message) << c.What << ": " << messages[0].Text;
 		if (c.Message == malformed)
+		{
 			EXPECT_GT(messages[0].Text.size(), malformed.size()) << c.What;
+		}
 		EXPECT_EQ(read.Asset->Registry.AliveCount(), 0u) << c.What;
 	}
 }
