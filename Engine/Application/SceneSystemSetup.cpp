@@ -1,5 +1,6 @@
 #include "Application/SceneSystemSetup.h"
 
+#include "ECS/SceneAssetSerializers.h"
 #include "ECS/Systems/SceneAudioSystem.h"
 #include "ECS/Systems/ScenePhysicsSystem.h"
 #include "Scripting/ScriptSceneSystem.h"
@@ -16,6 +17,7 @@ void RegisterSceneSystems()
 	systems.Physics = &physics;
 	systems.Audio = &audio;
 	systems.Scripts = &scripts;
+	InstallSceneAssetSerializers();
 }
 
 }

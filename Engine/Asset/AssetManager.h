@@ -50,6 +50,19 @@ public:
 		Ref<AssetManagerBase> manager = AssetContext::Get().ActiveManager();
 		return manager && manager->IsMemoryAsset(handle);
 	}
+
+	// Drops a loaded asset that nothing else holds; false without an active manager.
+	static bool UnloadAsset(AssetHandle handle)
+	{
+		Ref<AssetManagerBase> manager = AssetContext::Get().ActiveManager();
+		return manager && manager->UnloadAsset(handle);
+	}
+
+	static bool RemoveMemoryAsset(AssetHandle handle)
+	{
+		Ref<AssetManagerBase> manager = AssetContext::Get().ActiveManager();
+		return manager && manager->RemoveMemoryAsset(handle);
+	}
 };
 
 }

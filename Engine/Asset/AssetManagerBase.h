@@ -40,6 +40,9 @@ public:
 	virtual bool UnloadAsset(AssetHandle handle) = 0;
 	// Unloads every loaded asset held nowhere else; returns how many.
 	virtual uint32_t UnloadUnreferenced() = 0;
+	// Forgets a memory asset and its record, so that the handle no longer resolves; false when
+	// the handle names no memory asset.
+	virtual bool RemoveMemoryAsset(AssetHandle handle) = 0;
 };
 
 }

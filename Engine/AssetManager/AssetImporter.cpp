@@ -56,15 +56,26 @@ namespace {
 	{
 		s_Serializers[type] = std::make_unique<UnavailableAssetSerializer>(type);
 	}
+
+	std::unordered_map<AssetType, AssetImporter::SerializerFactory> s_InstalledFactories;
+
+	void RegisterInstalled(AssetType type)
+	{
+		const auto factory = s_InstalledFactories.find(type);
+		if (factory == s_InstalledFactories.end())
+			RegisterUnavailable(type);
+		else
+			s_Serializers[type] = factory->second();
+	}
 }
 
 void AssetImporter::Init()
 {
 	s_Serializers.clear();
-	RegisterUnavailable(AssetType::Scene);
+	RegisterInstalled(AssetType::Scene);
 	Register<Texture2DAssetSerializer>(AssetType::Texture);
 	Register<AudioFileAssetSerializer>(AssetType::Audio);
-	RegisterUnavailable(AssetType::Prefab);
+	RegisterInstalled(AssetType::Prefab);
 	Register<FontAssetSerializer>(AssetType::Font);
 	Register<MaterialAssetSerializer>(AssetType::Material);
 	Register<MeshAssetSerializer>(AssetType::Mesh);
@@ -96,6 +107,12 @@ bool AssetImporter::Load(const AssetMetadata& metadata, Ref<Asset>& asset)
 		return false;
 	}
 	return serializer->Load(metadata, asset);
+}
+
+void AssetImporter::InstallSerializer(AssetType type, SerializerFactory factory)
+{
+	s_InstalledFactories[type] = std::move(factory);
+	RegisterInstalled(type);
 }
 
 void AssetImporter::SetSerializer(AssetType type, std::unique_ptr<AssetSerializer> serializer)

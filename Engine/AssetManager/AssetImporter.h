@@ -4,6 +4,7 @@
 #include "Core/Ref.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 namespace Zelvane {
@@ -19,6 +20,10 @@ public:
 	// Loads through the serializer of the record's kind; false, with a warning, when there is none.
 	static bool Load(const AssetMetadata& metadata, Ref<Asset>& asset);
 
+	using SerializerFactory = std::function<std::unique_ptr<AssetSerializer>()>;
+	// For kinds whose readers live in a layer above the asset managers (scenes, prefabs): every
+	// Init, this one included, makes the kind's serializer with the factory.
+	static void InstallSerializer(AssetType type, SerializerFactory factory);
 	// Replaces the serializer of a kind until the next Init.
 	static void SetSerializer(AssetType type, std::unique_ptr<AssetSerializer> serializer);
 	static const AssetSerializer* GetSerializer(AssetType type);

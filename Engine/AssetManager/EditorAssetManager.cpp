@@ -207,6 +207,11 @@ AssetHandle EditorAssetManager::ImportAsset(const std::filesystem::path& path)
 	return handle;
 }
 
+std::filesystem::path EditorAssetManager::GetFileSystemPath(const AssetMetadata& metadata)
+{
+	return AssetContext::Get().AssetDirectory() / metadata.FilePath;
+}
+
 AssetType EditorAssetManager::GetAssetTypeFromExtension(std::string_view extension)
 {
 	return AssetTypeFromExtension(extension);

@@ -40,6 +40,8 @@ public:
 	// The file's handle, recording it first when it has none; 0 for a file of no asset kind.
 	AssetHandle ImportAsset(const std::filesystem::path& path);
 
+	// The record's file under the project's asset directory, in a packed game too.
+	static std::filesystem::path GetFileSystemPath(const AssetMetadata& metadata);
 	static AssetType GetAssetTypeFromExtension(std::string_view extension);
 	static AssetType GetAssetTypeFromPath(const std::filesystem::path& path);
 

@@ -146,6 +146,20 @@ bool RegistryAssetManager::UnloadAsset(AssetHandle handle)
 	return true;
 }
 
+bool RegistryAssetManager::RemoveMemoryAsset(AssetHandle handle)
+{
+	// Declared before the lock, so the object is destroyed after it is released.
+	Ref<Asset> removed;
+	std::scoped_lock lock(m_Lock);
+	auto entry = m_MemoryAssets.find(handle);
+	if (entry == m_MemoryAssets.end())
+		return false;
+	removed = std::move(entry->second);
+	m_MemoryAssets.erase(entry);
+	m_Registry.Remove(handle);
+	return true;
+}
+
 uint32_t RegistryAssetManager::UnloadUnreferenced()
 {
 	std::vector<Ref<Asset>> unloaded;

@@ -24,6 +24,7 @@ public:
 	void AddLoadedAsset(AssetHandle handle, const Ref<Asset>& asset) override;
 	std::filesystem::path GetAssetFilePath(AssetHandle handle) override;
 	bool UnloadAsset(AssetHandle handle) override;
+	bool RemoveMemoryAsset(AssetHandle handle) override;
 	uint32_t UnloadUnreferenced() override;
 
 protected:

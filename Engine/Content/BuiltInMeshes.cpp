@@ -157,6 +157,12 @@ AssetHandle BuiltInMeshHandle(std::string_view name)
 	return AssetHandle(uint64_t(hash));
 }
 
+bool IsBuiltInMesh(AssetHandle handle)
+{
+	const auto& handles = BuiltInHandles();
+	return std::find(handles.begin(), handles.end(), handle) != handles.end();
+}
+
 void RegisterBuiltInMeshes()
 {
 	for (size_t i = 0; i < BuiltIns.size(); i++)

@@ -19,6 +19,8 @@ inline constexpr std::string_view BuiltInSkinnedChainName = "ZelvaneBuiltIn::Ski
 // 32-bit FNV-1a over the name's bytes and its terminating zero, each byte sign-extended.
 AssetHandle BuiltInMeshHandle(std::string_view name);
 
+// Whether the handle is one of the five's.
+bool IsBuiltInMesh(AssetHandle handle);
 // Registers whichever of the five is not a memory asset of the active manager yet.
 void RegisterBuiltInMeshes();
 AssetHandle GetBuiltInConeMesh();

@@ -23,22 +23,42 @@ void Scene::CopyEntityComponents(Entity destination, Entity source)
 #undef ZELVANE_COPY_WITH_RULE
 }
 
-void CopyRegistryComponents(EntityRegistry& destination, EntityId destinationEntity, const EntityRegistry& source, EntityId sourceEntity)
-{
-#define ZELVANE_COPY_RAW(T) \
-	if (const T* component = source.TryGet<T>(sourceEntity)) \
-		destination.EmplaceOrReplace<T>(destinationEntity, *component);
-	ZELVANE_COPYABLE_COMPONENTS(ZELVANE_COPY_RAW)
-#undef ZELVANE_COPY_RAW
+namespace {
+	template<typename T>
+	void CopyRaw(EntityRegistry& destination, EntityId destinationEntity, const EntityRegistry& source, EntityId sourceEntity)
+	{
+		if (const T* component = source.TryGet<T>(sourceEntity))
+			destination.EmplaceOrReplace<T>(destinationEntity, *component);
+	}
 }
 
-void CopyEntityTag(Entity destination, Entity source)
+RegistryComponentCopier::RegistryComponentCopier(const EntityRegistry& source) : m_Source(source)
+{
+#define ZELVANE_ADD_RAW_COPY(T) \
+	if (source.GetPool<T>()) \
+		m_Copies[m_Count++] = &CopyRaw<T>;
+	ZELVANE_COPYABLE_COMPONENTS(ZELVANE_ADD_RAW_COPY)
+#undef ZELVANE_ADD_RAW_COPY
+}
+
+void RegistryComponentCopier::Copy(EntityRegistry& destination, EntityId destinationEntity, EntityId sourceEntity) const
+{
+	for (size_t i = 0; i < m_Count; ++i)
+		m_Copies[i](destination, destinationEntity, m_Source, sourceEntity);
+}
+
+void CopyRegistryComponents(EntityRegistry& destination, EntityId destinationEntity, const EntityRegistry& source, EntityId sourceEntity)
+{
+	RegistryComponentCopier(source).Copy(destination, destinationEntity, sourceEntity);
+}
+
+void CopyEntityTag(const Entity& destination, const Entity& source)
 {
 	if (const auto* tag = source.GetScene()->Registry.TryGet<TagComponent>(source.GetHandle()))
 		destination.GetScene()->Registry.EmplaceOrReplace<TagComponent>(destination.GetHandle(), *tag);
 }
 
-void CopyEntityFlags(Entity destination, Entity source)
+void CopyEntityFlags(const Entity& destination, const Entity& source)
 {
 	const IDComponent& from = source.GetComponent<IDComponent>();
 	IDComponent& to = destination.GetComponent<IDComponent>();

@@ -2,19 +2,38 @@
 
 #include "ECS/Registry/EntityId.h"
 
+#include <array>
+#include <cstddef>
+
 namespace Zelvane {
 
 class Entity;
 class EntityRegistry;
+
+// The copyable types that a source registry has pools of, found once, for copying many of its
+// entities: each copy then visits only those types.
+class RegistryComponentCopier
+{
+public:
+	explicit RegistryComponentCopier(const EntityRegistry& source);
+	void Copy(EntityRegistry& destination, EntityId destinationEntity, EntityId sourceEntity) const;
+
+private:
+	using CopyFunction = void (*)(EntityRegistry&, EntityId, const EntityRegistry&, EntityId);
+
+	const EntityRegistry& m_Source;
+	std::array<CopyFunction, 69> m_Copies{};
+	size_t m_Count = 0;
+};
 
 // The copyable components of the source entity onto the destination, by value and in list order,
 // overwriting what the destination has of a type; no after-add rule runs (Scene::CopyEntityComponents
 // is the walk with them). A registry without a type's pool has none of it.
 void CopyRegistryComponents(EntityRegistry& destination, EntityId destinationEntity, const EntityRegistry& source, EntityId sourceEntity);
 // The source's tag onto the destination; nothing when the source has none.
-void CopyEntityTag(Entity destination, Entity source);
+void CopyEntityTag(const Entity& destination, const Entity& source);
 // IDComponent Layer, Active and DontDestroyOnLoad; the destination's UUID stays.
-void CopyEntityFlags(Entity destination, Entity source);
+void CopyEntityFlags(const Entity& destination, const Entity& source);
 // Forgets the physics bodies, character and crowd slot that the entity's components name, so that
 // a copy never shares them: a body is made at the next fixed step that finds bodies pending, the
 // crowd slot at the next navigation update, a character at the next physics start.

@@ -4,8 +4,6 @@
 #include "ECS/Scene.h"
 
 #include <string>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 namespace Zelvane {
@@ -64,7 +62,13 @@ void Scene::CarryPersistentEntities(Scene& from, Scene& to)
 			to.DestroyEntity(existing);
 	}
 
-	std::unordered_map<EntityId, EntityId> counterparts;
+	// Counterparts by the old entity's index: the parent and child links look them up.
+	std::vector<EntityId> counterparts(from.Registry.SlotCount(), NullEntity);
+	std::vector<EntityId> made;
+	made.reserve(carried.size());
+	from.CarriedOutEntities.reserve(from.CarriedOutEntities.size() + carried.size());
+	to.CarriedInEntities.reserve(to.CarriedInEntities.size() + carried.size());
+	const RegistryComponentCopier copier(from.Registry);
 	for (EntityId entity : carried)
 	{
 		const IDComponent& id = from.Registry.Get<IDComponent>(entity);
@@ -73,33 +77,32 @@ void Scene::CarryPersistentEntities(Scene& from, Scene& to)
 		if (!counterpart)
 			continue;
 		const EntityId handle = counterpart.GetHandle();
-		CopyRegistryComponents(to.Registry, handle, from.Registry, entity);
+		copier.Copy(to.Registry, handle, entity);
 		if (const auto* tag = from.Registry.TryGet<TagComponent>(entity))
 			to.Registry.EmplaceOrReplace<TagComponent>(handle, *tag);
 		IDComponent& flags = to.Registry.Get<IDComponent>(handle);
 		flags.Layer = id.Layer;
 		flags.Active = id.Active;
 		flags.DontDestroyOnLoad = id.DontDestroyOnLoad;
-		counterparts.emplace(entity, handle);
+		counterparts[EntityIndex(entity)] = handle;
+		made.push_back(handle);
 		from.CarriedOutEntities.insert(id.ID);
 		to.CarriedInEntities.insert(id.ID);
 	}
 
 	auto counterpartOf = [&](EntityId entity) {
-		const auto found = counterparts.find(entity);
-		return found == counterparts.end() ? NullEntity : found->second;
+		return !IsNullEntity(entity) && from.Registry.Valid(entity) ? counterparts[EntityIndex(entity)] : NullEntity;
 	};
-	for (const auto& [entity, handle] : counterparts)
+	for (EntityId handle : made)
 	{
 		TransformComponent& transform = to.Registry.Get<TransformComponent>(handle);
 		transform.OwningScene = &to;
 		transform.Parent = counterpartOf(transform.Parent);
-		std::vector<EntityId> children;
-		children.reserve(transform.Children.size());
+		size_t kept = 0;
 		for (EntityId child : transform.Children)
 			if (const EntityId copied = counterpartOf(child); !IsNullEntity(copied))
-				children.push_back(copied);
-		transform.Children = std::move(children);
+				transform.Children[kept++] = copied;
+		transform.Children.resize(kept);
 		ClearRuntimeHandles(to.Registry, handle);
 	}
 }

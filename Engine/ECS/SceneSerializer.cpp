@@ -107,19 +107,17 @@ namespace {
 			WriteMap(out, scene.Gizmos, s_GizmoFields);
 		}
 	}
+}
 
-	// A scene whose read failed part way keeps nothing it read.
-	void ForgetFailedRead(Scene& scene)
+void SceneSerializer::ClearEntities(Scene& scene)
+{
+	for (uint32_t index = 0; index < scene.Registry.SlotCount(); ++index)
 	{
-		for (uint32_t index = 0; index < scene.Registry.SlotCount(); ++index)
-		{
-			const EntityId entity = MakeEntityId(index, scene.Registry.CurrentVersion(index));
-			if (scene.Registry.Valid(entity))
-				scene.Registry.Destroy(entity);
-		}
-		scene.EntityMap.clear();
+		const EntityId entity = MakeEntityId(index, scene.Registry.CurrentVersion(index));
+		if (scene.Registry.Valid(entity))
+			scene.Registry.Destroy(entity);
 	}
-
+	scene.EntityMap.clear();
 }
 
 bool SceneSerializer::Serialize(const std::string& path)
@@ -165,7 +163,8 @@ bool SceneSerializer::Deserialize(const std::string& path)
 	// until the read has succeeded.
 	ScriptFieldOverrides::Store running = ScriptFieldOverrides::Exchange({});
 	// Any other error of a damaged file (a required key missing, a value of the wrong form)
-	// ends the read here: the scene is emptied again and the caller does not use it.
+	// ends the read here: the scene is emptied again, keeping nothing it read, and the caller
+	// does not use it.
 	try
 	{
 		m_Scene->Name = GetSceneName(ReadText(root["Scene"]), path);
@@ -177,7 +176,7 @@ bool SceneSerializer::Deserialize(const std::string& path)
 	{
 		ZV_CORE_ERROR("[Scene] Failed to read scene file '{0}': {1}", path, error.what());
 	}
-	ForgetFailedRead(*m_Scene);
+	ClearEntities(*m_Scene);
 	ScriptFieldOverrides::Exchange(std::move(running));
 	return false;
 }

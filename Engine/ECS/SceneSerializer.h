@@ -35,6 +35,8 @@ public:
 	// are replaced only by a read that succeeds.
 	bool Deserialize(const std::string& path);
 
+	// Destroys every entity of the scene and empties its UUID index, so no look-up finds one.
+	static void ClearEntities(Scene& scene);
 	// The handles under "Dependencies"; as far as they could be read, never an error.
 	static std::vector<AssetHandle> ReadDependencies(const std::string& path);
 	// The stored name, or for none or "Untitled" the file name without its extension.

@@ -57,6 +57,9 @@ public:
 	virtual const ScriptFieldMap& GetEntityFields(const std::string& className) = 0;
 	virtual void DispatchCollisionEvent(Scene& scene, const Entity& a, const Entity& b, const std::string& method) = 0;
 	virtual void CleanupDestroyedEntities() = 0;
+	// Makes the entity's script instances from its stored field values and calls their creation
+	// methods, at once, whether the scene runs or not.
+	virtual void OnCreateEntity(Entity& entity) {}
 };
 
 // The systems and the event receiver of every scene, set at start-up by whoever knows them; a

@@ -49,6 +49,11 @@ void ScriptSceneSystem::OnEntityDestroyed(Scene& scene, Entity& entity)
 	ScriptEngine::OnDestroyEntity(entity);
 }
 
+void ScriptSceneSystem::OnCreateEntity(Entity& entity)
+{
+	ScriptEngine::OnCreateEntity(entity);
+}
+
 const ScriptFieldMap& ScriptSceneSystem::GetEntityFields(const std::string& className)
 {
 	return ScriptEngine::GetEntityFields(className);

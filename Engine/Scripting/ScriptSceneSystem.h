@@ -20,6 +20,7 @@ public:
 	void InvokeScriptMethod(Scene& scene, EntityId entity, const std::string& method, const ScriptMethodArgument& argument) override;
 	uint32_t CountScriptInstances(Scene& scene, EntityId entity) override;
 	void CleanupDestroyedEntities() override;
+	void OnCreateEntity(Entity& entity) override;
 };
 
 }

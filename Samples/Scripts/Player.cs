@@ -2,11 +2,12 @@ using ZelvaneEngine;
 
 namespace Sample;
 
-// Moves the player with the arrow keys; Space drops a marker where the player stands, C rings
+// Moves the player with the arrow keys; Space drops a marker (a prefab) where the player stands, C rings
 // the player's own sound once, T tints the player green and back, and R goes to the 3D room.
 public class Player : Entity
 {
 	public float Speed = 4.0f;
+	public Prefab MarkerPrefab = new Prefab(4101); // Assets/Prefabs/Marker.zvprefab
 
 	private int m_Spawned;
 	private bool m_Tinted;
@@ -30,11 +31,15 @@ public class Player : Entity
 
 		if (Input.IsKeyPressed(KeyCode.Space))
 		{
-			Entity marker = Create($"Marker {++m_Spawned}");
-			Vector3 at = transform.Translation;
-			at.Z = -0.1f;
-			marker.Transform.Translation = at;
-			Debug.Log($"Dropped marker {m_Spawned}");
+			Entity marker = MarkerPrefab.Instantiate();
+			if (marker != null)
+			{
+				marker.Name = $"Marker {++m_Spawned}";
+				Vector3 at = transform.Translation;
+				at.Z = -0.1f;
+				marker.Transform.Translation = at;
+				Debug.Log($"Dropped marker {m_Spawned}");
+			}
 		}
 
 		if (Input.IsKeyPressed(KeyCode.R))

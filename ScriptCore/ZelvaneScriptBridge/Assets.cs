@@ -19,11 +19,11 @@ public abstract class AssetReference
 	public override int GetHashCode() => Handle.GetHashCode();
 }
 
-public sealed class Prefab : AssetReference { public Prefab() { } public Prefab(ulong handle) { Handle = handle; } }
+public sealed partial class Prefab : AssetReference { public Prefab() { } public Prefab(ulong handle) { Handle = handle; } }
 public sealed class AudioClip : AssetReference { public AudioClip() { } public AudioClip(ulong handle) { Handle = handle; } }
 public sealed class Texture : AssetReference { public Texture() { } public Texture(ulong handle) { Handle = handle; } }
 public sealed class Material : AssetReference { public Material() { } public Material(ulong handle) { Handle = handle; } }
-public sealed class MeshAsset : AssetReference { public MeshAsset() { } public MeshAsset(ulong handle) { Handle = handle; } }
+public sealed partial class MeshAsset : AssetReference { public MeshAsset() { } public MeshAsset(ulong handle) { Handle = handle; } }
 public sealed class Font : AssetReference { public Font() { } public Font(ulong handle) { Handle = handle; } }
 public sealed class RenderTexture : AssetReference { public RenderTexture() { } public RenderTexture(ulong handle) { Handle = handle; } }
 

@@ -16,6 +16,8 @@
 #include "Renderer/Framebuffer.h"
 #include "Renderer2D/Renderer2D.h"
 #include "Renderer/RendererAPI.h"
+#include "Scripting/ScriptEngine.h"
+#include "Scripting/ScriptInstance.h"
 
 #include <GLFW/glfw3.h>
 
@@ -90,6 +92,8 @@ TEST_F(SampleGame, PlaysFromItsPackAndTheArrowKeysMoveThePlayer)
 	std::optional<glm::vec3> crateAtEnd;
 	size_t oneShotsAfterChime = 0;
 	bool ambiencePlaying = false;
+	bool tipUnderMarker = false;
+	std::optional<glm::vec4> tipColour;
 	// Holds the right arrow until the player has walked one unit (frame times vary with the
 	// machine), then looks at the picture, then taps space.
 	int releasedAt = 0;
@@ -113,6 +117,23 @@ TEST_F(SampleGame, PlaysFromItsPackAndTheArrowKeysMoveThePlayer)
 			input.HeldKey = GLFW_KEY_SPACE;
 		if (releasedAt != 0 && frame == releasedAt + 6)
 			input.HeldKey = 0;
+		if (releasedAt != 0 && frame == releasedAt + 8)
+		{
+			// The marker prefab's tip sits above the player's sprite, in its own colour.
+			Scene& scene = *layer.GetActiveScene();
+			const Entity tip = scene.GetEntityByName("Marker Tip");
+			tipUnderMarker = tip && tip.Parent() == scene.GetEntityByName("Marker 1");
+			glm::mat4 viewProjection;
+			if (tip && drewQuads && scene.GetPrimaryCameraViewProjection(viewProjection))
+			{
+				Framebuffer& viewport = *layer.GetViewportFramebuffer();
+				const FramebufferSpecification& size = viewport.GetSpecification();
+				const glm::vec4 clip = viewProjection * tip.GetComponent<TransformComponent>().GetWorldTransform()[3];
+				const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+				const glm::vec2 inView((ndc.x * 0.5f + 0.5f) * float(size.Width), (0.5f - ndc.y * 0.5f) * float(size.Height));
+				tipColour = viewport.ReadPixelFloat(0, int(inView.x), int(size.Height) - 1 - int(inView.y));
+			}
+		}
 		if (releasedAt != 0 && frame == releasedAt + 10)
 			input.HeldKey = GLFW_KEY_C;
 		if (releasedAt != 0 && frame == releasedAt + 11)
@@ -135,6 +156,13 @@ TEST_F(SampleGame, PlaysFromItsPackAndTheArrowKeysMoveThePlayer)
 	EXPECT_GE(moved->x, start->x + 1.0f) << "held right arrow moves the player right";
 	EXPECT_NEAR(moved->y, start->y, 1e-4f);
 	EXPECT_TRUE(layer.GetActiveScene()->GetEntityByName("Marker 1")) << "space spawns a marker";
+	EXPECT_TRUE(tipUnderMarker) << "from the marker prefab, child and all";
+	if (tipColour)
+	{
+		EXPECT_GT(tipColour->r, 0.5f) << "the prefab's tip shows in the picture";
+		EXPECT_GT(tipColour->r, tipColour->b + 0.3f);
+		EXPECT_GT(tipColour->g, tipColour->b);
+	}
 	if (drewQuads)
 	{
 		ASSERT_TRUE(startColumn && movedColumn) << "the player's sprite is in the picture";
@@ -159,6 +187,7 @@ TEST_F(SampleGame, PlaysFromItsPackAndTheArrowKeysMoveThePlayer)
 	EXPECT_TRUE(log.Contains(spdlog::level::info, "ZPK GamePack.zpk mounted."));
 	EXPECT_TRUE(log.Contains(spdlog::level::info, "[AssetManager] Loading the Asset Registry"));
 	EXPECT_TRUE(log.ContainsText("Dropped marker 1"));
+	EXPECT_TRUE(log.Contains(spdlog::level::trace, "Marker Tip tops Marker")) << "the tip's script names the new marker";
 	EXPECT_EQ(log.Count("Crate passed Checkpoint"), 1u) << "the checkpoint's script saw the crate enter once";
 	EXPECT_TRUE(log.Contains(spdlog::level::trace, "Crate passed Checkpoint"));
 	EXPECT_TRUE(log.Contains(spdlog::level::trace, "Chime"));
@@ -244,10 +273,29 @@ TEST_F(SampleGame, RKeyOpensTheRoomWhoseCubeIsDrawnLitAndPicked)
 
 	int roomSince = 0;
 	EntityId picked = NullEntity, cube = NullEntity;
+	// The ambience is kept across the switch: same UUID, script instance and sound.
+	uint64_t ambienceID = 0;
+	Ref<ScriptInstance> counter;
+	Sound* ambienceSound = nullptr;
+	int32_t framesBefore = -1, framesAfter = -1;
+	bool ambienceArrived = false, sameCounter = false, sameSound = false, soundPlaying = false;
+	auto framesOf = [](const Ref<ScriptInstance>& instance) {
+		int32_t frames = -1;
+		if (instance)
+			instance->GetManagedObject().GetFieldValueRaw("Frames", &frames);
+		return frames;
+	};
 	glm::vec4 cubeColour(0.0f), floorColour(0.0f);
 	application->PushLayer(new FrameDriver([&](int frame) {
 		Scene& scene = *layer.GetActiveScene();
 		input.HeldKey = frame == 10 ? GLFW_KEY_R : 0;
+		if (frame == 8)
+		{
+			ambienceID = scene.GetEntityByName("Ambience").GetUUID();
+			counter = ScriptEngine::GetEntityScriptInstance(ambienceID, "Sample.FrameCounter");
+			framesBefore = framesOf(counter);
+			ambienceSound = AudioManager::Get().FindSource(ambienceID);
+		}
 		if (roomSince == 0 && scene.Name == "Room")
 			roomSince = frame;
 		if ((roomSince != 0 && frame == roomSince + 5) || frame == 600)
@@ -266,6 +314,14 @@ TEST_F(SampleGame, RKeyOpensTheRoomWhoseCubeIsDrawnLitAndPicked)
 				cubeColour = viewport.ReadPixelFloat(0, int(inView.x), int(size.Height) - 1 - int(inView.y));
 				floorColour = viewport.ReadPixelFloat(0, int(size.Width) / 2, 2);
 			}
+			const Entity ambience = scene.GetEntityByUUID(ambienceID);
+			ambienceArrived = scene.Name == "Room" && ambience && ambience.GetName() == "Ambience";
+			const Ref<ScriptInstance> now = ScriptEngine::GetEntityScriptInstance(ambienceID, "Sample.FrameCounter");
+			sameCounter = now && now == counter;
+			framesAfter = framesOf(now);
+			Sound* sound = AudioManager::Get().FindSource(ambienceID);
+			sameSound = sound == ambienceSound;
+			soundPlaying = sound && sound->IsPlaying();
 			application->Close();
 		}
 	}));
@@ -277,11 +333,22 @@ TEST_F(SampleGame, RKeyOpensTheRoomWhoseCubeIsDrawnLitAndPicked)
 	EXPECT_GT(cubeColour.r, 0.1f) << "the cube is lit";
 	EXPECT_GT(cubeColour.r, cubeColour.g) << "in its material's colour";
 	EXPECT_GT(floorColour.r + floorColour.g + floorColour.b, 0.05f) << "the floor is lit too";
+	EXPECT_TRUE(ambienceArrived) << "the persistent ambience goes along under its UUID";
+	EXPECT_TRUE(sameCounter) << "with its script instance";
+	EXPECT_GT(framesBefore, 0);
+	EXPECT_GT(framesAfter, framesBefore + 4) << "whose count goes on";
+	if (AudioManager::Get().IsReady())
+	{
+		EXPECT_TRUE(ambienceSound && sameSound) << "the looping sound is the one that played before";
+		EXPECT_TRUE(soundPlaying);
+	}
+	counter = nullptr;
 
 	InputManager::SetInputSource(nullptr);
 	application.reset();
 	CurrentRendererAPI = previousAPI;
 	EXPECT_TRUE(log.Contains(spdlog::level::trace, "[Lights] 2 light(s):"));
+	EXPECT_EQ(log.Count("Ambience counts frames"), 1u) << "its creation ran once";
 	ExpectNoErrors(log);
 }
 

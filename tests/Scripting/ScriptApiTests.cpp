@@ -2,6 +2,7 @@
 #include "Content/AnimatorGraph.h"
 #include "Content/TileAsset.h"
 #include "Content/TilemapAsset.h"
+#include "ECS/Prefab.h"
 #include "Window/InputManager.h"
 #include "ScriptTestSupport.h"
 #include "support/FakeInputSource.h"
@@ -143,4 +144,42 @@ TEST_F(ScriptedRendering, AScriptDrivesItsAnimator)
 	EXPECT_EQ(animator.Parameters, (std::unordered_map<std::string, float>{ { "Grounded", 1.0f }, { "Speed", 0.5f }, { "Jump", 1.0f } }));
 	EXPECT_EQ(animator.BaseLayer.CurrentState, 1);
 	EXPECT_EQ(animator.BaseLayer.NextState, -1);
+}
+
+namespace {
+
+	// With a project holding prefab 700: a root "Crate" whose child's script field names it.
+	class ScriptedAssets : public RunningScene
+	{
+	protected:
+		Testing::HeadlessProject m_Project;
+		Ref<Prefab> m_Prefab = m_Project.Add<Prefab>(700);
+	};
+
+}
+
+TEST_F(ScriptedAssets, APrefabAndAMeshFromScript)
+{
+	Entity root = m_Prefab->CreateEntityWithId(UUID(1), "Crate");
+	Entity tip = m_Prefab->CreateEntityWithId(UUID(2), "Tip");
+	tip.SetParentRaw(root);
+	tip.AddComponent<ScriptComponent>().AttachedEntityScripts.push_back({ "Fixture.PrefabTip", true });
+	FieldValue owner;
+	owner.Set<uint64_t>(1);
+	m_Prefab->EntityOverrides[2]["Fixture.PrefabTip"]["Owner"] = owner;
+	m_Prefab->Root = 1;
+	Add(10, { { "Fixture.Spawner", true } }, "Spawner");
+	Entity shown = m_Scene->CreateEntity("Shown");
+	shown.AddComponent<MeshComponent>();
+	Start();
+	TakeCalls();
+
+	LogCapture log(Log::GetConsoleLogger());
+	Frame();
+	EXPECT_EQ(TakeCalls(), "Prefab:Crate:1:True:True;Mesh:True:True:True");
+	const Entity spawned = m_Scene->GetEntityByName("Crate");
+	ASSERT_TRUE(spawned);
+	EXPECT_NE(uint64_t(spawned.GetUUID()), 1u);
+	EXPECT_TRUE(shown.GetComponent<MeshComponent>().MeshRef) << "the script's mesh resolves on the component";
+	EXPECT_TRUE(log.Contains(spdlog::level::err, "A script asked to instantiate prefab 701, which is not a loadable prefab."));
 }

@@ -152,7 +152,8 @@ TEST(ScriptCallTable, TheFamiliesWithBodiesAreRegistered)
 	const std::set<std::string> expected = { "Application", "Component", "Console", "Cursor", "Debug", "Entity", "Input", "LayerMask",
 		"Localization", "SceneManager", "Screen", "Time", "TransformComponent", "CameraComponent", "DirectionalLightComponent",
 		"PointLightComponent", "SpotLightComponent", "SpriteComponent", "SpriteAnimationComponent", "CircleComponent",
-		"LineRendererComponent", "TextComponent", "TilemapComponent" };
+		"LineRendererComponent", "TextComponent", "TilemapComponent", "AssetManager", "Assets", "AsyncAssetLoader", "MeshAsset",
+		"MeshComponent", "Mesh", "Prefab" };
 	for (const std::string& family : expected)
 		EXPECT_TRUE(registered.count(family)) << family;
 }

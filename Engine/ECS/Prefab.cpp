@@ -1,0 +1,192 @@
+#include "ECS/Prefab.h"
+
+#include "Core/Log.h"
+#include "ECS/Components.h"
+#include "ECS/ComponentCopy.h"
+#include "ECS/Entity.h"
+#include "ECS/SceneSystem.h"
+#include "ECS/ScriptFieldOverrides.h"
+
+#include <map>
+
+namespace Zelvane {
+
+namespace {
+
+	// One prefab entity's copy: its new UUID, and the handles both passes after the copy use.
+	struct Counterpart
+	{
+		UUID ID;
+		EntityId Source = NullEntity;
+		Entity Copy;
+	};
+	// Ascending by prefab UUID, so every pass over one instantiation runs in the same order.
+	using PrefabUUIDMap = std::map<UUID, Counterpart>;
+
+	void RemapUUID(const PrefabUUIDMap& map, UUID& field)
+	{
+		if (uint64_t(field) == 0)
+			return;
+		if (const auto found = map.find(field); found != map.end())
+			field = found->second.ID;
+	}
+
+	void RemapEntityValue(const PrefabUUIDMap& map, FieldValue& value)
+	{
+		UUID id(value.Get<uint64_t>());
+		RemapUUID(map, id);
+		value.Set<uint64_t>(id);
+		for (FieldValue& item : value.Items)
+			RemapEntityValue(map, item);
+	}
+
+	// Only values whose field the class declares as an entity are references.
+	void RemapScriptValues(UUID entityID, const PrefabUUIDMap& map)
+	{
+		SceneScriptSystem* scripts = SceneSystems::Get().Scripts;
+		if (!scripts || !ScriptFieldOverrides::Has(entityID))
+			return;
+		for (auto& [className, values] : ScriptFieldOverrides::Get(entityID))
+		{
+			const ScriptFieldMap& fields = scripts->GetEntityFields(className);
+			for (auto& [fieldName, value] : values)
+			{
+				const auto field = fields.find(fieldName);
+				if (field != fields.end() && field->second.Type == ScriptFieldType::Entity)
+					RemapEntityValue(map, value);
+			}
+		}
+	}
+
+	template<typename T, typename Remap>
+	void RemapComponent(EntityRegistry& registry, EntityId entity, Remap&& remap)
+	{
+		if (T* component = registry.TryGet<T>(entity))
+			remap(*component);
+	}
+
+	void RemapPrefabReferences(const Entity& counterpart, const PrefabUUIDMap& map)
+	{
+		EntityRegistry& registry = counterpart.GetScene()->Registry;
+		const EntityId entity = counterpart.GetHandle();
+		auto field = [&map](UUID& id) { RemapUUID(map, id); };
+		RemapComponent<UIButtonComponent>(registry, entity, [&](UIButtonComponent& c) {
+			for (UIButtonListener& listener : c.OnClick)
+			{
+				field(listener.Target);
+				field(listener.EntityValue);
+			}
+		});
+		RemapComponent<UIToggleComponent>(registry, entity, [&](UIToggleComponent& c) { field(c.Checkmark); });
+		RemapComponent<UISliderComponent>(registry, entity, [&](UISliderComponent& c) {
+			field(c.FillRect);
+			field(c.HandleRect);
+		});
+		RemapComponent<UIScrollbarComponent>(registry, entity, [&](UIScrollbarComponent& c) { field(c.HandleRect); });
+		RemapComponent<UIDropdownComponent>(registry, entity, [&](UIDropdownComponent& c) {
+			field(c.Label);
+			field(c.OptionsRoot);
+		});
+		RemapComponent<UIScrollRectComponent>(registry, entity, [&](UIScrollRectComponent& c) {
+			field(c.Content);
+			field(c.HorizontalScrollbar);
+			field(c.VerticalScrollbar);
+		});
+		RemapComponent<Joint3DComponent>(registry, entity, [&](Joint3DComponent& c) { field(c.ConnectedEntity); });
+		RemapComponent<DistanceJoint2DComponent>(registry, entity, [&](DistanceJoint2DComponent& c) { field(c.ConnectedBody); });
+		RemapComponent<HingeJoint2DComponent>(registry, entity, [&](HingeJoint2DComponent& c) { field(c.ConnectedBody); });
+		RemapComponent<SliderJoint2DComponent>(registry, entity, [&](SliderJoint2DComponent& c) { field(c.ConnectedBody); });
+		RemapComponent<WeldJoint2DComponent>(registry, entity, [&](WeldJoint2DComponent& c) { field(c.ConnectedBody); });
+		RemapComponent<IKComponent>(registry, entity, [&](IKComponent& c) {
+			for (IKConstraint& constraint : c.Constraints)
+			{
+				field(constraint.TargetEntity);
+				field(constraint.PoleEntity);
+			}
+		});
+		if (registry.Has<ScriptComponent>(entity))
+			RemapScriptValues(counterpart.GetUUID(), map);
+	}
+
+	// The new UUID's values of each attached class start as a copy of the prefab's, or empty.
+	void PrepareScriptValues(const Prefab& prefab, UUID prefabID, const ScriptComponent& script, UUID newID)
+	{
+		const auto prefabValues = prefab.EntityOverrides.find(prefabID);
+		EntityOverrideMap& values = ScriptFieldOverrides::Get(newID);
+		for (const AttachedEntityScript& attached : script.AttachedEntityScripts)
+		{
+			FieldValueMap classValues;
+			if (prefabValues != prefab.EntityOverrides.end())
+				if (const auto found = prefabValues->second.find(attached.Name); found != prefabValues->second.end())
+					classValues = found->second;
+			values[attached.Name] = std::move(classValues);
+		}
+	}
+
+	void SpawnPrefabEntities(Prefab& prefab, PrefabUUIDMap& map, const Ref<Scene>& target)
+	{
+		const Ref<Scene> self(&prefab);
+		for (const auto& [prefabID, handle] : prefab.EntityMap)
+		{
+			const Entity source(handle, self);
+			const UUID newID;
+			if (const auto* script = prefab.Registry.TryGet<ScriptComponent>(handle))
+				PrepareScriptValues(prefab, prefabID, *script, newID);
+
+			const auto* name = prefab.Registry.TryGet<NameComponent>(handle);
+			Entity counterpart = target->CreateEntityWithId(newID, name ? std::string(name->Name) : std::string());
+			if (!counterpart)
+				continue;
+			CopyEntityTag(counterpart, source);
+			Scene::CopyEntityComponents(counterpart, source);
+			CopyEntityFlags(counterpart, source);
+			TransformComponent& transform = counterpart.GetComponent<TransformComponent>();
+			transform.OwningScene = target.Raw();
+			transform.Parent = NullEntity;
+			transform.Children.clear();
+			map.emplace(prefabID, Counterpart{ newID, handle, std::move(counterpart) });
+		}
+	}
+
+}
+
+UUID Prefab::SpawnPrefab(const Ref<Scene>& target)
+{
+	PrefabUUIDMap map;
+	SpawnPrefabEntities(*this, map, target);
+
+	// Only child lists are read; a prefab entity that no one lists stays a root.
+	for (const auto& [prefabID, counterpart] : map)
+	{
+		const auto* transform = Registry.TryGet<TransformComponent>(counterpart.Source);
+		if (!transform)
+			continue;
+		for (EntityId child : transform->Children)
+		{
+			const auto* childID = Registry.Valid(child) ? Registry.TryGet<IDComponent>(child) : nullptr;
+			if (!childID)
+				continue;
+			if (const auto found = map.find(childID->ID); found != map.end())
+				found->second.Copy.SetParentRaw(counterpart.Copy);
+		}
+	}
+
+	for (const auto& [prefabID, counterpart] : map)
+		RemapPrefabReferences(counterpart.Copy, map);
+
+	if (SceneScriptSystem* scripts = SceneSystems::Get().Scripts)
+		for (auto& [prefabID, counterpart] : map)
+			if (counterpart.Copy.HasComponent<ScriptComponent>())
+				scripts->OnCreateEntity(counterpart.Copy);
+
+	const auto root = map.find(Root);
+	if (root == map.end())
+	{
+		ZV_CONSOLE_WARN("[Prefab] Prefab {0} has no entity {1} for its \"Root\"; its entities were made, but no root is returned.",
+			uint64_t(Handle), uint64_t(Root));
+		return UUID(0);
+	}
+	return root->second.ID;
+}
+
+}

@@ -1,0 +1,40 @@
+#include "ECS/SceneAssetSerializers.h"
+
+#include "AssetManager/AssetImporter.h"
+#include "AssetManager/EditorAssetManager.h"
+#include "ECS/Prefab.h"
+#include "ECS/PrefabSerializer.h"
+#include "ECS/SceneSerializer.h"
+
+#include <memory>
+
+namespace Zelvane {
+
+void SceneAssetSerializer::Serialize(const AssetMetadata& metadata, const Ref<Asset>& asset) const
+{
+	SceneSerializer(asset.As<Scene>()).Serialize(EditorAssetManager::GetFileSystemPath(metadata).string());
+}
+
+bool SceneAssetSerializer::Load(const AssetMetadata& metadata, Ref<Asset>& asset) const
+{
+	Ref<Scene> scene = Ref<Scene>::Create();
+	scene->Handle = metadata.Handle;
+	asset = scene;
+	return SceneSerializer(scene).Deserialize(EditorAssetManager::GetFileSystemPath(metadata).string());
+}
+
+bool PrefabAssetSerializer::Load(const AssetMetadata& metadata, Ref<Asset>& asset) const
+{
+	Ref<Prefab> prefab = Ref<Prefab>::Create();
+	prefab->Handle = metadata.Handle;
+	asset = prefab;
+	return PrefabSerializer(prefab).Deserialize(ResolveAssetPath(metadata).string());
+}
+
+void InstallSceneAssetSerializers()
+{
+	AssetImporter::InstallSerializer(AssetType::Scene, [] { return std::make_unique<SceneAssetSerializer>(); });
+	AssetImporter::InstallSerializer(AssetType::Prefab, [] { return std::make_unique<PrefabAssetSerializer>(); });
+}
+
+}
