@@ -2,6 +2,7 @@
 
 #include "Asset/AssetContext.h"
 #include "Platform/Linux/FileSystem.h"
+#include "System/File/VFS.h"
 
 namespace Zelvane {
 
@@ -11,6 +12,13 @@ std::filesystem::path ResolveAssetPath(const AssetMetadata& metadata)
 	if (context.PackMode)
 		return metadata.FilePath;
 	return context.AssetDirectory() / metadata.FilePath;
+}
+
+std::unique_ptr<uint8_t[]> ReadAssetFileFromDisk(const AssetMetadata& metadata, uint64_t& size)
+{
+	const std::string path = ResolveAssetPath(metadata).string();
+	VFS::Get().CopyToDisk(path, false);
+	return std::unique_ptr<uint8_t[]>(FileSystem::ReadBytes(path, size));
 }
 
 bool WriteAssetFile(const AssetMetadata& metadata, std::string_view bytes)

@@ -3,7 +3,9 @@
 #include "Asset/AssetMetadata.h"
 #include "Core/Ref.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 
 namespace Zelvane {
@@ -22,6 +24,10 @@ public:
 // Where a record's file is read from: its FilePath unchanged, as a VFS path, in a packed game;
 // under the active project's asset directory otherwise.
 std::filesystem::path ResolveAssetPath(const AssetMetadata& metadata);
+
+// The record's file read from disk, a packed file first copied there (an existing copy is kept,
+// so a file written since wins); null when it cannot be read.
+std::unique_ptr<uint8_t[]> ReadAssetFileFromDisk(const AssetMetadata& metadata, uint64_t& size);
 
 // Replaces the record's file under the project's asset directory as a whole; a failure is
 // logged and leaves the old file.

@@ -1,9 +1,6 @@
 #include "AssetManager/TerrainAssetSerializer.h"
 
-#include "Asset/AssetContext.h"
 #include "Content/TerrainAsset.h"
-#include "Platform/Linux/FileSystem.h"
-#include "System/File/VFS.h"
 #include "Utils/BinaryReader.h"
 
 #include <algorithm>
@@ -130,11 +127,8 @@ void TerrainAssetSerializer::Serialize(const AssetMetadata& metadata, const Ref<
 
 bool TerrainAssetSerializer::Load(const AssetMetadata& metadata, Ref<Asset>& asset) const
 {
-	const std::string path = ResolveAssetPath(metadata).string();
-	if (AssetContext::Get().PackMode)
-		VFS::Get().CopyToDisk(path, false);
 	uint64_t size = 0;
-	const std::unique_ptr<uint8_t[]> bytes(FileSystem::ReadBytes(path, size));
+	const std::unique_ptr<uint8_t[]> bytes = ReadAssetFileFromDisk(metadata, size);
 	if (!bytes)
 		return false;
 	Ref<TerrainAsset> terrain = ReadTerrainFile(bytes.get(), size_t(size));

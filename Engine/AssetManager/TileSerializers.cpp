@@ -2,9 +2,7 @@
 
 #include "AssetManager/YamlAssetFile.h"
 #include "Core/Log.h"
-#include "Platform/Linux/FileSystem.h"
 #include "Utils/BinaryReader.h"
-#include "System/File/VFS.h"
 #include "Utils/YamlValues.h"
 
 #include <yaml-cpp/yaml.h>
@@ -193,12 +191,8 @@ void TilemapAssetSerializer::Serialize(const AssetMetadata& metadata, const Ref<
 
 bool TilemapAssetSerializer::Load(const AssetMetadata& metadata, Ref<Asset>& asset) const
 {
-	// Read from disk: a packed map is first copied there (an existing file is kept).
-	const std::string path = ResolveAssetPath(metadata).string();
-	VFS::Get().CopyToDisk(path, false);
-
 	uint64_t size = 0;
-	std::unique_ptr<uint8_t[]> bytes(FileSystem::ReadBytes(path, size));
+	const std::unique_ptr<uint8_t[]> bytes = ReadAssetFileFromDisk(metadata, size);
 	if (!bytes)
 		return false;
 	Ref<TilemapAsset> tilemap = DeserializeTilemap(bytes.get(), size, metadata.Handle, metadata.FilePath.string());

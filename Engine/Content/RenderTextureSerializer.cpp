@@ -1,7 +1,5 @@
 #include "Content/RenderTextureSerializer.h"
 
-#include "Platform/Linux/FileSystem.h"
-#include "System/File/VFS.h"
 #include "Utils/BinaryReader.h"
 
 #include <algorithm>
@@ -62,12 +60,8 @@ void RenderTextureAssetSerializer::Serialize(const AssetMetadata& metadata, cons
 
 bool RenderTextureAssetSerializer::Load(const AssetMetadata& metadata, Ref<Asset>& asset) const
 {
-	// Read from disk: a packed file is first copied there (an existing file is kept).
-	const std::string path = ResolveAssetPath(metadata).string();
-	VFS::Get().CopyToDisk(path, false);
-
 	uint64_t size = 0;
-	std::unique_ptr<uint8_t[]> bytes(FileSystem::ReadBytes(path, size));
+	const std::unique_ptr<uint8_t[]> bytes = ReadAssetFileFromDisk(metadata, size);
 	if (!bytes)
 		return false;
 	Ref<RenderTextureAsset> renderTexture = DeserializeRenderTexture(bytes.get(), size, metadata.Handle);

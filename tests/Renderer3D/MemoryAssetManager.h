@@ -20,6 +20,7 @@ public:
 		return found != m_Assets.end() ? found->second : nullptr;
 	}
 	void AddMemoryAsset(Ref<Asset> asset) override { m_Assets[asset->Handle] = asset; }
+	bool RemoveMemoryAsset(AssetHandle handle) override { return m_Assets.erase(handle) > 0; }
 	bool ReloadAsset(AssetHandle) override { return false; }
 	bool IsValidAssetHandle(AssetHandle handle) override { return m_Assets.contains(handle); }
 	bool IsMemoryAsset(AssetHandle handle) override { return m_Assets.contains(handle); }

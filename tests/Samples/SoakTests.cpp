@@ -52,6 +52,10 @@ TEST_P(Soak, ResidentMemoryStaysFlatOnceWarm)
 {
 	std::unique_ptr<Application> application = Zelvane::Testing::StartPackedSample(GetParam().Switch);
 	ASSERT_TRUE(application);
+	// The stand-in device's draw log (for tests that read the draws, bounded at its capacity)
+	// would fill during the measured frames; this guards the player's own memory. A no-op
+	// on the other back ends.
+	D3D12StandIn::SetDrawLogEnabled(false);
 	// A small window keeps the frames short on the software drivers.
 	glfwSetWindowSize(static_cast<GLFWwindow*>(application->GetWindow().GetNativeWindow()), 320, 180);
 	std::optional<long long> warm, end;

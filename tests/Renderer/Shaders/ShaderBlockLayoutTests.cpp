@@ -114,6 +114,21 @@ namespace {
 		ZV_ELEMENT(Records, InstanceData, EntityID),
 	} };
 
+	const Block Skybox{ sizeof(SkyboxBlock), {
+		ZV_FIELD(SkyboxBlock, ViewProjection),
+		ZV_FIELD(SkyboxBlock, Intensity),
+		ZV_FIELD(SkyboxBlock, Rotation),
+		Member{ "Padding0", offsetof(SkyboxBlock, Padding) + 0, 4, 0 },
+		Member{ "Padding1", offsetof(SkyboxBlock, Padding) + 4, 4, 0 },
+	} };
+
+	const Block Prefilter{ sizeof(PrefilterBlock), {
+		ZV_FIELD(PrefilterBlock, Roughness),
+		ZV_FIELD(PrefilterBlock, EnvironmentResolution),
+		Member{ "Padding0", offsetof(PrefilterBlock, Padding) + 0, 4, 0 },
+		Member{ "Padding1", offsetof(PrefilterBlock, Padding) + 4, 4, 0 },
+	} };
+
 	const Block PostProcess{ sizeof(PostProcessData), {
 		ZV_FIELD(PostProcessData, BloomThreshold),
 		ZV_FIELD(PostProcessData, BloomKnee),
@@ -180,7 +195,7 @@ namespace {
 		static const std::map<std::string, const Block*> blocks = {
 			{ "Object", &Object }, { "Lights", &Lights3D }, { "Scene", &SceneBlockLayout }, { "Bones", &Bones },
 			{ "Instances", &Instances }, { "PostProcess", &PostProcess }, { "Lights2D", &Lights2D },
-			{ "TerrainParams", &TerrainParams },
+			{ "TerrainParams", &TerrainParams }, { "Skybox", &Skybox }, { "Prefilter", &Prefilter },
 		};
 		if (block == "Camera")
 			return is2D ? &Camera2D : &Camera3D;
@@ -189,7 +204,8 @@ namespace {
 	}
 
 	// Blocks that C++ fills as raw words of a fixed size rather than from a struct.
-	const std::set<std::string> RawBlocks = { "Probe", "IrradianceVolume", "LightmapBake", "Projection" };
+	const std::set<std::string> RawBlocks = { "Probe", "IrradianceVolume", "LightmapBake", "Projection", "CaptureFace",
+		"ShadowMatrix", "ShadowObject" };
 
 	void Flatten(const spirv_cross::Compiler& compiler, const spirv_cross::SPIRType& type, const std::string& prefix, std::vector<Member>& out)
 	{
