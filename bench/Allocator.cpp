@@ -56,7 +56,7 @@ namespace {
 				const std::string name = "tracked-new-delete-over-malloc-" + std::to_string(threads) + "-threads";
 				const auto tracked = m_CpuTimes.find("BM_TrackedNewDelete64" + suffix), reference = m_CpuTimes.find("BM_MallocFree64" + suffix);
 				if (tracked == m_CpuTimes.end() || reference == m_CpuTimes.end() || reference->second <= 0.0)
-					figures.Missing(name);
+					figures.Missing(name, Limit);
 				else
 					figures.Add(name, tracked->second / reference->second, Limit);
 			}

@@ -185,12 +185,12 @@ int main(int argc, char** argv)
 	Bench::Figures figures;
 	for (long size : sizes)
 	{
-		const std::string name = "GetAsset-4-threads-over-1-thread-" + std::to_string(size) + "-assets";
+		const std::string name = "GetAsset-1-thread-throughput-over-4-threads-" + std::to_string(size) + "-assets";
 		const double one = reporter.Rate("BM_GetLoadedAsset", size, 1), four = reporter.Rate("BM_GetLoadedAsset", size, MaxThreads);
 		if (one > 0.0 && four > 0.0)
-			figures.AddMinimum(name, four / one, SpeedupLimit);
+			figures.Add(name, one / four, 1.0 / SpeedupLimit);
 		else
-			figures.Missing(name);
+			figures.Missing(name, 1.0 / SpeedupLimit);
 	}
 	if (sizes.size() > 1)
 	{
@@ -202,7 +202,7 @@ int main(int argc, char** argv)
 		if (asset > 0.0 && plain > 0.0 && std::isfinite(asset / plain))
 			figures.Add(name, asset / plain, GrowthLimit);
 		else
-			figures.Missing(name);
+			figures.Missing(name, GrowthLimit);
 	}
 	if (!s_AllLoaded || lookupReads != 0)
 		figures.Missing("look-ups-of-loaded-assets-without-reads");

@@ -147,9 +147,9 @@ int main(int argc, char** argv)
 			std::printf("machine ceiling, arithmetic jobs, 4 workers / 1 worker: %.2fx (no limit)\n", plainOne / plainFour);
 		Bench::Figures figures;
 		if (one > 0.0 && four > 0.0)
-			figures.AddMinimum("decode-speedup-4-workers-over-1-worker", one / four, 2.5);
+			figures.Add("decode-4-workers-time-over-1-worker", four / one, 1.0 / 2.5);
 		else
-			figures.Missing("decode-speedup-4-workers-over-1-worker");
+			figures.Missing("decode-4-workers-time-over-1-worker", 1.0 / 2.5);
 		result = figures.ExitCode();
 	}
 

@@ -149,18 +149,11 @@ public:
 		m_Over |= !ok;
 		return ok;
 	}
-	// A minimum: the figure holds when value >= limit.
-	bool AddMinimum(const std::string& name, double value, double limit)
+	// A figure that could not be measured (a run filtered out or failed) counts as over; its line
+	// keeps the one form.
+	void Missing(const std::string& name, double limit = 0.0)
 	{
-		const bool ok = value >= limit;
-		std::printf("ratio %s: %.3fx (limit >= %gx) %s\n", name.c_str(), value, limit, ok ? "ok" : "over");
-		m_Over |= !ok;
-		return ok;
-	}
-	// A figure that could not be measured (a run filtered out or failed).
-	void Missing(const std::string& name)
-	{
-		std::fprintf(stderr, "figure %s was not measured\n", name.c_str());
+		std::printf("ratio %s: nanx (limit %gx) over\n", name.c_str(), limit);
 		m_Over = true;
 	}
 	int ExitCode() const { return m_Over ? 1 : 0; }

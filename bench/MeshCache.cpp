@@ -201,9 +201,13 @@ int main(int argc, char** argv)
 	if (!reporter.BigRates.empty())
 		std::printf("lightmap UVs on 100,000 triangles: %.0f triangles per second\n", Bench::Median(reporter.BigRates));
 	Bench::Figures figures;
-	if (!reporter.LoadRatios.empty())
+	if (reporter.LoadRatios.empty())
+		figures.Missing("load-1M-vertex-mesh-cache-over-plain-read", LoadLimit);
+	else
 		figures.Add("load-1M-vertex-mesh-cache-over-plain-read", Bench::Median(reporter.LoadRatios), LoadLimit);
-	if (!reporter.SmallMs.empty())
+	if (reporter.SmallMs.empty())
+		figures.Missing("lightmap-uv-20k-triangles-over-200ms", SmallLimit);
+	else
 		figures.Add("lightmap-uv-20k-triangles-over-200ms", Bench::Median(reporter.SmallMs) / SmallBudgetMs, SmallLimit);
 
 	std::error_code error;
