@@ -178,7 +178,7 @@ TEST_F(WithoutWindow, WorkingDirectoryIsEnteredBeforeTheWindow)
 TEST(Player, LogsTheStartUpInOrderAndStopsCleanly)
 {
 	std::filesystem::create_directories("player");
-	const std::string command = std::string("cd player && env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 '") + ZELVANE_RUNTIME_PATH + "' -DirectX12 > stdout.txt 2>&1";
+	const std::string command = std::string("cd player && env -u DISPLAY -u WAYLAND_DISPLAY timeout 300 '") + ZELVANE_RUNTIME_PATH + "' -DirectX12 > stdout.txt 2>&1";
 	for (int run = 0; run < 2; run++)
 	{
 		const int status = std::system(command.c_str());

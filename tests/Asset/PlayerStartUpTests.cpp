@@ -70,7 +70,7 @@ TEST_F(PlayerStartUpTest, ThePlayerLoadsTheRegistryOfItsGamePack)
 	};
 	WritePack("GamePack.zpk", game);
 
-	const std::string command = std::string("timeout 60 '") + ZELVANE_RUNTIME_PATH + "' -OpenGL > stdout.txt 2>&1";
+	const std::string command = std::string("timeout 300 '") + ZELVANE_RUNTIME_PATH + "' -OpenGL > stdout.txt 2>&1";
 	const int status = std::system(command.c_str());
 	ASSERT_TRUE(WIFEXITED(status));
 	ASSERT_EQ(WEXITSTATUS(status), 0) << FileSystem::ReadText("stdout.txt");

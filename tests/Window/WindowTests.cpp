@@ -146,9 +146,12 @@ TEST_F(WindowTest, InputCallbacksDispatchTheirEvents)
 	FireInstalledCallback(native, glfwSetKeyCallback, GLFW_KEY_RIGHT_SHIFT, 0, GLFW_PRESS, GLFW_MOD_SHIFT);
 	FireInstalledCallback(native, glfwSetKeyCallback, GLFW_KEY_A, 0, GLFW_REPEAT, GLFW_MOD_CONTROL);
 	FireInstalledCallback(native, glfwSetKeyCallback, GLFW_KEY_A, 0, GLFW_RELEASE, 0);
+	FireInstalledCallback(native, glfwSetKeyCallback, GLFW_KEY_A, 0, GLFW_RELEASE, 0); // repeated by X: once
+	FireInstalledCallback(native, glfwSetKeyCallback, GLFW_KEY_B, 0, GLFW_RELEASE, 0);  // never down
 	FireInstalledCallback(native, glfwSetKeyCallback, GLFW_KEY_UNKNOWN, 0, GLFW_PRESS, 0);
 	FireInstalledCallback(native, glfwSetCharCallback, 0x1F600u); // outside 16 bits: truncated
 	FireInstalledCallback(native, glfwSetMouseButtonCallback, 4, GLFW_PRESS, 0);
+	FireInstalledCallback(native, glfwSetMouseButtonCallback, 4, GLFW_RELEASE, 0);
 	FireInstalledCallback(native, glfwSetMouseButtonCallback, 4, GLFW_RELEASE, 0);
 	FireInstalledCallback(native, glfwSetMouseButtonCallback, 4, 7, 0); // not an action
 	FireInstalledCallback(native, glfwSetCursorPosCallback, 12.5, 40.0);

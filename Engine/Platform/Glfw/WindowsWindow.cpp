@@ -37,6 +37,27 @@ namespace {
 			data.EventCallback(event);
 	}
 
+	static_assert(decltype(WindowsWindow::WindowData::KeysDown)().size() == GLFW_KEY_LAST + 1);
+	static_assert(decltype(WindowsWindow::WindowData::ButtonsDown)().size() == GLFW_MOUSE_BUTTON_LAST + 1);
+
+	// Records a press or release of a key or button; false for a release of one not down, which
+	// is not reported again. Codes outside the table (an unknown key) always pass.
+	template<size_t N>
+	bool NoteInputEdge(std::bitset<N>& down, int code, int action)
+	{
+		if (code < 0 || static_cast<size_t>(code) >= N)
+			return true;
+		if (action == GLFW_RELEASE)
+		{
+			if (!down.test(static_cast<size_t>(code)))
+				return false;
+			down.reset(static_cast<size_t>(code));
+		}
+		else if (action == GLFW_PRESS || action == GLFW_REPEAT)
+			down.set(static_cast<size_t>(code));
+		return true;
+	}
+
 }
 
 WindowsWindow::WindowsWindow(const WindowProps& props)
@@ -186,6 +207,8 @@ void WindowsWindow::InstallCallbacks()
 
 	// All three key events carry the engine's key code.
 	glfwSetKeyCallback(m_Window, [](GLFWwindow* window, int key, int scancode, int action, int mods) {
+		if (!NoteInputEdge(DataOf(window).KeysDown, key, action))
+			return;
 		const KeyCode keyCode = InputManager::ConvertGlfwKey(static_cast<uint16_t>(key));
 		switch (action)
 		{
@@ -218,6 +241,8 @@ void WindowsWindow::InstallCallbacks()
 	});
 
 	glfwSetMouseButtonCallback(m_Window, [](GLFWwindow* window, int button, int action, int mods) {
+		if (!NoteInputEdge(DataOf(window).ButtonsDown, button, action))
+			return;
 		if (action == GLFW_PRESS)
 		{
 			MouseButtonPressedEvent event(static_cast<uint16_t>(button));

@@ -3,6 +3,7 @@
 #include "Window/Window.h"
 #include "Platform/Glfw/GlfwInputSource.h"
 
+#include <bitset>
 #include <memory>
 
 struct GLFWwindow;
@@ -48,6 +49,10 @@ public:
 		bool VSync = false;
 		EventCallbackFn EventCallback;
 		GraphicsContext* Context = nullptr;
+		// What this window has reported down, so that a release repeated by the window system
+		// (sticky input lets X input-method duplicates through) is reported once.
+		std::bitset<349> KeysDown;   // GLFW_KEY_LAST + 1
+		std::bitset<8> ButtonsDown;  // GLFW_MOUSE_BUTTON_LAST + 1
 	};
 
 private:
