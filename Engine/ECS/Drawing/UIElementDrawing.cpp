@@ -4,6 +4,7 @@
 #include "Core/Profiling.h"
 #include "ECS/Components.h"
 #include "ECS/Drawing/UIDrawTarget.h"
+#include "ECS/Registry/ComponentLookup.h"
 #include "ECS/Scene.h"
 #include "Renderer/Texture.h"
 
@@ -327,94 +328,117 @@ namespace {
 			TransformRectPoint(f.Matrix, f.CanvasHeight, caretX, bandBottom), glm::vec4(0.95f, 0.95f, 0.95f, 1.0f), f.Id());
 	}
 
-}
+	// The types an element's drawing reads, their pools fetched once per subtree.
+	using ElementComponents = ComponentLookup<RectTransformComponent, IDComponent, TransformComponent, UIImageComponent,
+		UITextComponent, UIRectMask2DComponent, UIInputFieldComponent, UIDropdownComponent>;
 
-void Scene::RenderUIElement(EntityId entity, const glm::vec2& scaleIn, const glm::vec2& offsetIn, const glm::mat4& parentMatrix,
-	float canvasHeight, bool clipEnabled, bool clipActive, const glm::vec4& clipRect)
-{
-	auto* rect = Registry.TryGet<RectTransformComponent>(entity);
-	if (rect && !rect->Visible)
-		return;
-	if (const auto* id = Registry.TryGet<IDComponent>(entity); id && !id->Active)
-		return;
-
-	glm::vec2 scale = scaleIn, offset = offsetIn;
-	bool childClipActive = clipActive;
-	glm::vec4 childClip = clipRect;
-	const auto* transform = Registry.TryGet<TransformComponent>(entity);
-	if (rect)
+	struct ElementDrawing
 	{
-		ElementFrame f;
-		f.Entity = entity;
-		f.CanvasHeight = canvasHeight;
-		const auto place = [&] {
-			f.X = scale.x * rect->RectPosition.x + offset.x;
-			f.Y = scale.y * rect->RectPosition.y + offset.y;
-			f.W = scale.x * rect->RectSize.x;
-			f.H = scale.y * rect->RectSize.y;
-		};
-		place();
-		if (transform && (transform->Scale.x != 1.0f || transform->Scale.y != 1.0f))
+		const ElementComponents Components;
+		std::vector<UIHitRect>* HitList;
+		bool FlipY;
+		const glm::mat4& ParentMatrix;
+		float CanvasHeight;
+		bool ClipEnabled;
+
+		void Draw(EntityId entity, const glm::vec2& scaleIn, const glm::vec2& offsetIn, bool clipActive, const glm::vec4& clipRect) const;
+	};
+
+	void ElementDrawing::Draw(EntityId entity, const glm::vec2& scaleIn, const glm::vec2& offsetIn, bool clipActive,
+		const glm::vec4& clipRect) const
+	{
+		auto* rect = Components.TryGet<RectTransformComponent>(entity);
+		if (rect && !rect->Visible)
+			return;
+		if (const auto* id = Components.TryGet<IDComponent>(entity); id && !id->Active)
+			return;
+
+		glm::vec2 scale = scaleIn, offset = offsetIn;
+		bool childClipActive = clipActive;
+		glm::vec4 childClip = clipRect;
+		const auto* transform = Components.TryGet<TransformComponent>(entity);
+		if (rect)
 		{
-			const float sx = transform->Scale.x, sy = transform->Scale.y;
-			offset = glm::vec2((1.0f - sx) * (f.X + f.W * rect->Pivot.x) + sx * offset.x, (1.0f - sy) * (f.Y + f.H * rect->Pivot.y) + sy * offset.y);
-			scale *= glm::vec2(sx, sy);
+			ElementFrame f;
+			f.Entity = entity;
+			f.CanvasHeight = CanvasHeight;
+			const auto place = [&] {
+				f.X = scale.x * rect->RectPosition.x + offset.x;
+				f.Y = scale.y * rect->RectPosition.y + offset.y;
+				f.W = scale.x * rect->RectSize.x;
+				f.H = scale.y * rect->RectSize.y;
+			};
 			place();
-		}
-		f.Scale = scale;
-		rect->ScreenRect = glm::vec4(f.X, f.Y, f.W, f.H);
-
-		auto* image = Registry.TryGet<UIImageComponent>(entity);
-		const auto* text = Registry.TryGet<UITextComponent>(entity);
-		if (UIHitList && ((image && image->Enabled && image->RaycastTarget) || (text && text->Enabled && text->RaycastTarget)))
-			UIHitList->push_back({ entity, glm::vec4(f.X, f.Y, f.X + f.W, f.Y + f.H), clipRect, clipActive });
-
-		f.Matrix = parentMatrix;
-		if (rect->Rotation != 0.0f)
-		{
-			const glm::vec3 pivot(f.X + f.W * rect->Pivot.x, canvasHeight - (f.Y + f.H * rect->Pivot.y), 0.0f);
-			f.Matrix = glm::translate(glm::rotate(glm::translate(parentMatrix, pivot), -rect->Rotation * 0.017453292f, glm::vec3(0, 0, 1)), -pivot);
-		}
-
-		if (clipEnabled)
-		{
-			if (clipActive)
-				ApplyClip(clipRect, UIFlipY, canvasHeight);
-			else
-				UIDrawTarget::Get().ClearClipRect();
-			if (const auto* mask = Registry.TryGet<UIRectMask2DComponent>(entity); mask && mask->Enabled)
+			if (transform && (transform->Scale.x != 1.0f || transform->Scale.y != 1.0f))
 			{
-				const glm::vec4 own(f.X + mask->Padding.x, f.Y + mask->Padding.w, f.X + f.W - mask->Padding.z, f.Y + f.H - mask->Padding.y);
-				childClip = clipActive ? glm::vec4(std::max(own.x, clipRect.x), std::max(own.y, clipRect.y), std::min(own.z, clipRect.z),
-											 std::min(own.w, clipRect.w))
-									   : own;
-				childClipActive = true;
+				const float sx = transform->Scale.x, sy = transform->Scale.y;
+				offset = glm::vec2((1.0f - sx) * (f.X + f.W * rect->Pivot.x) + sx * offset.x, (1.0f - sy) * (f.Y + f.H * rect->Pivot.y) + sy * offset.y);
+				scale *= glm::vec2(sx, sy);
+				place();
 			}
+			f.Scale = scale;
+			rect->ScreenRect = glm::vec4(f.X, f.Y, f.W, f.H);
+
+			auto* image = Components.TryGet<UIImageComponent>(entity);
+			const auto* text = Components.TryGet<UITextComponent>(entity);
+			if (HitList && ((image && image->Enabled && image->RaycastTarget) || (text && text->Enabled && text->RaycastTarget)))
+				HitList->push_back({ entity, glm::vec4(f.X, f.Y, f.X + f.W, f.Y + f.H), clipRect, clipActive });
+
+			f.Matrix = ParentMatrix;
+			if (rect->Rotation != 0.0f)
+			{
+				const glm::vec3 pivot(f.X + f.W * rect->Pivot.x, CanvasHeight - (f.Y + f.H * rect->Pivot.y), 0.0f);
+				f.Matrix = glm::translate(glm::rotate(glm::translate(ParentMatrix, pivot), -rect->Rotation * 0.017453292f, glm::vec3(0, 0, 1)), -pivot);
+			}
+
+			if (ClipEnabled)
+			{
+				if (clipActive)
+					ApplyClip(clipRect, FlipY, CanvasHeight);
+				else
+					UIDrawTarget::Get().ClearClipRect();
+				if (const auto* mask = Components.TryGet<UIRectMask2DComponent>(entity); mask && mask->Enabled)
+				{
+					const glm::vec4 own(f.X + mask->Padding.x, f.Y + mask->Padding.w, f.X + f.W - mask->Padding.z, f.Y + f.H - mask->Padding.y);
+					childClip = clipActive ? glm::vec4(std::max(own.x, clipRect.x), std::max(own.y, clipRect.y), std::min(own.z, clipRect.z),
+												 std::min(own.w, clipRect.w))
+										   : own;
+					childClipActive = true;
+				}
+			}
+
+			if (image && image->Enabled)
+				DrawImage(f, *image);
+			const auto* field = Components.TryGet<UIInputFieldComponent>(entity);
+			const bool hasFont = text && text->FontRef;
+			const bool drawsText = hasFont && text->Enabled && !text->Text.empty();
+			TextPlacement placement;
+			if (drawsText || (hasFont && field))
+				placement = PlaceText(f, *text, field != nullptr);
+			if (drawsText)
+			{
+				UIDrawTarget::Get().DrawString(text->Text, text->FontRef, placement.Matrix, placement.Params, f.Id());
+				UITextDrawnSinceImage() = true;
+			}
+			if (Components.Has<UIDropdownComponent>(entity))
+				DrawDropdownArrow(f);
+			if (hasFont && field)
+				DrawInputFieldExtras(f, *field, *text, placement);
 		}
 
-		if (image && image->Enabled)
-			DrawImage(f, *image);
-		const auto* field = Registry.TryGet<UIInputFieldComponent>(entity);
-		const bool hasFont = text && text->FontRef;
-		const bool drawsText = hasFont && text->Enabled && !text->Text.empty();
-		TextPlacement placement;
-		if (drawsText || (hasFont && field))
-			placement = PlaceText(f, *text, field != nullptr);
-		if (drawsText)
-		{
-			UIDrawTarget::Get().DrawString(text->Text, text->FontRef, placement.Matrix, placement.Params, f.Id());
-			UITextDrawnSinceImage() = true;
-		}
-		if (Registry.Has<UIDropdownComponent>(entity))
-			DrawDropdownArrow(f);
-		if (hasFont && field)
-			DrawInputFieldExtras(f, *field, *text, placement);
+		if (!transform)
+			return;
+		for (size_t i = 0; i < transform->Children.size(); ++i)
+			Draw(transform->Children[i], scale, offset, childClipActive, childClip);
 	}
 
-	if (!transform)
-		return;
-	for (size_t i = 0; i < transform->Children.size(); ++i)
-		RenderUIElement(transform->Children[i], scale, offset, parentMatrix, canvasHeight, clipEnabled, childClipActive, childClip);
+}
+
+void Scene::RenderUIElement(EntityId entity, const glm::vec2& scale, const glm::vec2& offset, const glm::mat4& parentMatrix,
+	float canvasHeight, bool clipEnabled, bool clipActive, const glm::vec4& clipRect)
+{
+	const ElementDrawing drawing{ ElementComponents(Registry), UIHitList, UIFlipY, parentMatrix, canvasHeight, clipEnabled };
+	drawing.Draw(entity, scale, offset, clipActive, clipRect);
 }
 
 }

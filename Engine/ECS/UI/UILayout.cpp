@@ -1,6 +1,7 @@
 #include "ECS/UI/UILayout.h"
 
 #include "ECS/Components.h"
+#include "ECS/Registry/ComponentLookup.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,31 +43,15 @@ float CanvasScale(const CanvasComponent& canvas, float width, float height)
 	return scale > 0.0f ? scale : 1.0f;
 }
 
-void LayoutCanvas(EntityRegistry& registry, const TransformComponent* canvasTransform, const glm::vec2& rootPosition,
-	const glm::vec2& rootSize, UILayoutSizeMap& sizes)
-{
-	if (!canvasTransform)
-		return;
-	sizes.Clear();
-	for (EntityId child : canvasTransform->Children)
-		CalculateLayoutSize(registry, child, sizes);
-	for (EntityId child : canvasTransform->Children)
-		ResolveUIRect(registry, child, rootPosition, rootSize, sizes);
-}
-
-void LayoutCanvas(EntityRegistry& registry, const TransformComponent* canvasTransform, const glm::vec2& rootPosition,
-	const glm::vec2& rootSize)
-{
-	// Reused from call to call: the layout runs every frame for every canvas.
-	static thread_local UILayoutSizeMap sizes;
-	LayoutCanvas(registry, canvasTransform, rootPosition, rootSize, sizes);
-}
-
 namespace {
 
-	bool IgnoresLayout(const EntityRegistry& registry, EntityId entity)
+	// The types the layout reads, their pools fetched once per call: the layout runs every frame.
+	using LayoutComponents = ComponentLookup<RectTransformComponent, TransformComponent, UILayoutGroupComponent,
+		UILayoutElementComponent, UIContentSizeFitterComponent>;
+
+	bool IgnoresLayout(const LayoutComponents& components, EntityId entity)
 	{
-		const auto* element = registry.TryGet<UILayoutElementComponent>(entity);
+		const auto* element = components.TryGet<UILayoutElementComponent>(entity);
 		return element && element->IgnoreLayout;
 	}
 
@@ -84,15 +69,17 @@ namespace {
 		replace(element.FlexibleHeight, sizes.FlexibleHeight);
 	}
 
-	void MeasureGroup(EntityRegistry& registry, const UILayoutGroupComponent& group, const TransformComponent& transform,
+	UILayoutSizes Measure(const LayoutComponents& components, EntityId entity, UILayoutSizeMap& map);
+
+	void MeasureGroup(const LayoutComponents& components, const UILayoutGroupComponent& group, const TransformComponent& transform,
 		UILayoutSizeMap& map, UILayoutSizes& sizes)
 	{
 		uint32_t n = 0;
 		UILayoutSizes sum, max;
 		for (EntityId child : transform.Children)
 		{
-			const UILayoutSizes c = CalculateLayoutSize(registry, child, map);
-			if (IgnoresLayout(registry, child))
+			const UILayoutSizes c = Measure(components, child, map);
+			if (IgnoresLayout(components, child))
 				continue;
 			++n;
 			sum.MinWidth += c.MinWidth;
@@ -124,6 +111,27 @@ namespace {
 		}
 	}
 
+	UILayoutSizes Measure(const LayoutComponents& components, EntityId entity, UILayoutSizeMap& map)
+	{
+		UILayoutSizes sizes;
+		if (const auto* rect = components.TryGet<RectTransformComponent>(entity))
+		{
+			sizes.PreferredWidth = rect->SizeDelta.x;
+			sizes.PreferredHeight = rect->SizeDelta.y;
+		}
+		const auto* transform = components.TryGet<TransformComponent>(entity);
+		const auto* group = components.TryGet<UILayoutGroupComponent>(entity);
+		if (group && transform)
+			MeasureGroup(components, *group, *transform, map, sizes);
+		else if (transform)
+			for (EntityId child : transform->Children)
+				Measure(components, child, map);
+		if (const auto* element = components.TryGet<UILayoutElementComponent>(entity))
+			ApplyLayoutElement(*element, sizes);
+		map.Store(entity, sizes);
+		return sizes;
+	}
+
 	// Fits the rectangle to the measured sizes, keeping the pivot in place.
 	void ApplyContentSizeFitter(const UIContentSizeFitterComponent& fitter, const UILayoutSizes& sizes, RectTransformComponent& rect)
 	{
@@ -136,7 +144,29 @@ namespace {
 		rect.RectSize = size;
 	}
 
-	void PlaceGrid(EntityRegistry& registry, const UILayoutGroupComponent& group, const std::vector<EntityId>& children,
+	void Place(const LayoutComponents& components, EntityId entity, const glm::vec2& position, const glm::vec2& size,
+		const UILayoutSizeMap& sizes);
+
+	void PlaceRect(const LayoutComponents& components, EntityId entity, const glm::vec2& parentPosition, const glm::vec2& parentSize,
+		const UILayoutSizeMap& sizes)
+	{
+		auto* rect = components.TryGet<RectTransformComponent>(entity);
+		if (!rect)
+		{
+			Place(components, entity, parentPosition, parentSize, sizes);
+			return;
+		}
+		const glm::vec2 min = parentPosition + parentSize * rect->AnchorMin + rect->AnchoredPosition - rect->SizeDelta * rect->Pivot;
+		const glm::vec2 max = parentPosition + parentSize * rect->AnchorMax + rect->AnchoredPosition + rect->SizeDelta * (1.0f - rect->Pivot);
+		rect->RectPosition = min;
+		rect->RectSize = max - min;
+		if (const auto* fitter = components.TryGet<UIContentSizeFitterComponent>(entity))
+			if (const UILayoutSizes* measured = sizes.Find(entity))
+				ApplyContentSizeFitter(*fitter, *measured, *rect);
+		Place(components, entity, rect->RectPosition, rect->RectSize, sizes);
+	}
+
+	void PlaceGrid(const LayoutComponents& components, const UILayoutGroupComponent& group, const std::vector<EntityId>& children,
 		const glm::vec2& origin, float innerWidth, const UILayoutSizeMap& sizes)
 	{
 		const int32_t columns = GridColumnCount(group, innerWidth);
@@ -144,21 +174,21 @@ namespace {
 		int32_t i = 0;
 		for (EntityId child : children)
 		{
-			if (IgnoresLayout(registry, child))
+			if (IgnoresLayout(components, child))
 				continue;
 			const glm::vec2 position = origin + step * glm::vec2(float(i % columns), float(i / columns));
-			if (auto* rect = registry.TryGet<RectTransformComponent>(child))
+			if (auto* rect = components.TryGet<RectTransformComponent>(child))
 			{
 				rect->RectPosition = position;
 				rect->RectSize = group.CellSize;
 			}
-			ResolveLayout(registry, child, position, group.CellSize, sizes);
+			Place(components, child, position, group.CellSize, sizes);
 			++i;
 		}
 	}
 
 	// One axis of a linear group: the main axis runs along the children, the cross axis across them.
-	void PlaceLinear(EntityRegistry& registry, const UILayoutGroupComponent& group, const std::vector<EntityId>& children,
+	void PlaceLinear(const LayoutComponents& components, const UILayoutGroupComponent& group, const std::vector<EntityId>& children,
 		const glm::vec2& origin, const glm::vec2& inner, const UILayoutSizeMap& sizes)
 	{
 		const bool vertical = group.Type != 0;
@@ -178,7 +208,7 @@ namespace {
 		float prefSum = 0.0f, flexSum = 0.0f;
 		for (EntityId child : children)
 		{
-			if (IgnoresLayout(registry, child))
+			if (IgnoresLayout(components, child))
 				continue;
 			const UILayoutSizes s = sizes.Get(child);
 			++n;
@@ -195,10 +225,10 @@ namespace {
 			cursor += mainAlign * free;
 		for (EntityId child : children)
 		{
-			if (IgnoresLayout(registry, child))
+			if (IgnoresLayout(components, child))
 				continue;
 			const UILayoutSizes s = sizes.Get(child);
-			auto* rect = registry.TryGet<RectTransformComponent>(child);
+			auto* rect = components.TryGet<RectTransformComponent>(child);
 			float mainSize = rect ? rect->SizeDelta[main] : 0.0f;
 			if (controlMain)
 				mainSize = preferred(s, main);
@@ -222,78 +252,85 @@ namespace {
 				rect->RectPosition = position;
 				rect->RectSize = size;
 			}
-			ResolveLayout(registry, child, position, size, sizes);
+			Place(components, child, position, size, sizes);
 			cursor += mainSize + group.Spacing;
 		}
 	}
 
+	void PlaceGroup(const LayoutComponents& components, const TransformComponent& transform, const UILayoutGroupComponent& group,
+		const glm::vec2& position, const glm::vec2& size, const UILayoutSizeMap& sizes)
+	{
+		const glm::vec2 origin(position.x + group.PaddingLeft, position.y + group.PaddingTop);
+		const glm::vec2 inner(size.x - (group.PaddingLeft + group.PaddingRight), size.y - (group.PaddingTop + group.PaddingBottom));
+		if (group.Type == 2)
+			PlaceGrid(components, group, transform.Children, origin, inner.x, sizes);
+		else
+			PlaceLinear(components, group, transform.Children, origin, inner, sizes);
+	}
+
+	// The children of an entity whose own rectangle is settled: by its group, else by their anchors.
+	void Place(const LayoutComponents& components, EntityId entity, const glm::vec2& position, const glm::vec2& size,
+		const UILayoutSizeMap& sizes)
+	{
+		// A leaf has nothing to place, group or not.
+		const auto* transform = components.TryGet<TransformComponent>(entity);
+		if (!transform || transform->Children.empty())
+			return;
+		if (const auto* group = components.TryGet<UILayoutGroupComponent>(entity))
+		{
+			PlaceGroup(components, *transform, *group, position, size, sizes);
+			return;
+		}
+		for (EntityId child : transform->Children)
+			PlaceRect(components, child, position, size, sizes);
+	}
+
+}
+
+void LayoutCanvas(EntityRegistry& registry, const TransformComponent* canvasTransform, const glm::vec2& rootPosition,
+	const glm::vec2& rootSize, UILayoutSizeMap& sizes)
+{
+	if (!canvasTransform)
+		return;
+	const LayoutComponents components(registry);
+	sizes.Clear();
+	for (EntityId child : canvasTransform->Children)
+		Measure(components, child, sizes);
+	for (EntityId child : canvasTransform->Children)
+		PlaceRect(components, child, rootPosition, rootSize, sizes);
+}
+
+void LayoutCanvas(EntityRegistry& registry, const TransformComponent* canvasTransform, const glm::vec2& rootPosition,
+	const glm::vec2& rootSize)
+{
+	// Reused from call to call: the layout runs every frame for every canvas.
+	static thread_local UILayoutSizeMap sizes;
+	LayoutCanvas(registry, canvasTransform, rootPosition, rootSize, sizes);
 }
 
 UILayoutSizes CalculateLayoutSize(EntityRegistry& registry, EntityId entity, UILayoutSizeMap& map)
 {
-	UILayoutSizes sizes;
-	if (const auto* rect = registry.TryGet<RectTransformComponent>(entity))
-	{
-		sizes.PreferredWidth = rect->SizeDelta.x;
-		sizes.PreferredHeight = rect->SizeDelta.y;
-	}
-	const auto* transform = registry.TryGet<TransformComponent>(entity);
-	const auto* group = registry.TryGet<UILayoutGroupComponent>(entity);
-	if (group && transform)
-		MeasureGroup(registry, *group, *transform, map, sizes);
-	else if (transform)
-		for (EntityId child : transform->Children)
-			CalculateLayoutSize(registry, child, map);
-	if (const auto* element = registry.TryGet<UILayoutElementComponent>(entity))
-		ApplyLayoutElement(*element, sizes);
-	map.Store(entity, sizes);
-	return sizes;
+	return Measure(LayoutComponents(registry), entity, map);
 }
 
 void ResolveUIRect(EntityRegistry& registry, EntityId entity, const glm::vec2& parentPosition, const glm::vec2& parentSize,
 	const UILayoutSizeMap& sizes)
 {
-	auto* rect = registry.TryGet<RectTransformComponent>(entity);
-	if (!rect)
-	{
-		ResolveLayout(registry, entity, parentPosition, parentSize, sizes);
-		return;
-	}
-	const glm::vec2 min = parentPosition + parentSize * rect->AnchorMin + rect->AnchoredPosition - rect->SizeDelta * rect->Pivot;
-	const glm::vec2 max = parentPosition + parentSize * rect->AnchorMax + rect->AnchoredPosition + rect->SizeDelta * (1.0f - rect->Pivot);
-	rect->RectPosition = min;
-	rect->RectSize = max - min;
-	if (const auto* fitter = registry.TryGet<UIContentSizeFitterComponent>(entity))
-		if (const UILayoutSizes* measured = sizes.Find(entity))
-			ApplyContentSizeFitter(*fitter, *measured, *rect);
-	ResolveLayout(registry, entity, rect->RectPosition, rect->RectSize, sizes);
+	PlaceRect(LayoutComponents(registry), entity, parentPosition, parentSize, sizes);
 }
 
 void ResolveLayout(EntityRegistry& registry, EntityId entity, const glm::vec2& position, const glm::vec2& size,
 	const UILayoutSizeMap& sizes)
 {
-	if (const auto* group = registry.TryGet<UILayoutGroupComponent>(entity))
-	{
-		ApplyLayoutGroup(registry, entity, *group, position, size, sizes);
-		return;
-	}
-	if (const auto* transform = registry.TryGet<TransformComponent>(entity))
-		for (EntityId child : transform->Children)
-			ResolveUIRect(registry, child, position, size, sizes);
+	Place(LayoutComponents(registry), entity, position, size, sizes);
 }
 
 void ApplyLayoutGroup(EntityRegistry& registry, EntityId entity, const UILayoutGroupComponent& group, const glm::vec2& position,
 	const glm::vec2& size, const UILayoutSizeMap& sizes)
 {
-	const auto* transform = registry.TryGet<TransformComponent>(entity);
-	if (!transform)
-		return;
-	const glm::vec2 origin(position.x + group.PaddingLeft, position.y + group.PaddingTop);
-	const glm::vec2 inner(size.x - (group.PaddingLeft + group.PaddingRight), size.y - (group.PaddingTop + group.PaddingBottom));
-	if (group.Type == 2)
-		PlaceGrid(registry, group, transform->Children, origin, inner.x, sizes);
-	else
-		PlaceLinear(registry, group, transform->Children, origin, inner, sizes);
+	const LayoutComponents components(registry);
+	if (const auto* transform = components.TryGet<TransformComponent>(entity))
+		PlaceGroup(components, *transform, group, position, size, sizes);
 }
 
 int32_t GridColumnCount(const UILayoutGroupComponent& group, float innerWidth)
