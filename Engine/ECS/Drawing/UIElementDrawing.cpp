@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace Zelvane {
 
@@ -91,17 +92,20 @@ namespace {
 		EntityId Entity = NullEntity;
 		float X = 0.0f, Y = 0.0f, W = 0.0f, H = 0.0f;
 		glm::vec2 Scale = glm::vec2(1.0f);
-		glm::mat4 Matrix = glm::mat4(1.0f);
+		// The element matrix: the parent's, or the element's own rotated copy; pointed to, as
+		// most elements are not rotated and every one is drawn each frame.
+		const glm::mat4* ElementMatrix = nullptr;
 		float CanvasHeight = 0.0f;
 
 		int Id() const { return int(Entity); }
+		const glm::mat4& Matrix() const { return *ElementMatrix; }
 		// A quad centred on the box (left, top, width, height; y down) through the element matrix.
 		glm::mat4 Box(float left, float top, float width, float height) const
 		{
 			const glm::vec3 centre(left + width * 0.5f, CanvasHeight - (top + height * 0.5f), 0.0f);
-			return glm::scale(glm::translate(Matrix, centre), glm::vec3(width, height, 1.0f));
+			return glm::scale(glm::translate(Matrix(), centre), glm::vec3(width, height, 1.0f));
 		}
-		glm::vec3 Point(float px, float pyUp) const { return glm::vec3(Matrix * glm::vec4(px, pyUp, 0.0f, 1.0f)); }
+		glm::vec3 Point(float px, float pyUp) const { return glm::vec3(Matrix() * glm::vec4(px, pyUp, 0.0f, 1.0f)); }
 	};
 
 	int32_t Nearest(float v) { return int32_t(std::lround(v)); }
@@ -258,7 +262,7 @@ namespace {
 		placement.Column = anchor % 3;
 		const int32_t row = anchor / 3;
 		const glm::vec3 point(f.X + float(placement.Column) * 0.5f * f.W, f.CanvasHeight - (f.Y + float(row) * 0.5f * f.H), 0.0f);
-		placement.Matrix = glm::scale(glm::translate(f.Matrix, point), glm::vec3(f.Scale.x, f.Scale.y, 1.0f));
+		placement.Matrix = glm::scale(glm::translate(f.Matrix(), point), glm::vec3(f.Scale.x, f.Scale.y, 1.0f));
 		TextParams& params = placement.Params = ParamsOf(text);
 		if (params.MaxWidth <= 0.0f && f.Scale.x > 0.0f)
 			params.MaxWidth = f.W / f.Scale.x;
@@ -314,18 +318,18 @@ namespace {
 		if (selectionEnd > selectionStart)
 		{
 			const float x0 = prefixX(selectionStart), x1 = prefixX(selectionEnd);
-			const glm::vec3 topLeft = TransformRectPoint(f.Matrix, f.CanvasHeight, x0, bandTop);
-			const glm::vec3 topRight = TransformRectPoint(f.Matrix, f.CanvasHeight, x1, bandTop);
-			const glm::vec3 bottomLeft = TransformRectPoint(f.Matrix, f.CanvasHeight, x0, bandBottom);
-			const glm::vec3 bottomRight = TransformRectPoint(f.Matrix, f.CanvasHeight, x1, bandBottom);
+			const glm::vec3 topLeft = TransformRectPoint(f.Matrix(), f.CanvasHeight, x0, bandTop);
+			const glm::vec3 topRight = TransformRectPoint(f.Matrix(), f.CanvasHeight, x1, bandTop);
+			const glm::vec3 bottomLeft = TransformRectPoint(f.Matrix(), f.CanvasHeight, x0, bandBottom);
+			const glm::vec3 bottomRight = TransformRectPoint(f.Matrix(), f.CanvasHeight, x1, bandBottom);
 			const glm::vec4 color(0.25f, 0.5f, 0.95f, 0.35f);
 			const glm::vec2 uv(0.0f);
 			target.DrawTriangle(bottomLeft, bottomRight, topRight, uv, uv, uv, nullptr, color, f.Id());
 			target.DrawTriangle(bottomLeft, topRight, topLeft, uv, uv, uv, nullptr, color, f.Id());
 		}
 		const float caretX = prefixX(caret);
-		target.DrawLine(TransformRectPoint(f.Matrix, f.CanvasHeight, caretX, bandTop),
-			TransformRectPoint(f.Matrix, f.CanvasHeight, caretX, bandBottom), glm::vec4(0.95f, 0.95f, 0.95f, 1.0f), f.Id());
+		target.DrawLine(TransformRectPoint(f.Matrix(), f.CanvasHeight, caretX, bandTop),
+			TransformRectPoint(f.Matrix(), f.CanvasHeight, caretX, bandBottom), glm::vec4(0.95f, 0.95f, 0.95f, 1.0f), f.Id());
 	}
 
 	// The types an element's drawing reads, their pools fetched once per subtree.
@@ -384,11 +388,13 @@ namespace {
 			if (HitList && ((image && image->Enabled && image->RaycastTarget) || (text && text->Enabled && text->RaycastTarget)))
 				HitList->push_back({ entity, glm::vec4(f.X, f.Y, f.X + f.W, f.Y + f.H), clipRect, clipActive });
 
-			f.Matrix = ParentMatrix;
+			f.ElementMatrix = &ParentMatrix;
+			glm::mat4 rotated;
 			if (rect->Rotation != 0.0f)
 			{
 				const glm::vec3 pivot(f.X + f.W * rect->Pivot.x, CanvasHeight - (f.Y + f.H * rect->Pivot.y), 0.0f);
-				f.Matrix = glm::translate(glm::rotate(glm::translate(ParentMatrix, pivot), -rect->Rotation * 0.017453292f, glm::vec3(0, 0, 1)), -pivot);
+				f.ElementMatrix = &rotated;
+				rotated = glm::translate(glm::rotate(glm::translate(ParentMatrix, pivot), -rect->Rotation * 0.017453292f, glm::vec3(0, 0, 1)), -pivot);
 			}
 
 			if (ClipEnabled)
@@ -412,18 +418,19 @@ namespace {
 			const auto* field = Components.TryGet<UIInputFieldComponent>(entity);
 			const bool hasFont = text && text->FontRef;
 			const bool drawsText = hasFont && text->Enabled && !text->Text.empty();
-			TextPlacement placement;
+			// Placed only for what draws text: most elements have none.
+			std::optional<TextPlacement> placement;
 			if (drawsText || (hasFont && field))
 				placement = PlaceText(f, *text, field != nullptr);
 			if (drawsText)
 			{
-				UIDrawTarget::Get().DrawString(text->Text, text->FontRef, placement.Matrix, placement.Params, f.Id());
+				UIDrawTarget::Get().DrawString(text->Text, text->FontRef, placement->Matrix, placement->Params, f.Id());
 				UITextDrawnSinceImage() = true;
 			}
 			if (Components.Has<UIDropdownComponent>(entity))
 				DrawDropdownArrow(f);
 			if (hasFont && field)
-				DrawInputFieldExtras(f, *field, *text, placement);
+				DrawInputFieldExtras(f, *field, *text, *placement);
 		}
 
 		if (!transform)

@@ -8,13 +8,6 @@
 
 namespace Zelvane {
 
-void UILayoutSizeMap::Store(EntityId entity, const UILayoutSizes& sizes)
-{
-	const uint32_t index = EntityIndex(entity);
-	if (index >= m_Slots.size())
-		m_Slots.resize(size_t(index) + 1);
-	m_Slots[index] = { m_Stamp, entity, sizes };
-}
 
 const UILayoutSizes* UILayoutSizeMap::Find(EntityId entity) const
 {
@@ -144,8 +137,18 @@ namespace {
 		rect.RectSize = size;
 	}
 
+	void PlaceChildren(const LayoutComponents& components, EntityId entity, const TransformComponent& transform,
+		const glm::vec2& position, const glm::vec2& size, const UILayoutSizeMap& sizes);
+
+	// The children of an entity whose own rectangle is settled: by its group, else by their
+	// anchors. Small enough to inline, so that a leaf, which has nothing to place, costs no call.
 	void Place(const LayoutComponents& components, EntityId entity, const glm::vec2& position, const glm::vec2& size,
-		const UILayoutSizeMap& sizes);
+		const UILayoutSizeMap& sizes)
+	{
+		const auto* transform = components.TryGet<TransformComponent>(entity);
+		if (transform && !transform->Children.empty())
+			PlaceChildren(components, entity, *transform, position, size, sizes);
+	}
 
 	void PlaceRect(const LayoutComponents& components, EntityId entity, const glm::vec2& parentPosition, const glm::vec2& parentSize,
 		const UILayoutSizeMap& sizes)
@@ -268,20 +271,15 @@ namespace {
 			PlaceLinear(components, group, transform.Children, origin, inner, sizes);
 	}
 
-	// The children of an entity whose own rectangle is settled: by its group, else by their anchors.
-	void Place(const LayoutComponents& components, EntityId entity, const glm::vec2& position, const glm::vec2& size,
-		const UILayoutSizeMap& sizes)
+	void PlaceChildren(const LayoutComponents& components, EntityId entity, const TransformComponent& transform,
+		const glm::vec2& position, const glm::vec2& size, const UILayoutSizeMap& sizes)
 	{
-		// A leaf has nothing to place, group or not.
-		const auto* transform = components.TryGet<TransformComponent>(entity);
-		if (!transform || transform->Children.empty())
-			return;
 		if (const auto* group = components.TryGet<UILayoutGroupComponent>(entity))
 		{
-			PlaceGroup(components, *transform, *group, position, size, sizes);
+			PlaceGroup(components, transform, *group, position, size, sizes);
 			return;
 		}
-		for (EntityId child : transform->Children)
+		for (EntityId child : transform.Children)
 			PlaceRect(components, child, position, size, sizes);
 	}
 
