@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <optional>
 
 namespace Zelvane {
 
@@ -332,6 +331,30 @@ namespace {
 			TransformRectPoint(f.Matrix(), f.CanvasHeight, caretX, bandBottom), glm::vec4(0.95f, 0.95f, 0.95f, 1.0f), f.Id());
 	}
 
+	// The text, the dropdown's arrow and the input field's extras, in that order; the text is
+	// placed only when something draws it.
+	void DrawTextParts(const ElementFrame& f, const UITextComponent* text, const UIInputFieldComponent* field, bool dropdown)
+	{
+		const bool hasFont = text && text->FontRef;
+		const bool drawsText = hasFont && text->Enabled && !text->Text.empty();
+		if (!drawsText && !(hasFont && field))
+		{
+			if (dropdown)
+				DrawDropdownArrow(f);
+			return;
+		}
+		const TextPlacement placement = PlaceText(f, *text, field != nullptr);
+		if (drawsText)
+		{
+			UIDrawTarget::Get().DrawString(text->Text, text->FontRef, placement.Matrix, placement.Params, f.Id());
+			UITextDrawnSinceImage() = true;
+		}
+		if (dropdown)
+			DrawDropdownArrow(f);
+		if (field)
+			DrawInputFieldExtras(f, *field, *text, placement);
+	}
+
 	// The types an element's drawing reads, their pools fetched once per subtree.
 	using ElementComponents = ComponentLookup<RectTransformComponent, IDComponent, TransformComponent, UIImageComponent,
 		UITextComponent, UIRectMask2DComponent, UIInputFieldComponent, UIDropdownComponent>;
@@ -415,22 +438,7 @@ namespace {
 
 			if (image && image->Enabled)
 				DrawImage(f, *image);
-			const auto* field = Components.TryGet<UIInputFieldComponent>(entity);
-			const bool hasFont = text && text->FontRef;
-			const bool drawsText = hasFont && text->Enabled && !text->Text.empty();
-			// Placed only for what draws text: most elements have none.
-			std::optional<TextPlacement> placement;
-			if (drawsText || (hasFont && field))
-				placement = PlaceText(f, *text, field != nullptr);
-			if (drawsText)
-			{
-				UIDrawTarget::Get().DrawString(text->Text, text->FontRef, placement->Matrix, placement->Params, f.Id());
-				UITextDrawnSinceImage() = true;
-			}
-			if (Components.Has<UIDropdownComponent>(entity))
-				DrawDropdownArrow(f);
-			if (hasFont && field)
-				DrawInputFieldExtras(f, *field, *text, *placement);
+			DrawTextParts(f, text, Components.TryGet<UIInputFieldComponent>(entity), Components.Has<UIDropdownComponent>(entity));
 		}
 
 		if (!transform)

@@ -48,7 +48,7 @@ namespace {
 		return element && element->IgnoreLayout;
 	}
 
-	void ApplyLayoutElement(const UILayoutElementComponent& element, UILayoutSizes& sizes)
+	UILayoutSizes WithLayoutElement(const UILayoutElementComponent& element, UILayoutSizes sizes)
 	{
 		const auto replace = [](float value, float& size) {
 			if (value >= 0.0f)
@@ -60,20 +60,23 @@ namespace {
 		replace(element.MinHeight, sizes.MinHeight);
 		replace(element.FlexibleWidth, sizes.FlexibleWidth);
 		replace(element.FlexibleHeight, sizes.FlexibleHeight);
+		return sizes;
 	}
 
-	UILayoutSizes Measure(const LayoutComponents& components, EntityId entity, UILayoutSizeMap& map);
+	// Stores the entity's sizes, and those of its subtree, in the map.
+	void Measure(const LayoutComponents& components, EntityId entity, UILayoutSizeMap& map);
 
-	void MeasureGroup(const LayoutComponents& components, const UILayoutGroupComponent& group, const TransformComponent& transform,
-		UILayoutSizeMap& map, UILayoutSizes& sizes)
+	UILayoutSizes MeasureGroup(const LayoutComponents& components, const UILayoutGroupComponent& group, const TransformComponent& transform,
+		UILayoutSizeMap& map)
 	{
 		uint32_t n = 0;
 		UILayoutSizes sum, max;
 		for (EntityId child : transform.Children)
 		{
-			const UILayoutSizes c = Measure(components, child, map);
+			Measure(components, child, map);
 			if (IgnoresLayout(components, child))
 				continue;
+			const UILayoutSizes c = map.Get(child);
 			++n;
 			sum.MinWidth += c.MinWidth;
 			sum.PreferredWidth += c.PreferredWidth;
@@ -87,7 +90,7 @@ namespace {
 		const float padH = group.PaddingLeft + group.PaddingRight;
 		const float padV = group.PaddingTop + group.PaddingBottom;
 		const float gaps = float(n > 0 ? n - 1 : 0) * group.Spacing;
-		sizes = {};
+		UILayoutSizes sizes;
 		if (group.Type == 0)
 		{
 			sizes.MinWidth = padH + sum.MinWidth + gaps;
@@ -102,29 +105,27 @@ namespace {
 			sizes.MinHeight = padV + sum.MinHeight + gaps;
 			sizes.PreferredHeight = padV + sum.PreferredHeight + gaps;
 		}
+		return sizes;
 	}
 
-	UILayoutSizes Measure(const LayoutComponents& components, EntityId entity, UILayoutSizeMap& map)
+	void Measure(const LayoutComponents& components, EntityId entity, UILayoutSizeMap& map)
 	{
-		UILayoutSizes sizes;
+		// Kept in registers and written to the map once; the parent reads it back from there.
+		glm::vec2 preferred(0.0f);
 		if (const auto* rect = components.TryGet<RectTransformComponent>(entity))
-		{
-			sizes.PreferredWidth = rect->SizeDelta.x;
-			sizes.PreferredHeight = rect->SizeDelta.y;
-		}
+			preferred = rect->SizeDelta;
+		UILayoutSizes sizes{ 0.0f, preferred.x, 0.0f, 0.0f, preferred.y, 0.0f };
 		const auto* transform = components.TryGet<TransformComponent>(entity);
 		const auto* group = components.TryGet<UILayoutGroupComponent>(entity);
 		if (group && transform)
-			MeasureGroup(components, *group, *transform, map, sizes);
+			sizes = MeasureGroup(components, *group, *transform, map);
 		else if (transform)
 			for (EntityId child : transform->Children)
 				Measure(components, child, map);
 		if (const auto* element = components.TryGet<UILayoutElementComponent>(entity))
-			ApplyLayoutElement(*element, sizes);
+			sizes = WithLayoutElement(*element, sizes);
 		map.Store(entity, sizes);
-		return sizes;
 	}
-
 	// Fits the rectangle to the measured sizes, keeping the pivot in place.
 	void ApplyContentSizeFitter(const UIContentSizeFitterComponent& fitter, const UILayoutSizes& sizes, RectTransformComponent& rect)
 	{
@@ -245,11 +246,9 @@ namespace {
 			if (!controlCross)
 				crossPosition += crossAlign * (crossAvail - crossSize);
 
-			glm::vec2 position, size;
-			position[main] = cursor;
-			position[cross] = crossPosition;
-			size[main] = mainSize;
-			size[cross] = crossSize;
+			// Built whole rather than by axis index: indexed writes read back as one vector stall.
+			const glm::vec2 position = vertical ? glm::vec2(crossPosition, cursor) : glm::vec2(cursor, crossPosition);
+			const glm::vec2 size = vertical ? glm::vec2(crossSize, mainSize) : glm::vec2(mainSize, crossSize);
 			if (rect)
 			{
 				rect->RectPosition = position;
@@ -308,7 +307,8 @@ void LayoutCanvas(EntityRegistry& registry, const TransformComponent* canvasTran
 
 UILayoutSizes CalculateLayoutSize(EntityRegistry& registry, EntityId entity, UILayoutSizeMap& map)
 {
-	return Measure(LayoutComponents(registry), entity, map);
+	Measure(LayoutComponents(registry), entity, map);
+	return map.Get(entity);
 }
 
 void ResolveUIRect(EntityRegistry& registry, EntityId entity, const glm::vec2& parentPosition, const glm::vec2& parentSize,
