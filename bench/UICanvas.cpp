@@ -97,6 +97,9 @@ namespace {
 				PlainWalk(child, glm::vec2(0.0f), View);
 		}
 
+		// Once before timing: it leaves the screen rectangles the quads are collected from and the
+		// hit rectangles UpdateUI tests the pointer against.
+		void OverlayPass() { Owner->RenderOverlayUI(uint32_t(View.x), uint32_t(View.y)); }
 		void Draw() { Owner->RenderUI(uint32_t(View.x), uint32_t(View.y), glm::mat4(1.0f), glm::mat4(1.0f), true, 0xFFFFFFFF); }
 
 		// The quads the drawing made, from the rectangles it left.
@@ -176,7 +179,7 @@ int main(int argc, char** argv)
 	{
 		Canvas canvas;
 		s_Canvas = &canvas;
-		canvas.Draw();
+		canvas.OverlayPass();
 		canvas.CollectQuads();
 
 		Bench::CounterReporter reporter;

@@ -113,7 +113,8 @@ private:
 	std::string m_Name;
 };
 
-// Each call becomes one line of Calls, e.g. "DrawIndexed 6", "BindTexture 1 0 Fake".
+// Each call becomes one line of Calls, e.g. "DrawIndexed 6", "BindTexture 1 0 Fake"; a buffer made
+// with record false keeps only Draws.
 class FakeCommandBuffer : public CommandBuffer
 {
 public:
@@ -124,52 +125,61 @@ public:
 	void SetViewport(uint32_t, uint32_t, uint32_t, uint32_t) override {}
 	void SetScissor(int x, int y, uint32_t width, uint32_t height) override
 	{
-		Add("SetScissor " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) + " " + std::to_string(height));
+		Add([&] {
+			return "SetScissor " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) + " " + std::to_string(height);
+		});
 	}
-	void ResetScissor() override { Add("ResetScissor"); }
+	void ResetScissor() override { Add([] { return std::string("ResetScissor"); }); }
 	void BindPipeline(const Ref<Pipeline>& pipeline) override
 	{
-		Add("BindPipeline " + (pipeline ? pipeline->GetSpecification().DebugName : std::string("null")));
+		Add([&] { return "BindPipeline " + (pipeline ? pipeline->GetSpecification().DebugName : std::string("null")); });
 	}
-	void BindVertexBuffer(const Ref<VertexBuffer>&) override { Add("BindVertexBuffer"); }
-	void BindIndexBuffer(const Ref<IndexBuffer>&) override { Add("BindIndexBuffer"); }
+	void BindVertexBuffer(const Ref<VertexBuffer>&) override { Add([] { return std::string("BindVertexBuffer"); }); }
+	void BindIndexBuffer(const Ref<IndexBuffer>&) override { Add([] { return std::string("BindIndexBuffer"); }); }
 	void BindUniformBuffer(const Ref<UniformBuffer>&, uint32_t binding) override
 	{
-		Add("BindUniformBuffer " + std::to_string(binding));
+		Add([&] { return "BindUniformBuffer " + std::to_string(binding); });
 	}
 	void BindTexture(const Ref<Texture2D>& texture, uint32_t binding, uint32_t arrayIndex) override
 	{
-		Add("BindTexture " + std::to_string(binding) + " " + std::to_string(arrayIndex) + " " + (texture ? texture->GetName() : "null"));
+		Add([&] {
+			return "BindTexture " + std::to_string(binding) + " " + std::to_string(arrayIndex) + " " + (texture ? texture->GetName() : "null");
+		});
 	}
 	void BindFramebufferDepth(const Ref<Framebuffer>&, uint32_t binding, uint32_t) override
 	{
-		Add("BindFramebufferDepth " + std::to_string(binding));
+		Add([&] { return "BindFramebufferDepth " + std::to_string(binding); });
 	}
 	void BindTextureCube(const Ref<TextureCube>&, uint32_t binding, uint32_t) override
 	{
-		Add("BindTextureCube " + std::to_string(binding));
+		Add([&] { return "BindTextureCube " + std::to_string(binding); });
 	}
 	void BindFramebufferColor(const Ref<Framebuffer>&, uint32_t attachmentIndex, uint32_t binding) override
 	{
-		Add("BindFramebufferColor " + std::to_string(binding) + " " + std::to_string(attachmentIndex));
+		Add([&] { return "BindFramebufferColor " + std::to_string(binding) + " " + std::to_string(attachmentIndex); });
 	}
 	void DrawIndexed(uint32_t indexCount, uint32_t firstIndex, int vertexOffset) override
 	{
 		Draws++;
-		FirstIndices.push_back(firstIndex);
-		VertexOffsets.push_back(vertexOffset);
-		Add("DrawIndexed " + std::to_string(indexCount));
+		if (m_Record)
+		{
+			FirstIndices.push_back(firstIndex);
+			VertexOffsets.push_back(vertexOffset);
+		}
+		Add([&] { return "DrawIndexed " + std::to_string(indexCount); });
 	}
 	void DrawIndexedInstanced(uint32_t, uint32_t, uint32_t, int) override {}
 	void DrawIndexedIndirect(const Ref<StorageBuffer>&, uint32_t offset, uint32_t drawCount, uint32_t stride) override
 	{
 		Draws++;
-		Add("DrawIndexedIndirect " + std::to_string(offset) + " " + std::to_string(drawCount) + " " + std::to_string(stride));
+		Add([&] {
+			return "DrawIndexedIndirect " + std::to_string(offset) + " " + std::to_string(drawCount) + " " + std::to_string(stride);
+		});
 	}
 	void DrawLines(uint32_t vertexCount) override
 	{
 		Draws++;
-		Add("DrawLines " + std::to_string(vertexCount));
+		Add([&] { return "DrawLines " + std::to_string(vertexCount); });
 	}
 	void Draw(uint32_t) override {}
 	void BindComputePipeline(const Ref<ComputePipeline>&) override {}
@@ -194,10 +204,12 @@ public:
 	std::vector<std::string> Calls;
 
 private:
-	void Add(std::string call)
+	// Formats the call only when recording: a silent buffer stands for a device that does nothing.
+	template<typename Describe>
+	void Add(Describe&& describe)
 	{
 		if (m_Record)
-			Calls.push_back(std::move(call));
+			Calls.push_back(describe());
 	}
 
 	bool m_Record;

@@ -4,6 +4,7 @@
 #include "Core/Profiling.h"
 #include "ECS/Components.h"
 #include "ECS/Drawing/UIDrawTarget.h"
+#include "ECS/Registry/ComponentLookup.h"
 #include "ECS/Scene.h"
 #include "Renderer/Texture.h"
 
@@ -90,17 +91,20 @@ namespace {
 		EntityId Entity = NullEntity;
 		float X = 0.0f, Y = 0.0f, W = 0.0f, H = 0.0f;
 		glm::vec2 Scale = glm::vec2(1.0f);
-		glm::mat4 Matrix = glm::mat4(1.0f);
+		// The element matrix: the parent's, or the element's own rotated copy; pointed to, as
+		// most elements are not rotated and every one is drawn each frame.
+		const glm::mat4* ElementMatrix = nullptr;
 		float CanvasHeight = 0.0f;
 
 		int Id() const { return int(Entity); }
+		const glm::mat4& Matrix() const { return *ElementMatrix; }
 		// A quad centred on the box (left, top, width, height; y down) through the element matrix.
 		glm::mat4 Box(float left, float top, float width, float height) const
 		{
 			const glm::vec3 centre(left + width * 0.5f, CanvasHeight - (top + height * 0.5f), 0.0f);
-			return glm::scale(glm::translate(Matrix, centre), glm::vec3(width, height, 1.0f));
+			return glm::scale(glm::translate(Matrix(), centre), glm::vec3(width, height, 1.0f));
 		}
-		glm::vec3 Point(float px, float pyUp) const { return glm::vec3(Matrix * glm::vec4(px, pyUp, 0.0f, 1.0f)); }
+		glm::vec3 Point(float px, float pyUp) const { return glm::vec3(Matrix() * glm::vec4(px, pyUp, 0.0f, 1.0f)); }
 	};
 
 	int32_t Nearest(float v) { return int32_t(std::lround(v)); }
@@ -257,7 +261,7 @@ namespace {
 		placement.Column = anchor % 3;
 		const int32_t row = anchor / 3;
 		const glm::vec3 point(f.X + float(placement.Column) * 0.5f * f.W, f.CanvasHeight - (f.Y + float(row) * 0.5f * f.H), 0.0f);
-		placement.Matrix = glm::scale(glm::translate(f.Matrix, point), glm::vec3(f.Scale.x, f.Scale.y, 1.0f));
+		placement.Matrix = glm::scale(glm::translate(f.Matrix(), point), glm::vec3(f.Scale.x, f.Scale.y, 1.0f));
 		TextParams& params = placement.Params = ParamsOf(text);
 		if (params.MaxWidth <= 0.0f && f.Scale.x > 0.0f)
 			params.MaxWidth = f.W / f.Scale.x;
@@ -313,108 +317,143 @@ namespace {
 		if (selectionEnd > selectionStart)
 		{
 			const float x0 = prefixX(selectionStart), x1 = prefixX(selectionEnd);
-			const glm::vec3 topLeft = TransformRectPoint(f.Matrix, f.CanvasHeight, x0, bandTop);
-			const glm::vec3 topRight = TransformRectPoint(f.Matrix, f.CanvasHeight, x1, bandTop);
-			const glm::vec3 bottomLeft = TransformRectPoint(f.Matrix, f.CanvasHeight, x0, bandBottom);
-			const glm::vec3 bottomRight = TransformRectPoint(f.Matrix, f.CanvasHeight, x1, bandBottom);
+			const glm::vec3 topLeft = TransformRectPoint(f.Matrix(), f.CanvasHeight, x0, bandTop);
+			const glm::vec3 topRight = TransformRectPoint(f.Matrix(), f.CanvasHeight, x1, bandTop);
+			const glm::vec3 bottomLeft = TransformRectPoint(f.Matrix(), f.CanvasHeight, x0, bandBottom);
+			const glm::vec3 bottomRight = TransformRectPoint(f.Matrix(), f.CanvasHeight, x1, bandBottom);
 			const glm::vec4 color(0.25f, 0.5f, 0.95f, 0.35f);
 			const glm::vec2 uv(0.0f);
 			target.DrawTriangle(bottomLeft, bottomRight, topRight, uv, uv, uv, nullptr, color, f.Id());
 			target.DrawTriangle(bottomLeft, topRight, topLeft, uv, uv, uv, nullptr, color, f.Id());
 		}
 		const float caretX = prefixX(caret);
-		target.DrawLine(TransformRectPoint(f.Matrix, f.CanvasHeight, caretX, bandTop),
-			TransformRectPoint(f.Matrix, f.CanvasHeight, caretX, bandBottom), glm::vec4(0.95f, 0.95f, 0.95f, 1.0f), f.Id());
+		target.DrawLine(TransformRectPoint(f.Matrix(), f.CanvasHeight, caretX, bandTop),
+			TransformRectPoint(f.Matrix(), f.CanvasHeight, caretX, bandBottom), glm::vec4(0.95f, 0.95f, 0.95f, 1.0f), f.Id());
 	}
 
-}
-
-void Scene::RenderUIElement(EntityId entity, const glm::vec2& scaleIn, const glm::vec2& offsetIn, const glm::mat4& parentMatrix,
-	float canvasHeight, bool clipEnabled, bool clipActive, const glm::vec4& clipRect)
-{
-	auto* rect = Registry.TryGet<RectTransformComponent>(entity);
-	if (rect && !rect->Visible)
-		return;
-	if (const auto* id = Registry.TryGet<IDComponent>(entity); id && !id->Active)
-		return;
-
-	glm::vec2 scale = scaleIn, offset = offsetIn;
-	bool childClipActive = clipActive;
-	glm::vec4 childClip = clipRect;
-	const auto* transform = Registry.TryGet<TransformComponent>(entity);
-	if (rect)
+	// The text, the dropdown's arrow and the input field's extras, in that order; the text is
+	// placed only when something draws it.
+	void DrawTextParts(const ElementFrame& f, const UITextComponent* text, const UIInputFieldComponent* field, bool dropdown)
 	{
-		ElementFrame f;
-		f.Entity = entity;
-		f.CanvasHeight = canvasHeight;
-		const auto place = [&] {
-			f.X = scale.x * rect->RectPosition.x + offset.x;
-			f.Y = scale.y * rect->RectPosition.y + offset.y;
-			f.W = scale.x * rect->RectSize.x;
-			f.H = scale.y * rect->RectSize.y;
-		};
-		place();
-		if (transform && (transform->Scale.x != 1.0f || transform->Scale.y != 1.0f))
-		{
-			const float sx = transform->Scale.x, sy = transform->Scale.y;
-			offset = glm::vec2((1.0f - sx) * (f.X + f.W * rect->Pivot.x) + sx * offset.x, (1.0f - sy) * (f.Y + f.H * rect->Pivot.y) + sy * offset.y);
-			scale *= glm::vec2(sx, sy);
-			place();
-		}
-		f.Scale = scale;
-		rect->ScreenRect = glm::vec4(f.X, f.Y, f.W, f.H);
-
-		auto* image = Registry.TryGet<UIImageComponent>(entity);
-		const auto* text = Registry.TryGet<UITextComponent>(entity);
-		if (UIHitList && ((image && image->Enabled && image->RaycastTarget) || (text && text->Enabled && text->RaycastTarget)))
-			UIHitList->push_back({ entity, glm::vec4(f.X, f.Y, f.X + f.W, f.Y + f.H), clipRect, clipActive });
-
-		f.Matrix = parentMatrix;
-		if (rect->Rotation != 0.0f)
-		{
-			const glm::vec3 pivot(f.X + f.W * rect->Pivot.x, canvasHeight - (f.Y + f.H * rect->Pivot.y), 0.0f);
-			f.Matrix = glm::translate(glm::rotate(glm::translate(parentMatrix, pivot), -rect->Rotation * 0.017453292f, glm::vec3(0, 0, 1)), -pivot);
-		}
-
-		if (clipEnabled)
-		{
-			if (clipActive)
-				ApplyClip(clipRect, UIFlipY, canvasHeight);
-			else
-				UIDrawTarget::Get().ClearClipRect();
-			if (const auto* mask = Registry.TryGet<UIRectMask2DComponent>(entity); mask && mask->Enabled)
-			{
-				const glm::vec4 own(f.X + mask->Padding.x, f.Y + mask->Padding.w, f.X + f.W - mask->Padding.z, f.Y + f.H - mask->Padding.y);
-				childClip = clipActive ? glm::vec4(std::max(own.x, clipRect.x), std::max(own.y, clipRect.y), std::min(own.z, clipRect.z),
-											 std::min(own.w, clipRect.w))
-									   : own;
-				childClipActive = true;
-			}
-		}
-
-		if (image && image->Enabled)
-			DrawImage(f, *image);
-		const auto* field = Registry.TryGet<UIInputFieldComponent>(entity);
 		const bool hasFont = text && text->FontRef;
 		const bool drawsText = hasFont && text->Enabled && !text->Text.empty();
-		TextPlacement placement;
-		if (drawsText || (hasFont && field))
-			placement = PlaceText(f, *text, field != nullptr);
+		if (!drawsText && !(hasFont && field))
+		{
+			if (dropdown)
+				DrawDropdownArrow(f);
+			return;
+		}
+		const TextPlacement placement = PlaceText(f, *text, field != nullptr);
 		if (drawsText)
 		{
 			UIDrawTarget::Get().DrawString(text->Text, text->FontRef, placement.Matrix, placement.Params, f.Id());
 			UITextDrawnSinceImage() = true;
 		}
-		if (Registry.Has<UIDropdownComponent>(entity))
+		if (dropdown)
 			DrawDropdownArrow(f);
-		if (hasFont && field)
+		if (field)
 			DrawInputFieldExtras(f, *field, *text, placement);
 	}
 
-	if (!transform)
-		return;
-	for (size_t i = 0; i < transform->Children.size(); ++i)
-		RenderUIElement(transform->Children[i], scale, offset, parentMatrix, canvasHeight, clipEnabled, childClipActive, childClip);
+	// The types an element's drawing reads, their pools fetched once per subtree.
+	using ElementComponents = ComponentLookup<RectTransformComponent, IDComponent, TransformComponent, UIImageComponent,
+		UITextComponent, UIRectMask2DComponent, UIInputFieldComponent, UIDropdownComponent>;
+
+	struct ElementDrawing
+	{
+		const ElementComponents Components;
+		std::vector<UIHitRect>* HitList;
+		bool FlipY;
+		const glm::mat4& ParentMatrix;
+		float CanvasHeight;
+		bool ClipEnabled;
+
+		void Draw(EntityId entity, const glm::vec2& scaleIn, const glm::vec2& offsetIn, bool clipActive, const glm::vec4& clipRect) const;
+	};
+
+	void ElementDrawing::Draw(EntityId entity, const glm::vec2& scaleIn, const glm::vec2& offsetIn, bool clipActive,
+		const glm::vec4& clipRect) const
+	{
+		auto* rect = Components.TryGet<RectTransformComponent>(entity);
+		if (rect && !rect->Visible)
+			return;
+		if (const auto* id = Components.TryGet<IDComponent>(entity); id && !id->Active)
+			return;
+
+		glm::vec2 scale = scaleIn, offset = offsetIn;
+		bool childClipActive = clipActive;
+		glm::vec4 childClip = clipRect;
+		const auto* transform = Components.TryGet<TransformComponent>(entity);
+		if (rect)
+		{
+			ElementFrame f;
+			f.Entity = entity;
+			f.CanvasHeight = CanvasHeight;
+			const auto place = [&] {
+				f.X = scale.x * rect->RectPosition.x + offset.x;
+				f.Y = scale.y * rect->RectPosition.y + offset.y;
+				f.W = scale.x * rect->RectSize.x;
+				f.H = scale.y * rect->RectSize.y;
+			};
+			place();
+			if (transform && (transform->Scale.x != 1.0f || transform->Scale.y != 1.0f))
+			{
+				const float sx = transform->Scale.x, sy = transform->Scale.y;
+				offset = glm::vec2((1.0f - sx) * (f.X + f.W * rect->Pivot.x) + sx * offset.x, (1.0f - sy) * (f.Y + f.H * rect->Pivot.y) + sy * offset.y);
+				scale *= glm::vec2(sx, sy);
+				place();
+			}
+			f.Scale = scale;
+			rect->ScreenRect = glm::vec4(f.X, f.Y, f.W, f.H);
+
+			auto* image = Components.TryGet<UIImageComponent>(entity);
+			const auto* text = Components.TryGet<UITextComponent>(entity);
+			if (HitList && ((image && image->Enabled && image->RaycastTarget) || (text && text->Enabled && text->RaycastTarget)))
+				HitList->push_back({ entity, glm::vec4(f.X, f.Y, f.X + f.W, f.Y + f.H), clipRect, clipActive });
+
+			f.ElementMatrix = &ParentMatrix;
+			glm::mat4 rotated;
+			if (rect->Rotation != 0.0f)
+			{
+				const glm::vec3 pivot(f.X + f.W * rect->Pivot.x, CanvasHeight - (f.Y + f.H * rect->Pivot.y), 0.0f);
+				f.ElementMatrix = &rotated;
+				rotated = glm::translate(glm::rotate(glm::translate(ParentMatrix, pivot), -rect->Rotation * 0.017453292f, glm::vec3(0, 0, 1)), -pivot);
+			}
+
+			if (ClipEnabled)
+			{
+				if (clipActive)
+					ApplyClip(clipRect, FlipY, CanvasHeight);
+				else
+					UIDrawTarget::Get().ClearClipRect();
+				if (const auto* mask = Components.TryGet<UIRectMask2DComponent>(entity); mask && mask->Enabled)
+				{
+					const glm::vec4 own(f.X + mask->Padding.x, f.Y + mask->Padding.w, f.X + f.W - mask->Padding.z, f.Y + f.H - mask->Padding.y);
+					childClip = clipActive ? glm::vec4(std::max(own.x, clipRect.x), std::max(own.y, clipRect.y), std::min(own.z, clipRect.z),
+												 std::min(own.w, clipRect.w))
+										   : own;
+					childClipActive = true;
+				}
+			}
+
+			if (image && image->Enabled)
+				DrawImage(f, *image);
+			DrawTextParts(f, text, Components.TryGet<UIInputFieldComponent>(entity), Components.Has<UIDropdownComponent>(entity));
+		}
+
+		if (!transform)
+			return;
+		for (size_t i = 0; i < transform->Children.size(); ++i)
+			Draw(transform->Children[i], scale, offset, childClipActive, childClip);
+	}
+
+}
+
+void Scene::RenderUIElement(EntityId entity, const glm::vec2& scale, const glm::vec2& offset, const glm::mat4& parentMatrix,
+	float canvasHeight, bool clipEnabled, bool clipActive, const glm::vec4& clipRect)
+{
+	const ElementDrawing drawing{ ElementComponents(Registry), UIHitList, UIFlipY, parentMatrix, canvasHeight, clipEnabled };
+	drawing.Draw(entity, scale, offset, clipActive, clipRect);
 }
 
 }

@@ -1,19 +1,13 @@
 #include "ECS/UI/UILayout.h"
 
 #include "ECS/Components.h"
+#include "ECS/Registry/ComponentLookup.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace Zelvane {
 
-void UILayoutSizeMap::Store(EntityId entity, const UILayoutSizes& sizes)
-{
-	const uint32_t index = EntityIndex(entity);
-	if (index >= m_Slots.size())
-		m_Slots.resize(size_t(index) + 1);
-	m_Slots[index] = { m_Stamp, entity, sizes };
-}
 
 const UILayoutSizes* UILayoutSizeMap::Find(EntityId entity) const
 {
@@ -42,35 +36,19 @@ float CanvasScale(const CanvasComponent& canvas, float width, float height)
 	return scale > 0.0f ? scale : 1.0f;
 }
 
-void LayoutCanvas(EntityRegistry& registry, const TransformComponent* canvasTransform, const glm::vec2& rootPosition,
-	const glm::vec2& rootSize, UILayoutSizeMap& sizes)
-{
-	if (!canvasTransform)
-		return;
-	sizes.Clear();
-	for (EntityId child : canvasTransform->Children)
-		CalculateLayoutSize(registry, child, sizes);
-	for (EntityId child : canvasTransform->Children)
-		ResolveUIRect(registry, child, rootPosition, rootSize, sizes);
-}
-
-void LayoutCanvas(EntityRegistry& registry, const TransformComponent* canvasTransform, const glm::vec2& rootPosition,
-	const glm::vec2& rootSize)
-{
-	// Reused from call to call: the layout runs every frame for every canvas.
-	static thread_local UILayoutSizeMap sizes;
-	LayoutCanvas(registry, canvasTransform, rootPosition, rootSize, sizes);
-}
-
 namespace {
 
-	bool IgnoresLayout(const EntityRegistry& registry, EntityId entity)
+	// The types the layout reads, their pools fetched once per call: the layout runs every frame.
+	using LayoutComponents = ComponentLookup<RectTransformComponent, TransformComponent, UILayoutGroupComponent,
+		UILayoutElementComponent, UIContentSizeFitterComponent>;
+
+	bool IgnoresLayout(const LayoutComponents& components, EntityId entity)
 	{
-		const auto* element = registry.TryGet<UILayoutElementComponent>(entity);
+		const auto* element = components.TryGet<UILayoutElementComponent>(entity);
 		return element && element->IgnoreLayout;
 	}
 
-	void ApplyLayoutElement(const UILayoutElementComponent& element, UILayoutSizes& sizes)
+	UILayoutSizes WithLayoutElement(const UILayoutElementComponent& element, UILayoutSizes sizes)
 	{
 		const auto replace = [](float value, float& size) {
 			if (value >= 0.0f)
@@ -82,18 +60,23 @@ namespace {
 		replace(element.MinHeight, sizes.MinHeight);
 		replace(element.FlexibleWidth, sizes.FlexibleWidth);
 		replace(element.FlexibleHeight, sizes.FlexibleHeight);
+		return sizes;
 	}
 
-	void MeasureGroup(EntityRegistry& registry, const UILayoutGroupComponent& group, const TransformComponent& transform,
-		UILayoutSizeMap& map, UILayoutSizes& sizes)
+	// Stores the entity's sizes, and those of its subtree, in the map.
+	void Measure(const LayoutComponents& components, EntityId entity, UILayoutSizeMap& map);
+
+	UILayoutSizes MeasureGroup(const LayoutComponents& components, const UILayoutGroupComponent& group, const TransformComponent& transform,
+		UILayoutSizeMap& map)
 	{
 		uint32_t n = 0;
 		UILayoutSizes sum, max;
 		for (EntityId child : transform.Children)
 		{
-			const UILayoutSizes c = CalculateLayoutSize(registry, child, map);
-			if (IgnoresLayout(registry, child))
+			Measure(components, child, map);
+			if (IgnoresLayout(components, child))
 				continue;
+			const UILayoutSizes c = map.Get(child);
 			++n;
 			sum.MinWidth += c.MinWidth;
 			sum.PreferredWidth += c.PreferredWidth;
@@ -107,7 +90,7 @@ namespace {
 		const float padH = group.PaddingLeft + group.PaddingRight;
 		const float padV = group.PaddingTop + group.PaddingBottom;
 		const float gaps = float(n > 0 ? n - 1 : 0) * group.Spacing;
-		sizes = {};
+		UILayoutSizes sizes;
 		if (group.Type == 0)
 		{
 			sizes.MinWidth = padH + sum.MinWidth + gaps;
@@ -122,8 +105,27 @@ namespace {
 			sizes.MinHeight = padV + sum.MinHeight + gaps;
 			sizes.PreferredHeight = padV + sum.PreferredHeight + gaps;
 		}
+		return sizes;
 	}
 
+	void Measure(const LayoutComponents& components, EntityId entity, UILayoutSizeMap& map)
+	{
+		// Kept in registers and written to the map once; the parent reads it back from there.
+		glm::vec2 preferred(0.0f);
+		if (const auto* rect = components.TryGet<RectTransformComponent>(entity))
+			preferred = rect->SizeDelta;
+		UILayoutSizes sizes{ 0.0f, preferred.x, 0.0f, 0.0f, preferred.y, 0.0f };
+		const auto* transform = components.TryGet<TransformComponent>(entity);
+		const auto* group = components.TryGet<UILayoutGroupComponent>(entity);
+		if (group && transform)
+			sizes = MeasureGroup(components, *group, *transform, map);
+		else if (transform)
+			for (EntityId child : transform->Children)
+				Measure(components, child, map);
+		if (const auto* element = components.TryGet<UILayoutElementComponent>(entity))
+			sizes = WithLayoutElement(*element, sizes);
+		map.Store(entity, sizes);
+	}
 	// Fits the rectangle to the measured sizes, keeping the pivot in place.
 	void ApplyContentSizeFitter(const UIContentSizeFitterComponent& fitter, const UILayoutSizes& sizes, RectTransformComponent& rect)
 	{
@@ -136,7 +138,39 @@ namespace {
 		rect.RectSize = size;
 	}
 
-	void PlaceGrid(EntityRegistry& registry, const UILayoutGroupComponent& group, const std::vector<EntityId>& children,
+	void PlaceChildren(const LayoutComponents& components, EntityId entity, const TransformComponent& transform,
+		const glm::vec2& position, const glm::vec2& size, const UILayoutSizeMap& sizes);
+
+	// The children of an entity whose own rectangle is settled: by its group, else by their
+	// anchors. Small enough to inline, so that a leaf, which has nothing to place, costs no call.
+	void Place(const LayoutComponents& components, EntityId entity, const glm::vec2& position, const glm::vec2& size,
+		const UILayoutSizeMap& sizes)
+	{
+		const auto* transform = components.TryGet<TransformComponent>(entity);
+		if (transform && !transform->Children.empty())
+			PlaceChildren(components, entity, *transform, position, size, sizes);
+	}
+
+	void PlaceRect(const LayoutComponents& components, EntityId entity, const glm::vec2& parentPosition, const glm::vec2& parentSize,
+		const UILayoutSizeMap& sizes)
+	{
+		auto* rect = components.TryGet<RectTransformComponent>(entity);
+		if (!rect)
+		{
+			Place(components, entity, parentPosition, parentSize, sizes);
+			return;
+		}
+		const glm::vec2 min = parentPosition + parentSize * rect->AnchorMin + rect->AnchoredPosition - rect->SizeDelta * rect->Pivot;
+		const glm::vec2 max = parentPosition + parentSize * rect->AnchorMax + rect->AnchoredPosition + rect->SizeDelta * (1.0f - rect->Pivot);
+		rect->RectPosition = min;
+		rect->RectSize = max - min;
+		if (const auto* fitter = components.TryGet<UIContentSizeFitterComponent>(entity))
+			if (const UILayoutSizes* measured = sizes.Find(entity))
+				ApplyContentSizeFitter(*fitter, *measured, *rect);
+		Place(components, entity, rect->RectPosition, rect->RectSize, sizes);
+	}
+
+	void PlaceGrid(const LayoutComponents& components, const UILayoutGroupComponent& group, const std::vector<EntityId>& children,
 		const glm::vec2& origin, float innerWidth, const UILayoutSizeMap& sizes)
 	{
 		const int32_t columns = GridColumnCount(group, innerWidth);
@@ -144,21 +178,21 @@ namespace {
 		int32_t i = 0;
 		for (EntityId child : children)
 		{
-			if (IgnoresLayout(registry, child))
+			if (IgnoresLayout(components, child))
 				continue;
 			const glm::vec2 position = origin + step * glm::vec2(float(i % columns), float(i / columns));
-			if (auto* rect = registry.TryGet<RectTransformComponent>(child))
+			if (auto* rect = components.TryGet<RectTransformComponent>(child))
 			{
 				rect->RectPosition = position;
 				rect->RectSize = group.CellSize;
 			}
-			ResolveLayout(registry, child, position, group.CellSize, sizes);
+			Place(components, child, position, group.CellSize, sizes);
 			++i;
 		}
 	}
 
 	// One axis of a linear group: the main axis runs along the children, the cross axis across them.
-	void PlaceLinear(EntityRegistry& registry, const UILayoutGroupComponent& group, const std::vector<EntityId>& children,
+	void PlaceLinear(const LayoutComponents& components, const UILayoutGroupComponent& group, const std::vector<EntityId>& children,
 		const glm::vec2& origin, const glm::vec2& inner, const UILayoutSizeMap& sizes)
 	{
 		const bool vertical = group.Type != 0;
@@ -178,7 +212,7 @@ namespace {
 		float prefSum = 0.0f, flexSum = 0.0f;
 		for (EntityId child : children)
 		{
-			if (IgnoresLayout(registry, child))
+			if (IgnoresLayout(components, child))
 				continue;
 			const UILayoutSizes s = sizes.Get(child);
 			++n;
@@ -195,10 +229,10 @@ namespace {
 			cursor += mainAlign * free;
 		for (EntityId child : children)
 		{
-			if (IgnoresLayout(registry, child))
+			if (IgnoresLayout(components, child))
 				continue;
 			const UILayoutSizes s = sizes.Get(child);
-			auto* rect = registry.TryGet<RectTransformComponent>(child);
+			auto* rect = components.TryGet<RectTransformComponent>(child);
 			float mainSize = rect ? rect->SizeDelta[main] : 0.0f;
 			if (controlMain)
 				mainSize = preferred(s, main);
@@ -212,88 +246,89 @@ namespace {
 			if (!controlCross)
 				crossPosition += crossAlign * (crossAvail - crossSize);
 
-			glm::vec2 position, size;
-			position[main] = cursor;
-			position[cross] = crossPosition;
-			size[main] = mainSize;
-			size[cross] = crossSize;
+			// Built whole rather than by axis index: indexed writes read back as one vector stall.
+			const glm::vec2 position = vertical ? glm::vec2(crossPosition, cursor) : glm::vec2(cursor, crossPosition);
+			const glm::vec2 size = vertical ? glm::vec2(crossSize, mainSize) : glm::vec2(mainSize, crossSize);
 			if (rect)
 			{
 				rect->RectPosition = position;
 				rect->RectSize = size;
 			}
-			ResolveLayout(registry, child, position, size, sizes);
+			Place(components, child, position, size, sizes);
 			cursor += mainSize + group.Spacing;
 		}
 	}
 
+	void PlaceGroup(const LayoutComponents& components, const TransformComponent& transform, const UILayoutGroupComponent& group,
+		const glm::vec2& position, const glm::vec2& size, const UILayoutSizeMap& sizes)
+	{
+		const glm::vec2 origin(position.x + group.PaddingLeft, position.y + group.PaddingTop);
+		const glm::vec2 inner(size.x - (group.PaddingLeft + group.PaddingRight), size.y - (group.PaddingTop + group.PaddingBottom));
+		if (group.Type == 2)
+			PlaceGrid(components, group, transform.Children, origin, inner.x, sizes);
+		else
+			PlaceLinear(components, group, transform.Children, origin, inner, sizes);
+	}
+
+	void PlaceChildren(const LayoutComponents& components, EntityId entity, const TransformComponent& transform,
+		const glm::vec2& position, const glm::vec2& size, const UILayoutSizeMap& sizes)
+	{
+		if (const auto* group = components.TryGet<UILayoutGroupComponent>(entity))
+		{
+			PlaceGroup(components, transform, *group, position, size, sizes);
+			return;
+		}
+		for (EntityId child : transform.Children)
+			PlaceRect(components, child, position, size, sizes);
+	}
+
+}
+
+void LayoutCanvas(EntityRegistry& registry, const TransformComponent* canvasTransform, const glm::vec2& rootPosition,
+	const glm::vec2& rootSize, UILayoutSizeMap& sizes)
+{
+	if (!canvasTransform)
+		return;
+	const LayoutComponents components(registry);
+	sizes.Clear();
+	for (EntityId child : canvasTransform->Children)
+		Measure(components, child, sizes);
+	for (EntityId child : canvasTransform->Children)
+		PlaceRect(components, child, rootPosition, rootSize, sizes);
+}
+
+void LayoutCanvas(EntityRegistry& registry, const TransformComponent* canvasTransform, const glm::vec2& rootPosition,
+	const glm::vec2& rootSize)
+{
+	// Reused from call to call: the layout runs every frame for every canvas.
+	static thread_local UILayoutSizeMap sizes;
+	LayoutCanvas(registry, canvasTransform, rootPosition, rootSize, sizes);
 }
 
 UILayoutSizes CalculateLayoutSize(EntityRegistry& registry, EntityId entity, UILayoutSizeMap& map)
 {
-	UILayoutSizes sizes;
-	if (const auto* rect = registry.TryGet<RectTransformComponent>(entity))
-	{
-		sizes.PreferredWidth = rect->SizeDelta.x;
-		sizes.PreferredHeight = rect->SizeDelta.y;
-	}
-	const auto* transform = registry.TryGet<TransformComponent>(entity);
-	const auto* group = registry.TryGet<UILayoutGroupComponent>(entity);
-	if (group && transform)
-		MeasureGroup(registry, *group, *transform, map, sizes);
-	else if (transform)
-		for (EntityId child : transform->Children)
-			CalculateLayoutSize(registry, child, map);
-	if (const auto* element = registry.TryGet<UILayoutElementComponent>(entity))
-		ApplyLayoutElement(*element, sizes);
-	map.Store(entity, sizes);
-	return sizes;
+	Measure(LayoutComponents(registry), entity, map);
+	return map.Get(entity);
 }
 
 void ResolveUIRect(EntityRegistry& registry, EntityId entity, const glm::vec2& parentPosition, const glm::vec2& parentSize,
 	const UILayoutSizeMap& sizes)
 {
-	auto* rect = registry.TryGet<RectTransformComponent>(entity);
-	if (!rect)
-	{
-		ResolveLayout(registry, entity, parentPosition, parentSize, sizes);
-		return;
-	}
-	const glm::vec2 min = parentPosition + parentSize * rect->AnchorMin + rect->AnchoredPosition - rect->SizeDelta * rect->Pivot;
-	const glm::vec2 max = parentPosition + parentSize * rect->AnchorMax + rect->AnchoredPosition + rect->SizeDelta * (1.0f - rect->Pivot);
-	rect->RectPosition = min;
-	rect->RectSize = max - min;
-	if (const auto* fitter = registry.TryGet<UIContentSizeFitterComponent>(entity))
-		if (const UILayoutSizes* measured = sizes.Find(entity))
-			ApplyContentSizeFitter(*fitter, *measured, *rect);
-	ResolveLayout(registry, entity, rect->RectPosition, rect->RectSize, sizes);
+	PlaceRect(LayoutComponents(registry), entity, parentPosition, parentSize, sizes);
 }
 
 void ResolveLayout(EntityRegistry& registry, EntityId entity, const glm::vec2& position, const glm::vec2& size,
 	const UILayoutSizeMap& sizes)
 {
-	if (const auto* group = registry.TryGet<UILayoutGroupComponent>(entity))
-	{
-		ApplyLayoutGroup(registry, entity, *group, position, size, sizes);
-		return;
-	}
-	if (const auto* transform = registry.TryGet<TransformComponent>(entity))
-		for (EntityId child : transform->Children)
-			ResolveUIRect(registry, child, position, size, sizes);
+	Place(LayoutComponents(registry), entity, position, size, sizes);
 }
 
 void ApplyLayoutGroup(EntityRegistry& registry, EntityId entity, const UILayoutGroupComponent& group, const glm::vec2& position,
 	const glm::vec2& size, const UILayoutSizeMap& sizes)
 {
-	const auto* transform = registry.TryGet<TransformComponent>(entity);
-	if (!transform)
-		return;
-	const glm::vec2 origin(position.x + group.PaddingLeft, position.y + group.PaddingTop);
-	const glm::vec2 inner(size.x - (group.PaddingLeft + group.PaddingRight), size.y - (group.PaddingTop + group.PaddingBottom));
-	if (group.Type == 2)
-		PlaceGrid(registry, group, transform->Children, origin, inner.x, sizes);
-	else
-		PlaceLinear(registry, group, transform->Children, origin, inner, sizes);
+	const LayoutComponents components(registry);
+	if (const auto* transform = components.TryGet<TransformComponent>(entity))
+		PlaceGroup(components, *transform, group, position, size, sizes);
 }
 
 int32_t GridColumnCount(const UILayoutGroupComponent& group, float innerWidth)

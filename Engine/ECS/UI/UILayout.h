@@ -31,7 +31,17 @@ class UILayoutSizeMap
 public:
 	// Forgets every entry.
 	void Clear() { ++m_Stamp; }
-	void Store(EntityId entity, const UILayoutSizes& sizes);
+	// Inline, as the layout stores once per element and a warm map never grows.
+	void Store(EntityId entity, const UILayoutSizes& sizes)
+	{
+		const uint32_t index = EntityIndex(entity);
+		if (index >= m_Slots.size()) [[unlikely]]
+			m_Slots.resize(size_t(index) + 1);
+		Slot& slot = m_Slots[index];
+		slot.Stamp = m_Stamp;
+		slot.Entity = entity;
+		slot.Sizes = sizes;
+	}
 	// Null when the entity has no entry.
 	const UILayoutSizes* Find(EntityId entity) const;
 	// An element without an entry counts as all zeros.
