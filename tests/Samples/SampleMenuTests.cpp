@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,22 +100,28 @@ TEST_F(SampleMenu, XPointerClicksPressTheButtonAndPickADropdownOption)
 	const glm::vec2 probe(40.0f, 40.0f);
 	glm::vec2 offset(0.0f);
 	bool moved = true;
+	glm::vec2 aim(-100.0f);
 	auto moveTo = [&](const glm::vec2& inView) {
+		aim = inView;
 		const glm::vec2 at = inView + offset;
 		moved = moved && XDoTool("mousemove " + target + std::to_string(int(at.x)) + " " + std::to_string(int(at.y)));
 	};
 	auto press = [&](bool down) { moved = moved && XDoTool(std::string(down ? "mousedown" : "mouseup") + " 1"); };
+	auto scene = [&]() -> Scene& { return *layer.GetActiveScene(); };
 	auto rectOf = [&](const char* name) {
-		const Entity entity = layer.GetActiveScene()->GetEntityByName(name);
+		const Entity entity = scene().GetEntityByName(name);
 		return entity ? entity.GetComponent<RectTransformComponent>().ScreenRect : glm::vec4(-1.0f);
 	};
+	auto uuidOf = [&](const char* name) { return uint64_t(scene().GetEntityByName(name).GetUUID()); };
+	auto speed = [&]() -> UIDropdownComponent& { return scene().GetEntityByName("Speed").GetComponent<UIDropdownComponent>(); };
+	auto pointerOnAim = [&] { return glm::length(scene().PointerPosition - aim) < 1.5f; };
 
-	int clicksAfterButton = -1;
-	bool expandedBeforeClick = true, expandedOpen = false, expandedAfter = true, popupActiveAfter = true;
+	bool expandedBeforeClick = true, expandedAfter = true, popupActiveAfter = true;
 	int valueAfter = -1;
 	std::string labelAfter;
 	size_t itemsOpen = 0, itemsDrawnOpen = 0, itemsDrawnClosedAfter = 0;
 	std::vector<glm::vec4> itemRects;
+	std::vector<UUID> items;
 	std::vector<glm::vec4> labelBefore, labelShown;
 	float speedAfter = 0.0f;
 	auto itemsDrawn = [&] {
@@ -125,66 +132,89 @@ TEST_F(SampleMenu, XPointerClicksPressTheButtonAndPickADropdownOption)
 			drawn += IsItemColour(view.At({ rect.x + 6.0f, rect.y + rect.w * 0.5f })) ? 1 : 0;
 		return drawn;
 	};
+
+	// Each step acts once, then waits for what the X server's events lead to: the machine is loaded
+	// and events reach the window when they reach it.
+	struct Step
+	{
+		std::function<void()> Act;
+		std::function<bool()> Done;
+	};
+	int waited = 0;
+	auto settled = [&] { return ++waited > 3; };
+	glm::vec2 pointerBefore(0.0f);
+	const std::vector<Step> steps = {
+		{ [&] { pointerBefore = scene().PointerPosition; moveTo(probe); }, [&] { return scene().PointerPosition != pointerBefore; } },
+		{ [&] { waited = 0; },
+			[&] {
+				if (!settled())
+					return false;
+				offset = probe - scene().PointerPosition;
+				return true;
+			} },
+		{ [&] { moveTo(Centre(rectOf("Chime Button"))); }, pointerOnAim },
+		{ [&] { press(true); }, [&] { return scene().UIPressedEntity == uuidOf("Chime Button"); } },
+		{ [&] { press(false); }, [&] { return scene().UIPressedEntity == 0; } },
+		{ [&] {
+			 expandedBeforeClick = speed().Expanded;
+			 labelBefore = ViewPixels(*layer.GetPostFramebuffer()).Rect(rectOf("Speed Label"));
+			 moveTo(Centre(rectOf("Speed")));
+		 },
+			pointerOnAim },
+		{ [&] { press(true); }, [&] { return scene().UIPressedEntity == uuidOf("Speed"); } },
+		{ [&] { press(false); }, [&] { return speed().Expanded; } },
+		{ [&] { waited = 0; }, settled },
+		{ [&] {
+			 items = speed().ItemEntities;
+			 itemsOpen = items.size();
+			 for (UUID item : items)
+				 itemRects.push_back(scene().GetEntityByUUID(item).GetComponent<RectTransformComponent>().ScreenRect);
+			 itemsDrawnOpen = itemsDrawn();
+			 moveTo(itemRects.size() == 3 ? Centre(itemRects[1]) : glm::vec2(-100.0f));
+		 },
+			pointerOnAim },
+		{ [&] { press(true); }, [&] { return items.size() == 3 && scene().UIPressedEntity == uint64_t(items[1]); } },
+		{ [&] { press(false); }, [&] { return !speed().Expanded; } },
+		{ [&] { waited = 0; }, settled },
+	};
+	size_t current = 0;
+	bool acted = false;
 	application->PushLayer(new FrameDriver([&](int frame) {
-		Scene& scene = *layer.GetActiveScene();
-		const ViewPixels view(*layer.GetPostFramebuffer());
-		auto speed = [&]() -> UIDropdownComponent& { return scene.GetEntityByName("Speed").GetComponent<UIDropdownComponent>(); };
-		switch (frame)
+		if (frame < 10)
+			return;
+		if (current < steps.size() && !acted)
 		{
-		case 10: moveTo(probe); break;
-		case 14:
-			offset = probe - scene.PointerPosition;
-			moveTo(Centre(rectOf("Chime Button")));
-			break;
-		case 17: press(true); break;
-		case 20: press(false); break;
-		case 24:
-			clicksAfterButton = int(log.Count("Chime button clicked"));
-			expandedBeforeClick = speed().Expanded;
-			labelBefore = view.Rect(rectOf("Speed Label"));
-			moveTo(Centre(rectOf("Speed")));
-			break;
-		case 27: press(true); break;
-		case 30: press(false); break;
-		case 34:
-		{
-			expandedOpen = speed().Expanded;
-			itemsOpen = speed().ItemEntities.size();
-			for (UUID item : speed().ItemEntities)
-				itemRects.push_back(scene.GetEntityByUUID(item).GetComponent<RectTransformComponent>().ScreenRect);
-			itemsDrawnOpen = itemsDrawn();
-			if (itemRects.size() == 3)
-				moveTo(Centre(itemRects[1]));
-			break;
+			steps[current].Act();
+			acted = true;
 		}
-		case 37: press(true); break;
-		case 40: press(false); break;
-		case 44:
+		else if (current < steps.size() && steps[current].Done())
+		{
+			++current;
+			acted = false;
+		}
+		if (current == steps.size())
 		{
 			const UIDropdownComponent& dropdown = speed();
 			valueAfter = dropdown.Value;
 			expandedAfter = dropdown.Expanded;
-			popupActiveAfter = scene.GetEntityByName("Speed Options").GetComponent<IDComponent>().Active;
-			labelAfter = scene.GetEntityByName("Speed Label").GetComponent<UITextComponent>().Text;
+			popupActiveAfter = scene().GetEntityByName("Speed Options").GetComponent<IDComponent>().Active;
+			labelAfter = scene().GetEntityByName("Speed Label").GetComponent<UITextComponent>().Text;
 			itemsDrawnClosedAfter = itemsDrawn();
-			labelShown = view.Rect(rectOf("Speed Label"));
-			if (const Ref<ScriptInstance> player = ScriptEngine::GetEntityScriptInstance(scene.GetEntityByName("Player").GetUUID(), "Sample.Player"))
+			labelShown = ViewPixels(*layer.GetPostFramebuffer()).Rect(rectOf("Speed Label"));
+			if (const Ref<ScriptInstance> player = ScriptEngine::GetEntityScriptInstance(scene().GetEntityByName("Player").GetUUID(), "Sample.Player"))
 				player->GetManagedObject().GetFieldValueRaw("Speed", &speedAfter);
 			application->Close();
-			break;
 		}
-		default: break;
-		}
-		if (frame == 150)
+		else if (frame == 1500)
 			application->Close();
 	}));
 	application->Run();
 
 	EXPECT_TRUE(moved) << "xdotool moved the pointer and pressed its button";
-	EXPECT_EQ(clicksAfterButton, 1) << "the button's listener ran once";
+	EXPECT_EQ(current, steps.size()) << "the pointer's steps all took effect";
+	EXPECT_EQ(log.Count("Chime button clicked"), 1u) << "the button's listener ran once";
 	EXPECT_TRUE(log.Contains(spdlog::level::trace, "Chime button clicked 1"));
-	EXPECT_FALSE(expandedBeforeClick);
-	EXPECT_TRUE(expandedOpen) << "a click on the dropdown opens it";
+	EXPECT_FALSE(expandedBeforeClick) << "a click on the dropdown opened it";
 	EXPECT_EQ(itemsOpen, 3u);
 	EXPECT_EQ(itemsDrawnOpen, 3u) << "its three items are drawn";
 	EXPECT_EQ(valueAfter, 1) << "the second item picked";
