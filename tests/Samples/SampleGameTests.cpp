@@ -30,6 +30,7 @@
 
 using namespace Zelvane;
 using Zelvane::Testing::DrivenInput;
+using Zelvane::Testing::ExpectNoErrors;
 using Zelvane::Testing::FrameDriver;
 using Zelvane::Testing::LogCapture;
 using Zelvane::Testing::PlayerColumn;
@@ -42,17 +43,6 @@ namespace {
 	protected:
 		// The packed sample, started by the player on OpenGL.
 		static std::unique_ptr<Application> StartPackedSample() { return Zelvane::Testing::StartPackedSample("-OpenGL"); }
-
-		// No message at error level or above, but the software driver's refusal of 4.6.
-		static void ExpectNoErrors(const LogCapture& log)
-		{
-			for (const auto& message : log.Messages())
-			{
-				if (message.Text.find("GLXBadFBConfig") != std::string::npos)
-					continue;
-				EXPECT_LT(message.Level, spdlog::level::err) << message.Text;
-			}
-		}
 	};
 }
 

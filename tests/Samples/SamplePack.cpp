@@ -57,6 +57,16 @@ std::unique_ptr<Application> StartPackedSample(const char* apiSwitch)
 	return std::unique_ptr<Application>(CreateApplication({ apiSwitch ? 2 : 1, argv }));
 }
 
+void ExpectNoErrors(const LogCapture& log)
+{
+	for (const auto& message : log.Messages())
+	{
+		if (message.Text.find("GLXBadFBConfig") != std::string::npos)
+			continue;
+		EXPECT_LT(message.Level, spdlog::level::err) << message.Text;
+	}
+}
+
 std::optional<float> PlayerColumn(Framebuffer& viewport)
 {
 	std::vector<uint8_t> pixels;

@@ -4,6 +4,7 @@
 #include "Platform/Glfw/GlfwInputSource.h"
 #include "Window/Layer.h"
 #include "Renderer/Framebuffer.h"
+#include "support/LogCapture.h"
 
 #include <filesystem>
 #include <functional>
@@ -22,6 +23,9 @@ void WriteGamePack(const std::filesystem::path& gameFolder, const std::filesyste
 void StagePackedSample();
 // The staged sample started by the player's own application with the renderer switch (none when null).
 std::unique_ptr<Application> StartPackedSample(const char* apiSwitch);
+
+// No message at error level or above, but the software driver's refusal of 4.6.
+void ExpectNoErrors(const LogCapture& log);
 
 // Mean column of the player's orange in the game view's picture, if any pixel shows it.
 std::optional<float> PlayerColumn(Framebuffer& viewport);

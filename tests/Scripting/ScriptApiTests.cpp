@@ -5,6 +5,7 @@
 #include "ECS/Prefab.h"
 #include "Window/InputManager.h"
 #include "ScriptTestSupport.h"
+#include "support/FakeDevice.h"
 #include "support/FakeInputSource.h"
 #include "support/HeadlessProject.h"
 
@@ -182,4 +183,80 @@ TEST_F(ScriptedAssets, APrefabAndAMeshFromScript)
 	EXPECT_NE(uint64_t(spawned.GetUUID()), 1u);
 	EXPECT_TRUE(shown.GetComponent<MeshComponent>().MeshRef) << "the script's mesh resolves on the component";
 	EXPECT_TRUE(log.Contains(spdlog::level::err, "A script asked to instantiate prefab 701, which is not a loadable prefab."));
+}
+
+namespace {
+
+	// With a project that holds texture 700, which the script shows in an image.
+	class ScriptedUI : public RunningScene
+	{
+	protected:
+		Testing::HeadlessProject m_Project;
+		Ref<Testing::FakeTexture2D> m_Texture = m_Project.Add<Testing::FakeTexture2D>(700);
+
+		// Components are looked up where they are read: adding more of a kind moves its storage.
+		template<typename T>
+		T& Of(const std::string& name)
+		{
+			Entity entity = m_Scene->GetEntityByName(name);
+			return entity.HasComponent<T>() ? entity.GetComponent<T>() : entity.AddComponent<T>();
+		}
+	};
+
+}
+
+// The controls through the C# component classes: options cross as a joined text and come back
+// split, the dropdown's value is kept inside the options, setting a shorter text pulls the caret
+// back, focus moves from A to B, the scrollbar's value is clamped but the slider's kept, text
+// survives UTF-16 to UTF-8 and back, and an image keeps the texture it resolved until cleared.
+TEST_F(ScriptedUI, AScriptSetsTheControlsThroughTheComponentClasses)
+{
+	Add(1, { { "Fixture.UIControls", true } }, "Controls");
+	for (const char* name : { "Dropdown", "Field A", "Field B", "Label", "Scrollbar", "Slider", "Image" })
+		m_Scene->CreateEntity(name);
+	Of<UIDropdownComponent>("Dropdown");
+	Of<UIInputFieldComponent>("Field A").Text = "abcdef";
+	Of<UIInputFieldComponent>("Field B");
+	Of<UITextComponent>("Label");
+	Of<UIScrollbarComponent>("Scrollbar");
+	Of<UISliderComponent>("Slider");
+	Of<UIImageComponent>("Image");
+	const UUID bID = m_Scene->GetEntityByName("Field B").GetUUID();
+	Start();
+	TakeCalls();
+
+	Frame();
+	EXPECT_EQ(TakeCalls(), "Dropdown:Red|Green|Blue:2:0:2:0;Focus:False:True;Utf8:True:True:10;Values:1:1.5");
+	const auto& dropdown = Of<UIDropdownComponent>("Dropdown");
+	EXPECT_EQ(dropdown.Options, (std::vector<std::string>{ "Red", "Green", "Blue" }));
+	EXPECT_EQ(dropdown.Value, 0);
+	const auto& a = Of<UIInputFieldComponent>("Field A");
+	const auto& b = Of<UIInputFieldComponent>("Field B");
+	EXPECT_FALSE(a.IsFocused);
+	EXPECT_TRUE(b.IsFocused);
+	EXPECT_EQ(m_Scene->UIFocusedInputField, uint64_t(bID));
+	EXPECT_EQ(a.Text, "ab");
+	EXPECT_EQ(a.CaretPosition, 2) << "pulled back from the end of \"abcdef\", where focusing put it";
+	EXPECT_EQ(a.SelectionAnchor, 2);
+	const std::string greeting = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80";
+	EXPECT_EQ(Of<UITextComponent>("Label").Text, greeting) << "stored as UTF-8";
+	EXPECT_EQ(b.Text, greeting);
+	EXPECT_EQ(Of<UIScrollbarComponent>("Scrollbar").Value, 1.0f);
+	EXPECT_EQ(Of<UISliderComponent>("Slider").Value, 1.5f);
+
+	auto& image = Of<UIImageComponent>("Image");
+	Frame();
+	EXPECT_EQ(TakeCalls(), "Texture:700");
+	EXPECT_EQ(image.Texture, AssetHandle(700));
+	EXPECT_EQ(image.TextureRef.Raw(), m_Texture.Raw());
+	// A stand-in shows whether the second call resolves the handle anew.
+	const Ref<Texture2D> resolved = Ref<Testing::FakeTexture2D>::Create("Resolved before");
+	image.TextureRef = resolved;
+	Frame();
+	EXPECT_EQ(TakeCalls(), "Texture:700");
+	EXPECT_EQ(image.TextureRef.Raw(), resolved.Raw()) << "the same handle again keeps the texture";
+	Frame();
+	EXPECT_EQ(TakeCalls(), "Cleared:True");
+	EXPECT_EQ(image.Texture, AssetHandle(0));
+	EXPECT_FALSE(image.TextureRef);
 }

@@ -102,6 +102,11 @@ void SendX11Button(GLFWwindow* window, unsigned int button, bool press)
 		});
 }
 
+unsigned long X11WindowId(GLFWwindow* window)
+{
+	return glfwGetX11Window(window);
+}
+
 PrivateXServer::PrivateXServer(int width, int height)
 {
 	int fds[2];

@@ -18,6 +18,9 @@ std::vector<uint32_t> ReadX11Icon(GLFWwindow* window);
 void SendX11Key(GLFWwindow* window, const char* keyName, bool press);
 void SendX11Button(GLFWwindow* window, unsigned int button, bool press);
 
+// The window's X id, for programs outside the test that address it (xdotool --window).
+unsigned long X11WindowId(GLFWwindow* window);
+
 // An X server of the test's own, so that no other program's windows cover its screen. While it
 // runs, DISPLAY names it; the previous DISPLAY comes back when it is stopped.
 class PrivateXServer

@@ -169,7 +169,8 @@ void D3D12CommandBuffer::BindPipeline(const Ref<Pipeline>& pipeline)
 	if (!m_CurrentPipeline->GetPipelineState())
 		return;
 	list->SetGraphicsRootSignature(m_CurrentPipeline->GetRootSignature());
-	list->SetPipelineState(m_CurrentPipeline->GetPipelineState());
+	// The back buffer (no framebuffer) has no depth view either.
+	list->SetPipelineState(m_CurrentPipeline->GetPipelineStateFor(m_CurrentFramebuffer && m_CurrentFramebuffer->HasDepthAttachment()));
 	list->IASetPrimitiveTopology(m_CurrentPipeline->GetTopology());
 	if (m_CurrentPipeline->GetSamplerTableIndex() >= 0)
 		list->SetGraphicsRootDescriptorTable(UINT(m_CurrentPipeline->GetSamplerTableIndex()), D3D12Context::Get()->GetSamplerHeapGpuStart());

@@ -116,14 +116,15 @@ D3D12Pipeline::D3D12Pipeline(const PipelineSpecification& specification) : m_Spe
 	}
 	m_Topology = TopologyOf(m_Specification.Topology);
 	BuildRootSignature();
-	BuildPipelineState();
+	m_PipelineState = BuildPipelineState(true);
 }
 
 D3D12Pipeline::~D3D12Pipeline()
 {
 	// Frames in flight may still run with these objects.
-	if (m_RootSignature || m_PipelineState)
-		Renderer::SubmitResourceFree([signature = m_RootSignature, state = m_PipelineState]() mutable {
+	if (m_RootSignature || m_PipelineState || m_PipelineStateWithoutDepth)
+		Renderer::SubmitResourceFree([signature = m_RootSignature, state = m_PipelineState, depthless = m_PipelineStateWithoutDepth]() mutable {
+			depthless.Reset();
 			state.Reset();
 			signature.Reset();
 		});
@@ -211,11 +212,20 @@ void D3D12Pipeline::BuildRootSignature()
 		D3D12_CHECK(context->GetDevice()->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(), IID_ID3D12RootSignature, &m_RootSignature));
 }
 
-void D3D12Pipeline::BuildPipelineState()
+ID3D12PipelineState* D3D12Pipeline::GetPipelineStateFor(bool targetHasDepth)
+{
+	if (targetHasDepth || DepthFormat(m_Specification.DepthFormat) == DXGI_FORMAT_UNKNOWN || !m_PipelineState)
+		return m_PipelineState.Get();
+	if (!m_PipelineStateWithoutDepth)
+		m_PipelineStateWithoutDepth = BuildPipelineState(false);
+	return m_PipelineStateWithoutDepth.Get();
+}
+
+Microsoft::WRL::ComPtr<ID3D12PipelineState> D3D12Pipeline::BuildPipelineState(bool withDepth) const
 {
 	D3D12Context* context = D3D12Context::Get();
 	if (!context || !context->GetDevice())
-		return;
+		return nullptr;
 	std::vector<D3D12_INPUT_ELEMENT_DESC> input;
 	for (size_t k = 0; k < m_Specification.Layout.Attributes.size(); ++k)
 	{
@@ -249,22 +259,24 @@ void D3D12Pipeline::BuildPipelineState()
 		: m_Specification.Cull == CullMode::Front ? D3D12_CULL_MODE_FRONT : D3D12_CULL_MODE_BACK;
 	desc.RasterizerState.FrontCounterClockwise = m_Specification.FrontFace == FrontFace::CounterClockwise;
 	desc.RasterizerState.DepthClipEnable = TRUE;
-	desc.DepthStencilState.DepthEnable = m_Specification.DepthTest;
-	desc.DepthStencilState.DepthWriteMask = m_Specification.DepthWrite ? D3D12_DEPTH_WRITE_MASK_ALL : D3D12_DEPTH_WRITE_MASK_ZERO;
+	desc.DepthStencilState.DepthEnable = withDepth && m_Specification.DepthTest;
+	desc.DepthStencilState.DepthWriteMask = withDepth && m_Specification.DepthWrite ? D3D12_DEPTH_WRITE_MASK_ALL : D3D12_DEPTH_WRITE_MASK_ZERO;
 	desc.DepthStencilState.DepthFunc = CompareOf(m_Specification.DepthCompare);
-	desc.DSVFormat = DepthFormat(m_Specification.DepthFormat);
+	desc.DSVFormat = withDepth ? DepthFormat(m_Specification.DepthFormat) : DXGI_FORMAT_UNKNOWN;
 	desc.PrimitiveTopologyType = TopologyTypeOf(m_Specification.Topology);
 	desc.InputLayout = { input.data(), UINT(input.size()) };
 
-	const HRESULT hr = context->GetDevice()->CreateGraphicsPipelineState(&desc, IID_ID3D12PipelineState, &m_PipelineState);
+	Microsoft::WRL::ComPtr<ID3D12PipelineState> state;
+	const HRESULT hr = context->GetDevice()->CreateGraphicsPipelineState(&desc, IID_ID3D12PipelineState, &state);
 	if (FAILED(hr))
 	{
 		ZV_CORE_ERROR("[D3D12] CreateGraphicsPipelineState failed for '{0}' (0x{1:08x})", m_Specification.DebugName, static_cast<uint32_t>(hr));
 		context->DumpDebugMessages();
-		return;
+		return nullptr;
 	}
 	std::wstring name(m_Specification.DebugName.begin(), m_Specification.DebugName.end());
-	m_PipelineState->SetName(name.c_str());
+	state->SetName(name.c_str());
+	return state;
 }
 
 }

@@ -37,6 +37,10 @@ public:
 
 	ID3D12RootSignature* GetRootSignature() const { return m_RootSignature.Get(); }
 	ID3D12PipelineState* GetPipelineState() const { return m_PipelineState.Get(); }
+	// The state to draw with into a target with or without a depth view: a pipeline made for a
+	// depth format draws without depth testing where there is none (the overlay UI into the post
+	// target), made on first use.
+	ID3D12PipelineState* GetPipelineStateFor(bool targetHasDepth);
 	D3D_PRIMITIVE_TOPOLOGY GetTopology() const { return m_Topology; }
 	const std::vector<RootParam>& GetUniformBufferRootParams() const { return m_UniformBufferRootParams; }
 	const std::vector<RootParam>& GetStorageBufferRootParams() const { return m_StorageBufferRootParams; }
@@ -50,7 +54,7 @@ public:
 
 private:
 	void BuildRootSignature();
-	void BuildPipelineState();
+	Microsoft::WRL::ComPtr<ID3D12PipelineState> BuildPipelineState(bool withDepth) const;
 
 	PipelineSpecification m_Specification;
 	std::vector<ShaderUniformBuffer> m_UniformBuffers;
@@ -59,6 +63,7 @@ private:
 	std::vector<ShaderPushConstantRange> m_PushConstants;
 	Microsoft::WRL::ComPtr<ID3D12RootSignature> m_RootSignature;
 	Microsoft::WRL::ComPtr<ID3D12PipelineState> m_PipelineState;
+	Microsoft::WRL::ComPtr<ID3D12PipelineState> m_PipelineStateWithoutDepth;
 	D3D_PRIMITIVE_TOPOLOGY m_Topology = D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST;
 	std::vector<RootParam> m_UniformBufferRootParams;
 	std::vector<RootParam> m_StorageBufferRootParams;

@@ -224,6 +224,32 @@ TEST_F(RendererScenes, The2DSceneDrawsItsBatchesIntoTheClearedTarget)
 	ExpectCleared(target, 14, 1);
 }
 
+// The 2D renderer's pipelines are made for the scene's depth target, yet the overlay UI draws into
+// the post target, which has none: with depth testing on or off, the quads are drawn there and
+// the stand-in refuses nothing.
+TEST_F(RendererScenes, The2DRendererDrawsIntoATargetWithoutDepth)
+{
+	Init2D();
+	const Ref<Framebuffer> target = Framebuffer::Create({ Size, Size, { F::RGBA16F, F::RED_INTEGER } });
+	target.As<D3D12Framebuffer>()->GetColorAttachments()[0].Resource->SetName(L"post colour");
+	const glm::mat4 projection = glm::ortho(0.0f, float(Size), 0.0f, float(Size), -1.0f, 1.0f);
+	for (const bool depthTest : { false, true })
+	{
+		TakeMessages();
+		auto passes = Frame([&] {
+			BeginPass(target);
+			Renderer2D::SetDepthTest(depthTest);
+			Renderer2D::BeginScene(projection);
+			Renderer2D::DrawQuad(Renderer2DPixels::Place({ 3, 3 }, { 2, 2 }), glm::vec4(1, 0, 0, 1), 7);
+			Renderer2D::EndScene();
+			Commands->EndRenderPass();
+		});
+		EXPECT_EQ(TakeMessages(), std::vector<std::string>{}) << "depth test " << depthTest;
+		EXPECT_EQ(passes["resource 'post colour'"].size(), 1u) << "depth test " << depthTest;
+	}
+	Renderer2D::SetDepthTest(false);
+}
+
 // Both renderers start with every engine pipeline; the 3D pass draws each mesh with its entity id
 // in its object block and the depth-corrected camera; a 2D pass on another target after it keeps
 // its own draws.

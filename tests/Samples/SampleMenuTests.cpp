@@ -1,0 +1,234 @@
+#include "SamplePack.h"
+#include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
+#include "support/X11Support.h"
+
+#include "Runtime.h"
+#include "RuntimeLayer.h"
+
+#include "ECS/Components.h"
+#include "ECS/Entity.h"
+#include "ECS/Scene.h"
+#include "Renderer/Framebuffer.h"
+#include "Renderer/RendererAPI.h"
+#include "Scripting/ScriptEngine.h"
+#include "Scripting/ScriptInstance.h"
+
+#include <GLFW/glfw3.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Zelvane;
+using Zelvane::Testing::ExpectNoErrors;
+using Zelvane::Testing::FrameDriver;
+using Zelvane::Testing::LogCapture;
+
+namespace {
+
+	using SampleMenu = Zelvane::Testing::ScratchFolderTest;
+
+	bool XDoTool(const std::string& arguments) { return std::system(("xdotool " + arguments).c_str()) == 0; }
+
+	glm::vec2 Centre(const glm::vec4& screenRect) { return glm::vec2(screenRect.x + screenRect.z * 0.5f, screenRect.y + screenRect.w * 0.5f); }
+
+	// The picture the player shows, scene and overlay, read at view coordinates from the top left.
+	class ViewPixels
+	{
+	public:
+		explicit ViewPixels(Framebuffer& view) : m_View(view) {}
+		glm::vec4 At(const glm::vec2& inView) const
+		{
+			const int height = int(m_View.GetSpecification().Height);
+			return m_View.ReadPixelFloat(0, int(inView.x), height - 1 - int(inView.y));
+		}
+		// Every pixel of a rectangle, row by row.
+		std::vector<glm::vec4> Rect(const glm::vec4& screenRect) const
+		{
+			std::vector<glm::vec4> pixels;
+			for (int y = int(screenRect.y); y < int(screenRect.y + screenRect.w); ++y)
+				for (int x = int(screenRect.x); x < int(screenRect.x + screenRect.z); ++x)
+					pixels.push_back(At({ float(x), float(y) }));
+			return pixels;
+		}
+
+	private:
+		Framebuffer& m_View;
+	};
+
+	// The colour the menu's scene file gives each dropdown item.
+	bool IsItemColour(const glm::vec4& c)
+	{
+		return std::abs(c.r - 0.3f) < 0.06f && std::abs(c.g - 0.45f) < 0.06f && std::abs(c.b - 0.8f) < 0.06f;
+	}
+
+	size_t CountDiffering(const std::vector<glm::vec4>& a, const std::vector<glm::vec4>& b)
+	{
+		size_t count = 0;
+		for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+			if (glm::length(glm::vec3(a[i]) - glm::vec3(b[i])) > 0.3f)
+				++count;
+		return count;
+	}
+}
+
+// The sample's overlay menu played with the X server's own pointer: xdotool moves it over the
+// player's window and presses and releases its left button a few frames apart, so the position
+// and the button reach the UI pass through the window library like a user's. The button calls its
+// listener once; the dropdown opens with its three items drawn, and the second item picks "Run",
+// which the script hears and the closed dropdown's label shows.
+TEST_F(SampleMenu, XPointerClicksPressTheButtonAndPickADropdownOption)
+{
+	ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is missing: scripts/install-deps.sh installs it";
+	LogCapture log;
+	const RendererAPIType previousAPI = CurrentRendererAPI;
+	std::unique_ptr<Application> application = Zelvane::Testing::StartPackedSample("-OpenGL");
+	ASSERT_TRUE(application);
+	auto* runtime = static_cast<Runtime*>(application.get());
+	ASSERT_TRUE(runtime->IsRunning() && runtime->GetRuntimeLayer());
+	RuntimeLayer& layer = *runtime->GetRuntimeLayer();
+	ASSERT_TRUE(layer.GetActiveScene()) << "the start scene loaded";
+	GLFWwindow* window = static_cast<GLFWwindow*>(application->GetWindow().GetNativeWindow());
+	glfwSetWindowSize(window, 480, 300);
+	const std::string target = "--window " + std::to_string(X11WindowId(window)) + " ";
+
+	// Window pixel = view pixel + offset: the view sits inside the player's frame.
+	const glm::vec2 probe(40.0f, 40.0f);
+	glm::vec2 offset(0.0f);
+	bool moved = true;
+	glm::vec2 aim(-100.0f);
+	auto moveTo = [&](const glm::vec2& inView) {
+		aim = inView;
+		const glm::vec2 at = inView + offset;
+		moved = moved && XDoTool("mousemove " + target + std::to_string(int(at.x)) + " " + std::to_string(int(at.y)));
+	};
+	auto press = [&](bool down) { moved = moved && XDoTool(std::string(down ? "mousedown" : "mouseup") + " 1"); };
+	auto scene = [&]() -> Scene& { return *layer.GetActiveScene(); };
+	auto rectOf = [&](const char* name) {
+		const Entity entity = scene().GetEntityByName(name);
+		return entity ? entity.GetComponent<RectTransformComponent>().ScreenRect : glm::vec4(-1.0f);
+	};
+	auto uuidOf = [&](const char* name) { return uint64_t(scene().GetEntityByName(name).GetUUID()); };
+	auto speed = [&]() -> UIDropdownComponent& { return scene().GetEntityByName("Speed").GetComponent<UIDropdownComponent>(); };
+	auto pointerOnAim = [&] { return glm::length(scene().PointerPosition - aim) < 1.5f; };
+
+	bool expandedBeforeClick = true, expandedAfter = true, popupActiveAfter = true;
+	int valueAfter = -1;
+	std::string labelAfter;
+	size_t itemsOpen = 0, itemsDrawnOpen = 0, itemsDrawnClosedAfter = 0;
+	std::vector<glm::vec4> itemRects;
+	std::vector<UUID> items;
+	std::vector<glm::vec4> labelBefore, labelShown;
+	float speedAfter = 0.0f;
+	auto itemsDrawn = [&] {
+		const ViewPixels view(*layer.GetPostFramebuffer());
+		size_t drawn = 0;
+		// Left of the centred text, inside each item.
+		for (const glm::vec4& rect : itemRects)
+			drawn += IsItemColour(view.At({ rect.x + 6.0f, rect.y + rect.w * 0.5f })) ? 1 : 0;
+		return drawn;
+	};
+
+	// Each step acts once, then waits for what the X server's events lead to: the machine is loaded
+	// and events reach the window when they reach it.
+	struct Step
+	{
+		std::function<void()> Act;
+		std::function<bool()> Done;
+	};
+	int waited = 0;
+	auto settled = [&] { return ++waited > 3; };
+	glm::vec2 pointerBefore(0.0f);
+	const std::vector<Step> steps = {
+		{ [&] { pointerBefore = scene().PointerPosition; moveTo(probe); }, [&] { return scene().PointerPosition != pointerBefore; } },
+		{ [&] { waited = 0; },
+			[&] {
+				if (!settled())
+					return false;
+				offset = probe - scene().PointerPosition;
+				return true;
+			} },
+		{ [&] { moveTo(Centre(rectOf("Chime Button"))); }, pointerOnAim },
+		{ [&] { press(true); }, [&] { return scene().UIPressedEntity == uuidOf("Chime Button"); } },
+		{ [&] { press(false); }, [&] { return scene().UIPressedEntity == 0; } },
+		{ [&] {
+			 expandedBeforeClick = speed().Expanded;
+			 labelBefore = ViewPixels(*layer.GetPostFramebuffer()).Rect(rectOf("Speed Label"));
+			 moveTo(Centre(rectOf("Speed")));
+		 },
+			pointerOnAim },
+		{ [&] { press(true); }, [&] { return scene().UIPressedEntity == uuidOf("Speed"); } },
+		{ [&] { press(false); }, [&] { return speed().Expanded; } },
+		{ [&] { waited = 0; }, settled },
+		{ [&] {
+			 items = speed().ItemEntities;
+			 itemsOpen = items.size();
+			 for (UUID item : items)
+				 itemRects.push_back(scene().GetEntityByUUID(item).GetComponent<RectTransformComponent>().ScreenRect);
+			 itemsDrawnOpen = itemsDrawn();
+			 moveTo(itemRects.size() == 3 ? Centre(itemRects[1]) : glm::vec2(-100.0f));
+		 },
+			pointerOnAim },
+		{ [&] { press(true); }, [&] { return items.size() == 3 && scene().UIPressedEntity == uint64_t(items[1]); } },
+		{ [&] { press(false); }, [&] { return !speed().Expanded; } },
+		{ [&] { waited = 0; }, settled },
+	};
+	size_t current = 0;
+	bool acted = false;
+	application->PushLayer(new FrameDriver([&](int frame) {
+		if (frame < 10)
+			return;
+		if (current < steps.size() && !acted)
+		{
+			steps[current].Act();
+			acted = true;
+		}
+		else if (current < steps.size() && steps[current].Done())
+		{
+			++current;
+			acted = false;
+		}
+		if (current == steps.size())
+		{
+			const UIDropdownComponent& dropdown = speed();
+			valueAfter = dropdown.Value;
+			expandedAfter = dropdown.Expanded;
+			popupActiveAfter = scene().GetEntityByName("Speed Options").GetComponent<IDComponent>().Active;
+			labelAfter = scene().GetEntityByName("Speed Label").GetComponent<UITextComponent>().Text;
+			itemsDrawnClosedAfter = itemsDrawn();
+			labelShown = ViewPixels(*layer.GetPostFramebuffer()).Rect(rectOf("Speed Label"));
+			if (const Ref<ScriptInstance> player = ScriptEngine::GetEntityScriptInstance(scene().GetEntityByName("Player").GetUUID(), "Sample.Player"))
+				player->GetManagedObject().GetFieldValueRaw("Speed", &speedAfter);
+			application->Close();
+		}
+		else if (frame == 1500)
+			application->Close();
+	}));
+	application->Run();
+
+	EXPECT_TRUE(moved) << "xdotool moved the pointer and pressed its button";
+	EXPECT_EQ(current, steps.size()) << "the pointer's steps all took effect";
+	EXPECT_EQ(log.Count("Chime button clicked"), 1u) << "the button's listener ran once";
+	EXPECT_TRUE(log.Contains(spdlog::level::trace, "Chime button clicked 1"));
+	EXPECT_FALSE(expandedBeforeClick) << "a click on the dropdown opened it";
+	EXPECT_EQ(itemsOpen, 3u);
+	EXPECT_EQ(itemsDrawnOpen, 3u) << "its three items are drawn";
+	EXPECT_EQ(valueAfter, 1) << "the second item picked";
+	EXPECT_FALSE(expandedAfter) << "and the popup closed";
+	EXPECT_FALSE(popupActiveAfter);
+	EXPECT_EQ(itemsDrawnClosedAfter, 0u) << "nothing of the items is drawn once closed";
+	EXPECT_EQ(labelAfter, "Run");
+	ASSERT_EQ(labelBefore.size(), labelShown.size());
+	EXPECT_GT(CountDiffering(labelBefore, labelShown), 10u) << "the label's picture changed from Walk to Run";
+	EXPECT_EQ(log.Count("Speed Run (1)"), 1u) << "OnDropdownChanged heard 1 once";
+	EXPECT_TRUE(log.Contains(spdlog::level::trace, "Speed Run (1)"));
+	EXPECT_EQ(speedAfter, 8.0f) << "the script set the player's speed";
+
+	application.reset();
+	CurrentRendererAPI = previousAPI;
+	ExpectNoErrors(log);
+}
