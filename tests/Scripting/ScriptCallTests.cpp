@@ -274,6 +274,60 @@ TEST_F(ScriptCallTest, MissingSceneEntityOrComponentGivesNeutralResults)
 	EXPECT_EQ(TheScene->Registry.GetPool<TagComponent>(), nullptr);
 }
 
+// A call remembers where it last found an entity's component; each step changes the scene under
+// a remembered component, and the next call must reach the component as it is now or nothing.
+TEST_F(ScriptCallTest, RememberedComponentsFollowTheScene)
+{
+	const glm::vec4 red(1.0f, 0.0f, 0.0f, 1.0f), blue(0.0f, 0.0f, 1.0f, 1.0f), green(0.0f, 1.0f, 0.0f, 1.0f), none(0.0f);
+	const auto color = [](uint64_t id) { return Out4(&SpriteComponent_GetColor, id); };
+	const auto sprite = [](Ref<Scene> scene, uint64_t id, glm::vec4 tint) {
+		scene->CreateEntityWithId(id).AddComponent<SpriteComponent>().Color = tint;
+	};
+	// 0x40 and 0x440 share their low bits, so that they share a remembered slot.
+	const uint64_t first = 0x40, second = 0x440, third = 0x840;
+	sprite(TheScene, first, red);
+	sprite(TheScene, second, blue);
+	sprite(TheScene, third, green);
+	EXPECT_EQ(color(second), blue);
+	EXPECT_EQ(color(first), red);
+	EXPECT_EQ(color(second), blue);
+
+	// Removing the first sprite moves the last one into its place.
+	EXPECT_EQ(color(third), green);
+	TheScene->Registry.Remove<SpriteComponent>(Find(first).GetHandle());
+	SpriteComponent_SetColor(third, &red);
+	EXPECT_EQ(Find(third).GetComponent<SpriteComponent>().Color, red);
+	EXPECT_EQ(color(first), none);
+	SpriteComponent_SetColor(first, &red);
+	EXPECT_FALSE(Find(first).HasComponent<SpriteComponent>());
+
+	// Removed and added again: the new component.
+	TheScene->Registry.Remove<SpriteComponent>(Find(third).GetHandle());
+	Find(third).AddComponent<SpriteComponent>();
+	EXPECT_EQ(color(third), glm::vec4(1.0f));
+
+	// Destroyed: nothing, though another sprite now sits where its sprite was; made again under
+	// its UUID (its registry index reused): the new entity's sprite.
+	EXPECT_EQ(color(second), blue);
+	TheScene->DestroyEntity(Find(second));
+	EXPECT_EQ(color(second), none);
+	SpriteComponent_SetColor(second, &green);
+	EXPECT_EQ(color(third), glm::vec4(1.0f));
+	sprite(TheScene, second, red);
+	EXPECT_EQ(color(second), red);
+
+	// Another scene with the same UUID: its sprite; then no scene at all.
+	Ref<Scene> other = Ref<Scene>::Create();
+	sprite(other, second, green);
+	ScriptEngine::SetSceneContext(other);
+	EXPECT_EQ(color(second), green);
+	ScriptEngine::SetSceneContext(nullptr);
+	EXPECT_EQ(color(second), none);
+	SpriteComponent_SetColor(second, &blue);
+	EXPECT_EQ(other->GetEntityByUUID(second).GetComponent<SpriteComponent>().Color, green);
+	EXPECT_EQ(Find(second).GetComponent<SpriteComponent>().Color, red);
+}
+
 TEST_F(ScriptCallTest, StringsCrossAsHostText)
 {
 	const Coral::String null{};

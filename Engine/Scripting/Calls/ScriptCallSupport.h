@@ -51,12 +51,36 @@ inline EntityId FindScriptEntityId(const ScriptSceneContext& context, UUID id)
 // The entity of the UUID in the script scene when it has a TransformComponent, else the null entity.
 Entity GetScriptEntity(UUID id);
 
-// Past the remembered entity: look the UUID up again.
+// Where the entity of a UUID last had its T: the pool and the position in it, by the UUID's low
+// bits. An entry holds for its context epoch while the pool holds the entity: a pool lives as
+// long as its scene, and a destroyed entity leaves every pool. Going straight to the position
+// saves the entity and sparse look-ups of each call.
+template<typename T>
+struct RecentScriptComponent
+{
+	uint64_t Epoch = 0;
+	uint64_t ID = 0;
+	ComponentPool<T>* Pool = nullptr;
+	EntityId Entity = NullEntity;
+	uint32_t Position = 0;
+};
+template<typename T>
+inline thread_local RecentScriptComponent<T> t_RecentScriptComponents[16];
+
+template<typename T>
+RecentScriptComponent<T>& RecentScriptComponentSlot(UUID id) { return t_RecentScriptComponents<T>[uint64_t(id) & 15]; }
+
+// Past the remembered position: find the entity and its T, and remember where.
 template<typename T>
 [[gnu::noinline]] T* GetScriptComponentByLookUp(const ScriptSceneContext& context, UUID id)
 {
-	const EntityId entity = LookUpScriptEntity(context, id);
-	return IsNullEntity(entity) ? nullptr : context.Owner->Registry.TryGet<T>(entity);
+	const EntityId entity = FindScriptEntityId(context, id);
+	ComponentPool<T>* pool = IsNullEntity(entity) ? nullptr : context.Owner->Registry.GetPool<T>();
+	const size_t position = pool ? pool->Find(entity) : PoolBase::NotFound;
+	if (position == PoolBase::NotFound)
+		return nullptr;
+	RecentScriptComponentSlot<T>(id) = { context.Epoch, uint64_t(id), pool, entity, uint32_t(position) };
+	return &pool->At(position);
 }
 
 // The entity's T in the script scene, or null; the pointer lives until T is next added or removed.
@@ -64,14 +88,20 @@ template<typename T>
 T* GetScriptComponent(UUID id)
 {
 	const ScriptSceneContext& context = GetScriptSceneContext();
-	if (!context.Owner)
-		return nullptr;
-	// The component's own pool tells whether a remembered entity still lives.
-	const RecentScriptEntity& recent = RecentScriptEntitySlot(id);
+	// Only a lookup in a scene fills an entry, so one of this epoch means the scene is there.
+	RecentScriptComponent<T>& recent = RecentScriptComponentSlot<T>(id);
 	if (recent.Epoch == context.Epoch && recent.ID == uint64_t(id))
-		if (T* component = context.Owner->Registry.TryGet<T>(recent.Entity))
-			return component;
-	return GetScriptComponentByLookUp<T>(context, id);
+	{
+		// The position first; past it, the pool's own look-up (a removal elsewhere moved it).
+		const size_t position = recent.Pool->Find(recent.Entity, recent.Position);
+		if (position != PoolBase::NotFound)
+		{
+			if (position != recent.Position)
+				recent.Position = uint32_t(position);
+			return &recent.Pool->At(position);
+		}
+	}
+	return context.Owner ? GetScriptComponentByLookUp<T>(context, id) : nullptr;
 }
 
 // A field of the entity's T; the fallback without a scene, the entity or its T. The fallback is
