@@ -79,10 +79,10 @@ namespace {
 						used = slot = 1, batched = 0;
 					slots[used++] = texture;
 				}
-				const glm::mat4& m = Transforms[i];
+				const glm::vec3 x(Transforms[i][0]), y(Transforms[i][1]), origin(Transforms[i][3]);
+				const glm::vec4 color = Colors[i];
 				for (int c = 0; c < 4; c++, out++)
-					*out = { glm::vec3(m[0]) * Corners[c].x + glm::vec3(m[1]) * Corners[c].y + glm::vec3(m[3]), Colors[i], TexCoords[c], float(slot), 1.0f,
-						int(i), -1.0f };
+					*out = { x * Corners[c].x + y * Corners[c].y + origin, color, TexCoords[c], float(slot), 1.0f, int(i), -1.0f };
 			}
 			benchmark::ClobberMemory();
 		}
