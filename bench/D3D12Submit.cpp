@@ -2,6 +2,9 @@
 // D3D12CommandBuffer on the stand-in device, against the same list calls made directly (root
 // constant-buffer views, 27 descriptor copies, the table and the draw), timed frame by frame in
 // alternation in one run. The frame region holds 606 such tables, so the draws go in frames of 500.
+// The stand-in's draw checks and replay (about 15 us a draw) are off while timing, so the figure is
+// the command buffer's own recording work; both sides still pay the same list and copy calls. A
+// checked frame first shows that both sides bind the same things, and every timed draw is counted.
 #include "MedianRatio.h"
 #include "SubmitTiming.h"
 
@@ -17,6 +20,7 @@
 #include "System/File/VFS.h"
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <array>
 #include <chrono>
@@ -36,6 +40,7 @@ namespace {
 	constexpr uint32_t Textures = 27;
 	constexpr uint32_t UniformBuffers = 4;
 	constexpr uint32_t TextureBinding = 4;
+	constexpr uint32_t CheckedDraws = 100; // per side, in the one checked frame
 	constexpr double Limit = 3.0;
 
 	const char* const ShaderSource = R"(#type vertex
@@ -133,14 +138,14 @@ void main() { o_Colour = v_Tint * texture(u_Textures[u_Draw.Index.x], vec2(0.5))
 			return spent;
 		}
 
-		void ThroughCommandBuffer()
+		void ThroughCommandBuffer(uint32_t draws = DrawsPerFrame)
 		{
 			CommandBuffer& commands = *Commands;
 			commands.SetViewport(0, 0, 64, 64);
 			commands.BindPipeline(TexturedPipeline);
 			commands.BindVertexBuffer(Vertices);
 			commands.BindIndexBuffer(Indices);
-			for (uint32_t i = 0; i < DrawsPerFrame; ++i)
+			for (uint32_t i = 0; i < draws; ++i)
 			{
 				for (uint32_t b = 0; b < UniformBuffers; ++b)
 					commands.BindUniformBuffer(Uniforms[b], b);
@@ -151,7 +156,7 @@ void main() { o_Colour = v_Tint * texture(u_Textures[u_Draw.Index.x], vec2(0.5))
 		}
 
 		// The calls a draw needs, made on the list with everything looked up beforehand.
-		void Direct()
+		void Direct(uint32_t draws = DrawsPerFrame)
 		{
 			ID3D12GraphicsCommandList* list = Context->GetCommandList();
 			ID3D12Device* device = Context->GetDevice();
@@ -183,7 +188,7 @@ void main() { o_Colour = v_Tint * texture(u_Textures[u_Draw.Index.x], vec2(0.5))
 			const D3D12_INDEX_BUFFER_VIEW indexView = Indices.As<D3D12IndexBuffer>()->GetView();
 			list->IASetVertexBuffers(0, 1, &vertexView);
 			list->IASetIndexBuffer(&indexView);
-			for (uint32_t i = 0; i < DrawsPerFrame; ++i)
+			for (uint32_t i = 0; i < draws; ++i)
 			{
 				for (uint32_t b = 0; b < UniformBuffers; ++b)
 					list->SetGraphicsRootConstantBufferView(roots[b], addresses[b]);
@@ -196,7 +201,58 @@ void main() { o_Colour = v_Tint * texture(u_Textures[u_Draw.Index.x], vec2(0.5))
 		}
 	};
 
+	// What a draw bound, leaving out where its table lies in the frame region.
+	std::string Bound(const D3D12StandIn::DrawRecord& draw)
+	{
+		std::string text = fmt::format("{} {} {}", draw.Pipeline, draw.Count, draw.Targets.size());
+		for (const D3D12StandIn::RootArgumentRecord& argument : draw.RootArguments)
+		{
+			text += fmt::format(" [{} {:x}", int(argument.Type), argument.Address);
+			for (const D3D12StandIn::DescriptorRecord& descriptor : argument.Table)
+				text += fmt::format(" {}:{}:{}", int(descriptor.Type), descriptor.Null, int(descriptor.Format));
+			text += "]";
+		}
+		return text;
+	}
+
+	// One frame with the stand-in's checks on, both sides recording in it: every draw passes and
+	// the command buffer's draws bind what the direct calls bind. Checks are off afterwards.
+	bool SidesAgree(Scene& scene)
+	{
+		D3D12StandIn::SetDrawChecks(true);
+		D3D12StandIn::SetDrawLogEnabled(true);
+		D3D12StandIn::TakeDrawLog();
+		Renderer::BeginFrame();
+		scene.Context->BeginFrame();
+		scene.ThroughCommandBuffer(CheckedDraws);
+		scene.Direct(CheckedDraws);
+		scene.Context->SwapBuffers();
+		const std::vector<D3D12StandIn::DrawRecord> draws = D3D12StandIn::TakeDrawLog();
+		D3D12StandIn::SetDrawLogEnabled(false);
+		D3D12StandIn::SetDrawChecks(false);
+		if (draws.size() != 2 * CheckedDraws)
+			return false;
+		for (uint32_t i = 0; i < CheckedDraws; ++i)
+			if (Bound(draws[i]) != Bound(draws[CheckedDraws + i]))
+			{
+				std::fprintf(stderr, "draw %u differs:\n  command buffer %s\n  direct         %s\n", i, Bound(draws[i]).c_str(),
+					Bound(draws[CheckedDraws + i]).c_str());
+				return false;
+			}
+		return true;
+	}
+
 	Scene* s_Scene = nullptr;
+	bool s_EveryDrawTaken = true;
+
+	// The frames of one side; false when the stand-in did not take every draw.
+	template<typename Record>
+	bool CountedFrames(Clock::duration& spent, Record&& record)
+	{
+		const uint64_t before = D3D12StandIn::UncheckedDrawCount();
+		spent += s_Scene->Frames(std::forward<Record>(record));
+		return D3D12StandIn::UncheckedDrawCount() - before == Draws;
+	}
 
 	// One iteration: 10,000 draws each way, a frame through the command buffer, then one direct.
 	void BM_CommandBufferOverDirectCalls(benchmark::State& state)
@@ -204,8 +260,8 @@ void main() { o_Colour = v_Tint * texture(u_Textures[u_Draw.Index.x], vec2(0.5))
 		Bench::AlternatingTimes times;
 		for (auto _ : state)
 		{
-			times.Measured += s_Scene->Frames([] { s_Scene->ThroughCommandBuffer(); });
-			times.Reference += s_Scene->Frames([] { s_Scene->Direct(); });
+			s_EveryDrawTaken &= CountedFrames(times.Measured, [] { s_Scene->ThroughCommandBuffer(); });
+			s_EveryDrawTaken &= CountedFrames(times.Reference, [] { s_Scene->Direct(); });
 			times.Iterations++;
 		}
 		state.counters["SubmitOverPlain"] = double(times.Measured.count()) / double(times.Reference.count());
@@ -226,32 +282,32 @@ int main(int argc, char** argv)
 	VFS::Initialize();
 	CurrentRendererAPI = RendererAPIType::DirectX12;
 
-	int result = 0;
+	Bench::Figures figures;
 	{
 		Scene scene;
 		s_Scene = &scene;
 		Bench::CounterReporter reporter;
+		bool agree = false;
 		if (!scene.Init())
-		{
 			std::fprintf(stderr, "the Direct3D 12 scene could not be built\n");
-			result = 1;
-		}
+		else if (!(agree = SidesAgree(scene)))
+			std::fprintf(stderr, "the command buffer's draws and the direct calls' differ\n");
 		else
 			benchmark::RunSpecifiedBenchmarks(&reporter);
 		const std::vector<std::string> messages = scene.Shutdown();
 		for (const std::string& message : messages)
 			std::fprintf(stderr, "stand-in: %s\n", message.c_str());
-		if (!messages.empty())
-			result = 1;
-		if (result == 0 && reporter.Counters.count("SubmitOverPlain"))
+		const char* const name = "d3d12-textured-draws";
+		if (!agree || !messages.empty() || !s_EveryDrawTaken)
+			figures.Missing(name, Limit);
+		else if (reporter.Counters.count("SubmitOverPlain"))
 		{
 			std::printf("CPU time per draw through the command buffer: %.2f us\n", reporter.MedianOf("DrawMicroseconds"));
-			const double ratio = reporter.MedianOf("SubmitOverPlain");
-			std::printf("ratio d3d12-textured-draws: %.2fx (limit %gx) %s\n", ratio, Limit, Bench::Verdict(ratio, Limit));
+			figures.Add(name, reporter.MedianOf("SubmitOverPlain"), Limit);
 		}
 	}
 	benchmark::Shutdown();
 	fs::current_path(previous);
 	fs::remove_all(folder);
-	return result;
+	return figures.ExitCode();
 }

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
+
 namespace Zelvane::Bench {
 
 inline double Median(std::vector<double> values)
@@ -108,6 +110,23 @@ public:
 	std::map<std::string, std::vector<double>> Counters;
 };
 
+// The CPU time of the whole process, every thread counted: for figures timed by hand on a shared
+// machine, where time spent waiting for a core would otherwise fall on either side.
+struct ProcessCpuClock
+{
+	using duration = std::chrono::nanoseconds;
+	using rep = duration::rep;
+	using period = duration::period;
+	using time_point = std::chrono::time_point<ProcessCpuClock>;
+	static constexpr bool is_steady = true;
+	static time_point now()
+	{
+		timespec spent{};
+		clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &spent);
+		return time_point(duration(rep(spent.tv_sec) * 1000000000 + spent.tv_nsec));
+	}
+};
+
 struct AlternatingTimes
 {
 	std::chrono::steady_clock::duration Measured{};
@@ -155,6 +174,12 @@ public:
 	{
 		std::printf("ratio %s: nanx (limit %gx) over\n", name.c_str(), limit);
 		m_Over = true;
+	}
+	// A figure shown without a limit (one the machine decides more than the code); it never fails
+	// the run, and its line keeps the one form with "reported" in place of the verdict.
+	void Report(const std::string& name, double value)
+	{
+		std::printf("ratio %s: %.3fx (no limit) reported\n", name.c_str(), value);
 	}
 	int ExitCode() const { return m_Over ? 1 : 0; }
 

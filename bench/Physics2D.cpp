@@ -1,6 +1,9 @@
-// A pyramid of 1,000 boxes stepped for 600 fixed steps through the scene (components pushed,
-// world stepped, poses and velocities written back, events gathered and delivered) against the
-// same bodies stepped with Box2D directly, with the same sub-steps, in the same run.
+// Pyramids of 250 boxes side by side on one ground, stepped for 600 fixed steps through the scene
+// (components pushed, world stepped, poses and velocities written back, events gathered and
+// delivered) against the same bodies stepped with Box2D directly, with the same sub-steps, in the
+// same run, at several box counts ("--sizes=250,4000").
+#include "MedianRatio.h"
+
 #include "Application/SceneSystemSetup.h"
 #include "Core/Allocator.h"
 #include "ECS/Components.h"
@@ -14,38 +17,60 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace Zelvane;
 
 namespace {
 
-	constexpr int BoxCount = 1000;
+	constexpr int PyramidBoxes = 250; // rows from a 22-box base
+	constexpr float PyramidSpacing = 30.0f;
 	constexpr int Steps = 600;
 	constexpr int SubSteps = 4;
 	constexpr float FixedStep = 0.016666668f;
 	constexpr double Limit = 1.25;
+	constexpr double GrowthLimit = 1.5;
 
-	// Box centres, row by row from a 45-box base; half extent 0.5.
-	std::vector<glm::vec2> PyramidCentres()
+	// Box centres, pyramid by pyramid along x, row by row; half extent 0.5.
+	std::vector<glm::vec2> PyramidCentres(int count)
 	{
 		std::vector<glm::vec2> centres;
-		for (int row = 0; int(centres.size()) < BoxCount; ++row)
+		for (int pyramid = 0; int(centres.size()) < count; ++pyramid)
 		{
-			const int width = 45 - row;
-			for (int i = 0; i < width && int(centres.size()) < BoxCount; ++i)
-				centres.emplace_back(float(i) - float(width) / 2.0f + 0.0f, 0.5f + float(row) * 1.0f);
+			const float middle = float(pyramid) * PyramidSpacing;
+			int inPyramid = 0;
+			for (int row = 0; inPyramid < PyramidBoxes && int(centres.size()) < count; ++row)
+			{
+				const int width = 22 - row;
+				for (int i = 0; i < width && inPyramid < PyramidBoxes && int(centres.size()) < count; ++i, ++inPyramid)
+					centres.emplace_back(middle + float(i) - float(width) / 2.0f, 0.5f + float(row) * 1.0f);
+			}
 		}
 		return centres;
 	}
 
-	Ref<Scene> MakeScene(const std::vector<glm::vec2>& centres)
+	// The ground under every pyramid: its centre and half extent.
+	struct Ground
+	{
+		glm::vec2 Centre;
+		glm::vec2 Half;
+	};
+	Ground GroundUnder(int count)
+	{
+		const int pyramids = (count + PyramidBoxes - 1) / PyramidBoxes;
+		const float span = float(pyramids - 1) * PyramidSpacing;
+		return { { span / 2.0f, -0.5f }, { span / 2.0f + PyramidSpacing, 0.5f } };
+	}
+
+	Ref<Scene> MakeScene(const std::vector<glm::vec2>& centres, const Ground& under)
 	{
 		Ref<Scene> scene = Ref<Scene>::Create();
 		Entity ground = scene->CreateEntity("Ground");
-		ground.GetComponent<TransformComponent>().Translation = { 0.0f, -0.5f, 0.0f };
-		ground.AddComponent<BoxCollider2DComponent>().Size = { 40.0f, 0.5f };
+		ground.GetComponent<TransformComponent>().Translation = glm::vec3(under.Centre, 0.0f);
+		ground.AddComponent<BoxCollider2DComponent>().Size = under.Half;
 		for (const glm::vec2& centre : centres)
 		{
 			Entity box = scene->CreateEntity("Box");
@@ -58,7 +83,7 @@ namespace {
 		return scene;
 	}
 
-	std::unique_ptr<b2World> MakeWorld(const std::vector<glm::vec2>& centres)
+	std::unique_ptr<b2World> MakeWorld(const std::vector<glm::vec2>& centres, const Ground& under)
 	{
 		auto world = std::make_unique<b2World>(b2Vec2(0.0f, -9.8f));
 		world->SetAutoClearForces(false);
@@ -75,7 +100,7 @@ namespace {
 			fixture.friction = 0.5f;
 			body->CreateFixture(&fixture);
 		};
-		add(b2_staticBody, { 0.0f, -0.5f }, { 40.0f, 0.5f });
+		add(b2_staticBody, under.Centre, under.Half);
 		for (const glm::vec2& centre : centres)
 			add(b2_dynamicBody, centre, { 0.5f, 0.5f });
 		return world;
@@ -83,22 +108,23 @@ namespace {
 
 	struct Totals
 	{
-		std::vector<double> Ratios;
+		std::map<long, std::vector<double>> Ratios; // by box count
 		uint64_t WarmAllocations = 0;
 		int WarmSteps = 0;
 	} s_Totals;
 
-	// Both sides from the same start, timed alternately in one iteration so that machine noise
-	// falls on both.
-	void BM_PyramidSceneOverBox2D(benchmark::State& state)
+	// Both sides from the same start, timed alternately in one iteration, in the process's CPU
+	// time, so that machine noise falls on both.
+	void PyramidsSceneOverBox2D(benchmark::State& state, long count)
 	{
-		const std::vector<glm::vec2> centres = PyramidCentres();
-		using Clock = std::chrono::steady_clock;
+		const std::vector<glm::vec2> centres = PyramidCentres(int(count));
+		const Ground under = GroundUnder(int(count));
+		using Clock = Bench::ProcessCpuClock;
 		for (auto _ : state)
 		{
 			state.PauseTiming();
-			Ref<Scene> scene = MakeScene(centres);
-			std::unique_ptr<b2World> world = MakeWorld(centres);
+			Ref<Scene> scene = MakeScene(centres, under);
+			std::unique_ptr<b2World> world = MakeWorld(centres, under);
 			state.ResumeTiming();
 
 			const auto start = Clock::now();
@@ -119,7 +145,7 @@ namespace {
 			const auto end = Clock::now();
 			s_Totals.WarmAllocations += Allocator::GetStats().AllocationCount - allocationsAtWarm;
 			s_Totals.WarmSteps += Steps - Steps / 2;
-			s_Totals.Ratios.push_back(std::chrono::duration<double>(end - middle).count() / std::chrono::duration<double>(middle - start).count());
+			s_Totals.Ratios[count].push_back(std::chrono::duration<double>(end - middle).count() / std::chrono::duration<double>(middle - start).count());
 
 			state.PauseTiming();
 			scene->IsRunning = false;
@@ -127,27 +153,34 @@ namespace {
 			world.reset();
 			state.ResumeTiming();
 		}
-		state.counters["SceneOverBox2D"] = s_Totals.Ratios.back();
+		state.counters["SceneOverBox2D"] = s_Totals.Ratios[count].back();
 	}
-	BENCHMARK(BM_PyramidSceneOverBox2D)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }
 
 int main(int argc, char** argv)
 {
+	const std::vector<long> sizes = Bench::TakeSizes(argc, argv, { 250, 1000, 4000 });
+	for (long size : sizes)
+		benchmark::RegisterBenchmark(("BM_PyramidsSceneOverBox2D/" + std::to_string(size)).c_str(), PyramidsSceneOverBox2D, size)
+			->Unit(benchmark::kMillisecond)->Iterations(5);
 	RegisterSceneSystems();
 	benchmark::Initialize(&argc, argv);
 	benchmark::RunSpecifiedBenchmarks();
 	benchmark::Shutdown();
 	if (s_Totals.Ratios.empty())
-		return 0;
+		return 0; // filtered out
 
-	std::vector<double> ratios = s_Totals.Ratios;
-	std::sort(ratios.begin(), ratios.end());
-	const double median = ratios[ratios.size() / 2];
 	const double allocationsPerStep = double(s_Totals.WarmAllocations) / double(s_Totals.WarmSteps);
-	const bool fast = median <= Limit, lean = s_Totals.WarmAllocations == 0;
-	std::printf("allocations per warm step through the scene: %.3f (limit 0) %s\n", allocationsPerStep, lean ? "ok" : "over");
-	std::printf("ratio Physics2DPyramidSceneOverBox2D: %.3fx (limit %.2fx) %s\n", median, Limit, fast ? "ok" : "over");
-	return fast && lean ? 0 : 1;
+	std::printf("allocations per warm step through the scene: %.3f (limit 0) %s\n", allocationsPerStep, s_Totals.WarmAllocations == 0 ? "ok" : "over");
+	Bench::Figures figures;
+	for (const auto& [size, ratios] : s_Totals.Ratios)
+		figures.Add("Physics2DPyramidsSceneOverBox2D-" + std::to_string(size), Bench::Median(ratios), Limit);
+	if (s_Totals.Ratios.size() > 1)
+	{
+		// Each ratio is the scene over Box2D at one size, so their change is the scene's growth over Box2D's.
+		const double growth = Bench::Median(s_Totals.Ratios.rbegin()->second) / Bench::Median(s_Totals.Ratios.begin()->second);
+		figures.Add("Physics2DSceneGrowthOverBox2DGrowth", growth, GrowthLimit);
+	}
+	return s_Totals.WarmAllocations == 0 ? figures.ExitCode() : 1;
 }

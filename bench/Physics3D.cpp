@@ -1,6 +1,7 @@
-// 1,000 dynamic boxes dropped onto a static ground and stepped 600 fixed steps through the
-// engine's PhysicsWorld (overlap filter, contact enter/exit tracking, speed limits) against the
-// same bodies in a plain Bullet world, in the same run; the boxes settle apart within a second.
+// Dynamic boxes dropped onto a static ground and stepped 600 fixed steps through the engine's
+// PhysicsWorld (overlap filter, contact enter/exit tracking, speed limits) against the same bodies
+// in a plain Bullet world, in the same run, at several box counts ("--sizes=250,4000"); the boxes
+// stand apart in rows of 32 and settle within a second.
 // Then a pile of 512 boxes falling onto the ground and onto each other, timed over the steps in
 // which they collide, the same way. Last a frame of 100 characters walking over a 256 x 256
 // height field is timed and reported.
@@ -14,27 +15,36 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace Zelvane;
 
 namespace {
 
-	constexpr int Side = 32; // 1,024 boxes: a 32 x 32 grid, every box 5 cm above the ground
-	constexpr int BoxCount = 1000;
+	constexpr int Side = 32; // boxes in a row, 1.5 m apart, every box 5 cm above the ground
 	constexpr int Steps = 600;
 	constexpr float FixedStep = 1.0f / 60.0f;
 	constexpr double Limit = 1.2;
+	constexpr double GrowthLimit = 1.5;
 	const glm::vec3 Gravity(0.0f, -9.81f, 0.0f);
 	const glm::quat Identity(1.0f, 0.0f, 0.0f, 0.0f);
+	// The ground's half extent: wide enough for the rows of any count, and for the pile.
+	const glm::vec3 PileGround(100.0f, 0.5f, 100.0f);
 
-	std::vector<glm::vec3> BoxCentres()
+	std::vector<glm::vec3> BoxCentres(int count)
 	{
 		std::vector<glm::vec3> centres;
-		for (int i = 0; i < BoxCount; ++i)
+		for (int i = 0; i < count; ++i)
 			centres.emplace_back(float(i % Side) * 1.5f - 24.0f, 0.55f + float(i % 3) * 0.01f, float(i / Side) * 1.5f - 24.0f);
 		return centres;
+	}
+	glm::vec3 GroundUnder(int count)
+	{
+		const float rows = float((count + Side - 1) / Side);
+		return { PileGround.x, PileGround.y, std::max(PileGround.z, rows * 1.5f) };
 	}
 
 	// Eight layers of 8 x 8 boxes, every other layer shifted by half a box so that each box lands
@@ -52,10 +62,10 @@ namespace {
 		return centres;
 	}
 
-	std::unique_ptr<PhysicsWorld> MakeEngineWorld(const std::vector<glm::vec3>& centres)
+	std::unique_ptr<PhysicsWorld> MakeEngineWorld(const std::vector<glm::vec3>& centres, const glm::vec3& ground)
 	{
 		std::unique_ptr<PhysicsWorld> world = PhysicsWorld::Init(Gravity);
-		world->CreateBoxBody(BodyType3D::Static, glm::vec3(100.0f, 0.5f, 100.0f), glm::vec3(0.0f), glm::vec3(0.0f, -0.5f, 0.0f), Identity, {});
+		world->CreateBoxBody(BodyType3D::Static, ground, glm::vec3(0.0f), glm::vec3(0.0f, -0.5f, 0.0f), Identity, {});
 		for (size_t i = 0; i < centres.size(); ++i)
 			world->SetBodyUserData(world->CreateBoxBody(BodyType3D::Dynamic, glm::vec3(0.5f), glm::vec3(0.0f), centres[i], Identity, {}), i + 1);
 		return world;
@@ -64,7 +74,7 @@ namespace {
 	// The same bodies, settings and step in Bullet alone.
 	struct PlainWorld
 	{
-		explicit PlainWorld(const std::vector<glm::vec3>& centres)
+		PlainWorld(const std::vector<glm::vec3>& centres, const glm::vec3& half) : ground(btVector3(half.x, half.y, half.z))
 		{
 			world.setGravity(btVector3(0.0f, -9.81f, 0.0f));
 			auto add = [&](btCollisionShape& shape, float mass, const btVector3& at) {
@@ -96,27 +106,29 @@ namespace {
 		btDbvtBroadphase broadphase;
 		btSequentialImpulseConstraintSolver solver;
 		btDiscreteDynamicsWorld world{ &dispatcher, &broadphase, &solver, &configuration };
-		btBoxShape ground{ btVector3(100.0f, 0.5f, 100.0f) };
+		btBoxShape ground;
 		btBoxShape box{ btVector3(0.5f, 0.5f, 0.5f) };
 		std::vector<std::unique_ptr<btRigidBody>> bodies;
 	};
 
-	std::vector<double> s_Ratios;
+	std::map<long, std::vector<double>> s_Ratios; // by box count
 	std::vector<double> s_PileRatios;
 	size_t s_PileContacts = 0;
 	std::vector<double> s_CharacterFrames;
 
-	// Both sides from the same start, timed alternately in one iteration so that machine noise
-	// falls on both. The engine's events are taken every step, as the scene does.
-	void StepBoth(benchmark::State& state, const std::vector<glm::vec3>& centres, int steps, std::vector<double>& ratios, size_t* contacts)
+	// Both sides from the same start, timed alternately in one iteration, in the process's CPU
+	// time, so that machine noise falls on both. The engine's events are taken every step, as the
+	// scene does.
+	void StepBoth(benchmark::State& state, const std::vector<glm::vec3>& centres, const glm::vec3& ground, int steps, std::vector<double>& ratios,
+		size_t* contacts)
 	{
-		using Clock = std::chrono::steady_clock;
+		using Clock = Bench::ProcessCpuClock;
 		std::vector<ContactEvent> events;
 		for (auto _ : state)
 		{
 			state.PauseTiming();
-			auto plain = std::make_unique<PlainWorld>(centres);
-			std::unique_ptr<PhysicsWorld> engine = MakeEngineWorld(centres);
+			auto plain = std::make_unique<PlainWorld>(centres, ground);
+			std::unique_ptr<PhysicsWorld> engine = MakeEngineWorld(centres, ground);
 			state.ResumeTiming();
 
 			const auto start = Clock::now();
@@ -144,10 +156,12 @@ namespace {
 		state.counters["EngineOverBullet"] = ratios.back();
 	}
 
-	void BM_BoxesOverBullet(benchmark::State& state) { StepBoth(state, BoxCentres(), Steps, s_Ratios, nullptr); }
-	BENCHMARK(BM_BoxesOverBullet)->Unit(benchmark::kMillisecond)->Iterations(5);
+	void BoxesOverBullet(benchmark::State& state, long count)
+	{
+		StepBoth(state, BoxCentres(int(count)), GroundUnder(int(count)), Steps, s_Ratios[count], nullptr);
+	}
 
-	void BM_PileOverBullet(benchmark::State& state) { StepBoth(state, PileCentres(), PileSteps, s_PileRatios, &s_PileContacts); }
+	void BM_PileOverBullet(benchmark::State& state) { StepBoth(state, PileCentres(), PileGround, PileSteps, s_PileRatios, &s_PileContacts); }
 	BENCHMARK(BM_PileOverBullet)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 	void BM_CharactersOnHeightField(benchmark::State& state)
@@ -187,6 +201,10 @@ namespace {
 
 int main(int argc, char** argv)
 {
+	const std::vector<long> sizes = Bench::TakeSizes(argc, argv, { 250, 1000, 4000 });
+	for (long size : sizes)
+		benchmark::RegisterBenchmark(("BM_BoxesOverBullet/" + std::to_string(size)).c_str(), BoxesOverBullet, size)
+			->Unit(benchmark::kMillisecond)->Iterations(5);
 	benchmark::Initialize(&argc, argv);
 	benchmark::RunSpecifiedBenchmarks();
 	benchmark::Shutdown();
@@ -197,15 +215,18 @@ int main(int argc, char** argv)
 	}
 	if (s_PileContacts)
 		std::printf("pile of %d boxes: %zu body pairs began touching in %d steps\n", PileSide * PileSide * PileLayers, s_PileContacts, PileSteps);
-	bool fast = true;
-	auto report = [&](const char* name, const std::vector<double>& ratios) {
-		if (ratios.empty())
-			return;
-		const double median = Zelvane::Bench::Median(ratios);
-		fast &= median <= Limit;
-		std::printf("ratio %s: %.3fx (limit %.2fx) %s\n", name, median, Limit, Zelvane::Bench::Verdict(median, Limit));
-	};
-	report("Physics3DBoxesOverBullet", s_Ratios);
-	report("Physics3DPileOverBullet", s_PileRatios);
-	return fast ? 0 : 1;
+	Bench::Figures figures;
+	std::vector<double> boxRatios; // by size, smallest first
+	for (const auto& [size, ratios] : s_Ratios)
+		if (!ratios.empty())
+		{
+			boxRatios.push_back(Bench::Median(ratios));
+			figures.Add("Physics3DBoxesOverBullet-" + std::to_string(size), boxRatios.back(), Limit);
+		}
+	if (boxRatios.size() > 1)
+		// Each ratio is the engine over Bullet at one size, so their change is the engine's growth over Bullet's.
+		figures.Add("Physics3DBoxesGrowthOverBulletGrowth", boxRatios.back() / boxRatios.front(), GrowthLimit);
+	if (!s_PileRatios.empty())
+		figures.Add("Physics3DPileOverBullet", Bench::Median(s_PileRatios), Limit);
+	return figures.ExitCode();
 }

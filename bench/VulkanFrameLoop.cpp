@@ -159,6 +159,6 @@ int main(int argc, char** argv)
 	if (opengl <= 0.0 || vulkan <= 0.0)
 		return 0; // filtered out
 	std::printf("frames per second: Vulkan %.0f, OpenGL %.0f (%dx%d, median of 5)\n", 1e6 / vulkan, 1e6 / opengl, Width, Height);
-	std::printf("ratio VulkanFrameTimeVsOpenGL: %.2fx (no limit; reported only)\n", vulkan / opengl);
+	Bench::Figures().Report("VulkanFrameTimeVsOpenGL", vulkan / opengl);
 	return 0;
 }

@@ -825,6 +825,11 @@ void CommandList::RecordDraw(DrawRecord::Kind kind, UINT count, UINT instances, 
 	const char* call = compute ? "Dispatch" : kind == DrawRecord::Kind::Draw ? "DrawInstanced" : indirect ? "ExecuteIndirect" : "DrawIndexedInstanced";
 	if (!Recordable(call))
 		return;
+	if (!m_Device->DrawChecks)
+	{
+		++m_Device->UncheckedDraws;
+		return;
+	}
 	const Bindings& bindings = compute ? m_Compute : m_Graphics;
 	auto fail = [&](const std::string& text) { m_Device->Error(fmt::format("{}: {}", call, text)); };
 	if (!m_Pipeline)

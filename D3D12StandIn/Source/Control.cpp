@@ -159,6 +159,18 @@ void SetCaptureDrawData(bool enabled)
 		device->CaptureData = enabled;
 }
 
+void SetDrawChecks(bool enabled)
+{
+	if (Device* device = CurrentDevice())
+		device->DrawChecks = enabled;
+}
+
+uint64_t UncheckedDrawCount()
+{
+	Device* device = CurrentDevice();
+	return device ? device->UncheckedDraws.load() : 0;
+}
+
 std::vector<PipelineRecord> TakePipelineRecords()
 {
 	Device* device = CurrentDevice();

@@ -671,11 +671,16 @@ void Device::CopyDescriptorsSimple(UINT count, D3D12_CPU_DESCRIPTOR_HANDLE dest,
 		return;
 	DescriptorHeap* destHeap = nullptr;
 	DescriptorHeap* sourceHeap = nullptr;
-	Descriptor* first = FindCpu(dest.ptr, &destHeap);
-	Descriptor* from = FindCpu(source.ptr, &sourceHeap);
 	const uint32_t increment = GetDescriptorHandleIncrementSize(type);
-	Descriptor* last = FindCpu(dest.ptr + SIZE_T(count - 1) * increment);
-	Descriptor* fromLast = FindCpu(source.ptr + SIZE_T(count - 1) * increment);
+	Descriptor *first, *from, *last, *fromLast;
+	{
+		// One lock for the four look-ups: the engine copies descriptors one at a time, many per draw.
+		std::lock_guard lock(m_RegistryMutex);
+		first = FindIn(m_CpuHeaps, dest.ptr, &destHeap);
+		from = FindIn(m_CpuHeaps, source.ptr, &sourceHeap);
+		last = count == 1 ? first : FindIn(m_CpuHeaps, dest.ptr + SIZE_T(count - 1) * increment, nullptr);
+		fromLast = count == 1 ? from : FindIn(m_CpuHeaps, source.ptr + SIZE_T(count - 1) * increment, nullptr);
+	}
 	if (!first || !from || !last || !fromLast || last - first != count - 1 || fromLast - from != count - 1)
 	{
 		Error(fmt::format("CopyDescriptorsSimple: {} descriptors from 0x{:x} to 0x{:x} leave their heaps", count, source.ptr, dest.ptr));

@@ -278,6 +278,8 @@ public:
 	std::vector<PipelineRecord> Pipelines;
 	std::atomic<bool> DrawLogEnabled{ true };
 	std::atomic<bool> CaptureData{ false };
+	std::atomic<bool> DrawChecks{ true };
+	std::atomic<uint64_t> UncheckedDraws{ 0 };
 	std::atomic<uint64_t> Presents{ 0 };
 	std::atomic<uint64_t> CommandSignatures{ 0 }; // created
 	std::atomic<uint64_t> LiveCommandSignatures{ 0 };

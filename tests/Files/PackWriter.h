@@ -3,6 +3,7 @@
 // Test-only writer of ZPK packs, including damaged ones. The player never writes packs.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -40,5 +41,9 @@ std::string U32(uint32_t value);
 std::string BuildPack(const PackSpec& spec);
 void WriteFile(const std::string& path, const std::string& bytes);
 void WritePack(const std::string& path, const PackSpec& spec);
+
+// Packs every file under gameFolder into a pack at packPath, named by its path relative to the
+// folder with '/' separators, in name order.
+void WriteGamePack(const std::filesystem::path& gameFolder, const std::filesystem::path& packPath);
 
 }

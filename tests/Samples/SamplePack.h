@@ -13,10 +13,6 @@
 
 namespace Zelvane::Testing {
 
-// Test-only: packs every file under gameFolder into a ZPK pack at packPath, named by its path
-// relative to the folder with '/' separators. The player itself never writes packs.
-void WriteGamePack(const std::filesystem::path& gameFolder, const std::filesystem::path& packPath);
-
 // The sample packed into "GamePack.zpk" in the working folder beside the player's assemblies and
 // the engine's assets, the way a game ships, with sound going to SDL's disk driver (there is no
 // sound card).

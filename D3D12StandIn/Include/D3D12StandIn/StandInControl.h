@@ -83,6 +83,10 @@ constexpr size_t DrawLogCapacity = 65536;
 std::vector<DrawRecord> TakeDrawLog();
 void SetDrawLogEnabled(bool enabled);   // default on
 void SetCaptureDrawData(bool enabled);  // default off: root constant-buffer and vertex bytes
+// Off, a draw or dispatch is only counted: not checked, not logged, not run by the GPU thread, so
+// that the time a caller takes to record is not lost in the stand-in's own. Default on.
+void SetDrawChecks(bool enabled);
+uint64_t UncheckedDrawCount(); // draws and dispatches taken while checks were off
 
 struct InputElementRecord
 {

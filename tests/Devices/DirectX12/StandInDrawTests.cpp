@@ -265,6 +265,26 @@ TEST_F(StandInDraws, RefusesDrawsThatBreakTheBindingRules)
 	EXPECT_TRUE(SI::TakeDrawLog().empty());
 }
 
+// Unchecked draws are counted and nothing more; checks come back for the next draw.
+TEST_F(StandInDraws, DrawsWithoutChecksAreOnlyCounted)
+{
+	Bind(1);
+	SI::SetDrawChecks(false);
+	const uint64_t before = SI::UncheckedDrawCount();
+	for (UINT i = 0; i < 3; ++i)
+		List->DrawInstanced(3, 1, i, 0);
+	Run();
+	EXPECT_EQ(SI::UncheckedDrawCount() - before, 3u);
+	EXPECT_TRUE(SI::TakeDrawLog().empty());
+	Expect({});
+
+	SI::SetDrawChecks(true);
+	Bind(1);
+	List->DrawInstanced(3, 1, 0, 0);
+	Expect({ "root parameter 1 was never set" });
+	EXPECT_EQ(SI::UncheckedDrawCount() - before, 3u);
+}
+
 TEST_F(StandInDraws, ChecksStatesAndTableContentsWhenTheDrawRuns)
 {
 	Bind();
