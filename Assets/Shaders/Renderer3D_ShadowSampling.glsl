@@ -93,13 +93,14 @@ float PointShadow(vec3 worldPosition)
 	return FilteredShadow(8 + face, coordinate, 1.0 / 1024.0);
 }
 
-// The shadow of one light of the light block at the surface.
+// The shadow of one light of the light block at the surface. Directional records carry no shadow
+// index: the cascades' own flag says whether they hold the sun's shadow.
 float LightShadow(float type, float shadowIndex, vec3 worldPosition)
 {
-	if (shadowIndex < -0.5)
-		return 1.0;
 	if (type < 0.5)
 		return DirectionalShadow(worldPosition);
+	if (shadowIndex < -0.5)
+		return 1.0;
 	if (type < 1.5)
 		return PointShadow(worldPosition);
 	return SpotShadow(int(shadowIndex + 0.5), worldPosition);

@@ -3,6 +3,7 @@
 // Writes small Radiance .hdr images (flat RGBE rows, top row first) for environment tests.
 #include <glm/glm.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>

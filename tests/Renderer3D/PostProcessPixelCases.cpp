@@ -3,50 +3,21 @@
 #include "ECS/Components.h"
 #include "ECS/Entity.h"
 #include "ECS/Scene.h"
-#include "Renderer/CommandBuffer.h"
 #include "Renderer/Framebuffer.h"
-#include "Renderer/RenderPass.h"
-#include "Renderer2D/Renderer2D.h"
 #include "Renderer3D/Renderer3D.h"
 
 #include <gtest/gtest.h>
 #include <glm/glm.hpp>
 
 #include <algorithm>
-#include <filesystem>
 
 namespace Zelvane::Testing::PostProcessPixels {
 
 namespace {
-	namespace fs = std::filesystem;
-	using F = FramebufferTextureFormat;
-
 	constexpr uint32_t Size = 64;
 	constexpr float Tolerance = 1.0f / 255.0f;
 	const glm::vec3 Orange(1.0f, 140.0f / 255.0f, 0.0f);
-	const glm::vec3 Grey(0.1f); // the viewport pass's clear colour
-
-	// The runtime layer's three targets and passes, at the test's size.
-	struct Targets
-	{
-		Ref<Framebuffer> Viewport = Framebuffer::Create({ Size, Size, { F::RGBA16F, F::RED_INTEGER, F::DEPTH32F } });
-		Ref<Framebuffer> Post = Framebuffer::Create({ Size, Size, { F::RGBA16F, F::RED_INTEGER } });
-		Ref<Framebuffer> OIT = Framebuffer::Create({ Size, Size, { F::RGBA16F, F::RGBA16F, F::RED_INTEGER } });
-		Ref<RenderPass> ViewportPass = Pass(Viewport, glm::vec4(Grey, 1.0f), true, {});
-		Ref<RenderPass> PostPass = Pass(Post, glm::vec4(0.0f, 0.0f, 0.0f, 1.0f), true, {});
-		Ref<RenderPass> OITPass = Pass(OIT, glm::vec4(0.0f, 0.0f, 0.0f, 1.0f), false, { glm::vec4(0.0f), glm::vec4(1.0f) });
-		Ref<CommandBuffer> Commands = CommandBuffer::Create();
-
-		static Ref<RenderPass> Pass(const Ref<Framebuffer>& target, const glm::vec4& clear, bool clearDepth, std::vector<glm::vec4> clears)
-		{
-			RenderPassSpecification specification;
-			specification.TargetFramebuffer = target;
-			specification.ClearColor = clear;
-			specification.ClearDepthAttachment = clearDepth;
-			specification.AttachmentClearColors = std::move(clears);
-			return RenderPass::Create(specification);
-		}
-	};
+	const glm::vec3 Grey(RuntimeClearGrey);
 
 	// A 4-unit orange sprite 10 units before a perspective camera (planes 1 and 100): about 31
 	// pixels wide, centred.
@@ -71,27 +42,12 @@ namespace {
 	std::vector<glm::vec3> Render(const RunFrame& run, const PostProcessSettings& settings)
 	{
 		Ref<Scene> scene = SpriteScene(settings);
-		Targets targets;
-		run([&] {
-			glm::mat4 viewProjection;
-			EXPECT_TRUE(scene->GetPrimaryCameraViewProjection(viewProjection));
-			scene->RenderShadowMaps(viewProjection);
-			targets.Commands->BeginRenderPass(targets.ViewportPass);
-			scene->OnRenderRuntime();
-			targets.Commands->EndRenderPass();
-			Renderer3D::SetViewportTarget(targets.Viewport);
-			targets.Commands->BeginRenderPass(targets.OITPass);
-			targets.Commands->EndRenderPass();
-			Renderer3D::RenderBloom(targets.Viewport);
-			targets.Commands->BeginRenderPass(targets.PostPass);
-			Renderer3D::DrawTonemap(targets.Viewport, targets.OIT, false, true);
-			targets.Commands->EndRenderPass();
-		});
+		RuntimeTargets targets(Size);
+		run([&] { RecordRuntimeFrame(*scene, targets); });
 		std::vector<glm::vec3> picture;
 		for (uint32_t y = 0; y < Size; y++)
 			for (uint32_t x = 0; x < Size; x++)
 				picture.push_back(glm::vec3(targets.Post->ReadPixelFloat(0, int(x), int(y))));
-		Renderer3D::SetViewportTarget(nullptr);
 		return picture;
 	}
 
@@ -121,21 +77,6 @@ namespace {
 			count += glm::any(glm::greaterThan(glm::abs(a[i] - b[i]), glm::vec3(Tolerance)));
 		return count;
 	}
-}
-
-void InitRenderers()
-{
-	fs::create_directories("Assets/Fonts/DejaVu");
-	fs::copy(ZV_ENGINE_SHADERS, "Assets/Shaders", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-	fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "Assets/Fonts/DejaVu/DejaVuSans.ttf", fs::copy_options::overwrite_existing);
-	Renderer2D::Init();
-	Renderer3D::Init();
-}
-
-void ShutdownRenderers()
-{
-	Renderer3D::Shutdown();
-	Renderer2D::Shutdown();
 }
 
 void ModeThreeWithoutBloomShowsTheSpriteColourExactly(const RunFrame& run)

@@ -14,13 +14,13 @@ namespace {
 			WithGLContext<ScratchFolderTest>::SetUp();
 			if (HasFatalFailure())
 				return;
-			PostProcessPixels::InitRenderers();
+			InitPixelRenderers();
 			m_Initialised = true;
 		}
 		void TearDown() override
 		{
 			if (m_Initialised)
-				PostProcessPixels::ShutdownRenderers();
+				ShutdownPixelRenderers();
 			WithGLContext<ScratchFolderTest>::TearDown();
 		}
 

@@ -7,7 +7,9 @@
 
 #include "Window/InputManager.h"
 #include "Audio/AudioComponents.h"
+#include "Asset/AssetManager.h"
 #include "Audio/AudioManager.h"
+#include "Content/RenderTextureAsset.h"
 #include "ECS/Components.h"
 #include "ECS/Entity.h"
 #include "ECS/Scene.h"
@@ -16,6 +18,8 @@
 #include "Renderer/Framebuffer.h"
 #include "Renderer2D/Renderer2D.h"
 #include "Renderer/RendererAPI.h"
+#include "Renderer3D/Renderer3D.h"
+#include "Renderer3D/Renderer3DData.h"
 #include "Scripting/ScriptEngine.h"
 #include "Scripting/ScriptInstance.h"
 
@@ -246,7 +250,9 @@ TEST_F(SampleGame, TKeyTintsThePlayersSprite)
 }
 
 // R takes the sample to its 3D room, which the player draws through its real passes: the cube is
-// lit by the room's two lights, and picking at its centre finds its entity.
+// lit by the room's two lights, and picking at its centre finds its entity. The sun casts
+// shadows, the sky comes from the pack's image, the glass pane is picked through its
+// transparency and the monitor sprite shows what the room's second camera sees.
 TEST_F(SampleGame, RKeyOpensTheRoomWhoseCubeIsDrawnLitAndPicked)
 {
 	LogCapture log;
@@ -275,7 +281,9 @@ TEST_F(SampleGame, RKeyOpensTheRoomWhoseCubeIsDrawnLitAndPicked)
 			instance->GetManagedObject().GetFieldValueRaw("Frames", &frames);
 		return frames;
 	};
-	glm::vec4 cubeColour(0.0f), floorColour(0.0f);
+	glm::vec4 cubeColour(0.0f), floorColour(0.0f), monitorCentre(0.0f), monitorClear(0.0f);
+	EntityId glass = NullEntity, pickedGlass = NullEntity;
+	bool skyLoaded = false, sunShadows = false, imageLighting = false, monitorShowsItsTexture = false;
 	application->PushLayer(new FrameDriver([&](int frame) {
 		Scene& scene = *layer.GetActiveScene();
 		input.HeldKey = frame == 10 ? GLFW_KEY_R : 0;
@@ -295,12 +303,33 @@ TEST_F(SampleGame, RKeyOpensTheRoomWhoseCubeIsDrawnLitAndPicked)
 			glm::mat4 viewProjection;
 			if (scene.Name == "Room" && scene.GetPrimaryCameraViewProjection(viewProjection))
 			{
-				// The cube's centre on screen, in view coordinates from the top left.
-				const glm::vec4 clip = viewProjection * glm::vec4(0.0f, 0.5f, 0.0f, 1.0f);
-				const glm::vec2 ndc = glm::vec2(clip) / clip.w;
-				const glm::vec2 inView((ndc.x * 0.5f + 0.5f) * float(size.Width), (0.5f - ndc.y * 0.5f) * float(size.Height));
-				picked = RuntimeLayer::PickEntity(scene, *layer.GetOITFramebuffer(), viewport, inView, { float(size.Width), float(size.Height) });
+				// A point on screen, in view coordinates from the top left.
+				auto inViewOf = [&](const glm::vec3& point) {
+					const glm::vec4 clip = viewProjection * glm::vec4(point, 1.0f);
+					const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+					return glm::vec2((ndc.x * 0.5f + 0.5f) * float(size.Width), (0.5f - ndc.y * 0.5f) * float(size.Height));
+				};
+				const glm::vec2 viewSize(float(size.Width), float(size.Height));
+				const glm::vec2 inView = inViewOf({ 0.0f, 0.5f, 0.0f });
+				picked = RuntimeLayer::PickEntity(scene, *layer.GetOITFramebuffer(), viewport, inView, viewSize);
 				cube = scene.GetEntityByName("Cube").GetHandle();
+				const Entity pane = scene.GetEntityByName("Glass");
+				glass = pane.GetHandle();
+				pickedGlass = RuntimeLayer::PickEntity(scene, *layer.GetOITFramebuffer(), viewport,
+					inViewOf(pane.GetComponent<TransformComponent>().Translation), viewSize);
+
+				const Renderer3DData& renderer = Renderer3D::GetData();
+				skyLoaded = scene.EnvironmentMapTexture && renderer.EnvironmentCube;
+				sunShadows = renderer.SceneData.DirectionalShadowEnabled == 1.0f;
+				imageLighting = renderer.SceneData.IBLEnabled == 1.0f;
+				const Ref<RenderTextureAsset> monitor = AssetManager::GetAsset<RenderTextureAsset>(5001);
+				const Ref<Texture2D>& shown = scene.GetEntityByName("Monitor").GetComponent<SpriteComponent>().TextureRef;
+				monitorShowsItsTexture = monitor && shown && shown == monitor->ColorTexture;
+				if (monitor && monitor->PostFramebuffer)
+				{
+					monitorCentre = monitor->PostFramebuffer->ReadPixelFloat(0, int(monitor->TargetWidth / 2), int(monitor->TargetHeight / 2));
+					monitorClear = monitor->ClearColor;
+				}
 				cubeColour = viewport.ReadPixelFloat(0, int(inView.x), int(size.Height) - 1 - int(inView.y));
 				floorColour = viewport.ReadPixelFloat(0, int(size.Width) / 2, 2);
 			}

@@ -13,14 +13,14 @@ namespace {
 			VulkanTest::SetUp();
 			if (HasFatalFailure())
 				return;
-			PostProcessPixels::InitRenderers();
+			InitPixelRenderers();
 			m_Initialised = true;
 		}
 		void TearDown() override
 		{
 			Context().WaitIdle();
 			if (m_Initialised)
-				PostProcessPixels::ShutdownRenderers();
+				ShutdownPixelRenderers();
 			VulkanTest::TearDown();
 		}
 

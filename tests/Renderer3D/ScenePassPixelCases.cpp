@@ -1,0 +1,380 @@
+#include "Renderer3D/ScenePassPixelCases.h"
+#include "Renderer3D/HdrImageWriter.h"
+#include "Renderer3D/MemoryAssetManager.h"
+
+#include "Content/BuiltInMeshes.h"
+#include "Content/Mesh.h"
+#include "Content/RenderTextureAsset.h"
+#include "ECS/Components.h"
+#include "ECS/Entity.h"
+#include "ECS/Scene.h"
+#include "Renderer/Pipeline.h"
+#include "Renderer/Shader.h"
+#include "Renderer/Texture.h"
+#include "Renderer3D/Renderer3D.h"
+#include "Renderer3D/Renderer3DData.h"
+
+#include <gtest/gtest.h>
+#include <glm/glm.hpp>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace Zelvane::Testing::ScenePassPixels {
+
+namespace {
+	using F = FramebufferTextureFormat;
+	constexpr uint32_t Size = 64;
+	constexpr float HalfPi = 1.5707964f;
+	const glm::vec3 Grey(RuntimeClearGrey);
+	// Exact in RGBE and in half floats.
+	const glm::vec3 Upper(1.0f, 0.5f, 0.25f), Lower(0.25f, 0.5f, 1.0f);
+
+	float Brightness(const glm::vec4& c) { return c.r + c.g + c.b; }
+
+	void ExpectColour(const glm::vec4& actual, const glm::vec3& expected, float tolerance, const std::string& what)
+	{
+		for (int c = 0; c < 3; c++)
+			EXPECT_NEAR(actual[c], expected[c], tolerance) << what << ", channel " << c;
+	}
+
+	// Rotations that turn an entity's forward axis (+Z) to the direction: down, then about Z.
+	glm::vec3 Facing(const glm::vec3& direction)
+	{
+		const glm::vec3 d = glm::normalize(direction);
+		if (std::abs(d.y) > 0.9999f)
+			return { d.y < 0.0f ? HalfPi : -HalfPi, 0.0f, 0.0f };
+		// Rz(a) * Rx(b) * (0, 0, 1) = (sin a sin b, -cos a sin b, cos b).
+		const float b = std::acos(d.z);
+		return { b, 0.0f, std::atan2(d.x, -d.y) };
+	}
+
+	struct Scenery
+	{
+		Ref<Zelvane::Scene> Scene = Ref<Zelvane::Scene>::Create();
+
+		Scenery()
+		{
+			Scene->PostProcess.TonemapMode = 3; // the colours as they are
+			Scene->PostProcess.BloomIntensity = 0.0f;
+		}
+
+		Entity Camera(const glm::vec3& position, const glm::vec3& direction, bool primary = true)
+		{
+			Entity camera = Scene->CreateEntity("Camera");
+			auto& component = camera.AddComponent<CameraComponent>();
+			component.Primary = primary;
+			component.Camera.ProjectionType = 0;
+			component.Camera.PerspectiveNear = 1.0f;
+			component.Camera.PerspectiveFar = 30.0f;
+			auto& transform = camera.GetComponent<TransformComponent>();
+			transform.Translation = position;
+			transform.Rotation = Facing(direction);
+			Scene->OnViewportResize(Size, Size);
+			return camera;
+		}
+
+		Entity Box(const glm::vec3& position, const glm::vec3& scale, const glm::vec4& albedo)
+		{
+			Entity box = Scene->CreateEntity("Box");
+			auto& transform = box.GetComponent<TransformComponent>();
+			transform.Translation = position;
+			transform.Scale = scale;
+			auto& mesh = box.AddComponent<MeshComponent>();
+			mesh.MeshRef = Ref<Mesh>::Create(CreateCubeMeshSource(glm::vec3(1.0f)));
+			mesh.BaseMaterial.Albedo = albedo;
+			return box;
+		}
+
+		Entity Light(const glm::vec3& position, const glm::vec3& direction)
+		{
+			Entity light = Scene->CreateEntity("Light");
+			auto& transform = light.GetComponent<TransformComponent>();
+			transform.Translation = position;
+			transform.Rotation = Facing(direction);
+			return light;
+		}
+
+		glm::mat4 ViewProjection()
+		{
+			glm::mat4 viewProjection(1.0f);
+			EXPECT_TRUE(Scene->GetPrimaryCameraViewProjection(viewProjection));
+			return viewProjection;
+		}
+
+		// The pixel (bottom row first) that shows a world point to the primary camera.
+		glm::ivec2 PixelOf(const glm::vec3& point)
+		{
+			const glm::vec4 clip = ViewProjection() * glm::vec4(point, 1.0f);
+			const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+			return glm::ivec2((ndc * 0.5f + 0.5f) * float(Size));
+		}
+	};
+
+	// Samples a cube at each face's centre direction (+X, -X, +Y, -Y, +Z, -Z) and mip level into
+	// a row of pixels: column face + 6 x mip.
+	const char* const CubeProbeShader = R"(#type vertex
+#version 450 core
+#include "FullscreenVertex.glsl"
+#type fragment
+#version 450 core
+layout(binding = 1) uniform samplerCube u_Cube;
+layout(location = 0) out vec4 o_Color;
+void main()
+{
+	const vec3 faces[6] = vec3[6](vec3(1.0, 0.0, 0.0), vec3(-1.0, 0.0, 0.0), vec3(0.0, 1.0, 0.0),
+		vec3(0.0, -1.0, 0.0), vec3(0.0, 0.0, 1.0), vec3(0.0, 0.0, -1.0));
+	int column = int(gl_FragCoord.x);
+	o_Color = vec4(textureLod(u_Cube, faces[column % 6], float(column / 6)).rgb, 1.0);
+}
+)";
+
+	// [mip][face] of the cube.
+	std::vector<std::vector<glm::vec4>> ProbeCube(const RunPixelFrame& run, const Ref<TextureCube>& cube)
+	{
+		if (!cube)
+			return {};
+		const uint32_t mips = cube->GetMipLevelCount();
+		std::ofstream("Assets/Shaders/CubeProbe.glsl", std::ios::trunc) << CubeProbeShader;
+		PipelineSpecification specification;
+		specification.Shader = Shader::Create("Assets/Shaders/CubeProbe.glsl");
+		specification.Layout = GetStaticVertexLayout();
+		specification.DepthTest = false;
+		specification.DepthWrite = false;
+		specification.Cull = CullMode::None;
+		specification.Blend = BlendMode::None;
+		specification.ColorFormats = { F::RGBA16F };
+		const Ref<Pipeline> pipeline = Pipeline::Create(specification);
+		const Ref<Framebuffer> target = Framebuffer::Create({ 6 * mips, 1, { F::RGBA16F } });
+		RenderPassSpecification passSpecification;
+		passSpecification.TargetFramebuffer = target;
+		const Ref<RenderPass> pass = RenderPass::Create(passSpecification);
+		const Ref<CommandBuffer> commands = CommandBuffer::Create();
+		const Renderer3DData& data = Renderer3D::GetData();
+		run([&] {
+			commands->BeginRenderPass(pass);
+			commands->BindPipeline(pipeline);
+			commands->BindTextureCube(cube, 1);
+			commands->BindVertexBuffer(data.FullscreenQuadVertexBuffer);
+			commands->BindIndexBuffer(data.FullscreenQuadIndexBuffer);
+			commands->DrawIndexed(6, 0, 0);
+			commands->EndRenderPass();
+		});
+		std::vector<std::vector<glm::vec4>> faces(mips);
+		for (uint32_t mip = 0; mip < mips; mip++)
+			for (uint32_t face = 0; face < 6; face++)
+				faces[mip].push_back(target->ReadPixelFloat(0, int(face + 6 * mip), 0));
+		return faces;
+	}
+
+	const char* const FaceNames[6] = { "+X", "-X", "+Y", "-Y", "+Z", "-Z" };
+	constexpr uint32_t PlusY = 2, MinusY = 3;
+
+	// A scene whose environment is a 4x2 image of two bands, written under the working folder.
+	void UseTwoBandSky(Scenery& scenery, const glm::vec3& upper, const glm::vec3& lower)
+	{
+		WriteTwoBandHdr("Sky.hdr", 4, 2, upper, lower);
+		scenery.Scene->Environment.Map = "Sky.hdr";
+	}
+}
+
+// A cube hangs 1.5 above a plane, the camera looks down from 10 and the light comes from the
+// upper left, so the shadow falls beside the cube at (2, 0, 0); (-1.5, 0, 2.5) stays lit.
+void EachLightKindShadowsThePlaneOnlyWhenItCastsShadows(const RunPixelFrame& run)
+{
+	const glm::vec3 source(-3.0f, 4.5f, 0.0f), shadowed(2.0f, 0.0f, 0.0f), lit(-1.5f, 0.0f, 2.5f);
+	enum Kind { Directional, Spot, Point };
+	for (Kind kind : { Directional, Spot, Point })
+	{
+		glm::vec4 shadowedColour[2], litColour[2];
+		for (bool casts : { false, true })
+		{
+			Scenery scenery;
+			scenery.Camera({ 0.0f, 10.0f, 0.0f }, { 0.0f, -1.0f, 0.0f });
+			scenery.Box({ 0.0f, -0.1f, 0.0f }, { 12.0f, 0.2f, 12.0f }, glm::vec4(1.0f));
+			scenery.Box({ 0.0f, 1.5f, 0.0f }, glm::vec3(1.0f), glm::vec4(1.0f));
+			if (kind == Directional)
+			{
+				auto& light = scenery.Light(glm::vec3(0.0f), { 1.0f, -1.0f, 0.0f }).AddComponent<DirectionalLightComponent>();
+				light.Intensity = 3.0f;
+				light.CastShadows = casts;
+			}
+			else if (kind == Spot)
+			{
+				// Pointing straight down, so that the plane lies square to the light's map.
+				auto& light = scenery.Light(source, { 0.0f, -1.0f, 0.0f }).AddComponent<SpotLightComponent>();
+				light.Intensity = 100.0f;
+				light.Range = 20.0f;
+				light.InnerAngle = 55.0f;
+				light.OuterAngle = 60.0f;
+				light.CastShadows = casts;
+			}
+			else
+			{
+				auto& light = scenery.Light(source, { 0.0f, -1.0f, 0.0f }).AddComponent<PointLightComponent>();
+				light.Intensity = 100.0f;
+				light.Range = 20.0f;
+				light.CastShadows = casts;
+			}
+			RuntimeTargets targets(Size);
+			run([&] { RecordRuntimeFrame(*scenery.Scene, targets); });
+			const glm::ivec2 s = scenery.PixelOf(shadowed), l = scenery.PixelOf(lit);
+			shadowedColour[casts] = targets.Viewport->ReadPixelFloat(0, s.x, s.y);
+			litColour[casts] = targets.Viewport->ReadPixelFloat(0, l.x, l.y);
+		}
+		EXPECT_GT(Brightness(shadowedColour[false]), 0.15f) << "kind " << kind << ": lit without shadows";
+		EXPECT_LT(Brightness(shadowedColour[true]), 0.4f * Brightness(shadowedColour[false])) << "kind " << kind << ": in the shadow";
+		EXPECT_GT(Brightness(litColour[false]), 0.15f) << "kind " << kind;
+		EXPECT_NEAR(Brightness(litColour[true]), Brightness(litColour[false]), 0.05f * Brightness(litColour[false]))
+			<< "kind " << kind << ": beside the shadow";
+	}
+}
+
+void ATwoBandImageGivesTheUpAndDownFacesItsBands(const RunPixelFrame& run)
+{
+	Scenery scenery;
+	scenery.Camera(glm::vec3(0.0f), { 0.0f, 0.0f, 1.0f });
+	UseTwoBandSky(scenery, Upper, Lower);
+	RuntimeTargets targets(Size);
+	run([&] { RecordRuntimeFrame(*scenery.Scene, targets); });
+	const auto faces = ProbeCube(run, Renderer3D::GetData().EnvironmentCube);
+	ASSERT_EQ(faces.size(), 1u);
+	ExpectColour(faces[0][PlusY], Upper, 0.01f, "+Y");
+	ExpectColour(faces[0][MinusY], Lower, 0.01f, "-Y");
+}
+
+// The convolutions are normalised: a uniform environment gives its own colour on every face and
+// every prefiltered level.
+void AUniformImageGivesIrradianceAndPrefilteredFacesOfItsColour(const RunPixelFrame& run)
+{
+	const glm::vec3 colour(0.5f, 0.25f, 1.0f);
+	Scenery scenery;
+	scenery.Camera(glm::vec3(0.0f), { 0.0f, 0.0f, 1.0f });
+	UseTwoBandSky(scenery, colour, colour);
+	RuntimeTargets targets(Size);
+	run([&] { RecordRuntimeFrame(*scenery.Scene, targets); });
+	const Renderer3DData& data = Renderer3D::GetData();
+
+	const auto irradiance = ProbeCube(run, data.IrradianceCube);
+	ASSERT_EQ(irradiance.size(), 1u);
+	for (uint32_t face = 0; face < 6; face++)
+		ExpectColour(irradiance[0][face], colour, 0.02f, std::string("irradiance ") + FaceNames[face]);
+
+	const auto prefiltered = ProbeCube(run, data.PrefilteredCube);
+	ASSERT_EQ(prefiltered.size(), size_t(Renderer3DData::PrefilterMipCount));
+	for (uint32_t mip = 0; mip < prefiltered.size(); mip++)
+		for (uint32_t face = 0; face < 6; face++)
+			ExpectColour(prefiltered[mip][face], colour, 0.02f, "prefiltered mip " + std::to_string(mip) + " " + FaceNames[face]);
+}
+
+void TheSkyGoesWithANullEnvironment(const RunPixelFrame& run)
+{
+	const glm::vec3 colour(0.5f, 0.25f, 1.0f);
+	Scenery scenery;
+	scenery.Camera(glm::vec3(0.0f), { 0.0f, 0.0f, 1.0f });
+	UseTwoBandSky(scenery, colour, colour);
+	RuntimeTargets targets(Size);
+	run([&] { RecordRuntimeFrame(*scenery.Scene, targets); });
+	ExpectColour(targets.Viewport->ReadPixelFloat(0, Size / 2, Size / 2), colour, 0.01f, "the sky");
+	ExpectColour(targets.Post->ReadPixelFloat(0, 3, 3), colour, 0.01f, "the sky in the final picture");
+
+	scenery.Scene->Environment.Map = "";
+	run([&] { RecordRuntimeFrame(*scenery.Scene, targets); });
+	ExpectColour(targets.Viewport->ReadPixelFloat(0, Size / 2, Size / 2), Grey, 0.001f, "no sky");
+	EXPECT_FALSE(Renderer3D::GetData().EnvironmentCube);
+}
+
+// A render-texture camera looks down and the main camera up in the same frame: each view's sky
+// keeps its own rotation.
+void TwoViewsLookingApartShowTheirOwnSkies(const RunPixelFrame& run)
+{
+	ScopedMemoryAssets assets;
+	const Ref<RenderTextureAsset> texture = assets.Add(Ref<RenderTextureAsset>::Create(), 901);
+	texture->Width = texture->Height = Size;
+	Scenery scenery;
+	scenery.Camera(glm::vec3(0.0f), { 0.0f, 1.0f, 0.0f });
+	scenery.Camera(glm::vec3(0.0f), { 0.0f, -1.0f, 0.0f }, false).GetComponent<CameraComponent>().TargetTexture = 901;
+	UseTwoBandSky(scenery, Upper, Lower);
+	RuntimeTargets targets(Size);
+	run([&] { RecordRuntimeFrame(*scenery.Scene, targets); });
+	ASSERT_TRUE(texture->SceneFramebuffer);
+	ExpectColour(targets.Viewport->ReadPixelFloat(0, Size / 2, Size / 2), Upper, 0.01f, "the main view, looking up");
+	ExpectColour(texture->SceneFramebuffer->ReadPixelFloat(0, Size / 2, Size / 2), Lower, 0.01f, "the render texture, looking down");
+}
+
+// Two half-transparent panes lit only by a white ambient (so showing their albedo) overlap in the
+// middle; whichever is nearer, the composite is the same.
+void OverlappingPanesCompositeAlikeInEitherOrder(const RunPixelFrame& run)
+{
+	const glm::vec3 red(1.0f, 0.0f, 0.0f), blue(0.0f, 0.0f, 1.0f);
+	// Weighted blending: the average of the layers over the scene, by the revealage 0.5 x 0.5.
+	const glm::vec3 both = 0.75f * (red + blue) * 0.5f + 0.25f * Grey, redOnly = 0.5f * red + 0.5f * Grey,
+					blueOnly = 0.5f * blue + 0.5f * Grey;
+	for (bool redNearer : { true, false })
+	{
+		Scenery scenery;
+		scenery.Scene->Environment.Ambient = glm::vec3(1.0f);
+		scenery.Camera({ 0.0f, 0.0f, -10.0f }, { 0.0f, 0.0f, 1.0f });
+		scenery.Box({ -0.75f, 0.0f, redNearer ? 0.0f : 1.0f }, { 2.0f, 2.0f, 0.05f }, glm::vec4(red, 0.5f));
+		scenery.Box({ 0.75f, 0.0f, redNearer ? 1.0f : 0.0f }, { 2.0f, 2.0f, 0.05f }, glm::vec4(blue, 0.5f));
+		RuntimeTargets targets(Size);
+		run([&] { RecordRuntimeFrame(*scenery.Scene, targets); });
+		const std::string order = redNearer ? "red nearer" : "blue nearer";
+		const glm::vec3 z(0.0f, 0.0f, 0.5f);
+		for (const auto& [point, expected, what] : { std::tuple{ z, both, "overlap" }, std::tuple{ glm::vec3(-1.4f, 0.0f, 0.5f), redOnly, "red only" },
+				 std::tuple{ glm::vec3(1.4f, 0.0f, 0.5f), blueOnly, "blue only" }, std::tuple{ glm::vec3(0.0f, 2.0f, 0.5f), Grey, "neither" } })
+		{
+			const glm::ivec2 p = scenery.PixelOf(point);
+			ExpectColour(targets.Post->ReadPixelFloat(0, p.x, p.y), expected, 2.0f / 255.0f, order + ", " + what);
+		}
+	}
+}
+
+void APaneBehindAnOpaqueCubeDoesNotShowAndAPaneIsPicked(const RunPixelFrame& run)
+{
+	Scenery scenery;
+	scenery.Scene->Environment.Ambient = glm::vec3(1.0f);
+	scenery.Camera({ 0.0f, 0.0f, -10.0f }, { 0.0f, 0.0f, 1.0f });
+	const Entity pane = scenery.Box(glm::vec3(0.0f), { 3.0f, 3.0f, 0.05f }, glm::vec4(1.0f, 0.0f, 0.0f, 0.5f));
+	const Entity cube = scenery.Box({ 0.0f, 0.0f, -2.0f }, glm::vec3(1.0f), glm::vec4(0.0f, 1.0f, 0.0f, 1.0f));
+	RuntimeTargets targets(Size);
+	run([&] { RecordRuntimeFrame(*scenery.Scene, targets); });
+
+	const glm::ivec2 centre = scenery.PixelOf({ 0.0f, 0.0f, -2.5f }), paneOnly = scenery.PixelOf({ 1.2f, 0.0f, 0.0f });
+	ExpectColour(targets.Post->ReadPixelFloat(0, centre.x, centre.y), { 0.0f, 1.0f, 0.0f }, 2.0f / 255.0f, "the cube hides the pane");
+	EXPECT_EQ(targets.OIT->ReadPixel(2, centre.x, centre.y), -1);
+	EXPECT_EQ(targets.Viewport->ReadPixel(1, centre.x, centre.y), int(cube.GetHandle()));
+	ExpectColour(targets.Post->ReadPixelFloat(0, paneOnly.x, paneOnly.y), glm::vec3(0.55f, 0.05f, 0.05f), 2.0f / 255.0f, "the pane beside the cube");
+	EXPECT_EQ(targets.OIT->ReadPixel(2, paneOnly.x, paneOnly.y), int(pane.GetHandle())) << "picking the pane";
+}
+
+// A second camera draws a red cube into a render texture; the main camera sees a sprite showing
+// that texture: the cube in its middle, the texture's clear colour at its corners.
+void ASpriteShowsASecondCamerasCubeOnTheClearColour(const RunPixelFrame& run)
+{
+	ScopedMemoryAssets assets;
+	const Ref<RenderTextureAsset> texture = assets.Add(Ref<RenderTextureAsset>::Create(), 902);
+	texture->Width = texture->Height = Size;
+	texture->ClearColor = { 0.2f, 0.4f, 0.6f, 1.0f };
+	Scenery scenery;
+	scenery.Scene->Environment.Ambient = glm::vec3(1.0f);
+	scenery.Camera({ 0.0f, 0.0f, -10.0f }, { 0.0f, 0.0f, 1.0f });
+	scenery.Camera({ 100.0f, 0.0f, -5.0f }, { 0.0f, 0.0f, 1.0f }, false).GetComponent<CameraComponent>().TargetTexture = 902;
+	scenery.Box({ 100.0f, 0.0f, 0.0f }, glm::vec3(1.0f), glm::vec4(1.0f, 0.0f, 0.0f, 1.0f));
+	Entity sprite = scenery.Scene->CreateEntity("Screen");
+	sprite.GetComponent<TransformComponent>().Scale = { 4.0f, 4.0f, 1.0f };
+	sprite.AddComponent<SpriteComponent>().TextureRef = RenderTextureAsset::ResolveTexture(902);
+	ASSERT_TRUE(sprite.GetComponent<SpriteComponent>().TextureRef);
+
+	RuntimeTargets targets(Size);
+	run([&] { RecordRuntimeFrame(*scenery.Scene, targets); });
+	const glm::ivec2 middle = scenery.PixelOf(glm::vec3(0.0f)), corner = scenery.PixelOf({ 1.7f, 1.7f, 0.0f });
+	ExpectColour(targets.Post->ReadPixelFloat(0, middle.x, middle.y), { 1.0f, 0.0f, 0.0f }, 2.0f / 255.0f, "the cube");
+	ExpectColour(targets.Post->ReadPixelFloat(0, corner.x, corner.y), glm::vec3(texture->ClearColor), 2.0f / 255.0f, "the clear colour");
+	EXPECT_EQ(targets.Viewport->ReadPixel(1, middle.x, middle.y), int(sprite.GetHandle()));
+}
+
+}

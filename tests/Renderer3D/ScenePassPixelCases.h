@@ -1,0 +1,18 @@
+#pragma once
+
+// Shadows, the environment and its sky, transparency and render textures seen in the pictures of
+// the player's frame, the same on every back end: small scenes drawn into 64x64 targets.
+#include "Renderer3D/RuntimeFramePixels.h"
+
+namespace Zelvane::Testing::ScenePassPixels {
+
+void EachLightKindShadowsThePlaneOnlyWhenItCastsShadows(const RunPixelFrame& run);
+void ATwoBandImageGivesTheUpAndDownFacesItsBands(const RunPixelFrame& run);
+void AUniformImageGivesIrradianceAndPrefilteredFacesOfItsColour(const RunPixelFrame& run);
+void TheSkyGoesWithANullEnvironment(const RunPixelFrame& run);
+void TwoViewsLookingApartShowTheirOwnSkies(const RunPixelFrame& run);
+void OverlappingPanesCompositeAlikeInEitherOrder(const RunPixelFrame& run);
+void APaneBehindAnOpaqueCubeDoesNotShowAndAPaneIsPicked(const RunPixelFrame& run);
+void ASpriteShowsASecondCamerasCubeOnTheClearColour(const RunPixelFrame& run);
+
+}
