@@ -372,7 +372,8 @@ TEST_F(SampleGame, RKeyOpensTheRoomWhoseCubeIsDrawnLitAndPicked)
 }
 
 // In the room, W sets the bar's "Wave" trigger: its graph leaves "Idle" for "Wave", and the bar,
-// still at the clip's first lean while idle, swings the other way once the wave has played a second.
+// still at the clip's first lean while idle, swings the other way once the wave has played about a
+// second.
 TEST_F(SampleGame, WKeyTakesTheRoomsBarFromIdleToWave)
 {
 	LogCapture log;
@@ -444,7 +445,11 @@ TEST_F(SampleGame, WKeyTakesTheRoomsBarFromIdleToWave)
 		}
 		if (frame == roomSince + 6)
 			input.HeldKey = GLFW_KEY_W;
-		if (frame > roomSince + 6 && animator.BaseLayer.CurrentState == 1 && animator.BaseLayer.StateTime >= 1.0f && !waveLean)
+		// The clip leans furthest the other way one second into each two-second loop; a long
+		// frame on a loaded machine may step past that, so the lean is read near it, in any loop.
+		const float phase = std::fmod(animator.BaseLayer.StateTime, 2.0f);
+		if (frame > roomSince + 6 && animator.BaseLayer.CurrentState == 1 && animator.BaseLayer.StateTime >= 0.75f
+			&& std::abs(phase - 1.0f) <= 0.25f && !waveLean)
 		{
 			stateAfter = animator.BaseLayer.CurrentState;
 			waveLean = barLean(scene, bar.GetHandle());

@@ -84,6 +84,10 @@ namespace {
 TEST_F(SampleMenu, XPointerClicksPressTheButtonAndPickADropdownOption)
 {
 	ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is missing: scripts/install-deps.sh installs it";
+	// A screen of its own: the pointer goes to the topmost window under it, and other tests'
+	// windows would cover the player's.
+	PrivateXServer server(1600, 900);
+	ASSERT_FALSE(server.Name().empty()) << "Xvfb did not start";
 	LogCapture log;
 	const RendererAPIType previousAPI = CurrentRendererAPI;
 	std::unique_ptr<Application> application = Zelvane::Testing::StartPackedSample("-OpenGL");
