@@ -7,8 +7,10 @@
 #include "ECS/Prefab.h"
 #include "MedianRatio.h"
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Zelvane;
@@ -18,6 +20,7 @@ namespace {
 	constexpr int PrefabEntities = 20;
 	constexpr int Spawns = 1'000;
 	constexpr int Carried = 1'000;
+	constexpr double Limit = 1.5;
 
 	// Each entity carries a sprite, a circle and a box collider; the root a slider naming its first child.
 	void Decorate(Scene& scene, EntityId entity, int index)
@@ -71,28 +74,58 @@ namespace {
 		}
 	}
 
-	void SpawnPrefab(Prefab& prefab, Scene& target) { benchmark::DoNotOptimize(prefab.SpawnPrefab(Ref<Scene>(&target))); }
+	using Clock = std::chrono::steady_clock;
 
-	// A thousand instances into a fresh scene per iteration; making and dropping the scene is not timed.
-	template<void (*Spawn)(Prefab&, Scene&)>
-	void SpawnBenchmark(benchmark::State& state)
+	template<typename Work>
+	Clock::duration Timed(Work&& work, Scene& target)
 	{
-		Ref<Prefab> prefab = MakePrefab();
-		for (auto _ : state)
-		{
-			state.PauseTiming();
-			Ref<Scene> target = Ref<Scene>::Create();
-			state.ResumeTiming();
-			for (int i = 0; i < Spawns; ++i)
-				Spawn(*prefab, *target);
-			state.PauseTiming();
-			target = nullptr;
-			state.ResumeTiming();
-		}
+		const auto start = Clock::now();
+		work(target);
+		return Clock::now() - start;
 	}
 
-	void BM_SpawnPrefab(benchmark::State& state) { SpawnBenchmark<&SpawnPrefab>(state); }
-	void BM_SpawnByHand(benchmark::State& state) { SpawnBenchmark<&SpawnByHand>(state); }
+	// The engine call and the hand-written reference timed alternately, each into a fresh scene
+	// made and dropped outside the timed windows (as is prepare), so that both see the same
+	// machine state; their ratio becomes the counter of the given name. They take turns going
+	// first: the second one finds the heap grown by the first, which would favour one side.
+	template<typename Prepare, typename Measured, typename Reference>
+	void TimeIntoFreshScenes(benchmark::State& state, const char* counter, Prepare&& prepare, Measured&& measured, Reference&& reference)
+	{
+		Clock::duration measuredTime{}, referenceTime{};
+		bool measuredFirst = true;
+		for (auto _ : state)
+		{
+			Ref<Scene> forMeasured = Ref<Scene>::Create(), forReference = Ref<Scene>::Create();
+			prepare();
+			if (measuredFirst)
+			{
+				measuredTime += Timed(measured, *forMeasured);
+				referenceTime += Timed(reference, *forReference);
+			}
+			else
+			{
+				referenceTime += Timed(reference, *forReference);
+				measuredTime += Timed(measured, *forMeasured);
+			}
+			measuredFirst = !measuredFirst;
+		}
+		state.counters[counter] = double(measuredTime.count()) / double(referenceTime.count());
+	}
+
+	// A thousand instances into each scene.
+	void BM_SpawnPrefabOverHand(benchmark::State& state)
+	{
+		Ref<Prefab> prefab = MakePrefab();
+		TimeIntoFreshScenes(state, "SpawnOverHand", [] {},
+			[&](Scene& target) {
+				for (int i = 0; i < Spawns; ++i)
+					benchmark::DoNotOptimize(prefab->SpawnPrefab(Ref<Scene>(&target)));
+			},
+			[&](Scene& target) {
+				for (int i = 0; i < Spawns; ++i)
+					SpawnByHand(*prefab, target);
+			});
+	}
 
 	Ref<Scene> MakePersistentScene()
 	{
@@ -131,51 +164,35 @@ namespace {
 		}
 	}
 
-	template<void (*Carry)(Scene&, Scene&)>
-	void CarryBenchmark(benchmark::State& state)
+	void BM_CarryOverRawCopies(benchmark::State& state)
 	{
 		Ref<Scene> from = MakePersistentScene();
-		for (auto _ : state)
-		{
-			state.PauseTiming();
-			Ref<Scene> to = Ref<Scene>::Create();
-			from->CarriedOutEntities.clear();
-			state.ResumeTiming();
-			Carry(*from, *to);
-			state.PauseTiming();
-			to = nullptr;
-			state.ResumeTiming();
-		}
-	}
-
-	void BM_CarryPersistentEntities(benchmark::State& state) { CarryBenchmark<&Scene::CarryPersistentEntities>(state); }
-	void BM_CarryByHand(benchmark::State& state) { CarryBenchmark<&CarryByHand>(state); }
-
-	bool Report(const Bench::MedianReporter& reporter, const char* name, const char* measured, const char* reference, double limit)
-	{
-		const std::optional<double> ratio = reporter.RatioOf(measured, reference);
-		if (!ratio)
-			return true; // filtered out
-		std::printf("ratio %s: %.2fx (limit %.1fx) %s\n", name, *ratio, limit, Bench::Verdict(*ratio, limit));
-		return *ratio <= limit;
+		// The old scene's stop, which reads and empties its carried set, is not part of the carry.
+		TimeIntoFreshScenes(state, "CarryOverRaw", [&] { from->CarriedOutEntities.clear(); },
+			[&](Scene& to) { Scene::CarryPersistentEntities(*from, to); },
+			[&](Scene& to) { CarryByHand(*from, to); });
 	}
 
 }
 
-BENCHMARK(BM_SpawnByHand)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(BM_SpawnPrefab)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(BM_CarryByHand)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(BM_CarryPersistentEntities)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SpawnPrefabOverHand)->Unit(benchmark::kMillisecond)->Repetitions(9);
+BENCHMARK(BM_CarryOverRawCopies)->Unit(benchmark::kMillisecond)->Repetitions(9);
 
 int main(int argc, char** argv)
 {
 	benchmark::Initialize(&argc, argv);
-	Bench::MedianReporter reporter;
+	Bench::CounterReporter reporter;
 	benchmark::RunSpecifiedBenchmarks(&reporter);
 	benchmark::Shutdown();
 
 	std::printf("\n");
-	bool ok = Report(reporter, "prefab_spawn_vs_hand_copies", "BM_SpawnPrefab", "BM_SpawnByHand", 1.5);
-	ok = Report(reporter, "carry_vs_raw_copies", "BM_CarryPersistentEntities", "BM_CarryByHand", 1.5) && ok;
-	return ok ? 0 : 1;
+	Bench::Figures figures;
+	for (const auto& [name, counter] : { std::pair{ "prefab_spawn_vs_hand_copies", "SpawnOverHand" }, std::pair{ "carry_vs_raw_copies", "CarryOverRaw" } })
+	{
+		if (const double ratio = reporter.MedianOf(counter); ratio > 0.0)
+			figures.Add(name, ratio, Limit);
+		else
+			figures.Missing(name, Limit);
+	}
+	return figures.ExitCode();
 }

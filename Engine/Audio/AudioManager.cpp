@@ -128,7 +128,7 @@ void AudioManager::DestroySources()
 	m_Sources.clear();
 }
 
-void AudioManager::DestroySourcesExcept(const std::unordered_set<uint64_t>& keep)
+void AudioManager::DestroySourcesExcept(const UUIDSet& keep)
 {
 	for (auto it = m_Sources.begin(); it != m_Sources.end();)
 	{

@@ -7,6 +7,7 @@
 #include "Audio/AudioEngine.h"
 #include "Audio/Sound.h"
 #include "Core/Ref.h"
+#include "Core/UUIDSet.h"
 
 #include <glm/glm.hpp>
 
@@ -14,7 +15,6 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace Zelvane {
@@ -80,7 +80,7 @@ public:
 	virtual Sound* FindSource(uint64_t entityID) const;
 	virtual void RemoveSource(uint64_t entityID);
 	virtual void DestroySources();
-	virtual void DestroySourcesExcept(const std::unordered_set<uint64_t>& keep);
+	virtual void DestroySourcesExcept(const UUIDSet& keep);
 	void PlayOneShot(const std::string& path, uint8_t loadMode, float volume, float pitch, float pan);
 	virtual void PlayOneShot(const Ref<AudioClip>& clip, float volume, float pitch, float pan);
 	void Update(); // drops one-shots that have stopped

@@ -27,8 +27,17 @@ namespace {
 	template<typename T>
 	void CopyRaw(EntityRegistry& destination, EntityId destinationEntity, const EntityRegistry& source, EntityId sourceEntity)
 	{
-		if (const T* component = source.TryGet<T>(sourceEntity))
-			destination.EmplaceOrReplace<T>(destinationEntity, *component);
+		const T* component = source.TryGet<T>(sourceEntity);
+		if (!component)
+			return;
+		// A new component is built from the source in place of a by-value copy moved in: carries
+		// and spawns make thousands. The pool builds it before it grows, so a source in the same
+		// pool stays intact.
+		ComponentPool<T>& pool = destination.AssurePool<T>();
+		if (pool.Contains(destinationEntity))
+			pool.Replace(destination, destinationEntity, *component);
+		else
+			pool.Emplace(destination, destinationEntity, *component);
 	}
 }
 

@@ -4,6 +4,7 @@
 #include "Core/Ref.h"
 #include "Core/Timestep.h"
 #include "Core/UUID.h"
+#include "Core/UUIDSet.h"
 #include "ECS/FrustumPlanes.h"
 #include "ECS/Registry/Registry.h"
 #include "Physics/PhysicsWorld.h"
@@ -15,7 +16,6 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 struct FAudioVoice;
@@ -316,8 +316,8 @@ public:
 	bool IsRunning = false;
 	float FixedTimeAccumulator = 0.0f;
 	bool NewRigidBodiesPending = false;
-	std::unordered_set<uint64_t> CarriedOutEntities;
-	std::unordered_set<uint64_t> CarriedInEntities;
+	UUIDSet CarriedOutEntities;
+	UUIDSet CarriedInEntities;
 	glm::vec3 ListenerPreviousPosition = glm::vec3(0.0f);
 	bool ListenerHasPrevious = false;
 	EntityId HoveredEntity = NullEntity;

@@ -62,10 +62,11 @@ void Scene::CarryPersistentEntities(Scene& from, Scene& to)
 			to.DestroyEntity(existing);
 	}
 
-	// Counterparts by the old entity's index: the parent and child links look them up.
+	// Counterparts by the old entity's index: the parent and child links look them up once every
+	// copy is made. Only copies with links need that second visit; the rest is done while the
+	// entity's components are at hand.
 	std::vector<EntityId> counterparts(from.Registry.SlotCount(), NullEntity);
-	std::vector<EntityId> made;
-	made.reserve(carried.size());
+	std::vector<EntityId> linked;
 	from.CarriedOutEntities.reserve(from.CarriedOutEntities.size() + carried.size());
 	to.CarriedInEntities.reserve(to.CarriedInEntities.size() + carried.size());
 	const RegistryComponentCopier copier(from.Registry);
@@ -84,8 +85,12 @@ void Scene::CarryPersistentEntities(Scene& from, Scene& to)
 		flags.Layer = id.Layer;
 		flags.Active = id.Active;
 		flags.DontDestroyOnLoad = id.DontDestroyOnLoad;
+		TransformComponent& transform = to.Registry.Get<TransformComponent>(handle);
+		transform.OwningScene = &to;
+		if (!IsNullEntity(transform.Parent) || !transform.Children.empty())
+			linked.push_back(handle);
+		ClearRuntimeHandles(to.Registry, handle);
 		counterparts[EntityIndex(entity)] = handle;
-		made.push_back(handle);
 		from.CarriedOutEntities.insert(id.ID);
 		to.CarriedInEntities.insert(id.ID);
 	}
@@ -93,17 +98,15 @@ void Scene::CarryPersistentEntities(Scene& from, Scene& to)
 	auto counterpartOf = [&](EntityId entity) {
 		return !IsNullEntity(entity) && from.Registry.Valid(entity) ? counterparts[EntityIndex(entity)] : NullEntity;
 	};
-	for (EntityId handle : made)
+	for (EntityId handle : linked)
 	{
 		TransformComponent& transform = to.Registry.Get<TransformComponent>(handle);
-		transform.OwningScene = &to;
 		transform.Parent = counterpartOf(transform.Parent);
 		size_t kept = 0;
 		for (EntityId child : transform.Children)
 			if (const EntityId copied = counterpartOf(child); !IsNullEntity(copied))
 				transform.Children[kept++] = copied;
 		transform.Children.resize(kept);
-		ClearRuntimeHandles(to.Registry, handle);
 	}
 }
 

@@ -3,6 +3,7 @@
 #include "Core/Ref.h"
 #include "Core/Timestep.h"
 #include "Core/UUID.h"
+#include "Core/UUIDSet.h"
 #include "ECS/ScriptField.h"
 
 #include <cstdint>
@@ -10,7 +11,6 @@
 #include <span>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace Coral {
@@ -87,7 +87,7 @@ public:
 	static const ScriptSceneContext& GetCallContext() { return s_CallContext; }
 	static void OnRuntimeStart(const Ref<Scene>& scene, bool keep);
 	// keep: UUIDs whose instances survive the stop (a scene switch); null for a full stop.
-	static void OnRuntimeStop(const std::unordered_set<uint64_t>* keep);
+	static void OnRuntimeStop(const UUIDSet* keep);
 
 	static void OnCreateEntity(Entity entity);
 	static void OnDestroyEntity(Entity entity);

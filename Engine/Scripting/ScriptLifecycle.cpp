@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <unordered_set>
 
 namespace Zelvane {
 
@@ -191,7 +192,7 @@ void ScriptEngine::OnRuntimeStart(const Ref<Scene>& scene, bool keep)
 		ZV_CORE_TRACE("[OnPlayStart] ran {} hook(s).", ran);
 }
 
-void ScriptEngine::OnRuntimeStop(const std::unordered_set<uint64_t>* keep)
+void ScriptEngine::OnRuntimeStop(const UUIDSet* keep)
 {
 	if (!Data())
 		return;

@@ -8,6 +8,7 @@
 #include "Audio/AudioClip.h"
 #include "Audio/AudioComponents.h"
 #include "Core/Timestep.h"
+#include "Core/UUIDSet.h"
 #include "ECS/Components.h"
 #include "ECS/Entity.h"
 #include "ECS/Scene.h"
@@ -17,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <unordered_map>
-#include <unordered_set>
 
 namespace Zelvane::Testing {
 
@@ -41,7 +41,7 @@ public:
 		Removed.push_back(entityID);
 		AudioManager::RemoveSource(entityID);
 	}
-	void DestroySourcesExcept(const std::unordered_set<uint64_t>& keep) override
+	void DestroySourcesExcept(const UUIDSet& keep) override
 	{
 		Kept.push_back(keep);
 		AudioManager::DestroySourcesExcept(keep);
@@ -63,7 +63,7 @@ public:
 	}
 
 	std::vector<uint64_t> Created, Removed;
-	std::vector<std::unordered_set<uint64_t>> Kept;
+	std::vector<UUIDSet> Kept;
 	std::vector<ListenerCall> Listener;
 	std::vector<BinauralCall> Binaural;
 	std::unordered_map<uint64_t, glm::vec3> Directions;

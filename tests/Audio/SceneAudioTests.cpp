@@ -25,7 +25,7 @@ TEST_F(SceneAudio, RuntimeStartPlaysOnlyTheSourcesThatPlayOnAwake)
 
 	m_Scene->OnAudioStart();
 	ASSERT_EQ(m_Audio->Kept.size(), 1u);
-	EXPECT_EQ(m_Audio->Kept[0], (std::unordered_set<uint64_t>{ 9 }));
+	EXPECT_EQ(m_Audio->Kept[0], (UUIDSet{ 9 }));
 	EXPECT_EQ(m_Audio->Created, std::vector<uint64_t>{ 1 });
 	ASSERT_TRUE(SoundOf(1));
 	EXPECT_TRUE(SoundOf(1)->IsPlaying());

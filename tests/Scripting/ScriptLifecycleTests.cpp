@@ -143,7 +143,7 @@ TEST_F(ScriptScene, RuntimeStopKeepsTheKeptSetAndStopsEntitiesMadeDuringIt)
 	ScriptEngine::AddEntityToDestroyQueue(UUID(21));
 	TakeCalls();
 
-	const std::unordered_set<uint64_t> kept = { 23 };
+	const UUIDSet kept = { 23 };
 	ScriptEngine::OnRuntimeStop(&kept);
 	const std::string calls = TakeCalls();
 	EXPECT_NE(calls.find("Lifecycle:21:OnDisable;Lifecycle:21:OnDestroy"), std::string::npos) << calls;
