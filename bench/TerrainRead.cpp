@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 
 using namespace Zelvane;
@@ -26,34 +25,35 @@ constexpr uint32_t Side = 2049;
 constexpr double Limit = 1.25;
 std::string s_Path;
 
-void BM_LoadTerrain(benchmark::State& state)
+bool LoadTerrain()
 {
 	const AssetMetadata record{ 1, AssetType::Terrain, s_Path, false, false };
-	for (auto _ : state)
-	{
-		Ref<Asset> asset;
-		if (!TerrainAssetSerializer().Load(record, asset))
-			state.SkipWithError("the terrain did not load");
-		benchmark::DoNotOptimize(asset.Raw());
-	}
+	Ref<Asset> asset;
+	const bool loaded = TerrainAssetSerializer().Load(record, asset);
+	benchmark::DoNotOptimize(asset.Raw());
+	return loaded;
 }
 
-void BM_ReadBytes(benchmark::State& state)
+bool ReadBytes()
 {
-	for (auto _ : state)
-	{
-		uint64_t size = 0;
-		std::unique_ptr<uint8_t[]> bytes(FileSystem::ReadBytes(s_Path, size));
-		if (!bytes)
-			state.SkipWithError("the file did not read");
-		benchmark::DoNotOptimize(bytes.get());
-	}
+	uint64_t size = 0;
+	std::unique_ptr<uint8_t[]> bytes(FileSystem::ReadBytes(s_Path, size));
+	benchmark::DoNotOptimize(bytes.get());
+	return bool(bytes);
+}
+
+// Timed alternately, so that both see the same state of the shared machine.
+void BM_LoadOverPlainRead(benchmark::State& state)
+{
+	bool ok = true;
+	Bench::TimeAlternatelyAs(state, "LoadOverRead", [&] { ok &= LoadTerrain(); }, [&] { ok &= ReadBytes(); });
+	if (!ok)
+		state.SkipWithError("the terrain did not load or the file did not read");
 }
 
 }
 
-BENCHMARK(BM_LoadTerrain)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ReadBytes)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LoadOverPlainRead)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(9);
 
 int main(int argc, char** argv)
 {
@@ -80,13 +80,14 @@ int main(int argc, char** argv)
 	auto application = std::make_unique<Application>(specification);
 
 	benchmark::Initialize(&argc, argv);
-	Bench::MedianReporter reporter;
+	Bench::CounterReporter reporter;
 	benchmark::RunSpecifiedBenchmarks(&reporter);
 	benchmark::Shutdown();
-	const std::optional<double> ratio = reporter.RatioOf("BM_LoadTerrain", "BM_ReadBytes");
-	if (ratio)
-		std::printf("ratio read-2049-terrain-over-plain-read: %.2fx (limit %gx) %s\n", *ratio, Limit, Bench::Verdict(*ratio, Limit));
-	const bool ok = !ratio || *ratio <= Limit;
+	const bool measured = reporter.Counters.count("LoadOverRead") != 0;
+	const double ratio = reporter.MedianOf("LoadOverRead");
+	if (measured)
+		std::printf("ratio read-2049-terrain-over-plain-read: %.2fx (limit %gx) %s\n", ratio, Limit, Bench::Verdict(ratio, Limit));
+	const bool ok = !measured || ratio <= Limit;
 
 	application.reset();
 	std::error_code error;

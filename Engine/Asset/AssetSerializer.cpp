@@ -14,11 +14,16 @@ std::filesystem::path ResolveAssetPath(const AssetMetadata& metadata)
 	return context.AssetDirectory() / metadata.FilePath;
 }
 
-std::unique_ptr<uint8_t[]> ReadAssetFileFromDisk(const AssetMetadata& metadata, uint64_t& size)
+std::string AssetFileOnDisk(const AssetMetadata& metadata)
 {
 	const std::string path = ResolveAssetPath(metadata).string();
 	VFS::Get().CopyToDisk(path, false);
-	return std::unique_ptr<uint8_t[]>(FileSystem::ReadBytes(path, size));
+	return path;
+}
+
+std::unique_ptr<uint8_t[]> ReadAssetFileFromDisk(const AssetMetadata& metadata, uint64_t& size)
+{
+	return std::unique_ptr<uint8_t[]>(FileSystem::ReadBytes(AssetFileOnDisk(metadata), size));
 }
 
 bool WriteAssetFile(const AssetMetadata& metadata, std::string_view bytes)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace Zelvane {
@@ -25,8 +26,11 @@ public:
 // under the active project's asset directory otherwise.
 std::filesystem::path ResolveAssetPath(const AssetMetadata& metadata);
 
-// The record's file read from disk, a packed file first copied there (an existing copy is kept,
-// so a file written since wins); null when it cannot be read.
+// Where the record's file is on disk, a packed file first copied there (an existing copy is kept,
+// so a file written since wins).
+std::string AssetFileOnDisk(const AssetMetadata& metadata);
+
+// The record's file read from disk (AssetFileOnDisk); null when it cannot be read.
 std::unique_ptr<uint8_t[]> ReadAssetFileFromDisk(const AssetMetadata& metadata, uint64_t& size);
 
 // Replaces the record's file under the project's asset directory as a whole; a failure is

@@ -4,8 +4,11 @@
 #include "Utils/BinaryReader.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string_view>
+#include <system_error>
 
 namespace Zelvane {
 
@@ -84,35 +87,117 @@ std::vector<uint8_t> WriteTerrainFile(const TerrainAsset& terrain)
 	return bytes;
 }
 
+namespace {
+	// Magic, version, Resolution, Size, HeightScale and the height count H.
+	constexpr size_t HeaderSize = 24;
+
+	struct Header
+	{
+		uint32_t Version = 0;
+		uint32_t HeightCount = 0;
+	};
+
+	// A new terrain with the header's fields; null for a wrong magic or a short header.
+	Ref<TerrainAsset> ReadHeader(BinaryReader& reader, Header& header)
+	{
+		uint32_t resolution = 0;
+		float extent = 0.0f, heightScale = 0.0f;
+		if (!reader.Match(Magic, sizeof(Magic)) || !reader.Read(header.Version) || !reader.Read(resolution) || !reader.Read(extent)
+			|| !reader.Read(heightScale) || !reader.Read(header.HeightCount))
+			return nullptr;
+		Ref<TerrainAsset> terrain = Ref<TerrainAsset>::Create();
+		terrain->Resolution = resolution;
+		terrain->Size = extent;
+		terrain->HeightScale = heightScale;
+		return terrain;
+	}
+
+	// What follows the heights; false when the splat bytes don't fit.
+	bool ReadAfterHeights(BinaryReader& reader, uint32_t version, TerrainAsset& terrain)
+	{
+		if (version < 2)
+		{
+			terrain.EnsureSplatmap();
+		}
+		else
+		{
+			if (!ReadSplatAndLayers(reader, terrain))
+				return false;
+			// Later versions are read as this one; what follows is theirs.
+			if (version >= 3)
+				ReadChunking(reader, terrain);
+		}
+		terrain.NeedsRebuild = true;
+		return true;
+	}
+
+	struct FileCloser
+	{
+		void operator()(std::FILE* file) const { std::fclose(file); }
+	};
+	using File = std::unique_ptr<std::FILE, FileCloser>;
+
+	bool ReadExactly(std::FILE* file, void* out, size_t size)
+	{
+		return size == 0 || std::fread(out, 1, size, file) == size;
+	}
+
+	// The heights read from the file straight into their list. The list grows a slice at a time,
+	// so that its zero fill and the read that overwrites it meet in the cache.
+	bool ReadHeights(std::FILE* file, uint32_t count, std::vector<float>& heights)
+	{
+		constexpr size_t Slice = 128 * 1024;
+		heights.reserve(count);
+		for (size_t done = 0; done < count;)
+		{
+			const size_t next = std::min<size_t>(count, done + Slice);
+			heights.resize(next);
+			if (!ReadExactly(file, heights.data() + done, (next - done) * sizeof(float)))
+				return false;
+			done = next;
+		}
+		return true;
+	}
+}
+
 Ref<TerrainAsset> ReadTerrainFile(const uint8_t* data, size_t size)
 {
 	BinaryReader reader(data, size);
-	uint32_t version = 0, resolution = 0, heightCount = 0;
-	float extent = 0.0f, heightScale = 0.0f;
-	if (!reader.Match(Magic, sizeof(Magic)) || !reader.Read(version) || !reader.Read(resolution) || !reader.Read(extent)
-		|| !reader.Read(heightScale) || !reader.Read(heightCount))
+	Header header;
+	Ref<TerrainAsset> terrain = ReadHeader(reader, header);
+	if (!terrain || !reader.ReadArray(terrain->Heights, header.HeightCount) || !ReadAfterHeights(reader, header.Version, *terrain))
+		return nullptr;
+	return terrain;
+}
+
+Ref<TerrainAsset> ReadTerrainFile(const std::string& path)
+{
+	std::error_code error;
+	const uintmax_t size = std::filesystem::file_size(path, error);
+	const File file(error ? nullptr : std::fopen(path.c_str(), "rb"));
+	if (!file)
+		return nullptr;
+	// Unbuffered: the heights go from the file into their list with no copy in between.
+	std::setvbuf(file.get(), nullptr, _IONBF, 0);
+
+	uint8_t headerBytes[HeaderSize];
+	const size_t headerSize = std::min<uintmax_t>(size, HeaderSize);
+	if (!ReadExactly(file.get(), headerBytes, headerSize))
+		return nullptr;
+	BinaryReader headerReader(headerBytes, headerSize);
+	Header header;
+	Ref<TerrainAsset> terrain = ReadHeader(headerReader, header);
+	// The height count is held against the bytes that remain before anything is reserved.
+	const uintmax_t remaining = size - headerSize;
+	if (!terrain || uint64_t(header.HeightCount) * sizeof(float) > remaining || !ReadHeights(file.get(), header.HeightCount, terrain->Heights))
 		return nullptr;
 
-	Ref<TerrainAsset> terrain = Ref<TerrainAsset>::Create();
-	terrain->Resolution = resolution;
-	terrain->Size = extent;
-	terrain->HeightScale = heightScale;
-	if (!reader.ReadArray(terrain->Heights, heightCount))
+	std::vector<uint8_t> rest(size_t(remaining - uint64_t(header.HeightCount) * sizeof(float)));
+	if (!ReadExactly(file.get(), rest.data(), rest.size()))
 		return nullptr;
-
-	if (version < 2)
-	{
-		terrain->EnsureSplatmap();
-	}
-	else
-	{
-		if (!ReadSplatAndLayers(reader, *terrain))
-			return nullptr;
-		// Later versions are read as this one; what follows is theirs.
-		if (version >= 3)
-			ReadChunking(reader, *terrain);
-	}
-	terrain->NeedsRebuild = true;
+	BinaryReader restReader(rest.data(), rest.size());
+	if (!ReadAfterHeights(restReader, header.Version, *terrain))
+		return nullptr;
 	return terrain;
 }
 
@@ -127,11 +212,7 @@ void TerrainAssetSerializer::Serialize(const AssetMetadata& metadata, const Ref<
 
 bool TerrainAssetSerializer::Load(const AssetMetadata& metadata, Ref<Asset>& asset) const
 {
-	uint64_t size = 0;
-	const std::unique_ptr<uint8_t[]> bytes = ReadAssetFileFromDisk(metadata, size);
-	if (!bytes)
-		return false;
-	Ref<TerrainAsset> terrain = ReadTerrainFile(bytes.get(), size_t(size));
+	Ref<TerrainAsset> terrain = ReadTerrainFile(AssetFileOnDisk(metadata));
 	if (!terrain)
 		return false;
 	terrain->Handle = metadata.Handle;

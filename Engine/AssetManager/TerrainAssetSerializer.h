@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace Zelvane {
@@ -24,5 +25,7 @@ std::vector<uint8_t> WriteTerrainFile(const TerrainAsset& terrain);
 // A new terrain from the file's bytes; null for a wrong magic, a short header, or heights or
 // splat bytes that the file can't hold.
 Ref<TerrainAsset> ReadTerrainFile(const uint8_t* data, size_t size);
+// The same, from the file at the path; null as well when it can't be opened.
+Ref<TerrainAsset> ReadTerrainFile(const std::string& path);
 
 }

@@ -272,4 +272,25 @@ TEST_F(TerrainLoaderTest, APackedTerrainIsCopiedToDiskAndTheCopyWinsOverALaterPa
 	EXPECT_EQ(untouched.Raw(), asset.Raw());
 }
 
+TEST_F(TerrainLoaderTest, AFileOnDiskLoadsAsItsBytesDo)
+{
+	const std::string whole = Version3(17, 3);
+	const AssetMetadata record{ 33, AssetType::Terrain, "cut.zvterrain", false, false };
+	// Empty, inside the header, inside the heights, after them, whole.
+	for (size_t cut : { size_t(0), size_t(10), size_t(30), size_t(40), whole.size() })
+	{
+		SCOPED_TRACE(testing::Message() << "cut at " << cut);
+		const std::string bytes = whole.substr(0, cut);
+		ASSERT_TRUE(FileSystem::WriteReplacing("cut.zvterrain", bytes));
+		Ref<Asset> asset;
+		const bool loaded = TerrainAssetSerializer().Load(record, asset);
+		ASSERT_EQ(loaded, bool(Read(bytes)));
+		if (!loaded)
+			continue;
+		const Ref<TerrainAsset> terrain = asset.As<TerrainAsset>();
+		EXPECT_EQ(terrain->Heights, FourHeights);
+		EXPECT_EQ(terrain->ChunkResolution, cut == whole.size() ? 17 : 33);
+	}
+}
+
 }

@@ -129,7 +129,7 @@ TEST(ModelSceneBuilders, AxisConversionFollowsTheMetadata)
 
 TEST(ModelSceneBuilders, FacesThatAreNoTrianglesOfTheMeshAreSkipped)
 {
-	std::unique_ptr<aiScene> scene = SceneOf(Node("Root"), { Triangle({ { 0, 1 }, { 0, 1, 2 }, { 0, 1, 7 }, { 2 }, { 2, 1, 0 } }) });
+	std::unique_ptr<aiScene> scene = SceneOf(Node("Root"), { Triangle({ { 0, 1 }, { 0, 1, 2 }, { 0, 1, 7 }, { 2 }, { 0, 1, 2, 0 }, { 2, 1, 0 } }) });
 	const Ref<MeshSource> source = BuildStaticMesh(*scene);
 	ASSERT_TRUE(source);
 	EXPECT_EQ(source->Submeshes[0].IndexCount, 6u);

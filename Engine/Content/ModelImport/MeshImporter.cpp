@@ -227,13 +227,14 @@ void AppendMeshVertices(const aiMesh& mesh, std::vector<MeshVertex>& vertices)
 
 void AppendMeshIndices(const aiMesh& mesh, uint32_t baseVertex, std::vector<uint32_t>& indices)
 {
-	// Triangulation keeps points and lines as faces of one or two indices, and no validation
-	// step runs: either would shift every later triangle.
+	// Triangulation keeps points and lines as faces of one or two indices, a scene that did not
+	// come through it may hold polygons, and no validation step runs: any face but a triangle
+	// would shift every later triangle.
 	for (unsigned int f = 0; f < mesh.mNumFaces; f++)
 	{
 		const aiFace& face = mesh.mFaces[f];
 		const bool inside = std::all_of(face.mIndices, face.mIndices + face.mNumIndices, [&](unsigned int i) { return i < mesh.mNumVertices; });
-		if (face.mNumIndices < 3 || !inside)
+		if (face.mNumIndices != 3 || !inside)
 			continue;
 		for (unsigned int i = 0; i < face.mNumIndices; i++)
 			indices.push_back(face.mIndices[i] + baseVertex);

@@ -57,7 +57,7 @@ Zelvane::Skeleton CollectSkeleton(const aiScene& scene);
 glm::mat4 ComputeAxisConversion(const aiScene& scene);
 
 void AppendMeshVertices(const aiMesh& mesh, std::vector<MeshVertex>& vertices);
-// Triangles only: a face of fewer than three indices, or naming a vertex past the mesh, is skipped.
+// Triangles only: a face of more or fewer than three indices, or naming a vertex past the mesh, is skipped.
 void AppendMeshIndices(const aiMesh& mesh, uint32_t baseVertex, std::vector<uint32_t>& indices);
 
 }

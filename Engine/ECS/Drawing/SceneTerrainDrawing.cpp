@@ -108,20 +108,37 @@ void Scene::SubmitFoliage(const glm::vec3& cameraPosition)
 			const float maxDistance = std::max(1.0f, prototype.MaxDistance);
 			const float fadeRange = std::max(0.01f, prototype.FadeRange);
 			const float fadeStart = maxDistance - fadeRange;
+			const float maxSquared = maxDistance * maxDistance;
+			// Below 0 when the fade starts at the camera: every distance fades.
+			const float fadeStartSquared = fadeStart > 0.0f ? fadeStart * fadeStart : -1.0f;
 
-			s_Foliage.Matrices.clear();
-			s_Foliage.EntityIDs.clear();
-			for (const FoliageInstance& instance : foliage.Instances[i])
+			// Written in place: the lists only grow, so a warm frame neither allocates nor pushes.
+			const std::vector<FoliageInstance>& instances = foliage.Instances[i];
+			s_Foliage.Matrices.resize(instances.size());
+			glm::mat4* out = s_Foliage.Matrices.data();
+			size_t placed = 0;
+			for (const FoliageInstance& instance : instances)
 			{
-				const float distance = glm::length(glm::vec3(world * glm::vec4(instance.Position, 1.0f)) - cameraPosition);
-				if (distance > maxDistance)
-					continue;
-				const float fade = distance > fadeStart ? std::clamp((maxDistance - distance) / fadeRange, 0.0f, 1.0f) : 1.0f;
-				glm::mat4 local(glm::vec4(instance.Rotation[0], 0.0f), glm::vec4(instance.Rotation[1], 0.0f), glm::vec4(instance.Rotation[2], 0.0f),
+				const glm::mat4 local(glm::vec4(instance.Rotation[0], 0.0f), glm::vec4(instance.Rotation[1], 0.0f), glm::vec4(instance.Rotation[2], 0.0f),
 					glm::vec4(instance.Position, 1.0f));
-				s_Foliage.Matrices.push_back(world * glm::scale(local, glm::vec3(instance.Scale * fade)));
-				s_Foliage.EntityIDs.push_back(int(entity));
+				glm::mat4 matrix = world * glm::scale(local, glm::vec3(instance.Scale));
+				// The scale leaves the position column alone: it is the instance's place in the world.
+				// Squared distances keep the square root out of the tests that most instances pass.
+				const glm::vec3 offset = glm::vec3(matrix[3]) - cameraPosition;
+				const float squared = glm::dot(offset, offset);
+				if (squared > maxSquared)
+					continue;
+				if (squared > fadeStartSquared)
+				{
+					const float fade = std::clamp((maxDistance - std::sqrt(squared)) / fadeRange, 0.0f, 1.0f);
+					matrix[0] *= fade;
+					matrix[1] *= fade;
+					matrix[2] *= fade;
+				}
+				out[placed++] = matrix;
 			}
+			s_Foliage.Matrices.resize(placed);
+			s_Foliage.EntityIDs.assign(placed, int(entity));
 			if (s_Foliage.Matrices.size() == 1)
 				Renderer3D::SubmitMesh(mesh->Source, s_Foliage.Matrices.front(), slot, int(entity), -1, layer);
 			else if (s_Foliage.Matrices.size() > 1)
