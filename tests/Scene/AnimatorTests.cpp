@@ -11,6 +11,16 @@ namespace {
 
 	const std::vector<std::string> Limb = { "Root", "Hip", "Knee" };
 
+	// A layer in `state` at `time`, fading to `next` when it is not -1.
+	AnimatorLayerState LayerIn(int32_t state, float time = 0.0f, int32_t next = -1)
+	{
+		AnimatorLayerState layer;
+		layer.CurrentState = state;
+		layer.StateTime = time;
+		layer.NextState = next;
+		return layer;
+	}
+
 	// A clip that holds the hip at x (and the knee at 2x) for `seconds`.
 	Ref<Animation> HoldClip(float x, float seconds = 2.0f)
 	{
@@ -87,12 +97,12 @@ TEST_F(AnimatorTest, ExitTimeOpensOnlyTheEndOfEachLoopAndNeverOutOfABlendTree)
 	struct Case { float StateTime; bool Starts; };
 	for (const Case& c : { Case{ 1.7f, false }, Case{ 1.85f, true }, Case{ 2.1f, false }, Case{ 3.85f, true } })
 	{
-		Animator.BaseLayer = AnimatorLayerState{ 0, c.StateTime - 0.01f };
+		Animator.BaseLayer = LayerIn(0, c.StateTime - 0.01f);
 		Frame(0.01f);
 		EXPECT_EQ(Animator.BaseLayer.NextState >= 0, c.Starts) << c.StateTime;
 	}
 	Graph->States[0].IsBlendTree = true;
-	Animator.BaseLayer = AnimatorLayerState{ 0, 1.89f };
+	Animator.BaseLayer = LayerIn(0, 1.89f);
 	Frame(0.01f);
 	EXPECT_EQ(Animator.BaseLayer.NextState, -1);
 	Graph->States[0].Transitions[0].ExitTime = 0.0f;
@@ -114,7 +124,7 @@ TEST_F(AnimatorTest, CrossFadesFollowTheirCurveAndDuration)
 	for (float duration : { 0.0f, std::nanf("") })
 	{
 		Graph->States[1].Transitions = { To(2, duration) };
-		Animator.BaseLayer = AnimatorLayerState{ 1 };
+		Animator.BaseLayer = LayerIn(1);
 		Frame(0.02f);
 		EXPECT_EQ(Animator.BaseLayer.CurrentState, 2) << duration;
 		EXPECT_EQ(Animator.BaseLayer.NextState, -1) << duration;
@@ -133,7 +143,7 @@ TEST_F(AnimatorTest, AnyStateTransitionsComeFirstAndNeverReenterTheCurrentState)
 	Frame();
 	EXPECT_EQ(Animator.BaseLayer.NextState, 2);
 	Graph->AnyStateTransitions = { To(0) };
-	Animator.BaseLayer = AnimatorLayerState{ 0 };
+	Animator.BaseLayer = LayerIn(0);
 	Frame();
 	EXPECT_EQ(Animator.BaseLayer.NextState, 1);
 }
@@ -234,7 +244,7 @@ TEST_F(AnimatorTest, AGraphChangeRestartsFromItsDefaultsAndStatesOutsideTheListF
 	EXPECT_EQ(Animator.BaseLayer.CurrentState, 0);
 
 	// The graph lost states under a running fade: the fade ends, the state falls back to the default.
-	Animator.BaseLayer = AnimatorLayerState{ 5, 0.0f, 4 };
+	Animator.BaseLayer = LayerIn(5, 0.0f, 4);
 	next->DefaultState = 1;
 	EXPECT_NEAR(Frame(), 10.0f, 1e-4f);
 	EXPECT_EQ(Animator.BaseLayer.NextState, -1);
