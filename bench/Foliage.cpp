@@ -210,21 +210,8 @@ int main(int argc, char** argv)
 	s_Scatter = &scatter;
 	SubmitFixture submit;
 	s_Submit = &submit;
-	Renderer3DData& data = Renderer3D::GetData();
-	data.MainCommandBuffer = submit.Commands;
-	data.WhiteTexture = Ref<Testing::FakeTexture2D>::Create("White");
-	data.BlackTexture = Ref<Testing::FakeTexture2D>::Create("Black");
-	data.FlatNormalTexture = Ref<Testing::FakeTexture2D>::Create("FlatNormal");
-	data.CameraUniformBuffers.push_back(Ref<NullUniformBuffer>::Create());
-	data.LightUniformBuffers.push_back(Ref<NullUniformBuffer>::Create());
-	data.LightUniformBuffer = data.LightUniformBuffers.front();
-	// Rings as large as a frame's batches need, so that the measured frames only reuse them.
-	for (uint32_t i = 0; i <= Instances / Renderer3DData::MaxInstancesPerBatch; i++)
-	{
-		data.ObjectUniformBuffers.Buffers.push_back(Ref<NullUniformBuffer>::Create());
-		data.InstanceUniformBuffers.Buffers.push_back(Ref<NullUniformBuffer>::Create());
-		data.IndirectArgsBuffers.Buffers.push_back(Ref<NullStorageBuffer>::Create());
-	}
+	// Rings as large as a frame needs.
+	InstallNullRenderer3D(submit.Commands, Instances / Renderer3DData::MaxInstancesPerBatch + 1);
 
 	Bench::CounterReporter reporter;
 	benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -4,6 +4,9 @@
 
 #include "Renderer/Buffer.h"
 #include "Renderer/CommandBuffer.h"
+#include "Renderer3D/Renderer3D.h"
+#include "Renderer3D/Renderer3DData.h"
+#include "support/FakeDevice.h"
 
 #include <cstdint>
 #include <span>
@@ -62,5 +65,25 @@ public:
 
 	uint32_t Draws = 0;
 };
+
+// Points the 3D renderer at null device objects recording into commands, with rings of `batches`
+// object, instance and indirect buffers, so that the measured frames only reuse them.
+inline void InstallNullRenderer3D(const Ref<CommandBuffer>& commands, uint32_t batches)
+{
+	Renderer3DData& data = Renderer3D::GetData();
+	data.MainCommandBuffer = commands;
+	data.WhiteTexture = Ref<Testing::FakeTexture2D>::Create("White");
+	data.BlackTexture = Ref<Testing::FakeTexture2D>::Create("Black");
+	data.FlatNormalTexture = Ref<Testing::FakeTexture2D>::Create("FlatNormal");
+	data.CameraUniformBuffers.push_back(Ref<NullUniformBuffer>::Create());
+	data.LightUniformBuffers.push_back(Ref<NullUniformBuffer>::Create());
+	data.LightUniformBuffer = data.LightUniformBuffers.front();
+	for (uint32_t i = 0; i < batches; i++)
+	{
+		data.ObjectUniformBuffers.Buffers.push_back(Ref<NullUniformBuffer>::Create());
+		data.InstanceUniformBuffers.Buffers.push_back(Ref<NullUniformBuffer>::Create());
+		data.IndirectArgsBuffers.Buffers.push_back(Ref<NullStorageBuffer>::Create());
+	}
+}
 
 }

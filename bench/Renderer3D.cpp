@@ -106,21 +106,8 @@ int main(int argc, char** argv)
 
 	Frame frame;
 	s_Frame = &frame;
-	Renderer3DData& data = Renderer3D::GetData();
-	data.MainCommandBuffer = frame.Commands;
-	data.WhiteTexture = Ref<Testing::FakeTexture2D>::Create("White");
-	data.BlackTexture = Ref<Testing::FakeTexture2D>::Create("Black");
-	data.FlatNormalTexture = Ref<Testing::FakeTexture2D>::Create("FlatNormal");
-	data.CameraUniformBuffers.push_back(Ref<NullUniformBuffer>::Create());
-	data.LightUniformBuffers.push_back(Ref<NullUniformBuffer>::Create());
-	data.LightUniformBuffer = data.LightUniformBuffers.front();
-	// Rings as large as a frame needs, so that the measured frames only reuse them.
-	for (uint32_t i = 0; i < Meshes; i++)
-	{
-		data.ObjectUniformBuffers.Buffers.push_back(Ref<NullUniformBuffer>::Create());
-		data.InstanceUniformBuffers.Buffers.push_back(Ref<NullUniformBuffer>::Create());
-		data.IndirectArgsBuffers.Buffers.push_back(Ref<NullStorageBuffer>::Create());
-	}
+	// Rings as large as a frame needs.
+	InstallNullRenderer3D(frame.Commands, Meshes);
 
 	Bench::CounterReporter reporter;
 	benchmark::RunSpecifiedBenchmarks(&reporter);

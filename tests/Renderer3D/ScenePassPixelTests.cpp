@@ -1,36 +1,10 @@
 // The shadow, environment, transparency and render-texture pixel cases under OpenGL.
 #include "Renderer3D/ScenePassPixelCases.h"
-#include "support/GLTestContext.h"
-#include "support/ScratchFolder.h"
+#include "Renderer3D/RuntimeFrameGLTest.h"
 
 namespace Zelvane::Testing {
 
-namespace {
-	class ScenePassGLTest : public WithGLContext<ScratchFolderTest>
-	{
-	protected:
-		void SetUp() override
-		{
-			WithGLContext<ScratchFolderTest>::SetUp();
-			if (HasFatalFailure())
-				return;
-			InitPixelRenderers();
-			m_Initialised = true;
-		}
-		void TearDown() override
-		{
-			if (m_Initialised)
-				ShutdownPixelRenderers();
-			WithGLContext<ScratchFolderTest>::TearDown();
-		}
-
-		// OpenGL draws as it records.
-		static void Run(const std::function<void()>& record) { record(); }
-
-	private:
-		bool m_Initialised = false;
-	};
-}
+class ScenePassGLTest : public RuntimeFrameGLTest {};
 
 TEST_F(ScenePassGLTest, EachLightKindShadowsThePlaneOnlyWhenItCastsShadows)
 {

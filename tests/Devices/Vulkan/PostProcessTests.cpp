@@ -1,42 +1,10 @@
 // The post-process pixel cases on this back end, under the validation layer.
-#include "support/VulkanTestSupport.h"
 #include "Renderer3D/PostProcessPixelCases.h"
+#include "RuntimeFrameVulkanTest.h"
 
 namespace Zelvane::Testing {
 
-namespace {
-	class VulkanPostProcessTest : public VulkanTest
-	{
-	protected:
-		void SetUp() override
-		{
-			VulkanTest::SetUp();
-			if (HasFatalFailure())
-				return;
-			InitPixelRenderers();
-			m_Initialised = true;
-		}
-		void TearDown() override
-		{
-			Context().WaitIdle();
-			if (m_Initialised)
-				ShutdownPixelRenderers();
-			VulkanTest::TearDown();
-		}
-
-		// One main-loop pass; the targets are read once the device has finished it.
-		PostProcessPixels::RunFrame Run()
-		{
-			return [this](const std::function<void()>& record) {
-				EXPECT_TRUE(RunFrame(record));
-				Context().WaitIdle();
-			};
-		}
-
-	private:
-		bool m_Initialised = false;
-	};
-}
+class VulkanPostProcessTest : public RuntimeFrameVulkanTest {};
 
 TEST_F(VulkanPostProcessTest, ModeThreeWithoutBloomShowsTheSpriteColourExactly)
 {
