@@ -79,8 +79,12 @@ namespace {
 		clip->mTicksPerSecond = ticksPerSecond;
 		clip->mDuration = duration;
 		clip->mNumChannels = unsigned(channels.size());
-		clip->mChannels = new aiNodeAnim*[channels.size()];
-		std::copy(channels.begin(), channels.end(), clip->mChannels);
+		// The clip frees its list only when it counts channels.
+		if (!channels.empty())
+		{
+			clip->mChannels = new aiNodeAnim*[channels.size()];
+			std::copy(channels.begin(), channels.end(), clip->mChannels);
+		}
 		return clip;
 	}
 
