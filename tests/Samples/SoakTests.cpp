@@ -50,6 +50,9 @@ constexpr long long AllowedGrowth = 8ll << 20;
 // every cache, the player's memory stays flat however long it runs.
 TEST_P(Soak, ResidentMemoryStaysFlatOnceWarm)
 {
+#ifdef ZELVANE_SANITIZE
+	GTEST_SKIP() << "the sanitizer keeps freed blocks in quarantine, so resident memory grows by design";
+#endif
 	std::unique_ptr<Application> application = Zelvane::Testing::StartPackedSample(GetParam().Switch);
 	ASSERT_TRUE(application);
 	// The stand-in device's draw log (for tests that read the draws, bounded at its capacity)
