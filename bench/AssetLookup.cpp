@@ -175,6 +175,10 @@ int main(int argc, char** argv)
 	benchmark::RunSpecifiedBenchmarks(&reporter);
 	const int lookupReads = s_FileReads - s_FirstLoads;
 	std::printf("file reads during look-ups: %d\n", lookupReads);
+	// Looking up a loaded asset never reads its file again; a read fails the run.
+	const bool readsFree = s_AllLoaded && lookupReads == 0;
+	if (!readsFree)
+		std::printf("look-ups of loaded assets read their files: the registry did not keep them\n");
 
 	for (long size : sizes)
 	{
@@ -204,9 +208,7 @@ int main(int argc, char** argv)
 		else
 			figures.Missing(name, GrowthLimit);
 	}
-	if (!s_AllLoaded || lookupReads != 0)
-		figures.Missing("look-ups-of-loaded-assets-without-reads");
-	const int result = figures.ExitCode();
+	const int result = readsFree ? figures.ExitCode() : 1;
 
 	s_Registry.reset();
 	fs::current_path(startFolder);

@@ -305,6 +305,8 @@ int main(int argc, char** argv)
 			std::printf("CPU time per draw through the command buffer: %.2f us\n", reporter.MedianOf("DrawMicroseconds"));
 			figures.Add(name, reporter.MedianOf("SubmitOverPlain"), Limit);
 		}
+		else
+			figures.Missing(name, Limit);
 	}
 	benchmark::Shutdown();
 	fs::current_path(previous);

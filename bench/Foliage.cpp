@@ -224,6 +224,8 @@ int main(int argc, char** argv)
 		std::printf("instances scattered: %.0f\n", reporter.MedianOf("Instances"));
 		figures.Add("scatter-700x700-cells-over-plain-loop", reporter.MedianOf("ScatterOverPlain"), ScatterLimit);
 	}
+	else
+		figures.Missing("scatter-700x700-cells-over-plain-loop", ScatterLimit);
 	if (reporter.Counters.count("SubmitOverPlain"))
 	{
 		double allocations = 0.0;
@@ -234,5 +236,7 @@ int main(int argc, char** argv)
 		if (allocations > 0.0)
 			return 1;
 	}
+	else
+		figures.Missing("submit-100k-foliage-instances-over-plain-array", SubmitLimit);
 	return figures.ExitCode();
 }

@@ -25,6 +25,9 @@ namespace {
 
 constexpr int FileCount = 64;
 constexpr int Size = 512;
+// A minimum speed-up of 2.5x on 4 workers, printed as the time ratio's maximum.
+constexpr const char* Figure = "decode-4-workers-time-over-1-worker";
+constexpr double Limit = 1.0 / 2.5;
 
 // Smooth gradients with some noise: compresses like a real texture, not like a flat fill.
 bool WriteImages()
@@ -147,11 +150,13 @@ int main(int argc, char** argv)
 			std::printf("machine ceiling, arithmetic jobs, 4 workers / 1 worker: %.2fx (no limit)\n", plainOne / plainFour);
 		Bench::Figures figures;
 		if (one > 0.0 && four > 0.0)
-			figures.Add("decode-4-workers-time-over-1-worker", four / one, 1.0 / 2.5);
+			figures.Add(Figure, four / one, Limit);
 		else
-			figures.Missing("decode-4-workers-time-over-1-worker", 1.0 / 2.5);
+			figures.Missing(Figure, Limit);
 		result = figures.ExitCode();
 	}
+	else
+		Bench::Figures().Missing(Figure, Limit);
 
 	fs::current_path(startFolder);
 	std::error_code error;

@@ -168,18 +168,13 @@ public:
 		m_Over |= !ok;
 		return ok;
 	}
-	// A figure that could not be measured (a run filtered out or failed) counts as over; its line
-	// keeps the one form.
-	void Missing(const std::string& name, double limit = 0.0)
+	// A figure that could not be measured (a run filtered out or failed) counts as over: a line
+	// says so, and its ratio line keeps the one form with 0 for the value it does not have.
+	void Missing(const std::string& name, double limit)
 	{
-		std::printf("ratio %s: nanx (limit %gx) over\n", name.c_str(), limit);
+		std::printf("%s: not measured\n", name.c_str());
+		std::printf("ratio %s: 0x (limit %gx) over\n", name.c_str(), limit);
 		m_Over = true;
-	}
-	// A figure shown without a limit (one the machine decides more than the code); it never fails
-	// the run, and its line keeps the one form with "reported" in place of the verdict.
-	void Report(const std::string& name, double value)
-	{
-		std::printf("ratio %s: %.3fx (no limit) reported\n", name.c_str(), value);
 	}
 	int ExitCode() const { return m_Over ? 1 : 0; }
 

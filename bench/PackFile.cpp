@@ -155,7 +155,7 @@ void CheckRatio(const RatioReporter& reporter, Bench::Figures& figures, const st
 	const auto measured = reporter.Times.find(name);
 	const auto base = reporter.Times.find(reference);
 	if (measured == reporter.Times.end() || base == reporter.Times.end() || base->second <= 0.0)
-		figures.Missing(figure);
+		figures.Missing(figure, limit);
 	else
 		figures.Add(figure, measured->second / base->second, limit);
 }

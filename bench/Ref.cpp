@@ -61,7 +61,7 @@ int main(int argc, char** argv)
 		if (const auto ratio = reporter.RatioOfRuns("BM_RefCopyRelease" + suffix, "BM_SharedPtrCopyRelease" + suffix))
 			figures.Add(name, *ratio, Limit);
 		else
-			figures.Missing(name);
+			figures.Missing(name, Limit);
 	}
 	return figures.ExitCode();
 }

@@ -160,6 +160,6 @@ int main(int argc, char** argv)
 	if (const double ratio = reporter.MedianOf("ViewOverPlain"); ratio > 0.0)
 		figures.Add("two-component-view-over-plain-arrays", ratio, ViewLimit);
 	else
-		figures.Missing("two-component-view-over-plain-arrays");
+		figures.Missing("two-component-view-over-plain-arrays", ViewLimit);
 	return figures.ExitCode();
 }

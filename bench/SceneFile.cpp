@@ -234,7 +234,7 @@ int main(int argc, char** argv)
 			if (const double ratio = reporter.MedianOf(counter, size); ratio > 0.0)
 				figures.Add(figure, ratio, Limit);
 			else
-				figures.Missing(figure);
+				figures.Missing(figure, Limit);
 		}
 	if (sizes.size() > 1)
 	{
@@ -244,7 +244,7 @@ int main(int argc, char** argv)
 		if (std::isfinite(growth) && growth > 0.0)
 			figures.Add("scene-load-growth-over-plain-read-growth", growth, GrowthLimit);
 		else
-			figures.Missing("scene-load-growth-over-plain-read-growth");
+			figures.Missing("scene-load-growth-over-plain-read-growth", GrowthLimit);
 	}
 	std::error_code error;
 	fs::remove_all(scratch, error);

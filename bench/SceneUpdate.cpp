@@ -125,7 +125,7 @@ int main(int argc, char** argv)
 		if (const std::optional<double> ratio = reporter.RatioOf(Name("UpdateScene", size), Name("DirectCalls", size)))
 			figures.Add(name, *ratio, FrameLimit);
 		else
-			figures.Missing(name);
+			figures.Missing(name, FrameLimit);
 	}
 	if (sizes.size() > 1)
 	{
@@ -136,7 +136,7 @@ int main(int argc, char** argv)
 		if (frameGrowth > 0.0 && callGrowth > 0.0)
 			figures.Add(name, frameGrowth / callGrowth, GrowthLimit);
 		else
-			figures.Missing(name);
+			figures.Missing(name, GrowthLimit);
 	}
 	ScriptEngine::Shutdown();
 	Log::Shutdown();

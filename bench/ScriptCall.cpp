@@ -183,7 +183,7 @@ int main(int argc, char** argv)
 		if (reporter.Times[reference] > 0.0 && reporter.Times[measured] > 0.0)
 			figures.Add(name, reporter.Times[measured] / reporter.Times[reference], limit);
 		else
-			figures.Missing(name);
+			figures.Missing(name, limit);
 	};
 	ratio("OnUpdate-call-over-empty-unmanaged-call", "BM_LifecycleOnUpdate", "BM_EmptyUnmanagedCall", 3.0);
 	ratio("transform-read-from-CSharp-over-empty-native-call", "BM_TranslationReadFromCSharp", "BM_EmptyNativeCallFromCSharp", 3.0);
@@ -191,7 +191,7 @@ int main(int argc, char** argv)
 		if (const double value = reporter.MedianOf(counter); value > 0.0)
 			figures.Add(name, value, limit);
 		else
-			figures.Missing(name);
+			figures.Missing(name, limit);
 	};
 	counted("sprite-colour-set-from-CSharp-over-empty-native-call", "SpriteColorSetOverEmptyCall", 3.0);
 	counted("camera-orthographic-size-get-from-CSharp-over-empty-native-call", "OrthographicSizeGetOverEmptyCall", 3.0);

@@ -107,11 +107,14 @@ int main(int argc, char** argv)
 	if (argc > 1 && std::strcmp(argv[1], EmptyWindowSwitch) == 0)
 		return RunEmptyWindow();
 
+	Bench::Figures figures;
+	const char* const name = "startup-first-frame-over-empty-window";
 	X11Windows windows;
 	if (!windows.Connected())
 	{
 		std::fprintf(stderr, "needs an X server (run under xvfb-run)\n");
-		return 1;
+		figures.Missing(name, Limit);
+		return figures.ExitCode();
 	}
 	const fs::path self = fs::canonical("/proc/self/exe");
 	const fs::path startFolder = fs::current_path();
@@ -120,8 +123,6 @@ int main(int argc, char** argv)
 		return 1;
 	fs::current_path(scratch);
 
-	Bench::Figures figures;
-	const char* const name = "startup-first-frame-over-empty-window";
 	std::vector<double> player, empty;
 	if (!StageSample())
 		std::fprintf(stderr, "the sample could not be staged beside the player\n");

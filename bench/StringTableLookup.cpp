@@ -112,6 +112,6 @@ int main(int argc, char** argv)
 	if (const std::optional<double> ratio = reporter.RatioOf("BM_FrameOfLookups", "BM_FrameOfPlainLookups"))
 		figures.Add("1000-lookups-in-5000-entry-table-over-plain-map", *ratio, Limit);
 	else
-		figures.Missing("1000-lookups-in-5000-entry-table-over-plain-map");
+		figures.Missing("1000-lookups-in-5000-entry-table-over-plain-map", Limit);
 	return figures.ExitCode();
 }

@@ -1,8 +1,9 @@
 // One frame of the main loop (begin, one clear pass on the back buffer, present) on the Vulkan
 // back end against the same frame on the OpenGL back end, measured in one run on the same
-// display. Run under an X server (xvfb-run); prints frames per second for both. No limit is set:
-// on the software drivers the figure is mostly the drivers' thread hand-offs, which a loaded
-// machine stretches.
+// display. Run under an X server (xvfb-run); prints frames per second for both. On the software
+// drivers the figure is mostly the drivers' thread hand-offs, which a loaded machine stretches
+// (about 7x here when idle, 22x at a load of 50), so its limit only catches a Vulkan frame grown
+// several times slower.
 #include "MedianRatio.h"
 
 #include "Core/Log.h"
@@ -25,6 +26,8 @@ using namespace Zelvane;
 
 namespace {
 	constexpr int Width = 640, Height = 360;
+	constexpr const char* Figure = "VulkanFrameTimeVsOpenGL";
+	constexpr double Limit = 30.0;
 
 	struct Backend
 	{
@@ -142,10 +145,12 @@ int main(int argc, char** argv)
 {
 	benchmark::Initialize(&argc, argv);
 	Log::Init();
+	Bench::Figures figures;
 	if (!glfwInit() || !Open(s_OpenGL, RendererAPIType::OpenGL) || !Open(s_Vulkan, RendererAPIType::Vulkan))
 	{
 		std::fprintf(stderr, "needs an X server with OpenGL 4.5 and Vulkan 1.3 (run under xvfb-run)\n");
-		return 1;
+		figures.Missing(Figure, Limit);
+		return figures.ExitCode();
 	}
 
 	MedianReporter reporter;
@@ -156,9 +161,12 @@ int main(int argc, char** argv)
 	glfwTerminate();
 
 	const double opengl = reporter.Times["OpenGLFrame"], vulkan = reporter.Times["VulkanFrame"];
-	if (opengl <= 0.0 || vulkan <= 0.0)
-		return 0; // filtered out
-	std::printf("frames per second: Vulkan %.0f, OpenGL %.0f (%dx%d, median of 5)\n", 1e6 / vulkan, 1e6 / opengl, Width, Height);
-	Bench::Figures().Report("VulkanFrameTimeVsOpenGL", vulkan / opengl);
-	return 0;
+	if (opengl > 0.0 && vulkan > 0.0)
+	{
+		std::printf("frames per second: Vulkan %.0f, OpenGL %.0f (%dx%d, median of 5)\n", 1e6 / vulkan, 1e6 / opengl, Width, Height);
+		figures.Add(Figure, vulkan / opengl, Limit);
+	}
+	else
+		figures.Missing(Figure, Limit);
+	return figures.ExitCode();
 }
