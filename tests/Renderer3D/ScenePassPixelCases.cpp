@@ -422,8 +422,8 @@ void ATwoLayerTerrainShowsEachLayerWhereTheSplatMapWeighsIt(const RunPixelFrame&
 
 	const glm::vec3 seam = 0.5f * (LayerColours[0] + LayerColours[1]);
 	for (const auto& [point, expected, tolerance, what] :
-		{ std::tuple{ glm::vec3(-1.5f, 0.0f, -2.0f), LayerColours[0], 0.01f, "layer 0, near" }, std::tuple{ glm::vec3(-1.5f, 0.0f, 2.0f), LayerColours[0], 0.01f, "layer 0, far" },
-			std::tuple{ glm::vec3(1.5f, 0.0f, -2.0f), LayerColours[1], 0.01f, "layer 1, near" }, std::tuple{ glm::vec3(1.5f, 0.0f, 2.0f), LayerColours[1], 0.01f, "layer 1, far" },
+		{ std::tuple{ glm::vec3(-1.5f, 0.0f, -2.0f), LayerColours[0], 0.01f, "layer 0 at z -2" }, std::tuple{ glm::vec3(-1.5f, 0.0f, 2.0f), LayerColours[0], 0.01f, "layer 0 at z 2" },
+			std::tuple{ glm::vec3(1.5f, 0.0f, -2.0f), LayerColours[1], 0.01f, "layer 1 at z -2" }, std::tuple{ glm::vec3(1.5f, 0.0f, 2.0f), LayerColours[1], 0.01f, "layer 1 at z 2" },
 			// Half a pixel off the seam moves the weights by about 0.04.
 			std::tuple{ glm::vec3(0.0f, 0.0f, 1.0f), seam, 0.05f, "the seam" } })
 	{
