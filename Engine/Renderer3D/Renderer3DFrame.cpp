@@ -14,6 +14,8 @@ namespace Zelvane {
 
 namespace {
 	glm::mat4 s_ViewProjection = glm::mat4(1.0f); // as BeginScene was given it
+	// Scene samplers above the material block: the probe cubes and the lightmap.
+	constexpr uint16_t ProbeIrradianceSlot = 37, ProbePrefilteredSlot = 38, LightmapSlot = 39;
 
 	GpuLight ToGpuLight(const LightData& light)
 	{
@@ -106,14 +108,14 @@ uint32_t WriteSceneBindings(const Renderer3DData& data, ResourceBinding* out)
 	next->Framebuffer = &data.BRDFLutFramebuffer;
 	next++;
 	// Probe, irradiance volume and lightmap: nothing bakes them here, so they hold their defaults.
-	cube(data.FallbackCube, 37);
-	cube(data.FallbackCube, 38);
+	cube(data.FallbackCube, ProbeIrradianceSlot);
+	cube(data.FallbackCube, ProbePrefilteredSlot);
 	uniform(data.EmptyProbeUniformBuffer, ShaderBinding::Probe);
 	if (data.WhiteTexture)
 		texture(data.WhiteTexture, 29);
 	uniform(data.DefaultIrradianceVolumeUniformBuffer, ShaderBinding::IrradianceVolume);
 	if (data.BlackTexture)
-		texture(data.BlackTexture, 39);
+		texture(data.BlackTexture, LightmapSlot);
 	return static_cast<uint32_t>(next - out);
 }
 
@@ -136,10 +138,11 @@ void Renderer3D::BindMaterial(const Ref<Material>& material)
 			material->ParamsBuffer->SetData(material->Params.data(), static_cast<uint32_t>(material->Params.size()));
 		commands.BindUniformBuffer(material->ParamsBuffer, MaterialParamsBinding);
 	}
-	// Samplers at 30 and below belong to the scene bindings.
+	// Samplers at 30 and below belong to the scene bindings, and so do those from 37 to 39 that a
+	// shader lit like the built-in ones declares: white there is a 2D view where it samples cubes.
 	for (const ShaderSampledImage& image : material->ResolvedShader->GetReflection().SampledImages)
 	{
-		if (image.Binding <= MaterialParamsBinding)
+		if (image.Binding <= MaterialParamsBinding || (image.Binding >= ProbeIrradianceSlot && image.Binding <= LightmapSlot))
 			continue;
 		const auto found = material->ResolvedTextures.find(image.Name);
 		const bool present = found != material->ResolvedTextures.end() && found->second;

@@ -196,10 +196,12 @@ TEST_F(Renderer3DFrameTest, BakedLightingIsNeverPresentSoTheLightmapSlotStaysEmp
 	EXPECT_EQ(Renderer3D::GetData().LightmapScaleOffset, glm::vec4(-1.0f, -1.0f, 0.0f, 0.0f));
 }
 
-TEST_F(Renderer3DFrameTest, MaterialSamplersAbove30AreBoundByNameElseWhite)
+TEST_F(Renderer3DFrameTest, MaterialSamplersAbove30BesidesTheScenesAreBoundByNameElseWhite)
 {
 	auto shader = Ref<FakeShader>::Create("Custom");
-	shader->Reflection.SampledImages = { { "u_SceneLut", 0, 25 }, { "u_Detail", 0, 31 }, { "u_Mask", 0, 32 }, { "u_Gone", 0, 33 } };
+	// 37 to 39 are the scene's probe cubes and lightmap, which a shader lit like the built-in ones declares.
+	shader->Reflection.SampledImages = { { "u_SceneLut", 0, 25 }, { "u_Detail", 0, 31 }, { "u_Mask", 0, 32 }, { "u_Gone", 0, 33 },
+		{ "u_ProbeIrradiance", 0, 37 }, { "u_ProbePrefiltered", 0, 38 }, { "u_Lightmap", 0, 39 } };
 	auto material = Ref<Material>::Create();
 	material->ResolvedShader = shader;
 	material->ResolvedTextures["u_Mask"] = Ref<FakeTexture2D>::Create("Mask");

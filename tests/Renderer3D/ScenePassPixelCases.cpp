@@ -5,6 +5,8 @@
 #include "Content/BuiltInMeshes.h"
 #include "Content/Mesh.h"
 #include "Content/RenderTextureAsset.h"
+#include "Content/TerrainAsset.h"
+#include "Content/TerrainComponents.h"
 #include "ECS/Components.h"
 #include "ECS/Entity.h"
 #include "ECS/Scene.h"
@@ -17,7 +19,9 @@
 #include <gtest/gtest.h>
 #include <glm/glm.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <tuple>
@@ -178,6 +182,33 @@ void main()
 	{
 		WriteTwoBandHdr("Sky.hdr", 4, 2, upper, lower);
 		scenery.Scene->Environment.Map = "Sky.hdr";
+	}
+
+	// Flat, 6 units wide, over two one-colour layers (RGBA8 0xAABBGGRR); a 4x4 splat map weighs
+	// layer 0 in its two columns of negative X and layer 1 in the other two.
+	constexpr float TerrainHalf = 3.0f;
+	const glm::vec3 LayerColours[2] = { { 0.8f, 0.2f, 0.2f }, { 0.2f, 0.8f, 0.2f } };
+	constexpr uint32_t LayerTexels[2] = { 0xFF3333CCu, 0xFF33CC33u };
+
+	Entity TwoLayerTerrain(Scenery& scenery, ScopedMemoryAssets& assets)
+	{
+		Ref<TerrainAsset> terrain = Ref<TerrainAsset>::Create();
+		terrain->Resolution = 9;
+		terrain->Size = 2.0f * TerrainHalf;
+		terrain->Heights.assign(9 * 9, 0.0f);
+		terrain->SplatResolution = 4;
+		terrain->SplatData.assign(4 * 4 * 4, 0);
+		for (uint32_t texel = 0; texel < 16; texel++)
+			terrain->SplatData[texel * 4 + (texel % 4 < 2 ? 0 : 1)] = 255;
+		for (int layer = 0; layer < 2; layer++)
+		{
+			const Ref<Texture2D> texture = Texture2D::Create(1, 1, TextureSpecification {}, TextureOptions {});
+			texture->Fill(LayerTexels[layer]);
+			terrain->LayerTextures[layer] = assets.Add(texture, AssetHandle(921 + layer))->Handle;
+		}
+		Entity entity = scenery.Scene->CreateEntity("Terrain");
+		entity.AddComponent<TerrainComponent>().TerrainRef = terrain;
+		return entity;
 	}
 }
 
@@ -375,6 +406,93 @@ void ASpriteShowsASecondCamerasCubeOnTheClearColour(const RunPixelFrame& run)
 	ExpectColour(targets.Post->ReadPixelFloat(0, middle.x, middle.y), { 1.0f, 0.0f, 0.0f }, 2.0f / 255.0f, "the cube");
 	ExpectColour(targets.Post->ReadPixelFloat(0, corner.x, corner.y), glm::vec3(texture->ClearColor), 2.0f / 255.0f, "the clear colour");
 	EXPECT_EQ(targets.Viewport->ReadPixel(1, middle.x, middle.y), int(sprite.GetHandle()));
+}
+
+// Lit by a white ambient alone, so each half shows its layer's colour and the seam the mean of
+// both; around the terrain the view shows the clear colour and no entity.
+void ATwoLayerTerrainShowsEachLayerWhereTheSplatMapWeighsIt(const RunPixelFrame& run)
+{
+	ScopedMemoryAssets assets;
+	Scenery scenery;
+	scenery.Scene->Environment.Ambient = glm::vec3(1.0f);
+	scenery.Camera({ 0.0f, 10.0f, 0.0f }, { 0.0f, -1.0f, 0.0f });
+	const Entity terrain = TwoLayerTerrain(scenery, assets);
+	RuntimeTargets targets(Size);
+	run([&] { RecordRuntimeFrame(*scenery.Scene, targets); });
+
+	const glm::vec3 seam = 0.5f * (LayerColours[0] + LayerColours[1]);
+	for (const auto& [point, expected, tolerance, what] :
+		{ std::tuple{ glm::vec3(-1.5f, 0.0f, -2.0f), LayerColours[0], 0.01f, "layer 0 at z -2" }, std::tuple{ glm::vec3(-1.5f, 0.0f, 2.0f), LayerColours[0], 0.01f, "layer 0 at z 2" },
+			std::tuple{ glm::vec3(1.5f, 0.0f, -2.0f), LayerColours[1], 0.01f, "layer 1 at z -2" }, std::tuple{ glm::vec3(1.5f, 0.0f, 2.0f), LayerColours[1], 0.01f, "layer 1 at z 2" },
+			// Half a pixel off the seam moves the weights by about 0.04.
+			std::tuple{ glm::vec3(0.0f, 0.0f, 1.0f), seam, 0.05f, "the seam" } })
+	{
+		const glm::ivec2 p = scenery.PixelOf(point);
+		ExpectColour(targets.Viewport->ReadPixelFloat(0, p.x, p.y), expected, tolerance, what);
+		EXPECT_EQ(targets.Viewport->ReadPixel(1, p.x, p.y), int(terrain.GetHandle())) << what;
+	}
+	for (const glm::vec3& point : { glm::vec3(3.6f, 0.0f, 0.0f), glm::vec3(-3.6f, 0.0f, 0.0f), glm::vec3(0.0f, 0.0f, 3.6f) })
+	{
+		const glm::ivec2 p = scenery.PixelOf(point);
+		ExpectColour(targets.Viewport->ReadPixelFloat(0, p.x, p.y), Grey, 0.001f, "beside the terrain");
+		EXPECT_EQ(targets.Viewport->ReadPixel(1, p.x, p.y), -1) << "beside the terrain";
+	}
+}
+
+// Built-in cones scattered densely over the terrain, seen from above under a white ambient: their
+// albedo covers much of the terrain while the camera is within MaxDistance of them, and none of it
+// once every cone is beyond, from a lower MaxDistance or a higher camera.
+void FoliageShowsItsAlbedoOnlyWithinMaxDistanceOfTheCamera(const RunPixelFrame& run)
+{
+	const glm::vec3 albedo(0.2f, 0.2f, 0.8f);
+	struct Case
+	{
+		float Height, MaxDistance;
+		bool Shows;
+	};
+	// The cones stand on the terrain, at most 4.3 from its middle: from 10 above they are 10 to 10.9
+	// away, from 25 above 25 to 25.4.
+	for (const Case& c : { Case { 10.0f, 20.0f, true }, Case { 10.0f, 9.0f, false }, Case { 25.0f, 28.0f, true }, Case { 25.0f, 20.0f, false } })
+	{
+		SCOPED_TRACE(testing::Message() << "camera at " << c.Height << ", MaxDistance " << c.MaxDistance);
+		ScopedMemoryAssets assets;
+		Scenery scenery;
+		scenery.Scene->Environment.Ambient = glm::vec3(1.0f);
+		scenery.Camera({ 0.0f, c.Height, 0.0f }, { 0.0f, -1.0f, 0.0f });
+		Entity terrain = TwoLayerTerrain(scenery, assets);
+		FoliagePrototype& cones = terrain.AddComponent<FoliageComponent>().Prototypes.emplace_back();
+		cones.Albedo = glm::vec4(albedo, 1.0f);
+		cones.Density = 4.0f;
+		cones.MaxDistance = c.MaxDistance;
+		cones.FadeRange = 0.5f;
+		RuntimeTargets targets(Size);
+		run([&] { RecordRuntimeFrame(*scenery.Scene, targets); });
+
+		std::vector<uint8_t> picture;
+		ASSERT_TRUE(targets.Viewport->ReadColorAttachment(0, picture));
+		size_t covered = 0, first = picture.size();
+		for (size_t i = 0; i < picture.size(); i += 4)
+			if (std::abs(int(picture[i]) - 51) <= 3 && std::abs(int(picture[i + 1]) - 51) <= 3 && std::abs(int(picture[i + 2]) - 204) <= 3)
+			{
+				covered++;
+				first = std::min(first, i / 4);
+			}
+		const glm::ivec2 low = scenery.PixelOf({ -TerrainHalf, 0.0f, -TerrainHalf }), high = scenery.PixelOf({ TerrainHalf, 0.0f, TerrainHalf });
+		const int terrainPixels = std::abs((high.x - low.x) * (high.y - low.y));
+		if (!c.Shows)
+		{
+			EXPECT_EQ(covered, 0u);
+			const glm::ivec2 p = scenery.PixelOf({ -1.5f, 0.0f, 0.0f });
+			ExpectColour(targets.Viewport->ReadPixelFloat(0, p.x, p.y), LayerColours[0], 0.01f, "the bare terrain");
+			continue;
+		}
+		EXPECT_GT(covered, size_t(terrainPixels / 4)) << "of " << terrainPixels << " pixels over the terrain";
+		ASSERT_LT(first, size_t(Size * Size));
+		// The picture comes top row first, the pixel reads bottom row first.
+		const int x = int(first % Size), y = int(Size - 1 - first / Size);
+		ExpectColour(targets.Viewport->ReadPixelFloat(0, x, y), albedo, 0.01f, "a cone");
+		EXPECT_EQ(targets.Viewport->ReadPixel(1, x, y), int(terrain.GetHandle())) << "a cone";
+	}
 }
 
 }

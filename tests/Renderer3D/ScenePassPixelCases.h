@@ -1,7 +1,8 @@
 #pragma once
 
-// Shadows, the environment and its sky, transparency and render textures seen in the pictures of
-// the player's frame, the same on every back end: small scenes drawn into 64x64 targets.
+// Shadows, the environment and its sky, transparency, render textures, terrains and foliage seen
+// in the pictures of the player's frame, the same on every back end: small scenes drawn into 64x64
+// targets.
 #include "Renderer3D/RuntimeFramePixels.h"
 
 namespace Zelvane::Testing::ScenePassPixels {
@@ -14,5 +15,7 @@ void TwoViewsLookingApartShowTheirOwnSkies(const RunPixelFrame& run);
 void OverlappingPanesCompositeAlikeInEitherOrder(const RunPixelFrame& run);
 void APaneBehindAnOpaqueCubeDoesNotShowAndAPaneIsPicked(const RunPixelFrame& run);
 void ASpriteShowsASecondCamerasCubeOnTheClearColour(const RunPixelFrame& run);
+void ATwoLayerTerrainShowsEachLayerWhereTheSplatMapWeighsIt(const RunPixelFrame& run);
+void FoliageShowsItsAlbedoOnlyWithinMaxDistanceOfTheCamera(const RunPixelFrame& run);
 
 }

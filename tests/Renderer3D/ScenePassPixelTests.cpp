@@ -1,4 +1,5 @@
-// The shadow, environment, transparency and render-texture pixel cases under OpenGL.
+// The shadow, environment, transparency, render-texture, terrain and foliage pixel cases under
+// OpenGL.
 #include "Renderer3D/ScenePassPixelCases.h"
 #include "Renderer3D/RuntimeFrameGLTest.h"
 
@@ -44,6 +45,16 @@ TEST_F(ScenePassGLTest, APaneBehindAnOpaqueCubeDoesNotShowAndAPaneIsPicked)
 TEST_F(ScenePassGLTest, ASpriteShowsASecondCamerasCubeOnTheClearColour)
 {
 	ScenePassPixels::ASpriteShowsASecondCamerasCubeOnTheClearColour(Run);
+}
+
+TEST_F(ScenePassGLTest, ATwoLayerTerrainShowsEachLayerWhereTheSplatMapWeighsIt)
+{
+	ScenePassPixels::ATwoLayerTerrainShowsEachLayerWhereTheSplatMapWeighsIt(Run);
+}
+
+TEST_F(ScenePassGLTest, FoliageShowsItsAlbedoOnlyWithinMaxDistanceOfTheCamera)
+{
+	ScenePassPixels::FoliageShowsItsAlbedoOnlyWithinMaxDistanceOfTheCamera(Run);
 }
 
 }

@@ -1,5 +1,5 @@
-// The shadow, environment, transparency and render-texture pixel cases on this back end, under
-// the validation layer.
+// The shadow, environment, transparency, render-texture, terrain and foliage pixel cases on this
+// back end, under the validation layer.
 #include "Renderer3D/ScenePassPixelCases.h"
 #include "RuntimeFrameVulkanTest.h"
 
@@ -45,6 +45,16 @@ TEST_F(VulkanScenePassTest, APaneBehindAnOpaqueCubeDoesNotShowAndAPaneIsPicked)
 TEST_F(VulkanScenePassTest, ASpriteShowsASecondCamerasCubeOnTheClearColour)
 {
 	ScenePassPixels::ASpriteShowsASecondCamerasCubeOnTheClearColour(Run());
+}
+
+TEST_F(VulkanScenePassTest, ATwoLayerTerrainShowsEachLayerWhereTheSplatMapWeighsIt)
+{
+	ScenePassPixels::ATwoLayerTerrainShowsEachLayerWhereTheSplatMapWeighsIt(Run());
+}
+
+TEST_F(VulkanScenePassTest, FoliageShowsItsAlbedoOnlyWithinMaxDistanceOfTheCamera)
+{
+	ScenePassPixels::FoliageShowsItsAlbedoOnlyWithinMaxDistanceOfTheCamera(Run());
 }
 
 }
