@@ -11,7 +11,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -83,14 +82,14 @@ int main(int argc, char** argv)
 	Bench::CounterReporter reporter;
 	benchmark::RunSpecifiedBenchmarks(&reporter);
 	benchmark::Shutdown();
-	const bool measured = reporter.Counters.count("LoadOverRead") != 0;
-	const double ratio = reporter.MedianOf("LoadOverRead");
-	if (measured)
-		std::printf("ratio read-2049-terrain-over-plain-read: %.2fx (limit %gx) %s\n", ratio, Limit, Bench::Verdict(ratio, Limit));
-	const bool ok = !measured || ratio <= Limit;
+	Bench::Figures figures;
+	if (reporter.Counters.count("LoadOverRead"))
+		figures.Add("read-2049-terrain-over-plain-read", reporter.MedianOf("LoadOverRead"), Limit);
+	else
+		figures.Missing("read-2049-terrain-over-plain-read", Limit);
 
 	application.reset();
 	std::error_code error;
 	fs::remove_all(scratch, error);
-	return ok ? 0 : 1;
+	return figures.ExitCode();
 }

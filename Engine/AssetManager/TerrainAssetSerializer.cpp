@@ -142,21 +142,11 @@ namespace {
 		return size == 0 || std::fread(out, 1, size, file) == size;
 	}
 
-	// The heights read from the file straight into their list. The list grows a slice at a time,
-	// so that its zero fill and the read that overwrites it meet in the cache.
-	bool ReadHeights(std::FILE* file, uint32_t count, std::vector<float>& heights)
+	// The heights read from the file straight into their list, which grows without a fill.
+	bool ReadHeights(std::FILE* file, uint32_t count, TerrainHeights& heights)
 	{
-		constexpr size_t Slice = 128 * 1024;
-		heights.reserve(count);
-		for (size_t done = 0; done < count;)
-		{
-			const size_t next = std::min<size_t>(count, done + Slice);
-			heights.resize(next);
-			if (!ReadExactly(file, heights.data() + done, (next - done) * sizeof(float)))
-				return false;
-			done = next;
-		}
-		return true;
+		heights.resize(count);
+		return ReadExactly(file, heights.data(), size_t(count) * sizeof(float));
 	}
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Asset/Asset.h"
+#include "Core/DefaultInitAllocator.h"
 #include "Core/Ref.h"
 
 #include <glm/glm.hpp>
@@ -14,6 +15,9 @@ class Material;
 class MeshSource;
 class Shader;
 class Texture2D;
+
+// A terrain's height samples; growing them writes nothing, as a file read fills them right after.
+using TerrainHeights = std::vector<float, DefaultInitAllocator<float>>;
 
 // One square of the terrain's render grid, in model space; its levels of detail finest first.
 struct TerrainChunk
@@ -67,7 +71,7 @@ public:
 	uint32_t Resolution = 256; // height samples per side
 	float Size = 100.0f;       // width and depth, centred on the entity
 	float HeightScale = 1.0f;
-	std::vector<float> Heights; // Resolution x Resolution, row by row: sample (x, z) at z x Resolution + x
+	TerrainHeights Heights; // Resolution x Resolution, row by row: sample (x, z) at z x Resolution + x
 	int32_t ChunkResolution = 33; // samples per chunk side, the shared border included
 	int32_t LODCount = 4;
 	uint32_t SplatResolution = 256;

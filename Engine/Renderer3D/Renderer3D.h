@@ -16,6 +16,7 @@ class Pipeline;
 class Shader;
 class Texture2D;
 struct ColorGradingSettings;
+struct InstanceData;
 struct LightData;
 struct MaterialSlot;
 struct Renderer3DData;
@@ -63,6 +64,12 @@ public:
 	// entityIDs[k] belongs to transforms[k]; drawn in indirect batches of up to 256.
 	static void SubmitMeshInstanced(const Ref<MeshSource>& mesh, int submeshIndex, const MaterialSlot& material,
 		const std::vector<glm::mat4>& transforms, const std::vector<int>& entityIDs, uint32_t layer);
+	// Room for count instance records, for a caller that writes them in place rather than handing
+	// over lists to copy; valid until the next reservation. SubmitReservedInstances then draws the
+	// first count of them (at most as many as reserved) as SubmitMeshInstanced draws its lists.
+	static InstanceData* ReserveInstances(uint32_t count);
+	static void SubmitReservedInstances(const Ref<MeshSource>& mesh, int submeshIndex, const MaterialSlot& material, uint32_t count,
+		uint32_t layer);
 	// A mesh without bones or skinned vertices goes to SubmitMesh.
 	static void SubmitSkinnedMesh(const Ref<MeshSource>& mesh, const glm::mat4& transform, const MaterialSlot& material,
 		int entityID, const std::vector<glm::mat4>& boneMatrices, int submeshIndex, uint32_t layer);

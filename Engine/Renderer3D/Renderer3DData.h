@@ -104,6 +104,7 @@ struct Renderer3DData
 	BoneData Bones;
 	LightBufferData LightBuffer;
 	InstanceData InstanceStaging[MaxInstancesPerBatch]; // reused by every instanced batch
+	std::vector<InstanceData> ReservedInstances; // handed out by ReserveInstances; grows to the largest reservation
 	InstancedBindingList InstancedBindings;
 
 	// Shadow passes: 4 cascades, 4 spot slots, 6 point faces, each with its matrix buffer.

@@ -245,9 +245,11 @@ namespace {
 		}
 	}
 
-	// One batch's instance records; ids past a short id list (the last withIDs) read as none.
-	void FillInstances(InstanceData* records, const glm::mat4* transforms, const int* ids, uint32_t count, uint32_t withIDs)
+	// One batch's instance records, in the staging block; ids past a short id list (the last
+	// withIDs) read as none.
+	const InstanceData* StageInstances(Renderer3DData& data, const glm::mat4* transforms, const int* ids, uint32_t count, uint32_t withIDs)
 	{
+		InstanceData* records = data.InstanceStaging;
 #pragma GCC unroll 2
 		for (uint32_t j = 0; j < withIDs; j++)
 		{
@@ -259,6 +261,7 @@ namespace {
 			records[j].Transform = transforms[j];
 			records[j].EntityID = -1;
 		}
+		return records;
 	}
 
 	// What every batch of one instanced submission shares.
@@ -286,9 +289,10 @@ namespace {
 
 	// Up to 256 instances: the per-draw block, the instance records, the bindings and the
 	// indirect record, each in the next buffer of its ring. The device sees the uploads, the
-	// bindings and the draw in that order.
-	void SubmitInstancedBatch(Renderer3DData& data, const InstancedDraw& draw, const glm::mat4* transforms, const int* ids, uint32_t count,
-		uint32_t withIDs)
+	// bindings and the draw in that order. records() gives the batch's count records, once the
+	// bindings are prepared.
+	template<typename Records>
+	void SubmitInstancedBatch(Renderer3DData& data, const InstancedDraw& draw, uint32_t count, Records&& records)
 	{
 		const Ref<UniformBuffer>& object = TakeObjectBuffer(data);
 		Upload(object, &data.InstancedObject, sizeof(ObjectData));
@@ -298,8 +302,7 @@ namespace {
 			Take(data.IndirectArgsBuffers, [] { return StorageBuffer::Create(IndirectSlotSize * Renderer::FramesInFlight, ShaderBinding::IndirectArgs, true); });
 		PrepareInstancedBindings(data, { draw.Pipeline, &object, nullptr, &instances, draw.Slot, &draw.Mesh->VertexBuffer, &draw.Mesh->IndexBuffer });
 
-		FillInstances(data.InstanceStaging, transforms, ids, count, withIDs);
-		Upload(instances, data.InstanceStaging, count * static_cast<uint32_t>(sizeof(InstanceData)));
+		Upload(instances, records(), count * static_cast<uint32_t>(sizeof(InstanceData)));
 		const InstancedBindingList& bindings = data.InstancedBindings;
 		data.MainCommandBuffer->Bind({ bindings.Entries, bindings.Count });
 
@@ -307,6 +310,58 @@ namespace {
 		if (arguments)
 			arguments->SetData(&record, IndirectSlotSize, draw.FrameSlot);
 		data.MainCommandBuffer->DrawIndexedIndirect(arguments, draw.FrameSlot, 1, IndirectSlotSize);
+	}
+
+	// What the batches of one instanced submission share, and the per-draw block they all upload;
+	// false for a submesh index past the mesh.
+	bool PrepareInstancedDraw(Renderer3DData& data, const MeshSource& mesh, int submeshIndex, const MaterialSlot& material, uint32_t layer,
+		InstancedDraw& draw)
+	{
+		if (!GetDrawRange(mesh, submeshIndex, draw.Range))
+			return false;
+		const EffectiveMaterial resolved = ResolveMaterial(material);
+		draw.Pipeline = resolved.TwoSided ? &data.InstancedTwoSidedPipeline : &data.InstancedPipeline;
+		draw.Slot = &material;
+		draw.Mesh = &mesh;
+		draw.FrameSlot = Renderer::GetCurrentFrameIndex() * IndirectSlotSize;
+
+		// Every batch shares one per-draw block; the lightmap rectangle stays as the last block had it.
+		ObjectData& object = data.InstancedObject;
+		FillMaterial(object, resolved, layer);
+		object.LightmapScaleOffset = data.Object.LightmapScaleOffset;
+		return true;
+	}
+
+	// One batch of records with a submesh's own transform after each record's, in the staging block.
+	const InstanceData* PlaceInstances(Renderer3DData& data, const InstanceData* records, uint32_t count, const glm::mat4& placement)
+	{
+		InstanceData* placed = data.InstanceStaging;
+		for (uint32_t j = 0; j < count; j++)
+		{
+			placed[j].Transform = records[j].Transform * placement;
+			placed[j].EntityID = records[j].EntityID;
+		}
+		return placed;
+	}
+
+	// Reserved records in batches, uploaded from where the caller wrote them; placed first by a
+	// submesh's transform when one is given.
+	void SubmitReservedBatches(Renderer3DData& data, const MeshSource& mesh, int submeshIndex, const MaterialSlot& material, uint32_t count,
+		uint32_t layer, const glm::mat4* placement)
+	{
+		InstancedDraw draw;
+		if (!PrepareInstancedDraw(data, mesh, submeshIndex, material, layer, draw))
+			return;
+		const InstanceData* records = data.ReservedInstances.data();
+		for (uint32_t first = 0; first < count; first += Renderer3DData::MaxInstancesPerBatch)
+		{
+			const uint32_t batch = std::min(Renderer3DData::MaxInstancesPerBatch, count - first);
+			const InstanceData* from = records + first;
+			if (placement)
+				SubmitInstancedBatch(data, draw, batch, [&] { return PlaceInstances(data, from, batch, *placement); });
+			else
+				SubmitInstancedBatch(data, draw, batch, [&] { return from; });
+		}
 	}
 
 	// A submission of more than one batch, the batches in order.
@@ -318,7 +373,7 @@ namespace {
 		{
 			const auto count = static_cast<uint32_t>(std::min<size_t>(Renderer3DData::MaxInstancesPerBatch, total - first));
 			const auto ids = static_cast<uint32_t>(first < entityIDs.size() ? std::min<size_t>(count, entityIDs.size() - first) : 0);
-			SubmitInstancedBatch(data, draw, transforms.data() + first, entityIDs.data() + first, count, ids);
+			SubmitInstancedBatch(data, draw, count, [&] { return StageInstances(data, transforms.data() + first, entityIDs.data() + first, count, ids); });
 		}
 	}
 
@@ -395,21 +450,10 @@ void Renderer3D::SubmitMeshInstanced(const Ref<MeshSource>& mesh, int submeshInd
 		SubmitPlacedSubmeshesInstanced(mesh, material, transforms, entityIDs, layer);
 		return;
 	}
-	InstancedDraw draw;
-	if (!GetDrawRange(*mesh, submeshIndex, draw.Range))
-		return;
-
 	Renderer3DData& data = GetData();
-	const EffectiveMaterial resolved = ResolveMaterial(material);
-	draw.Pipeline = resolved.TwoSided ? &data.InstancedTwoSidedPipeline : &data.InstancedPipeline;
-	draw.Slot = &material;
-	draw.Mesh = mesh.Raw();
-	draw.FrameSlot = Renderer::GetCurrentFrameIndex() * IndirectSlotSize;
-
-	// Every batch shares one per-draw block; the lightmap rectangle stays as the last block had it.
-	ObjectData& object = data.InstancedObject;
-	FillMaterial(object, resolved, layer);
-	object.LightmapScaleOffset = data.Object.LightmapScaleOffset;
+	InstancedDraw draw;
+	if (!PrepareInstancedDraw(data, *mesh, submeshIndex, material, layer, draw))
+		return;
 
 	// Most submissions fit one batch; they skip the loop and its bookkeeping.
 	const size_t total = transforms.size();
@@ -417,10 +461,34 @@ void Renderer3D::SubmitMeshInstanced(const Ref<MeshSource>& mesh, int submeshInd
 	{
 		const auto count = static_cast<uint32_t>(total);
 		const auto ids = static_cast<uint32_t>(std::min(total, entityIDs.size()));
-		SubmitInstancedBatch(data, draw, transforms.data(), entityIDs.data(), count, ids);
+		SubmitInstancedBatch(data, draw, count, [&] { return StageInstances(data, transforms.data(), entityIDs.data(), count, ids); });
 	}
 	else
 		SubmitInstancedBatches(data, draw, transforms, entityIDs);
+}
+
+InstanceData* Renderer3D::ReserveInstances(uint32_t count)
+{
+	std::vector<InstanceData>& records = GetData().ReservedInstances;
+	if (records.size() < count) [[unlikely]]
+		records.resize(count);
+	return records.data();
+}
+
+void Renderer3D::SubmitReservedInstances(const Ref<MeshSource>& mesh, int submeshIndex, const MaterialSlot& material, uint32_t count,
+	uint32_t layer)
+{
+	Renderer3DData& data = GetData();
+	count = static_cast<uint32_t>(std::min<size_t>(count, data.ReservedInstances.size()));
+	if (!HasBuffers(mesh) || count == 0)
+		return;
+	if (submeshIndex < 0 && mesh->TransformedBounds)
+	{
+		for (size_t i = 0; i < mesh->Submeshes.size(); i++)
+			SubmitReservedBatches(data, *mesh, static_cast<int>(i), material, count, layer, &mesh->Submeshes[i].Transform);
+		return;
+	}
+	SubmitReservedBatches(data, *mesh, submeshIndex, material, count, layer, nullptr);
 }
 
 void Renderer3D::SubmitSkinnedMesh(const Ref<MeshSource>& mesh, const glm::mat4& transform, const MaterialSlot& material,

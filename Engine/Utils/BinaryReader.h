@@ -65,8 +65,8 @@ public:
 	}
 
 	// count records of T; fails before allocating when they can't all be there.
-	template<typename T>
-	bool ReadArray(std::vector<T>& out, uint64_t count)
+	template<typename T, typename A>
+	bool ReadArray(std::vector<T, A>& out, uint64_t count)
 	{
 		static_assert(std::is_trivially_copyable_v<T>);
 		if (!FitsRecords(count, sizeof(T)))
@@ -128,8 +128,8 @@ public:
 		WriteBytes(text.data(), text.size());
 	}
 
-	template<typename T>
-	void WriteArray(const std::vector<T>& values)
+	template<typename T, typename A>
+	void WriteArray(const std::vector<T, A>& values)
 	{
 		WriteBytes(values.data(), values.size() * sizeof(T));
 	}

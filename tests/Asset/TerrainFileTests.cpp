@@ -36,7 +36,7 @@ namespace {
 			return *this;
 		}
 		// Magic, version, Resolution, Size, HeightScale, H and the heights.
-		TerrainBytes& Header(uint32_t version, uint32_t resolution, std::vector<float> heights, uint32_t count = ~0u)
+		TerrainBytes& Header(uint32_t version, uint32_t resolution, const TerrainHeights& heights, uint32_t count = ~0u)
 		{
 			Text("ZVTR").Words({ version, resolution }).Put(64.0f).Put(2.0f).Put(count == ~0u ? uint32_t(heights.size()) : count);
 			for (float height : heights)
@@ -64,7 +64,7 @@ namespace {
 
 	Ref<TerrainAsset> Read(const std::string& bytes) { return ReadTerrainFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()); }
 
-	const std::vector<float> FourHeights = { 1, 2, 3, 4 };
+	const TerrainHeights FourHeights = { 1, 2, 3, 4 };
 	const std::vector<uint8_t> OneTexel = { 9, 8, 7, 6 };
 
 	std::string Version3(uint32_t chunkResolution, uint32_t lodLevels, uint32_t layers = 4)

@@ -173,6 +173,10 @@ TEST_F(Renderer3DSubmitTest, DrawRangesFollowTheSubmeshIndex)
 	Renderer3D::SubmitMesh(bare, glm::mat4(1.0f), MaterialSlot(), 1, -1, 0);
 	Renderer3D::SubmitMeshInstanced(bare, -1, MaterialSlot(), { glm::mat4(1.0f) }, { 1 }, 0);
 	Renderer3D::SubmitMeshInstanced(ThreePartMesh(), -1, MaterialSlot(), {}, {}, 0);
+	Renderer3D::SubmitReservedInstances(ThreePartMesh(), -1, MaterialSlot(), 5, 0); // nothing reserved yet
+	Renderer3D::ReserveInstances(5);
+	Renderer3D::SubmitReservedInstances(bare, -1, MaterialSlot(), 5, 0);
+	Renderer3D::SubmitReservedInstances(ThreePartMesh(), -1, MaterialSlot(), 0, 0);
 	EXPECT_TRUE(Commands->Calls.empty());
 }
 
@@ -225,6 +229,53 @@ TEST_F(Renderer3DSubmitTest, SixHundredInstancesMakeThreeIndirectBatches)
 		EXPECT_EQ(record.FirstInstance, 0u);
 	}
 	EXPECT_EQ(Commands->Calls.back(), "DrawIndexedIndirect " + std::to_string(20 * frame) + " 1 20");
+}
+
+// Records written in place are drawn as lists are, in batches of 256; never more than were
+// reserved, and placed submeshes each with its own transform after the record's.
+TEST_F(Renderer3DSubmitTest, ReservedInstancesDrawInBatchesStraightFromTheirRecords)
+{
+	InstanceData* records = Renderer3D::ReserveInstances(300);
+	for (int i = 0; i < 300; i++)
+	{
+		records[i].Transform = glm::translate(glm::mat4(1.0f), glm::vec3(float(i), 0, 0));
+		records[i].EntityID = 2000 + i;
+	}
+	Renderer3D::SubmitReservedInstances(ThreePartMesh(), 1, MaterialSlot(), 1000, 4); // 300 of them
+	ASSERT_EQ(Commands->Count("DrawIndexedIndirect"), 2u);
+	const uint32_t frame = Renderer::GetCurrentFrameIndex();
+	const uint32_t counts[2] = { 256, 44 };
+	for (uint32_t b = 0; b < 2; b++)
+	{
+		EXPECT_EQ(ReadAt<uint32_t>(ObjectBytes(b), 108), 4u);
+		const auto& instances = InstanceBuffers[b]->Bytes;
+		EXPECT_EQ(ReadAt<glm::mat4>(instances, 0), records[b * 256].Transform);
+		EXPECT_EQ(ReadAt<int32_t>(instances, 64), 2000 + int(b * 256));
+		EXPECT_EQ(ReadAt<glm::ivec3>(instances, 68), glm::ivec3(0));
+		EXPECT_EQ(ReadAt<int32_t>(instances, 80 * (counts[b] - 1) + 64), 2000 + int(b * 256 + counts[b] - 1));
+		const auto record = ReadAt<DrawIndexedIndirectArgs>(IndirectBuffers[b]->Bytes, 20 * frame);
+		EXPECT_EQ(record.IndexCount, 3u);
+		EXPECT_EQ(record.FirstIndex, 6u);
+		EXPECT_EQ(record.InstanceCount, counts[b]);
+	}
+
+	// A smaller reservation keeps the records; each placed submesh draws both.
+	EXPECT_EQ(Renderer3D::ReserveInstances(2), records);
+	Renderer3D::SubmitReservedInstances(ThreePartMesh(true), -1, MaterialSlot(), 2, 0);
+	ASSERT_EQ(Commands->Count("DrawIndexedIndirect"), 5u);
+	const uint32_t indexCounts[3] = { 6, 3, 9 };
+	for (uint32_t s = 0; s < 3; s++)
+	{
+		const auto& instances = InstanceBuffers[2 + s]->Bytes;
+		for (int k = 0; k < 2; k++)
+		{
+			EXPECT_EQ(ReadAt<glm::mat4>(instances, 80 * k), glm::translate(glm::mat4(1.0f), glm::vec3(float(k + s + 1), 0, 0))) << s;
+			EXPECT_EQ(ReadAt<int32_t>(instances, 80 * k + 64), 2000 + k) << s;
+		}
+		const auto record = ReadAt<DrawIndexedIndirectArgs>(IndirectBuffers[2 + s]->Bytes, 20 * frame);
+		EXPECT_EQ(record.IndexCount, indexCounts[s]);
+		EXPECT_EQ(record.InstanceCount, 2u);
+	}
 }
 
 TEST_F(Renderer3DSubmitTest, InstancedBlocksKeepTheLastLightmapRectangleButNeverAPlainDrawsTransformOrId)

@@ -144,4 +144,30 @@ TEST_F(SceneTerrainPassTest, FoliageFadesOutTowardsItsDrawDistance)
 	EXPECT_EQ(Draws(), 0u) << "all out of range: no draw call";
 }
 
+TEST_F(SceneTerrainPassTest, FoliageInRangeReachesTheInstanceRecordsWithItsEntity)
+{
+	Entity entity = AddTerrain(1);
+	entity.GetComponent<TransformComponent>().Translation = { 0, 1, 0 };
+	entity.GetComponent<TerrainComponent>().Enabled = false;
+	FoliageComponent& foliage = entity.AddComponent<FoliageComponent>();
+	foliage.Prototypes.emplace_back().MeshRef = Ref<Mesh>::Create(ThreePartMesh());
+	foliage.NeedsScatter = false;
+	FoliageInstance first, beyond, last;
+	first.Position = { 1, 0, 0 };
+	beyond.Position = { 0, 0, -500 };
+	last.Position = { 0, 0, 2 };
+	last.Scale = 3.0f;
+	foliage.Instances = { { first, beyond, last } };
+
+	Draw({ 0, 0, 0 });
+	ASSERT_EQ(Commands->Count("DrawIndexedIndirect"), 1u);
+	const auto record = ReadAt<DrawIndexedIndirectArgs>(IndirectBuffers[0]->Bytes, 20 * Renderer::GetCurrentFrameIndex());
+	EXPECT_EQ(record.InstanceCount, 2u) << "the instance out of range is left out";
+	const auto& instances = InstanceBuffers[0]->Bytes;
+	EXPECT_EQ(ReadAt<glm::mat4>(instances, 0), glm::translate(glm::mat4(1.0f), glm::vec3(1, 1, 0)));
+	EXPECT_EQ(ReadAt<glm::mat4>(instances, 80), glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(0, 1, 2)), glm::vec3(3.0f)));
+	for (size_t k = 0; k < 2; k++)
+		EXPECT_EQ(ReadAt<int32_t>(instances, 80 * k + 64), int(entity.GetHandle()));
+}
+
 }

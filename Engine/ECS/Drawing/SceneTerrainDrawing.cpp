@@ -9,6 +9,7 @@
 #include "ECS/Components.h"
 #include "ECS/Drawing/SceneRenderQueries.h"
 #include "Renderer3D/Renderer3D.h"
+#include "Renderer3D/Renderer3DTypes.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -18,14 +19,6 @@
 namespace Zelvane {
 
 namespace {
-	// Refilled per prototype; they keep their capacity, so a warm frame allocates nothing.
-	struct FoliageScratch
-	{
-		std::vector<glm::mat4> Matrices;
-		std::vector<int> EntityIDs;
-	};
-	FoliageScratch s_Foliage;
-
 	uint32_t LayerOf(const EntityRegistry& registry, EntityId entity)
 	{
 		const IDComponent* id = registry.TryGet<IDComponent>(entity);
@@ -112,16 +105,19 @@ void Scene::SubmitFoliage(const glm::vec3& cameraPosition)
 			// Below 0 when the fade starts at the camera: every distance fades.
 			const float fadeStartSquared = fadeStart > 0.0f ? fadeStart * fadeStart : -1.0f;
 
-			// Written in place: the lists only grow, so a warm frame neither allocates nor pushes.
+			// Written straight into the renderer's instance records, which a warm frame reuses. Each
+			// instance takes the next free record and keeps it only when in range, so that no branch
+			// stands before the store.
 			const std::vector<FoliageInstance>& instances = foliage.Instances[i];
-			s_Foliage.Matrices.resize(instances.size());
-			glm::mat4* out = s_Foliage.Matrices.data();
-			size_t placed = 0;
+			InstanceData* out = Renderer3D::ReserveInstances(uint32_t(instances.size()));
+			uint32_t placed = 0;
 			for (const FoliageInstance& instance : instances)
 			{
 				const glm::mat4 local(glm::vec4(instance.Rotation[0], 0.0f), glm::vec4(instance.Rotation[1], 0.0f), glm::vec4(instance.Rotation[2], 0.0f),
 					glm::vec4(instance.Position, 1.0f));
-				glm::mat4 matrix = world * glm::scale(local, glm::vec3(instance.Scale));
+				glm::mat4& matrix = out[placed].Transform;
+				matrix = world * glm::scale(local, glm::vec3(instance.Scale));
+				out[placed].EntityID = int(entity);
 				// The scale leaves the position column alone: it is the instance's place in the world.
 				// Squared distances keep the square root out of the tests that most instances pass.
 				const glm::vec3 offset = glm::vec3(matrix[3]) - cameraPosition;
@@ -135,14 +131,12 @@ void Scene::SubmitFoliage(const glm::vec3& cameraPosition)
 					matrix[1] *= fade;
 					matrix[2] *= fade;
 				}
-				out[placed++] = matrix;
+				placed++;
 			}
-			s_Foliage.Matrices.resize(placed);
-			s_Foliage.EntityIDs.assign(placed, int(entity));
-			if (s_Foliage.Matrices.size() == 1)
-				Renderer3D::SubmitMesh(mesh->Source, s_Foliage.Matrices.front(), slot, int(entity), -1, layer);
-			else if (s_Foliage.Matrices.size() > 1)
-				Renderer3D::SubmitMeshInstanced(mesh->Source, -1, slot, s_Foliage.Matrices, s_Foliage.EntityIDs, layer);
+			if (placed == 1)
+				Renderer3D::SubmitMesh(mesh->Source, out[0].Transform, slot, int(entity), -1, layer);
+			else if (placed > 1)
+				Renderer3D::SubmitReservedInstances(mesh->Source, -1, slot, placed, layer);
 		}
 	}
 }
