@@ -95,14 +95,12 @@ int main(int argc, char** argv)
 	Bench::MedianReporter reporter;
 	benchmark::RunSpecifiedBenchmarks(&reporter);
 	benchmark::Shutdown();
-	const std::optional<double> ratio = reporter.RatioOf("BM_ConstructionScan", "BM_ListWithCanonicalPaths");
-	if (ratio)
-		std::printf("ratio scan-5000-files-over-listing: %.2fx (limit %gx) %s\n", *ratio, Limit, Bench::Verdict(*ratio, Limit));
-	const bool ok = !ratio || *ratio <= Limit;
+	Bench::Figures figures;
+	figures.Add("scan-5000-files-over-listing", reporter.RatioOf("BM_ConstructionScan", "BM_ListWithCanonicalPaths"), Limit);
 
 	Project::SetActive(nullptr);
 	application.reset();
 	std::error_code error;
 	fs::remove_all(scratch, error);
-	return ok ? 0 : 1;
+	return figures.ExitCode();
 }

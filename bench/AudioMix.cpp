@@ -225,17 +225,12 @@ int main(int argc, char** argv)
 	benchmark::RunSpecifiedBenchmarks(&reporter);
 	const double ours = reporter.Seconds["BM_MixThroughTheEngine"];
 	const double plain = reporter.Seconds["BM_MixPlainFAudio"];
-	int result = 0;
 	if (ours > 0.0 && plain > 0.0)
-	{
-		const double realTime = ours / SecondsMixed;
-		const bool realTimeOk = realTime <= 0.05;
 		std::printf("our mix / FAudio's plain mix of the same voices: %.2fx\n", ours / plain);
-		std::printf("ratio mix_64_sources_cpu_vs_real_time: %.4fx (limit 0.05x) %s\n", realTime, realTimeOk ? "ok" : "over");
-		result = realTimeOk ? 0 : 2;
-	}
+	Bench::Figures figures;
+	figures.Add("mix_64_sources_cpu_vs_real_time", ours > 0.0 ? std::optional(ours / SecondsMixed) : std::nullopt, 0.05);
 	fs::current_path(start);
 	std::error_code error;
 	fs::remove_all(scratch, error);
-	return result;
+	return figures.ExitCode();
 }

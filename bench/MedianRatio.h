@@ -106,6 +106,14 @@ public:
 		const auto found = Counters.find(name);
 		return found == Counters.end() || found->second.empty() ? 0.0 : Median(found->second);
 	}
+	// As MedianOf; nothing when no run set it (a filtered or failed run).
+	std::optional<double> MedianIfMeasured(const std::string& name) const
+	{
+		const auto found = Counters.find(name);
+		if (found == Counters.end() || found->second.empty())
+			return std::nullopt;
+		return Median(found->second);
+	}
 
 	std::map<std::string, std::vector<double>> Counters;
 };
@@ -175,6 +183,14 @@ public:
 		std::printf("%s: not measured\n", name.c_str());
 		std::printf("ratio %s: 0x (limit %gx) over\n", name.c_str(), limit);
 		m_Over = true;
+	}
+	// A maximum that a filtered or failed run may have left unmeasured.
+	bool Add(const std::string& name, const std::optional<double>& value, double limit)
+	{
+		if (value)
+			return Add(name, *value, limit);
+		Missing(name, limit);
+		return false;
 	}
 	int ExitCode() const { return m_Over ? 1 : 0; }
 

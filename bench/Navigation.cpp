@@ -155,14 +155,8 @@ int main(int argc, char** argv)
 	benchmark::Shutdown();
 	NavMeshSystem::SetNavMeshForTesting(nullptr, nullptr);
 
-	bool fast = true;
-	for (const auto& [name, limit] : { std::pair{ "AgentsOverCrowd", AgentLimit }, std::pair{ "PathOverDetour", PathLimit } })
-	{
-		if (!reporter.Counters.count(name))
-			continue;
-		const double ratio = reporter.MedianOf(name);
-		fast = fast && ratio <= limit;
-		std::printf("ratio Navigation%s: %.3fx (limit %.2fx) %s\n", name, ratio, limit, Bench::Verdict(ratio, limit));
-	}
-	return fast ? 0 : 1;
+	Bench::Figures figures;
+	figures.Add("NavigationAgentsOverCrowd", reporter.MedianIfMeasured("AgentsOverCrowd"), AgentLimit);
+	figures.Add("NavigationPathOverDetour", reporter.MedianIfMeasured("PathOverDetour"), PathLimit);
+	return figures.ExitCode();
 }

@@ -114,11 +114,11 @@ int main(int argc, char** argv)
 	benchmark::Shutdown();
 	Renderer3D::Shutdown();
 
-	if (!reporter.Counters.count("SubmitOverPlain"))
-		return 0; // filtered out
-	std::printf("CPU time per frame: %.1f us for %u meshes in %u indirect draws\n", reporter.MedianOf("FrameMicroseconds"), Meshes * InstancesPerMesh,
-		uint32_t(reporter.MedianOf("DrawCalls")));
-	const double ratio = reporter.MedianOf("SubmitOverPlain");
-	std::printf("ratio submit-10k-instanced-meshes: %.2fx (limit %gx) %s\n", ratio, Limit, Bench::Verdict(ratio, Limit));
-	return ratio <= Limit ? 0 : 1;
+	const std::optional<double> ratio = reporter.MedianIfMeasured("SubmitOverPlain");
+	if (ratio)
+		std::printf("CPU time per frame: %.1f us for %u meshes in %u indirect draws\n", reporter.MedianOf("FrameMicroseconds"), Meshes * InstancesPerMesh,
+			uint32_t(reporter.MedianOf("DrawCalls")));
+	Bench::Figures figures;
+	figures.Add("submit-10k-instanced-meshes", ratio, Limit);
+	return figures.ExitCode();
 }

@@ -277,16 +277,8 @@ int main(int argc, char** argv)
 	benchmark::Shutdown();
 	Renderer3D::Shutdown();
 
-	int status = 0;
-	auto report = [&](const char* name, const char* measured, const char* reference, double limit) {
-		const std::optional<double> ratio = reporter.RatioOf(measured, reference);
-		if (!ratio)
-			return;
-		std::printf("ratio %s: %.2fx (limit %gx) %s\n", name, *ratio, limit, Bench::Verdict(*ratio, limit));
-		if (*ratio > limit)
-			status = 1;
-	};
-	report("render-shadow-maps-2k-meshes-6-lights", "BM_RenderShadowMaps", "BM_PlainShadowLoop", ShadowLimit);
-	report("render-transparent-10k-panes", "BM_RenderTransparent", "BM_PlainTransparentSort", TransparentLimit);
-	return status;
+	Bench::Figures figures;
+	figures.Add("render-shadow-maps-2k-meshes-6-lights", reporter.RatioOf("BM_RenderShadowMaps", "BM_PlainShadowLoop"), ShadowLimit);
+	figures.Add("render-transparent-10k-panes", reporter.RatioOf("BM_RenderTransparent", "BM_PlainTransparentSort"), TransparentLimit);
+	return figures.ExitCode();
 }

@@ -131,10 +131,15 @@ void main()
 int main(int argc, char** argv)
 {
 	benchmark::Initialize(&argc, argv);
+	constexpr const char* Figure = "warm-start-over-cold-compile";
+	Bench::Figures figures;
 
 	std::string pattern = (fs::temp_directory_path() / "zelvane-bench-XXXXXX").string();
 	if (!mkdtemp(pattern.data()))
-		return 1;
+	{
+		figures.Missing(Figure, Limit);
+		return figures.ExitCode();
+	}
 	const fs::path previous = fs::current_path();
 	fs::current_path(pattern);
 	VFS::Initialize();
@@ -144,7 +149,8 @@ int main(int argc, char** argv)
 	if (!glfwInit())
 	{
 		std::fprintf(stderr, "no display for an OpenGL context\n");
-		return 1;
+		figures.Missing(Figure, Limit);
+		return figures.ExitCode();
 	}
 	GLFWwindow* window = nullptr;
 	for (const GLContextVersion& version : GLGraphicsContext::ContextVersions)
@@ -159,7 +165,8 @@ int main(int argc, char** argv)
 	if (!window || !context.Init())
 	{
 		std::fprintf(stderr, "no OpenGL context with SPIR-V shaders\n");
-		return 1;
+		figures.Missing(Figure, Limit);
+		return figures.ExitCode();
 	}
 	ShaderCache::EnsureDirectory();
 
@@ -174,9 +181,6 @@ int main(int argc, char** argv)
 
 	const double cold = reporter.Times["ColdCompile/min_time:1.000"];
 	const double warm = reporter.Times["WarmStart/min_time:1.000"];
-	if (cold <= 0.0 || warm <= 0.0)
-		return 0; // filtered out
-	const double ratio = warm / cold;
-	std::printf("ratio warm-start-over-cold-compile: %.3fx (limit %gx) %s\n", ratio, Limit, Bench::Verdict(ratio, Limit));
-	return ratio <= Limit ? 0 : 1;
+	figures.Add(Figure, cold > 0.0 && warm > 0.0 ? std::optional(warm / cold) : std::nullopt, Limit);
+	return figures.ExitCode();
 }

@@ -178,9 +178,7 @@ int main(int argc, char** argv)
 		std::printf("atlas of %zu glyphs: %.1f ms on 8 threads, %.1f ms on 1 thread, speed-up %.2fx\n",
 			frame.TextFont->GetMSDFData().Glyphs.size(), eight, one, one / eight);
 	}
-	if (!reporter.Counters.count("SubmitOverPlain"))
-		return 0; // filtered out
-	const double ratio = reporter.MedianOf("SubmitOverPlain");
-	std::printf("ratio layout-and-submit-10k-glyphs: %.2fx (limit %gx) %s\n", ratio, Limit, Bench::Verdict(ratio, Limit));
-	return ratio <= Limit ? 0 : 1;
+	Bench::Figures figures;
+	figures.Add("layout-and-submit-10k-glyphs", reporter.MedianIfMeasured("SubmitOverPlain"), Limit);
+	return figures.ExitCode();
 }

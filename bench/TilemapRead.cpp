@@ -90,13 +90,11 @@ int main(int argc, char** argv)
 	Bench::MedianReporter reporter;
 	benchmark::RunSpecifiedBenchmarks(&reporter);
 	benchmark::Shutdown();
-	const std::optional<double> ratio = reporter.RatioOf("BM_LoadTilemap", "BM_ReadAndInsert");
-	if (ratio)
-		std::printf("ratio read-1M-cell-tilemap-over-read-plus-inserts: %.2fx (limit %gx) %s\n", *ratio, Limit, Bench::Verdict(*ratio, Limit));
-	const bool ok = !ratio || *ratio <= Limit;
+	Bench::Figures figures;
+	figures.Add("read-1M-cell-tilemap-over-read-plus-inserts", reporter.RatioOf("BM_LoadTilemap", "BM_ReadAndInsert"), Limit);
 
 	application.reset();
 	std::error_code error;
 	fs::remove_all(scratch, error);
-	return ok ? 0 : 1;
+	return figures.ExitCode();
 }

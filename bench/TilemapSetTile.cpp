@@ -106,8 +106,7 @@ int main(int argc, char** argv)
 		s_Map = nullptr;
 		s_Palette = nullptr;
 	}
-	if (ratio)
-		std::printf("ratio TilemapComponent_SetTile on 100000 cells / writing them directly: %.2fx (limit %gx) %s\n", *ratio, Limit,
-			Bench::Verdict(*ratio, Limit));
-	return !ratio || *ratio <= Limit ? 0 : 1;
+	Bench::Figures figures;
+	figures.Add("tilemap-settile-100000-cells-over-direct-writes", ratio, Limit);
+	return figures.ExitCode();
 }

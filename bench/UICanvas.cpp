@@ -176,6 +176,7 @@ int main(int argc, char** argv)
 	for (auto& buffer : data.LightUniformBuffers)
 		buffer = Ref<Testing::FakeUniformBuffer>::Create(1552);
 
+	Bench::Figures figures;
 	{
 		Canvas canvas;
 		s_Canvas = &canvas;
@@ -187,16 +188,9 @@ int main(int argc, char** argv)
 		benchmark::Shutdown();
 		s_Canvas = nullptr;
 
-		if (reporter.Counters.count("LayoutOverPlain") && reporter.Counters.count("DrawOverDirect"))
-		{
-			const double layout = reporter.MedianOf("LayoutOverPlain");
-			const double draw = reporter.MedianOf("DrawOverDirect");
-			std::printf("ratio layout-1000-elements: %.2fx (limit %gx) %s\n", layout, LayoutLimit, Bench::Verdict(layout, LayoutLimit));
-			std::printf("ratio draw-1000-elements: %.2fx (limit %gx) %s\n", draw, DrawLimit, Bench::Verdict(draw, DrawLimit));
-			Renderer2D::Shutdown();
-			return layout <= LayoutLimit && draw <= DrawLimit ? 0 : 1;
-		}
+		figures.Add("layout-1000-elements", reporter.MedianIfMeasured("LayoutOverPlain"), LayoutLimit);
+		figures.Add("draw-1000-elements", reporter.MedianIfMeasured("DrawOverDirect"), DrawLimit);
 	}
 	Renderer2D::Shutdown();
-	return 0;
+	return figures.ExitCode();
 }
