@@ -20,6 +20,12 @@ AudioManager& AudioManager::Get()
 	return *process;
 }
 
+void AudioManager::PrefetchHrtf()
+{
+	constexpr int32_t UsualDeviceRate = 48000;
+	HrtfPrefetch(UsualDeviceRate);
+}
+
 void AudioManager::SetInstance(AudioManager* manager)
 {
 	s_Instance = manager;

@@ -57,6 +57,9 @@ public:
 	static constexpr int32_t FrameSize = 512;
 
 	static AudioManager& Get();
+	// Starts loading the HRTF set at the rate output devices usually open with, on a worker thread,
+	// so that the manager's creation finds it ready.
+	static void PrefetchHrtf();
 	// Tests: the manager Get returns instead of the process one (null restores it).
 	static void SetInstance(AudioManager* manager);
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 using namespace Zelvane;
@@ -105,6 +107,43 @@ TEST_F(Binaural, ReadsNoMoreThanOneFrameSizeBlock)
 	EXPECT_NE(left[Block - 1], 7.0f);
 	EXPECT_EQ(left[Block], 7.0f); // the rest is left alone
 	BinauralEffectRelease(&effect);
+}
+
+// A prefetch loads on its own thread while others create and release sets of the same rate: they
+// wait for its load instead of racing it through the library's cache, and every set they get works.
+TEST_F(Binaural, SetsCreatedWhileAPrefetchLoadsAreWhole)
+{
+	constexpr int32_t OtherRate = 44100;
+	HrtfPrefetch(OtherRate);
+	HrtfPrefetch(OtherRate); // once per process
+	std::atomic<int> failures = 0;
+	std::vector<std::thread> threads;
+	for (int t = 0; t < 4; t++)
+		threads.emplace_back([&] {
+			for (int i = 0; i < 20; i++)
+			{
+				HrtfSet* set = nullptr;
+				if (HrtfCreate(m_Context, OtherRate, Block, &set) != HrtfSuccess || !set)
+					failures++;
+				HrtfRelease(&set);
+			}
+		});
+	for (std::thread& thread : threads)
+		thread.join();
+	EXPECT_EQ(failures, 0);
+
+	HrtfSet* set = nullptr;
+	ASSERT_EQ(HrtfCreate(m_Context, OtherRate, Block, &set), HrtfSuccess);
+	BinauralEffect* effect = nullptr;
+	ASSERT_EQ(BinauralEffectCreate(m_Context, OtherRate, Block, set, &effect), HrtfSuccess);
+	std::vector<float> impulse(Block, 0.0f), left(Block), right(Block);
+	impulse[0] = 1.0f;
+	BinauralEffectParams params = Params(glm::vec3(1.0f, 0.0f, 0.0f));
+	params.Hrtf = set;
+	BinauralEffectApply(effect, params, impulse.data(), Block, left.data(), right.data());
+	EXPECT_GT(Energy(right), 2.0 * Energy(left)) << "a source on the right, through the prefetched set";
+	BinauralEffectRelease(&effect);
+	HrtfRelease(&set);
 }
 
 TEST_F(Binaural, CreationRefusesMissingPieces)

@@ -9,9 +9,12 @@
 #include "Window/InputSource.h"
 #include "Window/Window.h"
 #include "Renderer/RendererAPI.h"
+#include "Platform/Vulkan/VulkanContext.h"
+#include "Platform/Vulkan/VulkanSwapchain.h"
 
 #include <epoxy/gl.h>
 #include <GLFW/glfw3.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "GlfwTestSupport.h"
@@ -113,6 +116,35 @@ TEST_F(WindowTest, AZeroSizeIsStoredAndReported)
 	EXPECT_EQ(Events[0], "WindowResizeEvent: 0, 0");
 	FireInstalledCallback(native, glfwSetWindowSizeCallback, 800, 600);
 	EXPECT_EQ(window->GetSize(), std::make_pair(800u, 600u));
+}
+
+// The X server confirms the size the window was fitted to at its first poll, while the first frame
+// is being recorded: that frame, with the work it carries, must still reach the screen. A size
+// that really changes re-creates the swap chain as before.
+TEST_F(WindowTest, TheSizeTheWindowAlreadyHasKeepsTheVulkanFrameBeingRecorded)
+{
+	CurrentRendererAPI = RendererAPIType::Vulkan;
+	auto window = OpenWindow();
+	ASSERT_NE(window, nullptr);
+	auto* native = static_cast<GLFWwindow*>(window->GetNativeWindow());
+	VulkanContext* context = VulkanContext::Get();
+	ASSERT_NE(context, nullptr);
+	const auto [width, height] = window->GetSize();
+
+	window->BeginFrame();
+	ASSERT_TRUE(context->GetSwapchain()->IsFrameBegun());
+	FireInstalledCallback(native, glfwSetWindowSizeCallback, int(width), int(height));
+	EXPECT_TRUE(context->GetSwapchain()->IsFrameBegun()) << "the unchanged size threw the frame away";
+	ASSERT_EQ(Events.size(), 1u);
+	EXPECT_EQ(Events[0], fmt::format("WindowResizeEvent: {0}, {1}", width, height)) << "the event is still reported";
+	window->OnUpdate();
+
+	window->BeginFrame();
+	FireInstalledCallback(native, glfwSetWindowSizeCallback, int(width / 2), int(height / 2));
+	EXPECT_FALSE(context->GetSwapchain()->IsFrameBegun());
+	EXPECT_EQ(context->GetWidth(), width / 2);
+	EXPECT_EQ(context->GetHeight(), height / 2);
+	window->OnUpdate();
 }
 
 TEST_F(WindowTest, DroppedPathsArriveInOrderInOneEvent)

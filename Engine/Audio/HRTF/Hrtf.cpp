@@ -6,6 +6,8 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <future>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -28,6 +30,29 @@ const char* FindDefaultSofaFile()
 			return path;
 	}
 	return nullptr;
+}
+
+// mysofa's cache of loaded sets is a plain list: every look-up, store and release takes this lock.
+// A load holds it too, so a creation waits for a prefetch of its rate instead of loading again.
+std::mutex s_CacheMutex;
+// Joined at exit at the latest, so no load runs while the process tears down.
+std::future<void> s_Prefetch;
+
+MYSOFA_EASY* OpenShared(const char* path, float rate)
+{
+	std::scoped_lock lock(s_CacheMutex);
+	if (MYSOFA_EASY* data = mysofa_cache_lookup(path, rate))
+		return data;
+	int filterLength = 0;
+	int error = 0;
+	MYSOFA_EASY* opened = mysofa_open(path, rate, &filterLength, &error);
+	if (!opened || error != MYSOFA_OK || filterLength <= 0)
+	{
+		if (opened)
+			mysofa_close(opened);
+		return nullptr;
+	}
+	return mysofa_cache_store(opened, path, rate);
 }
 
 // Dot product of two runs; four accumulators so that the compiler vectorises it.
@@ -98,32 +123,30 @@ HrtfResult HrtfCreate(HrtfContext* context, int32_t sampleRate, int32_t frameSiz
 	if (!path)
 		return HrtfFailure;
 	// Loading and resampling the set takes a while; sets of one rate are shared through the cache.
-	const float rate = static_cast<float>(sampleRate);
-	MYSOFA_EASY* data = mysofa_cache_lookup(path, rate);
+	MYSOFA_EASY* data = OpenShared(path, static_cast<float>(sampleRate));
 	if (!data)
-	{
-		int filterLength = 0;
-		int error = 0;
-		MYSOFA_EASY* opened = mysofa_open(path, rate, &filterLength, &error);
-		if (!opened || error != MYSOFA_OK || filterLength <= 0)
-		{
-			if (opened)
-				mysofa_close(opened);
-			return HrtfFailure;
-		}
-		data = mysofa_cache_store(opened, path, rate);
-		if (!data)
-			return HrtfFailure;
-	}
+		return HrtfFailure;
 	*hrtf = new HrtfSet{ data, static_cast<int32_t>(data->hrtf->N), sampleRate };
 	return HrtfSuccess;
+}
+
+void HrtfPrefetch(int32_t sampleRate)
+{
+	const char* path = FindDefaultSofaFile();
+	if (!path || sampleRate <= 0 || s_Prefetch.valid())
+		return;
+	// The prefetch keeps its reference: the set stays loaded for the process.
+	s_Prefetch = std::async(std::launch::async, [path, rate = static_cast<float>(sampleRate)] { OpenShared(path, rate); });
 }
 
 void HrtfRelease(HrtfSet** hrtf)
 {
 	if (!hrtf || !*hrtf)
 		return;
-	mysofa_close_cached((*hrtf)->Data);
+	{
+		std::scoped_lock lock(s_CacheMutex);
+		mysofa_close_cached((*hrtf)->Data);
+	}
 	delete *hrtf;
 	*hrtf = nullptr;
 }

@@ -192,9 +192,12 @@ void WindowsWindow::InstallCallbacks()
 {
 	glfwSetWindowSizeCallback(m_Window, [](GLFWwindow* window, int width, int height) {
 		WindowData& data = DataOf(window);
+		// The X server confirms the size the window was fitted to at its first poll; re-creating a
+		// swap chain of that same size would throw away the frame being recorded.
+		const bool changed = data.Width != static_cast<uint32_t>(width) || data.Height != static_cast<uint32_t>(height);
 		data.Width = static_cast<uint32_t>(width);
 		data.Height = static_cast<uint32_t>(height);
-		if (data.Context)
+		if (data.Context && changed)
 			data.Context->OnResize(data.Width, data.Height);
 		WindowResizeEvent event(data.Width, data.Height);
 		Dispatch(window, event);
