@@ -1,6 +1,7 @@
 #include "Runtime.h"
 #include "RuntimeLayer.h"
 
+#include "Audio/AudioManager.h"
 #include "Core/Allocator.h"
 #include "System/File/VFS.h"
 
@@ -17,6 +18,8 @@ Runtime::Runtime(const Zelvane::ApplicationSpecification& specification)
 
 Zelvane::Application* Zelvane::CreateApplication(ApplicationCommandLineArgs args)
 {
+	// Loading and resampling the HRTF set is independent of everything the renderer starts.
+	AudioManager::PrefetchHrtf();
 	VFS::Get().MountPack("GamePack.zpk");
 	VFS::Get().LookupOrder = VfsLookupOrder::PacksFirst;
 

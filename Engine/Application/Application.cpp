@@ -86,8 +86,6 @@ Application::Application(const ApplicationSpecification& specification)
 	: m_Specification(specification)
 {
 	s_Instance = this;
-	// Loading and resampling the HRTF set is independent of everything the renderer starts.
-	AudioManager::PrefetchHrtf();
 	ScriptApplication::SetProcessDefault(&s_ScriptApplication);
 	ScriptAppServices::Set(&s_ScriptServices);
 	ProvideAssetContext();
