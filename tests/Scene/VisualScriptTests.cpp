@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace Zelvane::Testing {
 
 namespace {
@@ -165,11 +167,6 @@ TEST_F(VisualScriptTest, ValueNodesByResultType)
 			g.Input(set, g.Node("Value.Bool", 0, {}, {}, true));
 			g.Flow(g.Node("Event.OnStart"), set);
 			return g.Node("Var.GetFloat", 0, "flag"); }, 1.0f },
-		{ "a value cycle stops at the depth limit with the default", [](GraphBuilder& g) {
-			const int32_t add = g.Node("Math.AddF");
-			g.Link(add, 0, add, 0);
-			g.Link(g.Node("Value.Float", 1.0f), 0, add, 1);
-			return add; }, 512.0f },
 		{ "an input takes the first link, whatever its source pin", [](GraphBuilder& g) {
 			const int32_t add = g.Node("Math.AddF");
 			g.Link(g.Node("Value.Float", 2.0f), 7, add, 0);
@@ -186,6 +183,94 @@ TEST_F(VisualScriptTest, ValueNodesByResultType)
 		Owner.GetComponent<VisualScriptComponent>().Started = false;
 		Run();
 		EXPECT_FLOAT_EQ(Var("r"), c.Expected);
+	}
+}
+
+// A cycle through a node that reads two inputs doubles the work at every level; a Sequence or a
+// custom event leading back to itself triples or doubles the flow. A node met again on its own
+// path gives the default or ends the flow there, and the frame ends at once.
+TEST_F(VisualScriptTest, CyclesStopAtTheRepeatedNode)
+{
+	const struct
+	{
+		const char* Name;
+		std::function<void(GraphBuilder&)> Build; // stores into "r" or counts in "n"
+		float Expected;
+	} cases[] = {
+		{ "an input fed by its own node reads the default", [](GraphBuilder& g) {
+			const int32_t add = g.Node("Math.AddF");
+			g.Link(add, 0, add, 0);
+			g.Link(g.Node("Value.Float", 1.0f), 0, add, 1);
+			g.StoreOnUpdate("r", add); }, 1.0f },
+		{ "AddF with both pins fed by another AddF that reads it twice", [](GraphBuilder& g) {
+			const int32_t outer = g.Node("Math.AddF");
+			const int32_t inner = g.Node("Math.AddF");
+			g.Link(inner, 0, outer, 0);
+			g.Link(g.Node("Value.Float", 1.0f), 0, outer, 1);
+			g.Link(outer, 0, inner, 0);
+			g.Link(outer, 0, inner, 1);
+			g.StoreOnUpdate("r", outer); }, 1.0f },
+		{ "SubF, MulF and DivF fed twice by themselves", [](GraphBuilder& g) {
+			const int32_t sum = g.Node("Math.AddF");
+			for (const char* kind : { "Math.SubF", "Math.MulF", "Math.DivF" })
+			{
+				const int32_t self = g.Node(kind);
+				g.Link(self, 0, self, 0);
+				g.Link(self, 0, self, 1);
+				g.Link(self, 0, sum, 0);
+			}
+			g.Link(g.Node("Value.Float", 2.0f), 0, sum, 1);
+			g.StoreOnUpdate("r", sum); }, 2.0f },
+		{ "Or and And fed twice by themselves", [](GraphBuilder& g) {
+			const int32_t either = g.Node("Logic.Or");
+			g.Link(either, 0, either, 0);
+			g.Link(either, 0, either, 1);
+			const int32_t both = g.Node("Logic.And");
+			const int32_t notBoth = g.Node("Logic.Not");
+			g.Link(notBoth, 0, both, 0);
+			g.Link(both, 0, notBoth, 0);
+			g.Link(both, 0, both, 1);
+			const int32_t any = g.Node("Logic.Or");
+			g.Link(either, 0, any, 0);
+			g.Link(both, 0, any, 1);
+			const int32_t set = g.Node("Var.SetBool", 0, "r");
+			g.Input(set, any);
+			g.Flow(g.Node("Event.OnUpdate"), set); }, 0.0f },
+		{ "a Sequence whose three pins lead back to itself", [](GraphBuilder& g) {
+			const int32_t sequence = g.Node("Flow.Sequence");
+			g.Flow(g.Node("Event.OnStart"), sequence);
+			const int32_t count = g.Counter("n");
+			g.Flow(sequence, count, 0);
+			g.Flow(count, sequence);
+			g.Flow(sequence, sequence, 1);
+			g.Flow(sequence, sequence, 2); }, 1.0f },
+		{ "two custom events that call their own name", [](GraphBuilder& g) {
+			const int32_t call = g.Node("Action.CallEvent", 0, "Loop");
+			g.Flow(g.Node("Event.OnStart"), call);
+			for (int i = 0; i < 2; ++i)
+			{
+				const int32_t count = g.Counter("n");
+				g.Flow(g.Node("Event.OnCustom", 0, "Loop"), count);
+				g.Flow(count, g.Node("Action.CallEvent", 0, "Loop"));
+			} }, 4.0f },
+		{ "a node whose flow output leads to itself runs once", [](GraphBuilder& g) {
+			const int32_t count = g.Counter("n");
+			g.Flow(g.Node("Event.OnStart"), count);
+			g.Flow(count, count); }, 1.0f },
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Name);
+		GraphBuilder g;
+		c.Build(g);
+		Install(g);
+		auto& component = Owner.GetComponent<VisualScriptComponent>();
+		component.Variables.clear();
+		component.Started = false;
+		const auto start = std::chrono::steady_clock::now();
+		Run();
+		EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+		EXPECT_EQ(component.Variables.contains("r") ? Var("r") : Var("n"), c.Expected);
 	}
 }
 
