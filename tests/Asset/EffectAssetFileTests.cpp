@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace Zelvane::Testing {
 
 namespace {
@@ -270,9 +272,10 @@ TEST(VisualScriptFile, RoundTripKeepsEveryNodeAndLink)
 class EffectFileLoadTest : public AssetTest
 {
 protected:
-	void ExpectRefused(const AssetSerializer& serializer, AssetType type, const char* file, const std::string& text)
+	// Returns the logged message.
+	std::string ExpectRefused(const AssetSerializer& serializer, AssetType type, const char* file, const std::string& text)
 	{
-		SCOPED_TRACE(text);
+		SCOPED_TRACE(text.substr(0, 200));
 		WriteText(file, text);
 		Ref<Asset> asset = Ref<Sequence>::Create();
 		Asset* marker = asset.Raw();
@@ -280,9 +283,12 @@ protected:
 		EXPECT_FALSE(serializer.Load({ 21, type, file, false, false }, asset));
 		EXPECT_EQ(asset.Raw(), marker);
 		const auto messages = log.Messages();
-		ASSERT_EQ(messages.size(), 1u);
+		EXPECT_EQ(messages.size(), 1u);
+		if (messages.size() != 1u)
+			return {};
 		EXPECT_EQ(messages[0].Level, spdlog::level::err);
 		EXPECT_NE(messages[0].Text.find(file), std::string::npos) << messages[0].Text;
+		return messages[0].Text;
 	}
 };
 
@@ -319,26 +325,95 @@ TEST_F(EffectFileLoadTest, DamagedFilesAreRefused)
 	for (const std::string& text : particleCases)
 		ExpectRefused(ParticleAssetSerializer(), AssetType::Particle, "p.zvparticle", text);
 
+	// A word of the written file overwritten in place, the length kept.
+	const auto overwrite = [](std::string text, const std::string& word, const std::string& with) {
+		const size_t at = text.find(word);
+		EXPECT_NE(at, std::string::npos) << word;
+		return at == std::string::npos ? std::string() : text.replace(at, with.size(), with);
+	};
 	Ref<Sequence> sequence = CreateSequence();
-	sequence->Tracks.emplace_back().Position = { { 1, glm::vec3(1.0f) } };
+	SequenceTrack& track = sequence->Tracks.emplace_back();
+	track.Position = { { 1, glm::vec3(1.0f) } };
+	track.Events = { { 0.5f, "OnCue" } };
 	const std::string sequenceText = SerializeSequence(*sequence);
 	const std::string sequenceCases[] = {
 		"Sequence: {Tracks: [5]}\n",
 		"Sequence: {Tracks: {a: 1}}\n",
 		"Sequence\n  - :\n[",
 		sequenceText.substr(0, sequenceText.find("[1, ") + 4),
+		overwrite(sequenceText, "[1, 1", "}}, 1"),
+		overwrite(sequenceText, "[0.5, OnCue]", "[0.5, OnCue}"),
+		overwrite(sequenceText, "Tracks:", "Tracks[ "),
+		overwrite(sequenceText, "- Type", "- [ype"),
 	};
 	for (const std::string& text : sequenceCases)
 		ExpectRefused(SequenceAssetSerializer(), AssetType::Sequence, "s.zvsequence", text);
 
+	Ref<VisualScript> graph = Ref<VisualScript>::Create();
+	for (int32_t id : { 1, 2 })
+	{
+		VisualScriptNode& node = graph->Nodes.emplace_back();
+		node.Id = id;
+		node.Type = "Value.Float";
+	}
+	graph->Links = { { 1, 0, 2, 1 } };
+	const std::string graphText = SerializeVisualScript(*graph);
 	const std::string graphCases[] = {
 		"VisualScript: {Nodes: [5]}\n",
 		"VisualScript: {Links: {a: 1}}\n",
 		"7\n",
 		"VisualScript: {Nodes: [{Id: 1, Type: \"Value.Float\n",
+		graphText.substr(0, graphText.find("Links:") + 15),
+		graphText.substr(0, graphText.find("Pos: [") + 8),
+		overwrite(graphText, "[1, 0, 2, 1]", "[1, 0, 2, 1}"),
+		overwrite(graphText, "Pos: [", "Pos: {"),
+		overwrite(graphText, "- Id", "- [d"),
+		overwrite(graphText, "Nodes:", "Nodes "),
 	};
 	for (const std::string& text : graphCases)
 		ExpectRefused(VisualScriptAssetSerializer(), AssetType::VisualScript, "v.zvvisualscript", text);
+}
+
+// An alias repeats a whole subtree at no cost in bytes: refused at the parse with the reader's
+// message, as the scene and prefab readers do, before anything is built. '&' and '*' inside
+// texts are no anchors.
+TEST_F(EffectFileLoadTest, AnchorsAndAliasesAreRefused)
+{
+	std::string keys;
+	for (int i = 0; i < 2000; ++i)
+		keys += "[1, 2, 3, 4], ";
+	std::string bomb = "Sequence:\n  Shape: &t {Position: [" + keys + "]}\n  Tracks: [";
+	for (int i = 0; i < 2000; ++i)
+		bomb += "*t, ";
+	bomb += "]\n";
+
+	const SequenceAssetSerializer sequences;
+	const ParticleAssetSerializer particles;
+	const VisualScriptAssetSerializer graphs;
+	const struct
+	{
+		const AssetSerializer& Serializer;
+		AssetType Type;
+		const char* File;
+		std::string Text;
+	} cases[] = {
+		{ sequences, AssetType::Sequence, "s.zvsequence", bomb },
+		{ sequences, AssetType::Sequence, "s.zvsequence", "Sequence: &s {Duration: 2}\n" },
+		{ particles, AssetType::Particle, "p.zvparticle", "Particle:\n  StartSize: &a [1, 2]\n  StartSpeed: *a\n" },
+		{ graphs, AssetType::VisualScript, "v.zvvisualscript", "VisualScript:\n  Nodes: [&n {Id: 1}, *n]\n" },
+	};
+	for (const auto& c : cases)
+	{
+		const auto start = std::chrono::steady_clock::now();
+		const std::string message = ExpectRefused(c.Serializer, c.Type, c.File, c.Text);
+		EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+		EXPECT_TRUE(message.ends_with("anchors and aliases are not accepted")) << message;
+	}
+
+	const Ref<Sequence> named = ReadSequence("  Tracks: [{Name: 'Tom & Jerry'}, {Name: '*star*'}]\n");
+	ASSERT_EQ(named->Tracks.size(), 2u);
+	EXPECT_EQ(named->Tracks[0].Name, "Tom & Jerry");
+	EXPECT_EQ(named->Tracks[1].Name, "*star*");
 }
 
 }
