@@ -3,6 +3,7 @@
 #include "support/LogCapture.h"
 
 #include "Content/ParticleComponents.h"
+#include "ECS/ComponentCopy.h"
 #include "ECS/Components.h"
 #include "ECS/Effects/ParticleSimulation.h"
 #include "ECS/Entity.h"
@@ -12,6 +13,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -183,6 +185,31 @@ TEST_F(ParticleTest, APoolThatCannotBeAllocatedLeavesTheSystemEmptyWithOneError)
 	ASSERT_EQ(messages.size(), 1u);
 	EXPECT_EQ(messages[0].Level, spdlog::level::err);
 	EXPECT_NE(messages[0].Text.find("[Particles]"), std::string::npos) << messages[0].Text;
+
+	// Growing the storage moves the component: it stays off, with no second error.
+	for (int i = 0; i < 64; ++i)
+		SceneRef->CreateEntity().AddComponent<ParticleSystemComponent>();
+	Run(1);
+	EXPECT_EQ(log.Messages().size(), 1u);
+	EXPECT_TRUE(System().PoolAllocationFailed);
+
+	// Copies and the next runtime start try again.
+	Effect->MaxParticles = 10;
+	Entity copy = SceneRef->CreateEntity("Copy");
+	Scene::CopyEntityComponents(copy, Emitter);
+	EXPECT_FALSE(copy.GetComponent<ParticleSystemComponent>().PoolAllocationFailed);
+	Entity carried = SceneRef->CreateEntity("Carried");
+	CopyRegistryComponents(SceneRef->Registry, carried.GetHandle(), SceneRef->Registry, Emitter.GetHandle());
+	EXPECT_FALSE(carried.GetComponent<ParticleSystemComponent>().PoolAllocationFailed);
+	EXPECT_TRUE(System().PoolAllocationFailed) << "the source keeps its flag";
+	SceneRef->OnRuntimeStart(false);
+	EXPECT_FALSE(System().PoolAllocationFailed);
+	Run(1);
+	EXPECT_EQ(System().Particles.size(), 10u);
+	EXPECT_EQ(copy.GetComponent<ParticleSystemComponent>().Particles.size(), 10u);
+	const auto after = log.Messages();
+	const auto particleErrors = std::count_if(after.begin(), after.end(), [](const LogCapture::Message& m) { return m.Text.starts_with("[Particles]"); });
+	EXPECT_EQ(particleErrors, 1) << "the runtime start may log its audio";
 }
 
 TEST_F(ParticleTest, ZeroLifetimeLivesOneHundredthOfASecond)
