@@ -102,15 +102,20 @@ namespace {
 	{
 		ParticleScene& scene = Shared();
 		std::vector<std::vector<Particle>> pools = scene.CopyPools();
-		const uint64_t before = Allocator::GetStats().AllocationCount;
+		uint64_t allocations = 0;
 		Bench::TimeAlternatelyAs(
-			state, "UpdateOverPlain", [&] { scene.Owner->UpdateParticles(Step); },
+			state, "UpdateOverPlain",
+			[&] {
+				const uint64_t before = Allocator::GetStats().AllocationCount;
+				scene.Owner->UpdateParticles(Step);
+				allocations += Allocator::GetStats().AllocationCount - before;
+			},
 			[&] {
 				PlainStep(pools, *scene.Effect, Step);
 				benchmark::DoNotOptimize(pools.data());
 				benchmark::ClobberMemory();
 			});
-		state.counters["UpdateAllocations"] = double(Allocator::GetStats().AllocationCount - before);
+		state.counters["UpdateAllocations"] = double(allocations);
 	}
 	BENCHMARK(BM_UpdateOverPlainLoop)->Unit(benchmark::kMillisecond)->Repetitions(9);
 
