@@ -144,10 +144,6 @@ int main(int argc, char** argv)
 	benchmark::RunSpecifiedBenchmarks(&reporter);
 	benchmark::Shutdown();
 	Bench::Figures figures;
-	constexpr const char* Figure = "visual-script-graphs-over-bare-scans";
-	if (reporter.Counters.count("GraphsOverScans"))
-		figures.Add(Figure, reporter.MedianOf("GraphsOverScans"), Limit);
-	else
-		figures.Missing(Figure, Limit);
+	figures.Add("visual-script-graphs-over-bare-scans", reporter.MedianIfMeasured("GraphsOverScans"), Limit);
 	return figures.ExitCode();
 }
