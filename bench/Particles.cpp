@@ -1,6 +1,7 @@
 // The CPU particle update against a plain loop doing the same arithmetic over the same records:
 // 10 systems of 10,000 live particles with gravity, damping and trails should cost at most 1.5x
-// the loop, and allocate nothing once warm.
+// the loop, the two timed in alternation, and allocate nothing once warm; neither should a
+// system whose particles die every frame into a death sub-emitter.
 #include "MedianRatio.h"
 
 #include "Content/ParticleComponents.h"
@@ -97,46 +98,89 @@ namespace {
 			}
 	}
 
-	uint64_t s_WarmAllocations = 0;
-
-	void BM_UpdateParticles(benchmark::State& state)
-	{
-		ParticleScene& scene = Shared();
-		const uint64_t before = Allocator::GetStats().AllocationCount;
-		for (auto _ : state)
-			scene.Owner->UpdateParticles(Step);
-		s_WarmAllocations += Allocator::GetStats().AllocationCount - before;
-		state.SetItemsProcessed(state.iterations() * SystemCount * ParticlesPerSystem);
-	}
-	BENCHMARK(BM_UpdateParticles)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
-
-	void BM_PlainParticleLoop(benchmark::State& state)
+	void BM_UpdateOverPlainLoop(benchmark::State& state)
 	{
 		ParticleScene& scene = Shared();
 		std::vector<std::vector<Particle>> pools = scene.CopyPools();
-		for (auto _ : state)
-		{
-			PlainStep(pools, *scene.Effect, Step);
-			benchmark::DoNotOptimize(pools.data());
-			benchmark::ClobberMemory();
-		}
-		state.SetItemsProcessed(state.iterations() * SystemCount * ParticlesPerSystem);
+		uint64_t allocations = 0;
+		Bench::TimeAlternatelyAs(
+			state, "UpdateOverPlain",
+			[&] {
+				const uint64_t before = Allocator::GetStats().AllocationCount;
+				scene.Owner->UpdateParticles(Step);
+				allocations += Allocator::GetStats().AllocationCount - before;
+			},
+			[&] {
+				PlainStep(pools, *scene.Effect, Step);
+				benchmark::DoNotOptimize(pools.data());
+				benchmark::ClobberMemory();
+			});
+		state.counters["UpdateAllocations"] = double(allocations);
 	}
-	BENCHMARK(BM_PlainParticleLoop)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+	BENCHMARK(BM_UpdateOverPlainLoop)->Unit(benchmark::kMillisecond)->Repetitions(9);
+
+	// Particles that live three frames, each dying into two of a sub-emitter's.
+	struct DyingScene
+	{
+		Ref<Scene> Owner = Ref<Scene>::Create();
+
+		DyingScene()
+		{
+			Ref<ParticleAsset> sparks = CreateParticleAsset();
+			sparks->MaxParticles = 3'000;
+			sparks->StartLifetime = glm::vec2(0.05f);
+			Ref<ParticleAsset> effect = CreateParticleAsset();
+			effect->MaxParticles = 1'000;
+			effect->RateOverTime = 60'000.0f;
+			effect->StartLifetime = glm::vec2(0.05f);
+			ParticleSubEmitter& death = effect->SubEmitters.emplace_back();
+			death.On = int32_t(SubEmitterTrigger::Death);
+			death.Count = 2;
+			death.CachedEffect = sparks;
+			auto& system = Owner->CreateEntity().AddComponent<ParticleSystemComponent>();
+			system.LoadedAsset = effect;
+			system.Playing = true;
+			for (int i = 0; i < 30; ++i)
+				Owner->UpdateParticles(Step);
+		}
+	};
+
+	void BM_DeathSubEmitter(benchmark::State& state)
+	{
+		static DyingScene scene;
+		const uint64_t before = Allocator::GetStats().AllocationCount;
+		for (auto _ : state)
+			scene.Owner->UpdateParticles(Step);
+		state.counters["DeathAllocations"] = double(Allocator::GetStats().AllocationCount - before);
+		size_t sparks = 0;
+		scene.Owner->Registry.ViewOf<ParticleSystemComponent>().Each([&](ParticleSystemComponent& system) {
+			sparks += std::count_if(system.SubEmitterParticles[0].begin(), system.SubEmitterParticles[0].end(), [](const Particle& p) { return p.Alive; });
+		});
+		state.counters["LiveSparks"] = double(sparks);
+	}
+	BENCHMARK(BM_DeathSubEmitter)->Unit(benchmark::kMillisecond)->Repetitions(3);
 }
 
 int main(int argc, char** argv)
 {
 	benchmark::Initialize(&argc, argv);
-	Bench::MedianReporter reporter;
+	Bench::CounterReporter reporter;
 	benchmark::RunSpecifiedBenchmarks(&reporter);
 	benchmark::Shutdown();
-	bool ok = true;
-	if (const std::optional<double> ratio = reporter.RatioOf("BM_UpdateParticles", "BM_PlainParticleLoop"))
+
+	Bench::Figures figures;
+	constexpr const char* Figure = "particle-update-over-plain-loop";
+	if (!reporter.Counters.count("UpdateOverPlain") || !reporter.Counters.count("DeathAllocations"))
 	{
-		std::printf("allocations particle-update-once-warm: %llu (limit 0) %s\n", (unsigned long long)s_WarmAllocations, s_WarmAllocations == 0 ? "ok" : "over");
-		std::printf("ratio particle-update-over-plain-loop: %.2fx (limit %gx) %s\n", *ratio, Limit, Bench::Verdict(*ratio, Limit));
-		ok = *ratio <= Limit && s_WarmAllocations == 0;
+		figures.Missing(Figure, Limit);
+		return figures.ExitCode();
 	}
-	return ok ? 0 : 1;
+	double warm = 0.0;
+	for (const char* counter : { "UpdateAllocations", "DeathAllocations" })
+		for (double count : reporter.Counters[counter])
+			warm += count;
+	std::printf("live death sub-emitter particles: %.0f\n", reporter.MedianOf("LiveSparks"));
+	std::printf("allocations particle-update-and-death-sub-emitter-once-warm: %.0f (limit 0) %s\n", warm, warm == 0.0 ? "ok" : "over");
+	figures.Add(Figure, reporter.MedianOf("UpdateOverPlain"), Limit);
+	return warm == 0.0 ? figures.ExitCode() : 1;
 }

@@ -121,38 +121,29 @@ namespace {
 		}
 	}
 
-	void BM_UpdateVisualScripts(benchmark::State& state)
+	void BM_GraphsOverScans(benchmark::State& state)
 	{
 		GraphScene& scene = Shared();
-		for (auto _ : state)
-			scene.Owner->UpdateVisualScripts(Step);
+		Bench::TimeAlternatelyAs(
+			state, "GraphsOverScans", [&] { scene.Owner->UpdateVisualScripts(Step); },
+			[&] {
+				for (int i = 0; i < EntityCount; ++i)
+					PlainWalk(*scene.Graph, scene.Translations[i], scene.Counts[i]);
+				benchmark::DoNotOptimize(scene.Translations.data());
+				benchmark::ClobberMemory();
+			});
 		state.SetItemsProcessed(state.iterations() * EntityCount);
 	}
-	BENCHMARK(BM_UpdateVisualScripts)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
-
-	void BM_PlainScans(benchmark::State& state)
-	{
-		GraphScene& scene = Shared();
-		for (auto _ : state)
-		{
-			for (int i = 0; i < EntityCount; ++i)
-				PlainWalk(*scene.Graph, scene.Translations[i], scene.Counts[i]);
-			benchmark::DoNotOptimize(scene.Translations.data());
-			benchmark::ClobberMemory();
-		}
-		state.SetItemsProcessed(state.iterations() * EntityCount);
-	}
-	BENCHMARK(BM_PlainScans)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+	BENCHMARK(BM_GraphsOverScans)->Unit(benchmark::kMillisecond)->Repetitions(9);
 }
 
 int main(int argc, char** argv)
 {
 	benchmark::Initialize(&argc, argv);
-	Bench::MedianReporter reporter;
+	Bench::CounterReporter reporter;
 	benchmark::RunSpecifiedBenchmarks(&reporter);
 	benchmark::Shutdown();
-	const std::optional<double> ratio = reporter.RatioOf("BM_UpdateVisualScripts", "BM_PlainScans");
-	if (ratio)
-		std::printf("ratio visual-script-graphs-over-bare-scans: %.2fx (limit %gx) %s\n", *ratio, Limit, Bench::Verdict(*ratio, Limit));
-	return !ratio || *ratio <= Limit ? 0 : 1;
+	Bench::Figures figures;
+	figures.Add("visual-script-graphs-over-bare-scans", reporter.MedianIfMeasured("GraphsOverScans"), Limit);
+	return figures.ExitCode();
 }

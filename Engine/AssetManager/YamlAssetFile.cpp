@@ -3,6 +3,7 @@
 #include "Asset/AssetSerializer.h"
 #include "Core/Log.h"
 #include "System/File/VFS.h"
+#include "Utils/YamlValues.h"
 
 #include <yaml-cpp/yaml.h>
 
@@ -13,7 +14,7 @@ bool ReadYamlAssetText(const std::string& text, const char* rootKey, std::string
 {
 	try
 	{
-		const YAML::Node document = YAML::Load(text);
+		const YAML::Node document = Yaml::LoadWithoutAliases(text);
 		const YAML::Node root = document[rootKey];
 		if (!root)
 			return false;

@@ -88,12 +88,12 @@ void GpuParticleSystem::Shutdown()
 	data.Initialized = false;
 }
 
-void GpuParticleSystem::InstallForTesting(SharedObjects objects, uint64_t entityID, GpuParticleState state)
+void GpuParticleSystem::InstallForTesting(SharedObjects objects, uint64_t entityID, GpuParticleState state, bool initialized)
 {
 	GpuParticleData& data = Data();
 	data.Shared = std::move(objects);
 	data.States[entityID] = std::move(state);
-	data.Initialized = data.Shared.Commands != nullptr;
+	data.Initialized = initialized && data.Shared.Commands != nullptr;
 }
 
 }

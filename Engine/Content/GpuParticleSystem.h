@@ -59,7 +59,8 @@ public:
 	// Hands every state and shared object to the renderer's release queue; harmless when repeated.
 	static void Shutdown();
 
-	// Tests: the objects a real initialisation would make, with states keyed by entity UUID.
+	// Tests: the objects a real initialisation would make, with states keyed by entity UUID;
+	// installed but left uninitialised when initialized is false.
 	struct SharedObjects
 	{
 		Ref<CommandBuffer> Commands;
@@ -69,7 +70,7 @@ public:
 		Ref<IndexBuffer> QuadIndices;
 		Ref<Texture2D> DefaultTexture;
 	};
-	static void InstallForTesting(SharedObjects objects, uint64_t entityID, GpuParticleState state);
+	static void InstallForTesting(SharedObjects objects, uint64_t entityID, GpuParticleState state, bool initialized = true);
 };
 
 }

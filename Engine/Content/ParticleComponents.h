@@ -26,6 +26,33 @@ struct Particle
 	int32_t TrailCount = 0;
 };
 
+// A runtime flag that a copy of its component does not carry: the copy starts afresh. A move,
+// as the component's storage makes when it grows, keeps it.
+struct UncopiedFlag
+{
+	UncopiedFlag() = default;
+	UncopiedFlag(const UncopiedFlag&) {}
+	UncopiedFlag(UncopiedFlag&& other) noexcept : Value(other.Value) {}
+	UncopiedFlag& operator=(const UncopiedFlag&)
+	{
+		Value = false;
+		return *this;
+	}
+	UncopiedFlag& operator=(UncopiedFlag&& other) noexcept
+	{
+		Value = other.Value;
+		return *this;
+	}
+	UncopiedFlag& operator=(bool value)
+	{
+		Value = value;
+		return *this;
+	}
+	operator bool() const { return Value; }
+
+	bool Value = false;
+};
+
 struct ParticleSystemComponent
 {
 	bool Enabled = true;
@@ -43,7 +70,8 @@ struct ParticleSystemComponent
 	std::vector<std::vector<Particle>> SubEmitterParticles;
 	int32_t GpuEmitCount = 0;
 	float GpuDeltaTime = 0.0f;
-	bool PoolAllocationFailed = false; // the pools could not be had; the system stays empty
+	// The pools could not be had: the system stays empty until the next runtime start; a copy tries again.
+	UncopiedFlag PoolAllocationFailed;
 };
 
 }

@@ -16,6 +16,7 @@ void Scene::ResetParticleSystems()
 		system.EmissionRemainder = 0.0f;
 		system.PendingEmit = 0;
 		system.Paused = false;
+		system.PoolAllocationFailed = false;
 		for (Particle& particle : system.Particles)
 			particle.Alive = false;
 		for (auto& pool : system.SubEmitterParticles)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace Zelvane::Testing {
 
 namespace {
@@ -99,39 +101,121 @@ TEST(ParticleFile, ValuesItemsAndListsAsTheReaderTakesThem)
 	}
 }
 
+// Every key written with a value other than its default comes back.
 TEST(ParticleFile, RoundTripKeepsEveryField)
 {
 	Ref<ParticleAsset> effect = CreateParticleAsset();
-	effect->Duration = 2.5f;
-	effect->Looping = false;
-	effect->MaxParticles = 77;
-	effect->Space = 0;
-	effect->StartColor = glm::vec4(0.1f, 0.2f, 0.3f, 0.4f);
-	effect->Bursts = { { 0.25f, 3 }, { 1.0f / 3.0f, 9 } };
-	effect->ColorGradient = { { 0.0f, glm::vec4(1, 0, 0, 1) }, { 0.7f, glm::vec4(0, 1, 0, 0.5f) } };
-	effect->VelocityAccel = glm::vec3(1, -2, 3);
-	effect->Texture = 1234567890123ull;
-	effect->TrailPoints = 40;
-	effect->SubEmitters = { { 0, 99, 4, nullptr } };
+	ParticleAsset& e = *effect;
+	e.Duration = 2.5f;
+	e.Looping = false;
+	e.PlayOnAwake = false;
+	e.MaxParticles = 77;
+	e.Space = 0;
+	e.GravityModifier = -0.75f;
+	e.GpuSimulate = true;
+	e.StartLifetime = glm::vec2(0.5f, 4);
+	e.StartSpeed = glm::vec2(1, 2);
+	e.StartSize = glm::vec2(0.125f, 1.0f / 3.0f);
+	e.StartRotation = glm::vec2(-1, 1);
+	e.StartColor = glm::vec4(0.1f, 0.2f, 0.3f, 0.4f);
+	e.RateOverTime = 3.5f;
+	e.Bursts = { { 0.25f, 3 }, { 1.0f / 3.0f, 9 } };
+	e.EmitterShape = int32_t(ParticleEmitterShape::Circle);
+	e.ShapeRadius = 2.25f;
+	e.ConeAngle = 10.0f;
+	e.ColorOverLifetime = false;
+	e.ColorStart = glm::vec4(0.5f, 0.25f, 0, 1);
+	e.ColorEnd = glm::vec4(0, 0, 1, 0.5f);
+	e.ColorGradient = { { 0.0f, glm::vec4(1, 0, 0, 1) }, { 0.7f, glm::vec4(0, 1, 0, 0.5f) }, { 1.0f, glm::vec4(0.2f) } };
+	e.SizeOverLifetime = true;
+	e.SizeStartMul = 2.0f;
+	e.SizeEndMul = 0.5f;
+	e.SizeCurve = { { 0.0f, 2.0f }, { 0.4f, 3.0f }, { 1.0f, 0.5f } };
+	e.VelocityOverLifetime = true;
+	e.VelocityAccel = glm::vec3(1, -2, 3);
+	e.Damping = 0.3f;
+	e.Texture = 1234567890123ull;
+	e.Blend = int32_t(ParticleBlendMode::Normal);
+	e.SortingOrder = -4;
+	e.RenderAlign = 3;
+	e.StretchScale = 0.6f;
+	e.Trails = true;
+	e.TrailPoints = 9;
+	e.TrailWidth = 0.05f;
+	e.TrailColor = glm::vec4(0.9f, 0.8f, 0.7f, 0.6f);
+	e.SubEmitters = { { 0, 99, 4, nullptr }, { 1, 18446744073709551615ull, 0, nullptr } };
 	const Ref<ParticleAsset> back = DeserializeParticleAsset(SerializeParticleAsset(*effect), 5, "x");
 	ASSERT_TRUE(back);
-	EXPECT_EQ(back->Duration, 2.5f);
-	EXPECT_FALSE(back->Looping);
-	EXPECT_EQ(back->MaxParticles, 77);
-	EXPECT_EQ(back->Space, 0);
-	EXPECT_EQ(back->StartColor, effect->StartColor);
-	ASSERT_EQ(back->Bursts.size(), 2u);
-	EXPECT_EQ(back->Bursts[1].Time, 1.0f / 3.0f) << "floats keep their value";
-	ASSERT_EQ(back->ColorGradient.size(), 2u);
-	EXPECT_EQ(back->ColorGradient[1].Color, glm::vec4(0, 1, 0, 0.5f));
-	ASSERT_EQ(back->SizeCurve.size(), 2u) << "an empty curve comes back built";
-	EXPECT_EQ(back->VelocityAccel, effect->VelocityAccel);
-	EXPECT_EQ(uint64_t(back->Texture), 1234567890123ull);
-	EXPECT_EQ(back->TrailPoints, 12) << "and TrailPoints clamped";
-	ASSERT_EQ(back->SubEmitters.size(), 1u);
-	EXPECT_EQ(back->SubEmitters[0].On, 0);
-	EXPECT_EQ(uint64_t(back->SubEmitters[0].Effect), 99u);
-	EXPECT_EQ(back->SubEmitters[0].Count, 4);
+	const ParticleAsset& b = *back;
+	EXPECT_EQ(b.Duration, e.Duration);
+	EXPECT_EQ(b.Looping, e.Looping);
+	EXPECT_EQ(b.PlayOnAwake, e.PlayOnAwake);
+	EXPECT_EQ(b.MaxParticles, e.MaxParticles);
+	EXPECT_EQ(b.Space, e.Space);
+	EXPECT_EQ(b.GravityModifier, e.GravityModifier);
+	EXPECT_EQ(b.GpuSimulate, e.GpuSimulate);
+	EXPECT_EQ(b.StartLifetime, e.StartLifetime);
+	EXPECT_EQ(b.StartSpeed, e.StartSpeed);
+	EXPECT_EQ(b.StartSize, e.StartSize) << "floats keep their value";
+	EXPECT_EQ(b.StartRotation, e.StartRotation);
+	EXPECT_EQ(b.StartColor, e.StartColor);
+	EXPECT_EQ(b.RateOverTime, e.RateOverTime);
+	ASSERT_EQ(b.Bursts.size(), 2u);
+	for (size_t i = 0; i < 2; ++i)
+	{
+		EXPECT_EQ(b.Bursts[i].Time, e.Bursts[i].Time);
+		EXPECT_EQ(b.Bursts[i].Count, e.Bursts[i].Count);
+	}
+	EXPECT_EQ(b.EmitterShape, e.EmitterShape);
+	EXPECT_EQ(b.ShapeRadius, e.ShapeRadius);
+	EXPECT_EQ(b.ConeAngle, e.ConeAngle);
+	EXPECT_EQ(b.ColorOverLifetime, e.ColorOverLifetime);
+	EXPECT_EQ(b.ColorStart, e.ColorStart);
+	EXPECT_EQ(b.ColorEnd, e.ColorEnd);
+	ASSERT_EQ(b.ColorGradient.size(), 3u);
+	for (size_t i = 0; i < 3; ++i)
+	{
+		EXPECT_EQ(b.ColorGradient[i].Time, e.ColorGradient[i].Time);
+		EXPECT_EQ(b.ColorGradient[i].Color, e.ColorGradient[i].Color);
+	}
+	EXPECT_EQ(b.SizeOverLifetime, e.SizeOverLifetime);
+	EXPECT_EQ(b.SizeStartMul, e.SizeStartMul);
+	EXPECT_EQ(b.SizeEndMul, e.SizeEndMul);
+	ASSERT_EQ(b.SizeCurve.size(), 3u);
+	for (size_t i = 0; i < 3; ++i)
+	{
+		EXPECT_EQ(b.SizeCurve[i].Time, e.SizeCurve[i].Time);
+		EXPECT_EQ(b.SizeCurve[i].Value, e.SizeCurve[i].Value);
+	}
+	EXPECT_EQ(b.VelocityOverLifetime, e.VelocityOverLifetime);
+	EXPECT_EQ(b.VelocityAccel, e.VelocityAccel);
+	EXPECT_EQ(b.Damping, e.Damping);
+	EXPECT_EQ(uint64_t(b.Texture), uint64_t(e.Texture));
+	EXPECT_EQ(b.Blend, e.Blend);
+	EXPECT_EQ(b.SortingOrder, e.SortingOrder);
+	EXPECT_EQ(b.RenderAlign, e.RenderAlign);
+	EXPECT_EQ(b.StretchScale, e.StretchScale);
+	EXPECT_EQ(b.Trails, e.Trails);
+	EXPECT_EQ(b.TrailPoints, e.TrailPoints);
+	EXPECT_EQ(b.TrailWidth, e.TrailWidth);
+	EXPECT_EQ(b.TrailColor, e.TrailColor);
+	ASSERT_EQ(b.SubEmitters.size(), 2u);
+	for (size_t i = 0; i < 2; ++i)
+	{
+		EXPECT_EQ(b.SubEmitters[i].On, e.SubEmitters[i].On);
+		EXPECT_EQ(uint64_t(b.SubEmitters[i].Effect), uint64_t(e.SubEmitters[i].Effect));
+		EXPECT_EQ(b.SubEmitters[i].Count, e.SubEmitters[i].Count);
+	}
+
+	effect->SizeCurve.clear();
+	effect->TrailPoints = 40;
+	const Ref<ParticleAsset> built = DeserializeParticleAsset(SerializeParticleAsset(*effect), 5, "x");
+	ASSERT_TRUE(built);
+	ASSERT_EQ(built->SizeCurve.size(), 2u) << "an empty curve comes back built from the multipliers";
+	EXPECT_EQ(built->SizeCurve[0].Value, 2.0f);
+	EXPECT_EQ(built->SizeCurve[1].Time, 1.0f);
+	EXPECT_EQ(built->SizeCurve[1].Value, 0.5f);
+	EXPECT_EQ(built->TrailPoints, 12) << "and TrailPoints clamped";
 }
 
 TEST(SequenceFile, TracksKeysTriggersAndEvents)
@@ -270,9 +354,10 @@ TEST(VisualScriptFile, RoundTripKeepsEveryNodeAndLink)
 class EffectFileLoadTest : public AssetTest
 {
 protected:
-	void ExpectRefused(const AssetSerializer& serializer, AssetType type, const char* file, const std::string& text)
+	// Returns the logged message.
+	std::string ExpectRefused(const AssetSerializer& serializer, AssetType type, const char* file, const std::string& text)
 	{
-		SCOPED_TRACE(text);
+		SCOPED_TRACE(text.substr(0, 200));
 		WriteText(file, text);
 		Ref<Asset> asset = Ref<Sequence>::Create();
 		Asset* marker = asset.Raw();
@@ -280,9 +365,12 @@ protected:
 		EXPECT_FALSE(serializer.Load({ 21, type, file, false, false }, asset));
 		EXPECT_EQ(asset.Raw(), marker);
 		const auto messages = log.Messages();
-		ASSERT_EQ(messages.size(), 1u);
+		EXPECT_EQ(messages.size(), 1u);
+		if (messages.size() != 1u)
+			return {};
 		EXPECT_EQ(messages[0].Level, spdlog::level::err);
 		EXPECT_NE(messages[0].Text.find(file), std::string::npos) << messages[0].Text;
+		return messages[0].Text;
 	}
 };
 
@@ -319,26 +407,95 @@ TEST_F(EffectFileLoadTest, DamagedFilesAreRefused)
 	for (const std::string& text : particleCases)
 		ExpectRefused(ParticleAssetSerializer(), AssetType::Particle, "p.zvparticle", text);
 
+	// A word of the written file overwritten in place, the length kept.
+	const auto overwrite = [](std::string text, const std::string& word, const std::string& with) {
+		const size_t at = text.find(word);
+		EXPECT_NE(at, std::string::npos) << word;
+		return at == std::string::npos ? std::string() : text.replace(at, with.size(), with);
+	};
 	Ref<Sequence> sequence = CreateSequence();
-	sequence->Tracks.emplace_back().Position = { { 1, glm::vec3(1.0f) } };
+	SequenceTrack& track = sequence->Tracks.emplace_back();
+	track.Position = { { 1, glm::vec3(1.0f) } };
+	track.Events = { { 0.5f, "OnCue" } };
 	const std::string sequenceText = SerializeSequence(*sequence);
 	const std::string sequenceCases[] = {
 		"Sequence: {Tracks: [5]}\n",
 		"Sequence: {Tracks: {a: 1}}\n",
 		"Sequence\n  - :\n[",
 		sequenceText.substr(0, sequenceText.find("[1, ") + 4),
+		overwrite(sequenceText, "[1, 1", "}}, 1"),
+		overwrite(sequenceText, "[0.5, OnCue]", "[0.5, OnCue}"),
+		overwrite(sequenceText, "Tracks:", "Tracks[ "),
+		overwrite(sequenceText, "- Type", "- [ype"),
 	};
 	for (const std::string& text : sequenceCases)
 		ExpectRefused(SequenceAssetSerializer(), AssetType::Sequence, "s.zvsequence", text);
 
+	Ref<VisualScript> graph = Ref<VisualScript>::Create();
+	for (int32_t id : { 1, 2 })
+	{
+		VisualScriptNode& node = graph->Nodes.emplace_back();
+		node.Id = id;
+		node.Type = "Value.Float";
+	}
+	graph->Links = { { 1, 0, 2, 1 } };
+	const std::string graphText = SerializeVisualScript(*graph);
 	const std::string graphCases[] = {
 		"VisualScript: {Nodes: [5]}\n",
 		"VisualScript: {Links: {a: 1}}\n",
 		"7\n",
 		"VisualScript: {Nodes: [{Id: 1, Type: \"Value.Float\n",
+		graphText.substr(0, graphText.find("Links:") + 15),
+		graphText.substr(0, graphText.find("Pos: [") + 8),
+		overwrite(graphText, "[1, 0, 2, 1]", "[1, 0, 2, 1}"),
+		overwrite(graphText, "Pos: [", "Pos: {"),
+		overwrite(graphText, "- Id", "- [d"),
+		overwrite(graphText, "Nodes:", "Nodes "),
 	};
 	for (const std::string& text : graphCases)
 		ExpectRefused(VisualScriptAssetSerializer(), AssetType::VisualScript, "v.zvvisualscript", text);
+}
+
+// An alias repeats a whole subtree at no cost in bytes: refused at the parse with the reader's
+// message, as the scene and prefab readers do, before anything is built. '&' and '*' inside
+// texts are no anchors.
+TEST_F(EffectFileLoadTest, AnchorsAndAliasesAreRefused)
+{
+	std::string keys;
+	for (int i = 0; i < 2000; ++i)
+		keys += "[1, 2, 3, 4], ";
+	std::string bomb = "Sequence:\n  Shape: &t {Position: [" + keys + "]}\n  Tracks: [";
+	for (int i = 0; i < 2000; ++i)
+		bomb += "*t, ";
+	bomb += "]\n";
+
+	const SequenceAssetSerializer sequences;
+	const ParticleAssetSerializer particles;
+	const VisualScriptAssetSerializer graphs;
+	const struct
+	{
+		const AssetSerializer& Serializer;
+		AssetType Type;
+		const char* File;
+		std::string Text;
+	} cases[] = {
+		{ sequences, AssetType::Sequence, "s.zvsequence", bomb },
+		{ sequences, AssetType::Sequence, "s.zvsequence", "Sequence: &s {Duration: 2}\n" },
+		{ particles, AssetType::Particle, "p.zvparticle", "Particle:\n  StartSize: &a [1, 2]\n  StartSpeed: *a\n" },
+		{ graphs, AssetType::VisualScript, "v.zvvisualscript", "VisualScript:\n  Nodes: [&n {Id: 1}, *n]\n" },
+	};
+	for (const auto& c : cases)
+	{
+		const auto start = std::chrono::steady_clock::now();
+		const std::string message = ExpectRefused(c.Serializer, c.Type, c.File, c.Text);
+		EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+		EXPECT_TRUE(message.ends_with("anchors and aliases are not accepted")) << message;
+	}
+
+	const Ref<Sequence> named = ReadSequence("  Tracks: [{Name: 'Tom & Jerry'}, {Name: '*star*'}]\n");
+	ASSERT_EQ(named->Tracks.size(), 2u);
+	EXPECT_EQ(named->Tracks[0].Name, "Tom & Jerry");
+	EXPECT_EQ(named->Tracks[1].Name, "*star*");
 }
 
 }

@@ -6,6 +6,7 @@
 #include "Content/GpuParticleSystem.h"
 #include "Content/ParticleAsset.h"
 #include "Renderer/Buffer.h"
+#include "Renderer/Renderer.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
@@ -50,14 +51,49 @@ namespace {
 	};
 }
 
+// Recording objects and a state are in place, but nothing initialised the system.
 TEST_F(GpuShell, UninitialisedItDrawsAndWritesNothingAndShutsDownTwice)
 {
+	auto commands = Ref<GpuRecordingCommandBuffer>::Create();
+	auto uniforms = Ref<FakeUniformBuffer>::Create(192);
+	auto particles = Ref<FakeStorageBuffer>::Create();
+	GpuParticleState state;
+	state.Particles = particles;
+	state.Uniforms = uniforms;
+	state.Counts = { 16, 0, 0, 0 };
+	GpuParticleSystem::InstallForTesting({ commands, NamedPipeline("alpha"), NamedPipeline("additive"), nullptr, nullptr, nullptr }, 7,
+		std::move(state), false);
 	ParticleAsset effect;
 	EXPECT_FALSE(GpuParticleSystem::IsInitialized());
 	GpuParticleSystem::Render(7, effect, glm::mat4(1.0f), glm::mat4(1.0f), glm::vec3(1, 0, 0), glm::vec3(0, 1, 0), glm::vec3(0, 0, 1));
+	EXPECT_TRUE(commands->Calls.empty());
+	EXPECT_EQ(uniforms->Uploads, 0u);
+	EXPECT_EQ(particles->Writes, 0);
 	GpuParticleSystem::Shutdown();
 	GpuParticleSystem::Shutdown();
 	EXPECT_FALSE(GpuParticleSystem::IsInitialized());
+	Renderer::FlushResourceFreeQueues();
+}
+
+// The objects outlive Shutdown in the renderer's release queue, for the frames still in flight.
+TEST_F(GpuShell, ShutdownHandsTheObjectsToTheReleaseQueue)
+{
+	auto commands = Ref<GpuRecordingCommandBuffer>::Create();
+	auto uniforms = Ref<FakeUniformBuffer>::Create(192);
+	GpuParticleState state;
+	state.Particles = Ref<FakeStorageBuffer>::Create();
+	state.Uniforms = uniforms;
+	GpuParticleSystem::InstallForTesting({ commands, NamedPipeline("alpha"), NamedPipeline("additive"), nullptr, nullptr, nullptr }, 7,
+		std::move(state));
+	ASSERT_EQ(uniforms->GetRefCount(), 2u);
+	ASSERT_EQ(commands->GetRefCount(), 2u);
+	GpuParticleSystem::Shutdown();
+	EXPECT_FALSE(GpuParticleSystem::IsInitialized());
+	EXPECT_EQ(uniforms->GetRefCount(), 2u) << "held by the queued release";
+	EXPECT_EQ(commands->GetRefCount(), 2u);
+	Renderer::FlushResourceFreeQueues();
+	EXPECT_EQ(uniforms->GetRefCount(), 1u);
+	EXPECT_EQ(commands->GetRefCount(), 1u);
 }
 
 TEST_F(GpuShell, WithATestStateTheBlockAndTheBindOrder)

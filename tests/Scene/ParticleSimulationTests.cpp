@@ -3,6 +3,7 @@
 #include "support/LogCapture.h"
 
 #include "Content/ParticleComponents.h"
+#include "ECS/ComponentCopy.h"
 #include "ECS/Components.h"
 #include "ECS/Effects/ParticleSimulation.h"
 #include "ECS/Entity.h"
@@ -12,8 +13,10 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace Zelvane::Testing {
@@ -183,6 +186,31 @@ TEST_F(ParticleTest, APoolThatCannotBeAllocatedLeavesTheSystemEmptyWithOneError)
 	ASSERT_EQ(messages.size(), 1u);
 	EXPECT_EQ(messages[0].Level, spdlog::level::err);
 	EXPECT_NE(messages[0].Text.find("[Particles]"), std::string::npos) << messages[0].Text;
+
+	// Growing the storage moves the component: it stays off, with no second error.
+	for (int i = 0; i < 64; ++i)
+		SceneRef->CreateEntity().AddComponent<ParticleSystemComponent>();
+	Run(1);
+	EXPECT_EQ(log.Messages().size(), 1u);
+	EXPECT_TRUE(System().PoolAllocationFailed);
+
+	// Copies and the next runtime start try again.
+	Effect->MaxParticles = 10;
+	Entity copy = SceneRef->CreateEntity("Copy");
+	Scene::CopyEntityComponents(copy, Emitter);
+	EXPECT_FALSE(copy.GetComponent<ParticleSystemComponent>().PoolAllocationFailed);
+	Entity carried = SceneRef->CreateEntity("Carried");
+	CopyRegistryComponents(SceneRef->Registry, carried.GetHandle(), SceneRef->Registry, Emitter.GetHandle());
+	EXPECT_FALSE(carried.GetComponent<ParticleSystemComponent>().PoolAllocationFailed);
+	EXPECT_TRUE(System().PoolAllocationFailed) << "the source keeps its flag";
+	SceneRef->OnRuntimeStart(false);
+	EXPECT_FALSE(System().PoolAllocationFailed);
+	Run(1);
+	EXPECT_EQ(System().Particles.size(), 10u);
+	EXPECT_EQ(copy.GetComponent<ParticleSystemComponent>().Particles.size(), 10u);
+	const auto after = log.Messages();
+	const auto particleErrors = std::count_if(after.begin(), after.end(), [](const LogCapture::Message& m) { return m.Text.starts_with("[Particles]"); });
+	EXPECT_EQ(particleErrors, 1) << "the runtime start may log its audio";
 }
 
 TEST_F(ParticleTest, ZeroLifetimeLivesOneHundredthOfASecond)
@@ -294,6 +322,178 @@ TEST_F(ParticleTest, DeathSubEmitterEmitsAtEachDeathInWorldSpaceAndTriggersNothi
 			ExpectNear(particle.Position, glm::vec3(2, 3, 4), 1e-5f, "at the death position");
 	Run(1, 0.06f);
 	EXPECT_EQ(Alive(System().SubEmitterParticles[0]), 0) << "their deaths set off nothing";
+}
+
+// A particle from a point, straight up at a fixed speed, stepped once.
+TEST_F(ParticleTest, OneStepAppliesGravityAccelerationAndDamping)
+{
+	const struct
+	{
+		const char* Name;
+		bool VelocityOverLifetime;
+		float Damping;
+		glm::vec3 Velocity;
+	} cases[] = {
+		{ "acceleration and gravity, then damping", true, 2.0f, glm::vec3(0.1f, 1.019f, 0.0f) * 0.8f },
+		{ "both off without VelocityOverLifetime", false, 2.0f, glm::vec3(0.0f, 1.019f, 0.0f) },
+		{ "a negative damping counts as 0", true, -5.0f, glm::vec3(0.1f, 1.019f, 0.0f) },
+		{ "damping beyond the step stops the particle", true, 20.0f, glm::vec3(0.0f) },
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Name);
+		SceneRef = Ref<Scene>::Create();
+		SetUp();
+		Effect->RateOverTime = 0.0f;
+		Effect->ShapeRadius = 0.0f;
+		Effect->ConeAngle = 0.0f;
+		Effect->StartSpeed = glm::vec2(2.0f);
+		Effect->GravityModifier = 1.0f;
+		Effect->VelocityOverLifetime = c.VelocityOverLifetime;
+		Effect->VelocityAccel = glm::vec3(1, 0, 0);
+		Effect->Damping = c.Damping;
+		System().PendingEmit = 1;
+		Run(1, 0.1f);
+		ExpectNear(FirstAlive().Velocity, c.Velocity, 1e-5f, "velocity");
+		ExpectNear(FirstAlive().Position, c.Velocity * 0.1f, 1e-6f, "position moved by the new velocity");
+	}
+}
+
+// Steps of 0.25 along +Y at speed 1: point i of the path is (0, 0.25 i, 0).
+TEST_F(ParticleTest, TrailsShiftOnceFullWithTheirLengthClamped)
+{
+	const struct
+	{
+		int32_t TrailPoints;
+		int Steps;
+		int32_t Count;
+		int FirstStep; // the step whose position is the oldest point kept
+	} cases[] = {
+		{ 3, 2, 2, 1 },
+		{ 3, 5, 3, 3 },
+		{ 40, 14, 12, 3 },
+		{ 1, 4, 2, 3 },
+		{ -3, 3, 2, 2 },
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.TrailPoints);
+		SCOPED_TRACE(c.Steps);
+		SceneRef = Ref<Scene>::Create();
+		SetUp();
+		Effect->RateOverTime = 0.0f;
+		Effect->ShapeRadius = 0.0f;
+		Effect->ConeAngle = 0.0f;
+		Effect->StartSpeed = glm::vec2(1.0f);
+		Effect->Trails = true;
+		Effect->TrailPoints = c.TrailPoints;
+		System().PendingEmit = 1;
+		Run(c.Steps, 0.25f);
+		const Particle& particle = FirstAlive();
+		ASSERT_EQ(particle.TrailCount, c.Count);
+		for (int32_t i = 0; i < c.Count; ++i)
+			EXPECT_EQ(particle.Trail[i], glm::vec3(0.0f, 0.25f * float(c.FirstStep + i), 0.0f)) << "point " << i;
+	}
+}
+
+// Each shape against the draws of its table made here from the same seed.
+TEST(ParticleShapes, SphereBoxCircleAndUnknownShapesFollowTheirDraws)
+{
+	constexpr float TwoPi = 6.2831855f;
+	constexpr float R = 1.5f;
+	const struct
+	{
+		const char* Name;
+		int32_t Shape;
+		std::function<EmitterSample()> Expected;
+	} cases[] = {
+		{ "sphere", int32_t(ParticleEmitterShape::Sphere), [] {
+			const float z = 2.0f * RandomFloat(0.0f, 1.0f) - 1.0f;
+			const float a = TwoPi * RandomFloat(0.0f, 1.0f);
+			const float r = std::cbrt(RandomFloat(0.0f, 1.0f));
+			const glm::vec3 direction(std::cos(a) * std::sqrt(1.0f - z * z), std::sin(a) * std::sqrt(1.0f - z * z), z);
+			return EmitterSample{ direction * r * R, direction }; } },
+		{ "box", int32_t(ParticleEmitterShape::Box), [] {
+			const float x = RandomFloat(-R, R);
+			const float y = RandomFloat(-R, R);
+			const float z = RandomFloat(-R, R);
+			return EmitterSample{ glm::vec3(x, y, z), glm::vec3(0, 1, 0) }; } },
+		{ "circle", int32_t(ParticleEmitterShape::Circle), [] {
+			const float a = RandomFloat(0.0f, TwoPi);
+			const float s = std::sqrt(RandomFloat(0.0f, 1.0f));
+			return EmitterSample{ glm::vec3(std::cos(a) * s * R, std::sin(a) * s * R, 0.0f), glm::vec3(0, 1, 0) }; } },
+		{ "an unknown shape is a cone", 9, [] {
+			const float a = TwoPi * RandomFloat(0.0f, 1.0f);
+			const float s = std::sqrt(RandomFloat(0.0f, 1.0f));
+			const float p = std::sqrt(RandomFloat(0.0f, 1.0f));
+			const float b = TwoPi * RandomFloat(0.0f, 1.0f);
+			const float theta = 25.0f * 0.017453292f * p;
+			const glm::vec3 direction(std::cos(b) * std::sin(theta), std::cos(theta), std::sin(b) * std::sin(theta));
+			return EmitterSample{ glm::vec3(std::cos(a) * s * R, 0.0f, std::sin(a) * s * R), glm::normalize(direction) }; } },
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Name);
+		ParticleAsset asset;
+		asset.EmitterShape = c.Shape;
+		asset.ShapeRadius = R;
+		for (uint32_t seed : { 3u, 41u, 977u })
+		{
+			SeedRandom(seed);
+			const EmitterSample sample = SampleEmitterShape(asset);
+			SeedRandom(seed);
+			const EmitterSample expected = c.Expected();
+			ExpectNear(sample.Position, expected.Position, 1e-5f, "position");
+			ExpectNear(sample.Direction, expected.Direction, 1e-5f, "direction");
+		}
+	}
+}
+
+// Sub-emitter particles start where their parent is born or dies, in world space: for a local
+// parent, its position is carried out by the emitter's matrix.
+TEST_F(ParticleTest, SubEmittersStartAtBirthsAndDeathsInWorldSpace)
+{
+	const struct
+	{
+		const char* Name;
+		SubEmitterTrigger On;
+		int32_t Space;
+		int Frames;
+		glm::vec3 At;
+	} cases[] = {
+		{ "birth, world parent", SubEmitterTrigger::Birth, int32_t(ParticleSimulationSpace::World), 1, glm::vec3(2, 3, 4) },
+		{ "birth, local parent", SubEmitterTrigger::Birth, int32_t(ParticleSimulationSpace::Local), 1, glm::vec3(2, 3, 4) },
+		// Local +Y (0, 0.6, 0) after a quarter turn about Z is (-0.6, 0, 0).
+		{ "death, local parent", SubEmitterTrigger::Death, int32_t(ParticleSimulationSpace::Local), 2, glm::vec3(1.4f, 3, 4) },
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Name);
+		SceneRef = Ref<Scene>::Create();
+		SetUp();
+		auto sparks = Ref<ParticleAsset>::Create();
+		sparks->MaxParticles = 50;
+		sparks->StartLifetime = glm::vec2(10.0f);
+		sparks->StartSpeed = glm::vec2(0.0f);
+		sparks->ShapeRadius = 0.0f;
+		Effect->Space = c.Space;
+		Effect->RateOverTime = 0.0f;
+		Effect->StartLifetime = glm::vec2(0.1f);
+		Effect->StartSpeed = glm::vec2(10.0f);
+		Effect->ConeAngle = 0.0f;
+		Effect->ShapeRadius = 0.0f;
+		Effect->SubEmitters = { { int32_t(c.On), 0, 3, sparks } };
+		auto& transform = Emitter.GetComponent<TransformComponent>();
+		transform.Translation = glm::vec3(2, 3, 4);
+		transform.Rotation = glm::vec3(0, 0, glm::half_pi<float>());
+		System().PendingEmit = 2;
+		Run(c.Frames, 0.06f);
+		const auto& pool = System().SubEmitterParticles.at(0);
+		ASSERT_EQ(Alive(pool), 6) << "3 for each of the 2 parents";
+		for (const Particle& particle : pool)
+			if (particle.Alive)
+				ExpectNear(particle.Position, c.At, 1e-5f, "start");
+	}
 }
 
 TEST_F(ParticleTest, PauseFreezesEverythingAndKeepsScriptRequests)

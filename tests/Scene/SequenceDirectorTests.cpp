@@ -1,10 +1,10 @@
 // Sequence directors: the clock, its wrap and end, and the four track kinds.
 #include "Asset/AssetTestSupport.h"
+#include "OneShotRecorder.h"
 #include "ScriptMethodRecorder.h"
 
 #include "Asset/AssetManager.h"
 #include "Audio/AudioClip.h"
-#include "Audio/AudioManager.h"
 #include "Content/AnimationComponents.h"
 #include "Content/Sequence.h"
 #include "ECS/Components.h"
@@ -23,32 +23,6 @@ namespace {
 	constexpr AssetHandle SequenceHandle = 501;
 	constexpr AssetHandle ClipHandle = 502;
 	constexpr uint64_t TargetId = 77;
-
-	class OneShotRecorder : public AudioManager
-	{
-	public:
-		OneShotRecorder() : AudioManager(Config()) { AudioManager::SetInstance(this); }
-		~OneShotRecorder() override { AudioManager::SetInstance(nullptr); }
-		void PlayOneShot(const Ref<AudioClip>& clip, float volume, float pitch, float pan) override
-		{
-			Played.push_back({ clip->Handle, volume, pitch, pan });
-		}
-		struct Call
-		{
-			uint64_t Clip;
-			float Volume, Pitch, Pan;
-		};
-		std::vector<Call> Played;
-
-	private:
-		static AudioManagerConfig Config()
-		{
-			AudioManagerConfig config;
-			config.Engine = { 2, 48000, true };
-			config.UseHrtf = false;
-			return config;
-		}
-	};
 
 	class SequenceTest : public AssetTest
 	{

@@ -1,6 +1,7 @@
 // The visual-script interpreter, over graphs built in code.
 #include "Asset/AssetTestSupport.h"
 #include "SceneTestSupport.h"
+#include "OneShotRecorder.h"
 #include "ScriptMethodRecorder.h"
 
 #include "Asset/AssetManager.h"
@@ -11,8 +12,11 @@
 #include "ECS/Scene.h"
 #include "Physics/PhysicsComponents2D.h"
 #include "Physics/PhysicsComponents3D.h"
+#include "Renderer2D/SpriteComponent.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 namespace Zelvane::Testing {
 
@@ -165,11 +169,12 @@ TEST_F(VisualScriptTest, ValueNodesByResultType)
 			g.Input(set, g.Node("Value.Bool", 0, {}, {}, true));
 			g.Flow(g.Node("Event.OnStart"), set);
 			return g.Node("Var.GetFloat", 0, "flag"); }, 1.0f },
-		{ "a value cycle stops at the depth limit with the default", [](GraphBuilder& g) {
-			const int32_t add = g.Node("Math.AddF");
-			g.Link(add, 0, add, 0);
-			g.Link(g.Node("Value.Float", 1.0f), 0, add, 1);
-			return add; }, 512.0f },
+		{ "the scene's time", [](GraphBuilder& g) { return g.Node("Value.Time"); }, 0.1f },
+		{ "a variable set as a vector reads its x", [](GraphBuilder& g) {
+			const int32_t set = g.Node("Var.SetVec3", 0, "v");
+			g.Input(set, g.Node("Value.Vec3", 0, {}, glm::vec3(4, 5, 6)));
+			g.Flow(g.Node("Event.OnStart"), set);
+			return g.Node("Var.GetFloat", 0, "v"); }, 4.0f },
 		{ "an input takes the first link, whatever its source pin", [](GraphBuilder& g) {
 			const int32_t add = g.Node("Math.AddF");
 			g.Link(g.Node("Value.Float", 2.0f), 7, add, 0);
@@ -184,8 +189,220 @@ TEST_F(VisualScriptTest, ValueNodesByResultType)
 		Install(g);
 		Owner.GetComponent<VisualScriptComponent>().Variables.clear();
 		Owner.GetComponent<VisualScriptComponent>().Started = false;
+		SceneRef->VisualScriptTime = 0.0f;
 		Run();
 		EXPECT_FLOAT_EQ(Var("r"), c.Expected);
+	}
+}
+
+namespace {
+	// A chain of Or nodes each reading the next twice: 2^26 evaluations, seconds, if it is read at all.
+	int32_t Costly(GraphBuilder& g)
+	{
+		const int32_t head = g.Node("Logic.Or");
+		int32_t previous = head;
+		for (int i = 0; i < 25; ++i)
+		{
+			const int32_t next = g.Node("Logic.Or");
+			g.Link(next, 0, previous, 0);
+			g.Link(next, 0, previous, 1);
+			previous = next;
+		}
+		return head;
+	}
+	int32_t Compare(GraphBuilder& g, const char* kind, float left, float right)
+	{
+		const int32_t node = g.Node(kind);
+		g.Link(g.Node("Value.Float", left), 0, node, 0);
+		g.Link(g.Node("Value.Float", right), 0, node, 1);
+		return node;
+	}
+	int32_t Join(GraphBuilder& g, const char* kind, int32_t left, int32_t right)
+	{
+		const int32_t node = g.Node(kind);
+		g.Link(left, 0, node, 0);
+		g.Link(right, 0, node, 1);
+		return node;
+	}
+	int32_t Bool(GraphBuilder& g, bool value) { return g.Node("Value.Bool", 0, {}, {}, value); }
+}
+
+TEST_F(VisualScriptTest, BoolNodesAndTheInputsAndAndOrSkip)
+{
+	const struct
+	{
+		const char* Name;
+		std::function<int32_t(GraphBuilder&)> Build; // returns the producer of a bool
+		bool Expected;
+	} cases[] = {
+		{ "Greater", [](GraphBuilder& g) { return Compare(g, "Logic.Greater", 3, 2); }, true },
+		{ "Greater of equals", [](GraphBuilder& g) { return Compare(g, "Logic.Greater", 2, 2); }, false },
+		{ "Less", [](GraphBuilder& g) { return Compare(g, "Logic.Less", 3, 2); }, false },
+		{ "Equal", [](GraphBuilder& g) { return Compare(g, "Logic.Equal", 0.5f, 0.5f); }, true },
+		{ "Equal is exact", [](GraphBuilder& g) { return Compare(g, "Logic.Equal", 0.5f, 0.50001f); }, false },
+		{ "Not", [](GraphBuilder& g) {
+			const int32_t node = g.Node("Logic.Not");
+			g.Link(Bool(g, false), 0, node, 0);
+			return node; }, true },
+		{ "a bool input fed by a float reads false", [](GraphBuilder& g) {
+			const int32_t node = g.Node("Logic.Not");
+			g.Link(g.Node("Value.Float", 1.0f), 0, node, 0);
+			return node; }, true },
+		{ "GetBool of a variable set as the float 0.5", [](GraphBuilder& g) {
+			const int32_t set = g.Node("Var.SetFloat", 0, "f");
+			g.Input(set, g.Node("Value.Float", 0.5f));
+			g.Flow(g.Node("Event.OnStart"), set);
+			return g.Node("Var.GetBool", 0, "f"); }, true },
+		{ "GetBool of a variable never set", [](GraphBuilder& g) { return g.Node("Var.GetBool", 0, "none"); }, false },
+		{ "And of two that hold", [](GraphBuilder& g) { return Join(g, "Logic.And", Bool(g, true), Compare(g, "Logic.Less", 1, 2)); }, true },
+		{ "And skips its second input when the first fails", [](GraphBuilder& g) { return Join(g, "Logic.And", Bool(g, false), Costly(g)); }, false },
+		{ "Or reads its second input when the first fails", [](GraphBuilder& g) { return Join(g, "Logic.Or", Bool(g, false), Bool(g, true)); }, true },
+		{ "Or skips its second input when the first holds", [](GraphBuilder& g) { return Join(g, "Logic.Or", Bool(g, true), Costly(g)); }, true },
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Name);
+		GraphBuilder g;
+		const int32_t set = g.Node("Var.SetBool", 0, "r");
+		g.Input(set, c.Build(g));
+		g.Flow(g.Node("Event.OnUpdate"), set);
+		Install(g);
+		auto& component = Owner.GetComponent<VisualScriptComponent>();
+		component.Variables.clear();
+		component.Started = false;
+		const auto start = std::chrono::steady_clock::now();
+		Run();
+		EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+		EXPECT_EQ(Var("r"), c.Expected ? 1.0f : 0.0f);
+	}
+}
+
+TEST_F(VisualScriptTest, Vec3NodesAndVariables)
+{
+	const struct
+	{
+		const char* Name;
+		std::function<int32_t(GraphBuilder&)> Build; // returns the producer of a vector
+		glm::vec3 Expected;
+	} cases[] = {
+		{ "AddVec3", [](GraphBuilder& g) {
+			const int32_t add = g.Node("Math.AddVec3");
+			g.Link(g.Node("Value.Vec3", 0, {}, glm::vec3(1, 2, 3)), 0, add, 0);
+			g.Link(g.Node("Value.Vec3", 0, {}, glm::vec3(0.5f, -4, 0)), 0, add, 1);
+			return add; }, glm::vec3(1.5f, -2, 3) },
+		{ "GetVec3 of a vector set on start", [](GraphBuilder& g) {
+			const int32_t set = g.Node("Var.SetVec3", 0, "w");
+			g.Input(set, g.Node("Value.Vec3", 0, {}, glm::vec3(7, 8, 9)));
+			g.Flow(g.Node("Event.OnStart"), set);
+			return g.Node("Var.GetVec3", 0, "w"); }, glm::vec3(7, 8, 9) },
+		{ "GetVec3 of a variable set as a float", [](GraphBuilder& g) {
+			const int32_t set = g.Node("Var.SetFloat", 0, "f");
+			g.Input(set, g.Node("Value.Float", 2.5f));
+			g.Flow(g.Node("Event.OnStart"), set);
+			return g.Node("Var.GetVec3", 0, "f"); }, glm::vec3(2.5f, 0, 0) },
+		{ "a vector input fed by a float reads zero", [](GraphBuilder& g) { return g.Node("Value.Float", 3.0f); }, glm::vec3(0.0f) },
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Name);
+		GraphBuilder g;
+		const int32_t set = g.Node("Var.SetVec3", 0, "v");
+		g.Input(set, c.Build(g));
+		g.Flow(g.Node("Event.OnUpdate"), set);
+		Install(g);
+		auto& component = Owner.GetComponent<VisualScriptComponent>();
+		component.Variables.clear();
+		component.Started = false;
+		Run();
+		EXPECT_EQ(component.Variables["v"], glm::vec4(c.Expected, 0.0f)) << "w is 0";
+	}
+}
+
+// A cycle through a node that reads two inputs doubles the work at every level; a Sequence or a
+// custom event leading back to itself triples or doubles the flow. A node met again on its own
+// path gives the default or ends the flow there, and the frame ends at once.
+TEST_F(VisualScriptTest, CyclesStopAtTheRepeatedNode)
+{
+	const struct
+	{
+		const char* Name;
+		std::function<void(GraphBuilder&)> Build; // stores into "r" or counts in "n"
+		float Expected;
+	} cases[] = {
+		{ "an input fed by its own node reads the default", [](GraphBuilder& g) {
+			const int32_t add = g.Node("Math.AddF");
+			g.Link(add, 0, add, 0);
+			g.Link(g.Node("Value.Float", 1.0f), 0, add, 1);
+			g.StoreOnUpdate("r", add); }, 1.0f },
+		{ "AddF with both pins fed by another AddF that reads it twice", [](GraphBuilder& g) {
+			const int32_t outer = g.Node("Math.AddF");
+			const int32_t inner = g.Node("Math.AddF");
+			g.Link(inner, 0, outer, 0);
+			g.Link(g.Node("Value.Float", 1.0f), 0, outer, 1);
+			g.Link(outer, 0, inner, 0);
+			g.Link(outer, 0, inner, 1);
+			g.StoreOnUpdate("r", outer); }, 1.0f },
+		{ "SubF, MulF and DivF fed twice by themselves", [](GraphBuilder& g) {
+			const int32_t sum = g.Node("Math.AddF");
+			for (const char* kind : { "Math.SubF", "Math.MulF", "Math.DivF" })
+			{
+				const int32_t self = g.Node(kind);
+				g.Link(self, 0, self, 0);
+				g.Link(self, 0, self, 1);
+				g.Link(self, 0, sum, 0);
+			}
+			g.Link(g.Node("Value.Float", 2.0f), 0, sum, 1);
+			g.StoreOnUpdate("r", sum); }, 2.0f },
+		{ "Or and And fed twice by themselves", [](GraphBuilder& g) {
+			const int32_t either = g.Node("Logic.Or");
+			g.Link(either, 0, either, 0);
+			g.Link(either, 0, either, 1);
+			const int32_t both = g.Node("Logic.And");
+			const int32_t notBoth = g.Node("Logic.Not");
+			g.Link(notBoth, 0, both, 0);
+			g.Link(both, 0, notBoth, 0);
+			g.Link(both, 0, both, 1);
+			const int32_t any = g.Node("Logic.Or");
+			g.Link(either, 0, any, 0);
+			g.Link(both, 0, any, 1);
+			const int32_t set = g.Node("Var.SetBool", 0, "r");
+			g.Input(set, any);
+			g.Flow(g.Node("Event.OnUpdate"), set); }, 0.0f },
+		{ "a Sequence whose three pins lead back to itself", [](GraphBuilder& g) {
+			const int32_t sequence = g.Node("Flow.Sequence");
+			g.Flow(g.Node("Event.OnStart"), sequence);
+			const int32_t count = g.Counter("n");
+			g.Flow(sequence, count, 0);
+			g.Flow(count, sequence);
+			g.Flow(sequence, sequence, 1);
+			g.Flow(sequence, sequence, 2); }, 1.0f },
+		{ "two custom events that call their own name", [](GraphBuilder& g) {
+			const int32_t call = g.Node("Action.CallEvent", 0, "Loop");
+			g.Flow(g.Node("Event.OnStart"), call);
+			for (int i = 0; i < 2; ++i)
+			{
+				const int32_t count = g.Counter("n");
+				g.Flow(g.Node("Event.OnCustom", 0, "Loop"), count);
+				g.Flow(count, g.Node("Action.CallEvent", 0, "Loop"));
+			} }, 4.0f },
+		{ "a node whose flow output leads to itself runs once", [](GraphBuilder& g) {
+			const int32_t count = g.Counter("n");
+			g.Flow(g.Node("Event.OnStart"), count);
+			g.Flow(count, count); }, 1.0f },
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Name);
+		GraphBuilder g;
+		c.Build(g);
+		Install(g);
+		auto& component = Owner.GetComponent<VisualScriptComponent>();
+		component.Variables.clear();
+		component.Started = false;
+		const auto start = std::chrono::steady_clock::now();
+		Run();
+		EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+		EXPECT_EQ(component.Variables.contains("r") ? Var("r") : Var("n"), c.Expected);
 	}
 }
 
@@ -274,7 +491,9 @@ TEST_F(VisualScriptTest, DestroyEndsTheFlowAndWaitsForTheEndOfThePass)
 	GraphBuilder g;
 	const int32_t destroy = g.Node("Action.Destroy");
 	g.Flow(g.Node("Event.OnStart"), destroy);
-	g.Flow(destroy, g.Counter("after"));
+	const int32_t after = g.Node("Action.Print");
+	g.Flow(destroy, after);
+	g.Input(after, g.Node("Value.String", 0, "after"));
 	Install(g);
 	Entity later = SceneRef->CreateEntity("Later");
 	GraphBuilder watcher;
@@ -287,7 +506,9 @@ TEST_F(VisualScriptTest, DestroyEndsTheFlowAndWaitsForTheEndOfThePass)
 	const EntityId owner = Owner.GetHandle();
 	SceneRef->Registry.Remove<VisualScriptComponent>(owner);
 	Owner.AddComponent<VisualScriptComponent>().Graph = GraphHandle;
+	LogCapture log(Log::GetConsoleLogger());
 	Run();
+	EXPECT_TRUE(log.Messages().empty()) << "the node after Destroy did not run";
 	EXPECT_FALSE(SceneRef->Registry.Valid(owner));
 	EXPECT_EQ(later.GetComponent<VisualScriptComponent>().Variables["seen"].x, 1.0f) << "the other graph still ran";
 }
@@ -385,6 +606,85 @@ TEST_F(VisualScriptTest, ActionsOnTheOwner)
 	EXPECT_EQ(transform.Rotation, glm::vec3(0, 0, 1));
 	EXPECT_FALSE(Owner.GetComponent<IDComponent>().Active);
 	EXPECT_FLOAT_EQ(SceneRef->VisualScriptTime, 1.0f);
+}
+
+TEST_F(VisualScriptTest, SetPositionAndSetColorOnMeshAndSprite)
+{
+	auto& mesh = Owner.AddComponent<MeshComponent>();
+	mesh.BaseMaterial.OverrideMask = 0x04;
+	Owner.AddComponent<SpriteComponent>();
+	Owner.GetComponent<TransformComponent>().Translation = glm::vec3(9.0f);
+	GraphBuilder g;
+	const int32_t place = g.Node("Action.SetPosition");
+	const int32_t paint = g.Node("Action.SetColor");
+	g.Flow(g.Node("Event.OnStart"), place);
+	g.Flow(place, paint);
+	g.Input(place, g.Node("Value.Vec3", 0, {}, glm::vec3(1, 2, 3)));
+	g.Input(paint, g.Node("Value.Vec3", 0, {}, glm::vec3(0.25f, 0.5f, 1)));
+	Install(g);
+	Run();
+	EXPECT_EQ(Owner.GetComponent<TransformComponent>().Translation, glm::vec3(1, 2, 3));
+	const auto& material = Owner.GetComponent<MeshComponent>().BaseMaterial;
+	EXPECT_EQ(material.Albedo, glm::vec4(0.25f, 0.5f, 1, 1));
+	EXPECT_EQ(material.OverrideMask, 0x05u) << "bit 0 added to the bits already set";
+	EXPECT_EQ(Owner.GetComponent<SpriteComponent>().Color, glm::vec4(0.25f, 0.5f, 1, 1));
+}
+
+TEST_F(VisualScriptTest, PlaySoundTakesMuteAndPanFromTheSource)
+{
+	constexpr AssetHandle ClipHandle = 602;
+	AssetManager::CreateMemoryAssetWithHandle<AudioClip>(ClipHandle);
+	OneShotRecorder audio;
+	GraphBuilder g;
+	g.Flow(g.Node("Event.OnUpdate"), g.Node("Action.PlaySound"));
+	Install(g);
+	const struct
+	{
+		const char* Name;
+		AssetHandle Clip;
+		bool Mute, Is3D;
+		int Plays;
+		float Volume, Pan;
+	} cases[] = {
+		{ "volume and pan", ClipHandle, false, false, 1, 0.7f, -0.4f },
+		{ "muted plays at volume 0", ClipHandle, true, false, 1, 0.0f, -0.4f },
+		{ "a 3D source plays at pan 0", ClipHandle, false, true, 1, 0.7f, 0.0f },
+		{ "no clip", 0, false, false, 0, 0, 0 },
+		{ "a clip not available", 999, false, false, 0, 0, 0 },
+	};
+	auto& source = Owner.AddComponent<AudioSourceComponent>();
+	source.Volume = 0.7f;
+	source.Pitch = 1.3f;
+	source.StereoPan = -0.4f;
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Name);
+		audio.Played.clear();
+		auto& sound = Owner.GetComponent<AudioSourceComponent>();
+		sound.Clip = c.Clip;
+		sound.Mute = c.Mute;
+		sound.Is3D = c.Is3D;
+		Run();
+		ASSERT_EQ(int(audio.Played.size()), c.Plays);
+		if (c.Plays == 0)
+			continue;
+		EXPECT_EQ(audio.Played[0].Clip, uint64_t(ClipHandle));
+		EXPECT_EQ(audio.Played[0].Volume, c.Volume);
+		EXPECT_EQ(audio.Played[0].Pitch, 1.3f);
+		EXPECT_EQ(audio.Played[0].Pan, c.Pan);
+	}
+}
+
+TEST_F(VisualScriptTest, AStringInputFedByAnotherKindPrintsAnEmptyLine)
+{
+	GraphBuilder g;
+	const int32_t print = g.Node("Action.Print");
+	g.Flow(g.Node("Event.OnStart"), print);
+	g.Input(print, g.Node("Value.Float", 5.0f));
+	Install(g);
+	LogCapture log(Log::GetConsoleLogger());
+	Run();
+	EXPECT_EQ(log.Messages(), (std::vector<LogCapture::Message>{ { spdlog::level::info, "" } }));
 }
 
 }

@@ -1,13 +1,16 @@
 #include "ScriptTestSupport.h"
 
 #include "Application/Application.h"
+#include "Content/Sequence.h"
 #include "ECS/Components.h"
 #include "ECS/Entity.h"
 #include "ECS/Scene.h"
 #include "Project/Project.h"
+#include "support/HeadlessProject.h"
 
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 using namespace Zelvane;
@@ -314,4 +317,43 @@ TEST_F(ScriptScene, UpdateFollowsAnEntityThatTakesOverAFreedRegistrySlot)
 	Frame();
 	// No OnCreate was called for it, so it has no coroutine to tick.
 	EXPECT_EQ(TakeCalls(), "Lifecycle:42:OnEnable;Lifecycle:42:OnStart;Lifecycle:42:OnUpdate:0.02;Other:42:OnUpdate:0.02;Other:42:Tick:0.02");
+}
+
+namespace {
+	// The running scene inside a headless project, whose memory assets hold the sequence.
+	class SequenceScene : public RunningScene
+	{
+	protected:
+		void SetUp() override
+		{
+			m_Project.emplace();
+			RunningScene::SetUp();
+		}
+		void TearDown() override
+		{
+			RunningScene::TearDown();
+			m_Project.reset();
+		}
+		std::optional<Testing::HeadlessProject> m_Project;
+	};
+}
+
+// An event track calls its method on every script of the target whose class has it, and on no
+// other: no call and no error for a class without it.
+TEST_F(SequenceScene, EventsReachOnlyTheScriptsWhoseClassHasTheMethod)
+{
+	Entity target = Add(5, { { "Fixture.Empty", true }, { "Fixture.Cued", true } }, "Sign");
+	Ref<Sequence> sequence = m_Project->Add(AssetHandle(88), CreateSequence());
+	SequenceTrack& track = sequence->Tracks.emplace_back();
+	track.Type = int32_t(SequenceTrackType::ScriptEvent);
+	track.Target = target.GetUUID();
+	track.Events = { { 0.01f, "OnCue" } };
+	m_Scene->CreateEntity("Director").AddComponent<SequenceDirectorComponent>().Sequence = 88;
+	Start();
+	TakeCalls();
+	LogCapture log;
+	m_Scene->UpdateSequenceDirectors(0.02f);
+	EXPECT_EQ(TakeCalls(), "Cued:5:OnCue");
+	for (const auto& message : log.Messages())
+		EXPECT_LT(message.Level, spdlog::level::warn) << message.Text;
 }

@@ -14,6 +14,9 @@ namespace Zelvane {
 namespace {
 	constexpr int32_t MaxCount = std::numeric_limits<int32_t>::max();
 
+	// Death positions of one system's step, reused from frame to frame; main thread only.
+	std::vector<glm::vec3> s_Deaths;
+
 	// The frame of the emitting entity, as every particle of one system this frame sees it.
 	struct EmitterFrame
 	{
@@ -182,7 +185,6 @@ void Scene::UpdateParticles(float deltaTime)
 {
 	if (!(deltaTime > 0.0f))
 		return;
-	std::vector<glm::vec3> deaths;
 	Registry.ViewOf<TransformComponent, ParticleSystemComponent>().Each([&](EntityId entity, TransformComponent& transform, ParticleSystemComponent& system) {
 		if (!system.Enabled || system.PoolAllocationFailed || !IsActiveInHierarchy(entity))
 			return;
@@ -208,7 +210,7 @@ void Scene::UpdateParticles(float deltaTime)
 		}
 		const glm::mat4 world = transform.GetWorldTransform();
 		const EmitterFrame frame{ world, glm::vec3(world[3]), glm::mat3(world), asset.Space == int32_t(ParticleSimulationSpace::World) };
-		SimulateSystem(system, asset, frame, deltaTime, deaths);
+		SimulateSystem(system, asset, frame, deltaTime, s_Deaths);
 	});
 }
 

@@ -19,6 +19,32 @@
 
 namespace Zelvane {
 
+// Puts a node on a path for its scope; refused when the node is already on it (or the path is full).
+class VisualScriptEvaluator::PathStep
+{
+public:
+	PathStep(Path& path, int32_t id) : m_Path(path)
+	{
+		const auto end = path.Ids.begin() + path.Length;
+		if (path.Length == int32_t(path.Ids.size()) || std::find(path.Ids.begin(), end, id) != end)
+			return;
+		path.Ids[path.Length++] = id;
+		m_Entered = true;
+	}
+	~PathStep()
+	{
+		if (m_Entered)
+			--m_Path.Length;
+	}
+	PathStep(const PathStep&) = delete;
+	PathStep& operator=(const PathStep&) = delete;
+	explicit operator bool() const { return m_Entered; }
+
+private:
+	Path& m_Path;
+	bool m_Entered = false;
+};
+
 namespace {
 	using Kind = VisualScriptNodeKind;
 
@@ -70,6 +96,9 @@ float VisualScriptEvaluator::EvaluateFloatNode(int32_t node, int32_t pin, int32_
 	if (!producer)
 		return 0.0f;
 	const int32_t id = producer->Id;
+	const PathStep step(m_ValuePath, id);
+	if (!step)
+		return 0.0f;
 	switch (producer->Kind)
 	{
 		case Kind::ValueFloat: return producer->FloatValue;
@@ -94,6 +123,9 @@ glm::vec3 VisualScriptEvaluator::EvaluateVec3Node(int32_t node, int32_t pin, int
 	if (!producer)
 		return glm::vec3(0.0f);
 	const int32_t id = producer->Id;
+	const PathStep step(m_ValuePath, id);
+	if (!step)
+		return glm::vec3(0.0f);
 	switch (producer->Kind)
 	{
 		case Kind::ValueVec3: return producer->Vec3Value;
@@ -110,6 +142,9 @@ bool VisualScriptEvaluator::EvaluateBoolNode(int32_t node, int32_t pin, int32_t 
 	if (!producer)
 		return false;
 	const int32_t id = producer->Id;
+	const PathStep step(m_ValuePath, id);
+	if (!step)
+		return false;
 	switch (producer->Kind)
 	{
 		case Kind::ValueBool: return producer->BoolValue;
@@ -164,7 +199,10 @@ void VisualScriptEvaluator::ExecuteActionNode(int32_t id, int32_t depth)
 	if (depth > MaxDepth || !CanContinue())
 		return;
 	const VisualScriptNode* node = FindNode(id);
-	if (node)
+	if (!node)
+		return;
+	const PathStep step(m_FlowPath, id);
+	if (step)
 		Act(*node, depth);
 }
 

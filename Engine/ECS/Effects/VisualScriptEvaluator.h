@@ -5,6 +5,7 @@
 
 #include <glm/glm.hpp>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,7 +17,9 @@ struct VisualScriptComponent;
 
 // One graph run for one entity and one frame: value inputs are pulled through the links on
 // demand, flow follows them from node to node. Value evaluation and flow both stop at a depth
-// of 512, giving the default value or ending the flow there.
+// of 512, giving the default value or ending the flow there, and at a node already on the
+// current path: a cycle through a node that reads two inputs, or a Flow.Sequence linked back
+// to itself, would otherwise double or triple the work at every level.
 class VisualScriptEvaluator
 {
 public:
@@ -40,6 +43,14 @@ public:
 	bool CanContinue() const { return m_Component != nullptr; }
 
 private:
+	// The node ids from the current root down; a node that is on it again is refused.
+	struct Path
+	{
+		std::array<int32_t, MaxDepth + 1> Ids;
+		int32_t Length = 0;
+	};
+	class PathStep;
+
 	const VisualScriptNode* FindNode(int32_t id) const;
 	// The producer feeding (node, pin); null without a link or node, or beyond the depth limit.
 	const VisualScriptNode* Producer(int32_t node, int32_t pin, int32_t depth) const;
@@ -59,6 +70,8 @@ private:
 	float m_DeltaTime;
 	std::vector<EntityId>& m_DestroyQueue;
 	VisualScriptComponent* m_Component;
+	Path m_ValuePath;
+	Path m_FlowPath;
 };
 
 }

@@ -286,6 +286,12 @@ public class Sparkler : Entity
 	}
 }
 
+// Has the method that a sequence's event track names; Empty, beside it on one entity, has not.
+public class Cued : Entity
+{
+	private void OnCue() => Recorder.Add($"Cued:{ID}:OnCue");
+}
+
 // Runs the tests' hook from its update, to change the scene in the middle of a frame.
 public unsafe class Meddler : Entity
 {
