@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace Zelvane::Testing {
@@ -109,6 +110,57 @@ TEST_F(AnimationUpdate, EventsNeedAForwardSpeedScriptsAndTheirClip)
 	animator.PlaybackSpeed = 1.0f;
 	CallsFrom(animator, 0.2f, 3e38f);
 	CallsFrom(animator, std::nanf(""), 1.0f);
+}
+
+TEST_F(AnimationUpdate, ScriptsThatMoveOrRemoveTheAnimatorInsideAnEventLeaveTheUpdateOnTheRightComponent)
+{
+	const Skeleton skeleton = ChainSkeleton(Limb);
+	const Ref<Animation> clip = SecondClip();
+	const AssetHandle mesh = SkinnedMesh(skeleton, { clip });
+	Entity entity = Animated(mesh);
+	entity.GetComponent<AnimatorComponent>().Events = { { 0.5f, "OnStep", 1.0f, -1 }, { 0.55f, "OnLater", 2.0f, -1 } };
+	// The first event grows the animator pool well past its capacity and drops the second event.
+	std::vector<Entity> added;
+	Scripts().OnCall = [&](Scene&, EntityId) {
+		if (!added.empty())
+			return;
+		for (int i = 0; i < 64; i++)
+			added.push_back(Animated(mesh, "Added"));
+		entity.GetComponent<AnimatorComponent>().Events.resize(1);
+	};
+	entity.GetComponent<AnimatorComponent>().ClipTime = 0.2f;
+	Step(0.4f);
+	ASSERT_EQ(Scripts().Calls.size(), 1u);
+	std::vector<glm::mat4> expected;
+	clip->SampleModelTransforms(skeleton, nullptr, 0.6f, true, expected);
+	const auto& animator = entity.GetComponent<AnimatorComponent>();
+	EXPECT_FLOAT_EQ(animator.ClipTime, 0.6f);
+	EXPECT_LT(MaxDifference(animator.BoneMatrices, expected), 1e-5f);
+	for (const Entity& other : added)
+	{
+		EXPECT_EQ(other.GetComponent<AnimatorComponent>().ClipTime, 0.0f);
+		EXPECT_TRUE(other.GetComponent<AnimatorComponent>().BoneMatrices.empty());
+	}
+
+	// A script that removes the animator, or the whole entity, ends that entity's update.
+	for (bool destroy : { false, true })
+	{
+		Entity doomed = Animated(mesh, "Doomed");
+		doomed.GetComponent<AnimatorComponent>().Events = { { 0.5f, "OnStep", 1.0f, -1 }, { 0.55f, "OnLater", 2.0f, -1 } };
+		doomed.GetComponent<AnimatorComponent>().ClipTime = 0.2f;
+		Scripts().Calls.clear();
+		Scripts().OnCall = [&](Scene& scene, EntityId id) {
+			if (id != doomed.GetHandle())
+				return;
+			if (destroy)
+				scene.DestroyEntity(doomed);
+			else
+				scene.Registry.Remove<AnimatorComponent>(id);
+		};
+		Step(0.4f);
+		EXPECT_EQ(std::count_if(Scripts().Calls.begin(), Scripts().Calls.end(), [](const auto& call) { return call.first == "OnLater"; }), 0) << destroy;
+		EXPECT_FALSE(World->Registry.Valid(doomed.GetHandle()) && doomed.HasComponent<AnimatorComponent>()) << destroy;
+	}
 }
 
 TEST_F(AnimationUpdate, TheClipPathSkinsTheSampledClipAndKeepsSamplingWhilePaused)
