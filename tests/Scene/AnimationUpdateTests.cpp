@@ -2,6 +2,7 @@
 #include "Scene/AnimationTestSupport.h"
 
 #include "Content/InverseKinematics.h"
+#include "Core/Allocator.h"
 
 #include <gtest/gtest.h>
 
@@ -253,6 +254,36 @@ TEST_F(AnimationUpdate, RetargetedClipsMatchTheSourceSkeletonsBones)
 	std::vector<glm::mat4> expected;
 	clip->SampleModelTransforms(target, &source, 0.5f, true, expected);
 	EXPECT_LT(MaxDifference(animator.BoneMatrices, expected), 1e-5f);
+}
+
+TEST_F(AnimationUpdate, WarmUpdatesAllocateNothingOnTheClipAndGraphPaths)
+{
+	const Skeleton skeleton = ChainSkeleton(Limb);
+	const AssetHandle mesh = SkinnedMesh(skeleton, { SecondClip(), SecondClip(), SecondClip() });
+	Animated(mesh, "Clip");
+	// A 1D blend tree of two clips, fading into a plain state that never finishes the fade.
+	const AssetHandle graphHandle = AssetManager::CreateMemoryAsset<AnimatorGraph>();
+	const Ref<AnimatorGraph> graph = AssetManager::GetAsset<AnimatorGraph>(graphHandle);
+	graph->Parameters = { { "Speed", 0, 0.5f } };
+	AnimatorState tree;
+	tree.IsBlendTree = true;
+	tree.BlendTree.ParameterX = "Speed";
+	tree.BlendTree.Children = { { mesh, 0, 0.0f, 0.0f, 1.0f }, { 0, 1, 1.0f, 0.0f, 1.0f } };
+	AnimatorTransition fade;
+	fade.ToState = 1;
+	fade.Duration = 1e9f;
+	tree.Transitions = { fade };
+	AnimatorState other;
+	other.ClipIndex = 2;
+	graph->States = { tree, other };
+	Animated(mesh, "Graph").GetComponent<AnimatorComponent>().Graph = graphHandle;
+	for (int i = 0; i < 3; i++)
+		Step(0.1f);
+
+	const uint64_t before = Allocator::GetStats().AllocationCount;
+	for (int i = 0; i < 20; i++)
+		Step(0.1f);
+	EXPECT_EQ(Allocator::GetStats().AllocationCount - before, 0u);
 }
 
 // Sprite sheets

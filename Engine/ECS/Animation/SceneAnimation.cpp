@@ -42,12 +42,11 @@ namespace {
 		const Skeleton* Source = nullptr;
 	};
 
-	ChosenClip ChooseClip(const AnimatorComponent& animator, const MeshSource& own)
+	ChosenClip ChooseClip(AnimatorComponent& animator, const MeshSource& own)
 	{
 		if (animator.Clip != 0)
 		{
-			// The asset manager keeps the mesh alive past this reference.
-			const Ref<Mesh> mesh = AssetManager::GetAsset<Mesh>(animator.Clip);
+			const Mesh* mesh = HeldAsset<Mesh>(animator.ClipMesh, animator.Clip);
 			if (mesh && mesh->Source && !mesh->Source->Animations.empty())
 				return { mesh->Source->Animations.front().Raw(), &mesh->Source->Skeleton };
 		}
