@@ -3,6 +3,8 @@
 
 #include "Content/InverseKinematics.h"
 #include "Core/Allocator.h"
+#include "ECS/Animation/AnimatorEvaluation.h"
+#include "ECS/Animation/SceneAnimation.h"
 
 #include <gtest/gtest.h>
 
@@ -107,10 +109,11 @@ TEST_F(AnimationUpdate, EventsNeedAForwardSpeedScriptsAndTheirClip)
 	animator.ClipTime = 0.2f;
 	Step(1.0f);
 	EXPECT_TRUE(Scripts().Calls.empty());
-	// A huge or NaN time is not undefined behaviour: it just fires nothing or one window.
+	// A huge or NaN time is not undefined behaviour: the wraps saturate into the whole-clip window,
+	// and a NaN time never grows.
 	animator.PlaybackSpeed = 1.0f;
-	CallsFrom(animator, 0.2f, 3e38f);
-	CallsFrom(animator, std::nanf(""), 1.0f);
+	EXPECT_EQ(CallsFrom(animator, 0.2f, 3e38f), 1u);
+	EXPECT_EQ(CallsFrom(animator, std::nanf(""), 1.0f), 0u);
 }
 
 TEST_F(AnimationUpdate, ScriptsThatMoveOrRemoveTheAnimatorInsideAnEventLeaveTheUpdateOnTheRightComponent)
@@ -254,6 +257,124 @@ TEST_F(AnimationUpdate, RetargetedClipsMatchTheSourceSkeletonsBones)
 	std::vector<glm::mat4> expected;
 	clip->SampleModelTransforms(target, &source, 0.5f, true, expected);
 	EXPECT_LT(MaxDifference(animator.BoneMatrices, expected), 1e-5f);
+}
+
+TEST_F(AnimationUpdate, EntityTargetsAreTakenIntoTheAnimatedEntitysModelSpace)
+{
+	const Skeleton skeleton = ChainSkeleton(Limb);
+	Entity entity = Animated(SkinnedMesh(skeleton));
+	auto& transform = entity.GetComponent<TransformComponent>();
+	transform.Translation = { 2.0f, -1.0f, 0.5f };
+	transform.Rotation = { 0.3f, -0.7f, 0.2f };
+	transform.Scale = { 1.5f, 0.8f, 1.2f };
+	const glm::mat4 inverseWorld = glm::inverse(transform.GetWorldTransform());
+	Entity target = World->CreateEntity("Target");
+	target.GetComponent<TransformComponent>().Translation = { 2.5f, 0.4f, 1.1f };
+	Entity pole = World->CreateEntity("Pole");
+	pole.GetComponent<TransformComponent>().Translation = { 4.0f, -3.0f, 0.0f };
+	const glm::vec3 fallback(0.9f, 1.2f, 0.4f);
+	const glm::vec3 inModel = glm::vec3(inverseWorld * glm::vec4(2.5f, 0.4f, 1.1f, 1.0f));
+	EXPECT_LT(glm::length(ResolveIKTarget(*World, target.GetUUID(), fallback, inverseWorld) - inModel), 1e-5f);
+	EXPECT_EQ(ResolveIKTarget(*World, UUID(0x5EED), fallback, inverseWorld), fallback);
+	EXPECT_EQ(ResolveIKTarget(*World, UUID(0), fallback, inverseWorld), fallback);
+
+	// Through the update: the target and the pole entity, or a UUID that names no entity.
+	struct Case { UUID Target, Pole; glm::vec3 ExpectedTarget; bool UsePole; };
+	const glm::vec3 poleInModel = glm::vec3(inverseWorld * glm::vec4(4.0f, -3.0f, 0.0f, 1.0f));
+	auto& ik = entity.AddComponent<IKComponent>();
+	ik.Constraints.resize(1);
+	IKConstraint& constraint = ik.Constraints[0];
+	constraint.EndEffectorBone = "Foot";
+	constraint.TargetPosition = fallback;
+	for (const Case& c : { Case{ target.GetUUID(), pole.GetUUID(), inModel, true }, Case{ UUID(0x5EED), UUID(0), fallback, false } })
+	{
+		constraint.TargetEntity = c.Target;
+		constraint.PoleEntity = c.Pole;
+		Step(0.1f);
+		Pose local = BindPoseOf(skeleton), model;
+		ComputeModelTransforms(skeleton, local, model);
+		SolveTwoBoneIK(skeleton, local, model, 3, c.ExpectedTarget, poleInModel, c.UsePole, 1.0f);
+		EXPECT_LT(MaxDifference(entity.GetComponent<AnimatorComponent>().BoneMatrices, Skinned(skeleton, local)), 1e-5f) << c.UsePole;
+	}
+}
+
+TEST_F(AnimationUpdate, SolveTypesRunInListOrderOnTheSampledClip)
+{
+	const Skeleton skeleton = ChainSkeleton(Limb);
+	const Ref<Animation> clip = SecondClip();
+	Entity entity = Animated(SkinnedMesh(skeleton, { clip }));
+	auto& ik = entity.AddComponent<IKComponent>();
+	IKConstraint chain;
+	chain.SolveType = 1;
+	chain.EndEffectorBone = "Foot";
+	chain.TargetPosition = { 0.6f, 1.9f, 0.8f };
+	IKConstraint lookAt;
+	lookAt.SolveType = 2;
+	lookAt.EndEffectorBone = "Knee";
+	lookAt.TargetPosition = { -1.0f, 3.0f, 2.0f };
+	lookAt.AimAxis = { 0.0f, 1.0f, 0.3f };
+	lookAt.Weight = 0.7f;
+	struct Case { const char* What; std::vector<IKConstraint> Constraints; };
+	for (const Case& c : { Case{ "chain", { chain } }, Case{ "look-at", { lookAt } }, Case{ "chain then look-at", { chain, lookAt } },
+			 Case{ "look-at then chain", { lookAt, chain } } })
+	{
+		ik.Constraints = c.Constraints;
+		auto& animator = entity.GetComponent<AnimatorComponent>();
+		animator.ClipTime = 0.0f;
+		Step(0.3f);
+		Pose local, model;
+		clip->SampleLocalTransforms(skeleton, nullptr, 0.3f, true, local);
+		ComputeModelTransforms(skeleton, local, model);
+		for (const IKConstraint& constraint : c.Constraints)
+			if (constraint.SolveType == 1)
+				SolveChainIK(skeleton, local, model, 3, 3, constraint.TargetPosition, 1.0f, 10);
+			else
+				SolveLookAtIK(skeleton, local, model, 2, constraint.TargetPosition, constraint.AimAxis, 0.7f);
+		EXPECT_LT(MaxDifference(animator.BoneMatrices, Skinned(skeleton, local)), 1e-5f) << c.What;
+	}
+}
+
+TEST_F(AnimationUpdate, TheGraphPathSkinsTheEvaluatedPoseAndFiresNoEvents)
+{
+	const Skeleton skeleton = ChainSkeleton(Limb);
+	const AssetHandle mesh = SkinnedMesh(skeleton, { SecondClip() });
+	const MeshSource* source = AssetManager::GetAsset<Mesh>(mesh)->Source.Raw();
+	Entity entity = Animated(mesh);
+	auto& animator = entity.GetComponent<AnimatorComponent>();
+	animator.Graph = AssetManager::CreateMemoryAsset<AnimatorGraph>();
+	AnimatorState state;
+	state.ClipIndex = 0;
+	AssetManager::GetAsset<AnimatorGraph>(animator.Graph)->States = { state };
+	animator.Events.push_back({ 0.1f, "OnStep", 1.0f, -1 });
+
+	AnimatorComponent twin;
+	twin.Graph = animator.Graph;
+	Pose local;
+	PosePool pool;
+	for (int frame = 0; frame < 3; frame++)
+	{
+		Step(0.2f);
+		ASSERT_TRUE(EvaluateAnimator(twin, source, skeleton, 0.2f, local, pool));
+		EXPECT_LT(MaxDifference(animator.BoneMatrices, Skinned(skeleton, local)), 1e-5f) << frame;
+	}
+	EXPECT_TRUE(Scripts().Calls.empty());
+	EXPECT_EQ(animator.ClipTime, 0.0f);
+
+	// A graph handle that names nothing keeps the matrices without IK, and bends the bind pose with it.
+	animator.Graph = 12345;
+	const std::vector<glm::mat4> kept = { glm::mat4(3.0f) };
+	animator.BoneMatrices = kept;
+	Step(0.2f);
+	EXPECT_EQ(animator.BoneMatrices, kept);
+	IKConstraint constraint;
+	constraint.EndEffectorBone = "Foot";
+	constraint.TargetPosition = { 0.9f, 1.2f, 0.4f };
+	entity.AddComponent<IKComponent>().Constraints = { constraint };
+	Step(0.2f);
+	Pose bent = BindPoseOf(skeleton), model;
+	ComputeModelTransforms(skeleton, bent, model);
+	SolveTwoBoneIK(skeleton, bent, model, 3, constraint.TargetPosition, {}, false, 1.0f);
+	EXPECT_LT(MaxDifference(entity.GetComponent<AnimatorComponent>().BoneMatrices, Skinned(skeleton, bent)), 1e-5f);
 }
 
 TEST_F(AnimationUpdate, WarmUpdatesAllocateNothingOnTheClipAndGraphPaths)
