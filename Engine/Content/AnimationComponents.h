@@ -75,7 +75,7 @@ struct AnimatorComponent
 	AnimatorLayerState BaseLayer;
 	std::vector<AnimatorLayerState> LayerStates;
 	std::unordered_map<std::string, float> Parameters;
-	// Runtime: the clip path's bone-to-channel table, kept while clip and skeletons stay the same.
+	// Runtime: the clip path's bone-to-channel table, kept while clip and skeletons stay the same, and its Clip mesh.
 	Ref<Animation> BoundClip;
 	const void* BoundSkeleton = nullptr;
 	const void* BoundSourceSkeleton = nullptr;

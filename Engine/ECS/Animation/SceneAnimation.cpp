@@ -1,7 +1,6 @@
 // The animation update: clip or graph pose, timed events, inverse kinematics, skinning matrices.
 #include "ECS/Animation/SceneAnimation.h"
 
-#include "Asset/AssetManager.h"
 #include "Content/Animation.h"
 #include "Content/InverseKinematics.h"
 #include "Content/Mesh.h"
