@@ -125,7 +125,7 @@ struct ClipWorld
 	Ref<MeshSource> Source;
 	std::vector<PlainAnimated> Plain;
 
-	ClipWorld()
+	explicit ClipWorld(int count = EntityCount)
 	{
 		Source = Ref<MeshSource>::Create(std::vector<MeshVertex>(3), std::vector<uint32_t>{ 0, 1, 2 }, std::vector<Submesh>{});
 		Source->SetSkeleton(MakeSkeleton(), {});
@@ -134,7 +134,7 @@ struct ClipWorld
 			clips.push_back(MakeClip(float(c)));
 		Source->SetAnimations(clips);
 		const Ref<Mesh> mesh = CreateMesh(Source);
-		for (int e = 0; e < EntityCount; e++)
+		for (int e = 0; e < count; e++)
 		{
 			Entity entity = World->CreateEntity();
 			entity.AddComponent<MeshComponent>().MeshRef = mesh;
@@ -185,11 +185,11 @@ void BM_ClipPathOverPlainSampling(benchmark::State& state)
 }
 BENCHMARK(BM_ClipPathOverPlainSampling)->Unit(benchmark::kMillisecond)->Iterations(30)->Repetitions(9)->ReportAggregatesOnly(false);
 
-// 100 entities on a graph whose base state is a 1D blend tree of three clips, held mid-fade.
+// 100 entities, all on a graph whose base state is a 1D blend tree of three clips, held mid-fade.
 void BM_GraphPathMidFade(benchmark::State& state)
 {
 	Testing::HeadlessProject project;
-	ClipWorld world;
+	ClipWorld world(100);
 	Ref<AnimatorGraph> graph = project.Add(AssetHandle(90), CreateAnimatorGraph());
 	graph->Parameters = { { "Speed", 0, 0.5f } };
 	AnimatorState tree;
@@ -203,31 +203,36 @@ void BM_GraphPathMidFade(benchmark::State& state)
 	AnimatorState other;
 	other.ClipIndex = 3;
 	graph->States = { tree, other };
-	int e = 0;
-	world.World->Registry.ViewOf<AnimatorComponent>().Each([&](EntityId, AnimatorComponent& animator) {
-		animator.Graph = (e++ % 10) == 0 ? AssetHandle(90) : AssetHandle(0);
-	});
+	world.World->Registry.ViewOf<AnimatorComponent>().Each([&](EntityId, AnimatorComponent& animator) { animator.Graph = AssetHandle(90); });
 	world.World->UpdateAnimations(Timestep{ FrameTime, 0.0f });
 	for (auto _ : state)
 		world.World->UpdateAnimations(Timestep{ FrameTime, 0.0f });
 }
 BENCHMARK(BM_GraphPathMidFade)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
 
-// A 10-bone chain solved toward a moving target from its bind pose.
+// A 10-bone chain (each bone the child of the one before) solved toward a moving target from its bind pose.
 void BM_ChainSolve(benchmark::State& state)
 {
-	const Skeleton skeleton = MakeSkeleton();
+	constexpr int ChainBones = 10;
+	Skeleton skeleton;
+	for (int i = 0; i < ChainBones; i++)
+	{
+		Bone bone;
+		bone.Name = "Link" + std::to_string(i);
+		bone.ParentIndex = i - 1;
+		bone.LocalBindTransform = glm::translate(glm::mat4(1.0f), { 0.0f, i == 0 ? 0.0f : 0.3f, 0.0f });
+		skeleton.Bones.push_back(bone);
+	}
 	Pose bind, local, model;
 	for (const Bone& bone : skeleton.Bones)
 		bind.push_back(bone.LocalBindTransform);
-	const int endBone = 62; // 62, 30, 14, 6, 2, 0: six bones up to the root
 	float phase = 0.0f;
 	for (auto _ : state)
 	{
 		local = bind;
 		ComputeModelTransforms(skeleton, local, model);
 		phase += 0.01f;
-		SolveChainIK(skeleton, local, model, endBone, 10, { std::sin(phase), 1.0f, std::cos(phase) }, 1.0f, 10);
+		SolveChainIK(skeleton, local, model, ChainBones - 1, ChainBones, { std::sin(phase), 1.5f, std::cos(phase) }, 1.0f, 10);
 		benchmark::DoNotOptimize(model.data());
 	}
 }

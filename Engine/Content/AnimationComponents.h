@@ -41,6 +41,23 @@ struct AnimatorLayerState
 	std::vector<AnimatorCurveKey> BlendCurve;
 };
 
+// Runtime: an asset the animator names by handle, held so that frames look it up only when the
+// handle changes (or while it names nothing of the kind asked).
+struct AnimatorHeldAsset
+{
+	AssetHandle Handle = 0;
+	Ref<Asset> Held;
+};
+
+// Runtime: a graph clip's bone-to-channel table for one skeleton (and retarget source).
+struct AnimatorClipBinding
+{
+	Ref<Animation> Clip;
+	const void* Skeleton = nullptr;
+	const void* SourceSkeleton = nullptr;
+	AnimationBinding Binding;
+};
+
 struct AnimatorComponent
 {
 	bool Enabled = true;
@@ -58,11 +75,16 @@ struct AnimatorComponent
 	AnimatorLayerState BaseLayer;
 	std::vector<AnimatorLayerState> LayerStates;
 	std::unordered_map<std::string, float> Parameters;
-	// Runtime: the clip path's bone-to-channel table, kept while clip and skeletons stay the same.
+	// Runtime: the clip path's bone-to-channel table, kept while clip and skeletons stay the same, and its Clip mesh.
 	Ref<Animation> BoundClip;
 	const void* BoundSkeleton = nullptr;
 	const void* BoundSourceSkeleton = nullptr;
 	AnimationBinding ClipBinding;
+	AnimatorHeldAsset ClipMesh;
+	// Runtime: the graph path's assets and tables; the tables are dropped when the graph or skeleton changes.
+	AnimatorHeldAsset GraphAsset;
+	std::vector<AnimatorHeldAsset> ClipSources;
+	std::vector<AnimatorClipBinding> GraphBindings;
 };
 
 struct IKConstraint

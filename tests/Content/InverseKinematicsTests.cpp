@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 
 namespace Zelvane::Testing {
@@ -168,6 +170,70 @@ TEST(SkeletonPose, TwoBoneOutOfReachStraightensTowardTheTargetAndWeightBlendsHal
 	SolveTwoBoneIK(untouched.Rig, untouched.Local, untouched.Model, 1, near, {}, false, 1.0f);
 	SolveTwoBoneIK(untouched.Rig, untouched.Local, untouched.Model, 3, near, {}, false, 0.0f);
 	EXPECT_EQ(untouched.Local, incoming.Local);
+}
+
+TEST(SkeletonPose, TwoBoneFallbackAxesStayFiniteKeepLengthsAndReach)
+{
+	// A straight limb of two unit bones along y, from a root at the origin.
+	Skeleton straight;
+	straight.Bones = { MakeTestBone("Root", -1, glm::mat4(1.0f)), MakeTestBone("Hip", 0, Trs({ 0, 1, 0 }, 0.0f, { 0, 0, 1 })),
+		MakeTestBone("Knee", 1, Trs({ 0, 1, 0 }, 0.0f, { 0, 0, 1 })), MakeTestBone("Foot", 2, Trs({ 0, 1, 0 }, 0.0f, { 0, 0, 1 })) };
+	const Skeleton bent = ChainSkeleton(Limb);
+	struct Case { const char* What; const Skeleton* Rig; glm::vec3 Offset; bool PoleInLine; bool Reachable; };
+	for (const Case& c : { Case{ "straight, off its line", &straight, { 0.8f, 0.9f, 0.3f }, false, true },
+			 Case{ "straight, along its line", &straight, { 0.0f, 1.5f, 0.0f }, false, true },
+			 Case{ "straight, on the root", &straight, { 0.0f, 0.0f, 0.0f }, false, true },
+			 Case{ "straight, pole in line", &straight, { 0.5f, 0.6f, -0.4f }, true, true },
+			 Case{ "bent, on the root", &bent, { 0.0f, 0.0f, 0.0f }, false, false },
+			 Case{ "bent, pole in line", &bent, { 0.4f, 0.5f, 0.3f }, true, true } })
+	{
+		Pose local = BindPoseOf(*c.Rig), model;
+		ComputeModelTransforms(*c.Rig, local, model);
+		const glm::vec3 root = At(model, 1);
+		const float upper = glm::length(At(model, 2) - root), lower = glm::length(At(model, 3) - At(model, 2));
+		const glm::vec3 target = root + c.Offset;
+		const glm::vec3 pole = root + 2.0f * c.Offset;
+		SolveTwoBoneIK(*c.Rig, local, model, 3, target, pole, c.PoleInLine, 1.0f);
+		for (const glm::mat4& m : model)
+			for (int col = 0; col < 4; col++)
+				ASSERT_TRUE(std::isfinite(m[col][0] + m[col][1] + m[col][2] + m[col][3])) << c.What;
+		EXPECT_NEAR(glm::length(At(model, 2) - root), upper, 1e-4f) << c.What;
+		EXPECT_NEAR(glm::length(At(model, 3) - At(model, 2)), lower, 1e-4f) << c.What;
+		if (c.Reachable)
+		{
+			EXPECT_LT(glm::length(At(model, 3) - target), 1e-3f) << c.What;
+		}
+	}
+}
+
+TEST(SkeletonPose, ChainAndLookAtAtHalfWeightTurnHalfway)
+{
+	// Look-at: the aimed axis ends halfway along the arc from where it pointed to the target.
+	Posed look(Limb);
+	const glm::vec3 axis = glm::normalize(glm::vec3(0.3f, 1.0f, -0.2f));
+	const glm::vec3 target = At(look.Model, 2) + glm::vec3(1.5f, -0.5f, 2.0f);
+	const glm::vec3 toTarget = glm::normalize(target - At(look.Model, 2));
+	const glm::vec3 before = DecomposeMatrix(look.Model[2]).Rotation * axis;
+	SolveLookAtIK(look.Rig, look.Local, look.Model, 2, target, axis, 0.5f);
+	const glm::vec3 after = DecomposeMatrix(look.Model[2]).Rotation * axis;
+	const float angle = std::acos(glm::dot(before, toTarget));
+	EXPECT_NEAR(std::acos(std::clamp(glm::dot(after, toTarget), -1.0f, 1.0f)), angle / 2.0f, 1e-4f);
+	EXPECT_NEAR(std::acos(std::clamp(glm::dot(after, before), -1.0f, 1.0f)), angle / 2.0f, 1e-4f);
+	EXPECT_LT(look.Drift(), 1e-5f);
+
+	// Chain: the top bone, turned first, takes half the turn of the full solve; lengths stay.
+	const std::vector<std::string> names = { "Root", "A", "B", "C", "D", "E" };
+	Posed full(names), half(names), incoming(names);
+	const glm::vec3 reach = At(full.Model, 1) + glm::vec3(1.2f, 0.8f, -1.5f);
+	SolveChainIK(full.Rig, full.Local, full.Model, 5, 5, reach, 1.0f, 10);
+	SolveChainIK(half.Rig, half.Local, half.Model, 5, 5, reach, 0.5f, 10);
+	const glm::quat expected = glm::normalize(
+		glm::slerp(DecomposeMatrix(incoming.Model[1]).Rotation, DecomposeMatrix(full.Model[1]).Rotation, 0.5f));
+	EXPECT_NEAR(std::abs(glm::dot(DecomposeMatrix(half.Model[1]).Rotation, expected)), 1.0f, 1e-5f);
+	EXPECT_NE(half.Local[1], incoming.Local[1]);
+	EXPECT_LT(half.Drift(), 1e-5f);
+	for (int bone = 2; bone <= 5; bone++)
+		EXPECT_NEAR(half.SegmentLength(bone), incoming.SegmentLength(bone), 1e-4f) << bone;
 }
 
 TEST(SkeletonPose, ChainJointsLandOnTheFabrikPositionsAndKeepTheirLengths)

@@ -11,6 +11,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -250,6 +251,27 @@ TEST_F(MeshCacheFile, CutAnywhereOrWithCountsOverwrittenGivesNull)
 	std::vector<uint8_t> huge = bytes;
 	std::memset(huge.data() + 8, 0xFF, 4); // vertex count
 	EXPECT_FALSE(Read(huge));
+}
+
+TEST_F(MeshCacheFile, ABoneWhoseParentIsNotEarlierGivesNull)
+{
+	ASSERT_TRUE(RichSource()->WriteCache("rich.zvmesh"));
+	const std::vector<uint8_t> bytes = FileBytes("rich.zvmesh");
+	ASSERT_TRUE(Read(bytes));
+	// The second bone's parent word follows its name.
+	const char name[] = "Upper";
+	const auto found = std::search(bytes.begin(), bytes.end(), name, name + 5);
+	ASSERT_NE(found, bytes.end());
+	const size_t parentAt = size_t(found - bytes.begin()) + 5;
+	int32_t parent = 0;
+	std::memcpy(&parent, bytes.data() + parentAt, 4);
+	ASSERT_EQ(parent, 0);
+	for (int32_t overwritten : { 1, 2, 0x7FFFFFFF })
+	{
+		std::vector<uint8_t> damaged = bytes;
+		std::memcpy(damaged.data() + parentAt, &overwritten, 4);
+		EXPECT_FALSE(Read(damaged)) << overwritten;
+	}
 }
 
 TEST_F(MeshCacheFile, UnwritablePathReportsFailureAndLeavesNoFile)

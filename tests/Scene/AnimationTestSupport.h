@@ -10,13 +10,15 @@
 #include "ECS/Scene.h"
 #include "ECS/SceneSystem.h"
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace Zelvane::Testing {
 
-// Stands in for the scripts: says whether the entity has instances and records the calls.
+// Stands in for the scripts: says whether the entity has instances, records the calls and runs
+// OnCall inside each (as a script that changes the scene would).
 class RecordingEventScripts final : public SceneScriptSystem
 {
 public:
@@ -27,13 +29,16 @@ public:
 	void DispatchCollisionEvent(Scene&, const Entity&, const Entity&, const std::string&) override {}
 	void CleanupDestroyedEntities() override {}
 	uint32_t CountScriptInstances(Scene&, EntityId) override { return HasInstances ? 1 : 0; }
-	void InvokeScriptMethod(Scene&, EntityId, const std::string& method, const ScriptMethodArgument& argument) override
+	void InvokeScriptMethod(Scene& scene, EntityId entity, const std::string& method, const ScriptMethodArgument& argument) override
 	{
 		Calls.emplace_back(method, argument.Float);
+		if (OnCall)
+			OnCall(scene, entity);
 	}
 
 	bool HasInstances = true;
 	std::vector<std::pair<std::string, float>> Calls;
+	std::function<void(Scene&, EntityId)> OnCall;
 
 private:
 	SceneScriptSystem* m_Previous;

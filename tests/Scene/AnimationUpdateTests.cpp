@@ -2,9 +2,13 @@
 #include "Scene/AnimationTestSupport.h"
 
 #include "Content/InverseKinematics.h"
+#include "Core/Allocator.h"
+#include "ECS/Animation/AnimatorEvaluation.h"
+#include "ECS/Animation/SceneAnimation.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace Zelvane::Testing {
@@ -105,10 +109,62 @@ TEST_F(AnimationUpdate, EventsNeedAForwardSpeedScriptsAndTheirClip)
 	animator.ClipTime = 0.2f;
 	Step(1.0f);
 	EXPECT_TRUE(Scripts().Calls.empty());
-	// A huge or NaN time is not undefined behaviour: it just fires nothing or one window.
+	// A huge or NaN time is not undefined behaviour: the wraps saturate into the whole-clip window,
+	// and a NaN time never grows.
 	animator.PlaybackSpeed = 1.0f;
-	CallsFrom(animator, 0.2f, 3e38f);
-	CallsFrom(animator, std::nanf(""), 1.0f);
+	EXPECT_EQ(CallsFrom(animator, 0.2f, 3e38f), 1u);
+	EXPECT_EQ(CallsFrom(animator, std::nanf(""), 1.0f), 0u);
+}
+
+TEST_F(AnimationUpdate, ScriptsThatMoveOrRemoveTheAnimatorInsideAnEventLeaveTheUpdateOnTheRightComponent)
+{
+	const Skeleton skeleton = ChainSkeleton(Limb);
+	const Ref<Animation> clip = SecondClip();
+	const AssetHandle mesh = SkinnedMesh(skeleton, { clip });
+	Entity entity = Animated(mesh);
+	entity.GetComponent<AnimatorComponent>().Events = { { 0.5f, "OnStep", 1.0f, -1 }, { 0.55f, "OnLater", 2.0f, -1 } };
+	// The first event grows the animator pool well past its capacity and drops the second event.
+	std::vector<Entity> added;
+	Scripts().OnCall = [&](Scene&, EntityId) {
+		if (!added.empty())
+			return;
+		for (int i = 0; i < 64; i++)
+			added.push_back(Animated(mesh, "Added"));
+		entity.GetComponent<AnimatorComponent>().Events.resize(1);
+	};
+	entity.GetComponent<AnimatorComponent>().ClipTime = 0.2f;
+	Step(0.4f);
+	ASSERT_EQ(Scripts().Calls.size(), 1u);
+	std::vector<glm::mat4> expected;
+	clip->SampleModelTransforms(skeleton, nullptr, 0.6f, true, expected);
+	const auto& animator = entity.GetComponent<AnimatorComponent>();
+	EXPECT_FLOAT_EQ(animator.ClipTime, 0.6f);
+	EXPECT_LT(MaxDifference(animator.BoneMatrices, expected), 1e-5f);
+	for (const Entity& other : added)
+	{
+		EXPECT_EQ(other.GetComponent<AnimatorComponent>().ClipTime, 0.0f);
+		EXPECT_TRUE(other.GetComponent<AnimatorComponent>().BoneMatrices.empty());
+	}
+
+	// A script that removes the animator, or the whole entity, ends that entity's update.
+	for (bool destroy : { false, true })
+	{
+		Entity doomed = Animated(mesh, "Doomed");
+		doomed.GetComponent<AnimatorComponent>().Events = { { 0.5f, "OnStep", 1.0f, -1 }, { 0.55f, "OnLater", 2.0f, -1 } };
+		doomed.GetComponent<AnimatorComponent>().ClipTime = 0.2f;
+		Scripts().Calls.clear();
+		Scripts().OnCall = [&](Scene& scene, EntityId id) {
+			if (id != doomed.GetHandle())
+				return;
+			if (destroy)
+				scene.DestroyEntity(doomed);
+			else
+				scene.Registry.Remove<AnimatorComponent>(id);
+		};
+		Step(0.4f);
+		EXPECT_EQ(std::count_if(Scripts().Calls.begin(), Scripts().Calls.end(), [](const auto& call) { return call.first == "OnLater"; }), 0) << destroy;
+		EXPECT_FALSE(World->Registry.Valid(doomed.GetHandle()) && doomed.HasComponent<AnimatorComponent>()) << destroy;
+	}
 }
 
 TEST_F(AnimationUpdate, TheClipPathSkinsTheSampledClipAndKeepsSamplingWhilePaused)
@@ -201,6 +257,154 @@ TEST_F(AnimationUpdate, RetargetedClipsMatchTheSourceSkeletonsBones)
 	std::vector<glm::mat4> expected;
 	clip->SampleModelTransforms(target, &source, 0.5f, true, expected);
 	EXPECT_LT(MaxDifference(animator.BoneMatrices, expected), 1e-5f);
+}
+
+TEST_F(AnimationUpdate, EntityTargetsAreTakenIntoTheAnimatedEntitysModelSpace)
+{
+	const Skeleton skeleton = ChainSkeleton(Limb);
+	Entity entity = Animated(SkinnedMesh(skeleton));
+	auto& transform = entity.GetComponent<TransformComponent>();
+	transform.Translation = { 2.0f, -1.0f, 0.5f };
+	transform.Rotation = { 0.3f, -0.7f, 0.2f };
+	transform.Scale = { 1.5f, 0.8f, 1.2f };
+	const glm::mat4 inverseWorld = glm::inverse(transform.GetWorldTransform());
+	Entity target = World->CreateEntity("Target");
+	target.GetComponent<TransformComponent>().Translation = { 2.5f, 0.4f, 1.1f };
+	Entity pole = World->CreateEntity("Pole");
+	pole.GetComponent<TransformComponent>().Translation = { 4.0f, -3.0f, 0.0f };
+	const glm::vec3 fallback(0.9f, 1.2f, 0.4f);
+	const glm::vec3 inModel = glm::vec3(inverseWorld * glm::vec4(2.5f, 0.4f, 1.1f, 1.0f));
+	EXPECT_LT(glm::length(ResolveIKTarget(*World, target.GetUUID(), fallback, inverseWorld) - inModel), 1e-5f);
+	EXPECT_EQ(ResolveIKTarget(*World, UUID(0x5EED), fallback, inverseWorld), fallback);
+	EXPECT_EQ(ResolveIKTarget(*World, UUID(0), fallback, inverseWorld), fallback);
+
+	// Through the update: the target and the pole entity, or a UUID that names no entity.
+	struct Case { UUID Target, Pole; glm::vec3 ExpectedTarget; bool UsePole; };
+	const glm::vec3 poleInModel = glm::vec3(inverseWorld * glm::vec4(4.0f, -3.0f, 0.0f, 1.0f));
+	auto& ik = entity.AddComponent<IKComponent>();
+	ik.Constraints.resize(1);
+	IKConstraint& constraint = ik.Constraints[0];
+	constraint.EndEffectorBone = "Foot";
+	constraint.TargetPosition = fallback;
+	for (const Case& c : { Case{ target.GetUUID(), pole.GetUUID(), inModel, true }, Case{ UUID(0x5EED), UUID(0), fallback, false } })
+	{
+		constraint.TargetEntity = c.Target;
+		constraint.PoleEntity = c.Pole;
+		Step(0.1f);
+		Pose local = BindPoseOf(skeleton), model;
+		ComputeModelTransforms(skeleton, local, model);
+		SolveTwoBoneIK(skeleton, local, model, 3, c.ExpectedTarget, poleInModel, c.UsePole, 1.0f);
+		EXPECT_LT(MaxDifference(entity.GetComponent<AnimatorComponent>().BoneMatrices, Skinned(skeleton, local)), 1e-5f) << c.UsePole;
+	}
+}
+
+TEST_F(AnimationUpdate, SolveTypesRunInListOrderOnTheSampledClip)
+{
+	const Skeleton skeleton = ChainSkeleton(Limb);
+	const Ref<Animation> clip = SecondClip();
+	Entity entity = Animated(SkinnedMesh(skeleton, { clip }));
+	auto& ik = entity.AddComponent<IKComponent>();
+	IKConstraint chain;
+	chain.SolveType = 1;
+	chain.EndEffectorBone = "Foot";
+	chain.TargetPosition = { 0.6f, 1.9f, 0.8f };
+	IKConstraint lookAt;
+	lookAt.SolveType = 2;
+	lookAt.EndEffectorBone = "Knee";
+	lookAt.TargetPosition = { -1.0f, 3.0f, 2.0f };
+	lookAt.AimAxis = { 0.0f, 1.0f, 0.3f };
+	lookAt.Weight = 0.7f;
+	struct Case { const char* What; std::vector<IKConstraint> Constraints; };
+	for (const Case& c : { Case{ "chain", { chain } }, Case{ "look-at", { lookAt } }, Case{ "chain then look-at", { chain, lookAt } },
+			 Case{ "look-at then chain", { lookAt, chain } } })
+	{
+		ik.Constraints = c.Constraints;
+		auto& animator = entity.GetComponent<AnimatorComponent>();
+		animator.ClipTime = 0.0f;
+		Step(0.3f);
+		Pose local, model;
+		clip->SampleLocalTransforms(skeleton, nullptr, 0.3f, true, local);
+		ComputeModelTransforms(skeleton, local, model);
+		for (const IKConstraint& constraint : c.Constraints)
+			if (constraint.SolveType == 1)
+				SolveChainIK(skeleton, local, model, 3, 3, constraint.TargetPosition, 1.0f, 10);
+			else
+				SolveLookAtIK(skeleton, local, model, 2, constraint.TargetPosition, constraint.AimAxis, 0.7f);
+		EXPECT_LT(MaxDifference(animator.BoneMatrices, Skinned(skeleton, local)), 1e-5f) << c.What;
+	}
+}
+
+TEST_F(AnimationUpdate, TheGraphPathSkinsTheEvaluatedPoseAndFiresNoEvents)
+{
+	const Skeleton skeleton = ChainSkeleton(Limb);
+	const AssetHandle mesh = SkinnedMesh(skeleton, { SecondClip() });
+	const MeshSource* source = AssetManager::GetAsset<Mesh>(mesh)->Source.Raw();
+	Entity entity = Animated(mesh);
+	auto& animator = entity.GetComponent<AnimatorComponent>();
+	animator.Graph = AssetManager::CreateMemoryAsset<AnimatorGraph>();
+	AnimatorState state;
+	state.ClipIndex = 0;
+	AssetManager::GetAsset<AnimatorGraph>(animator.Graph)->States = { state };
+	animator.Events.push_back({ 0.1f, "OnStep", 1.0f, -1 });
+
+	AnimatorComponent twin;
+	twin.Graph = animator.Graph;
+	Pose local;
+	PosePool pool;
+	for (int frame = 0; frame < 3; frame++)
+	{
+		Step(0.2f);
+		ASSERT_TRUE(EvaluateAnimator(twin, source, skeleton, 0.2f, local, pool));
+		EXPECT_LT(MaxDifference(animator.BoneMatrices, Skinned(skeleton, local)), 1e-5f) << frame;
+	}
+	EXPECT_TRUE(Scripts().Calls.empty());
+	EXPECT_EQ(animator.ClipTime, 0.0f);
+
+	// A graph handle that names nothing keeps the matrices without IK, and bends the bind pose with it.
+	animator.Graph = 12345;
+	const std::vector<glm::mat4> kept = { glm::mat4(3.0f) };
+	animator.BoneMatrices = kept;
+	Step(0.2f);
+	EXPECT_EQ(animator.BoneMatrices, kept);
+	IKConstraint constraint;
+	constraint.EndEffectorBone = "Foot";
+	constraint.TargetPosition = { 0.9f, 1.2f, 0.4f };
+	entity.AddComponent<IKComponent>().Constraints = { constraint };
+	Step(0.2f);
+	Pose bent = BindPoseOf(skeleton), model;
+	ComputeModelTransforms(skeleton, bent, model);
+	SolveTwoBoneIK(skeleton, bent, model, 3, constraint.TargetPosition, {}, false, 1.0f);
+	EXPECT_LT(MaxDifference(entity.GetComponent<AnimatorComponent>().BoneMatrices, Skinned(skeleton, bent)), 1e-5f);
+}
+
+TEST_F(AnimationUpdate, WarmUpdatesAllocateNothingOnTheClipAndGraphPaths)
+{
+	const Skeleton skeleton = ChainSkeleton(Limb);
+	const AssetHandle mesh = SkinnedMesh(skeleton, { SecondClip(), SecondClip(), SecondClip() });
+	Animated(mesh, "Clip");
+	// A 1D blend tree of two clips, fading into a plain state that never finishes the fade.
+	const AssetHandle graphHandle = AssetManager::CreateMemoryAsset<AnimatorGraph>();
+	const Ref<AnimatorGraph> graph = AssetManager::GetAsset<AnimatorGraph>(graphHandle);
+	graph->Parameters = { { "Speed", 0, 0.5f } };
+	AnimatorState tree;
+	tree.IsBlendTree = true;
+	tree.BlendTree.ParameterX = "Speed";
+	tree.BlendTree.Children = { { mesh, 0, 0.0f, 0.0f, 1.0f }, { 0, 1, 1.0f, 0.0f, 1.0f } };
+	AnimatorTransition fade;
+	fade.ToState = 1;
+	fade.Duration = 1e9f;
+	tree.Transitions = { fade };
+	AnimatorState other;
+	other.ClipIndex = 2;
+	graph->States = { tree, other };
+	Animated(mesh, "Graph").GetComponent<AnimatorComponent>().Graph = graphHandle;
+	for (int i = 0; i < 3; i++)
+		Step(0.1f);
+
+	const uint64_t before = Allocator::GetStats().AllocationCount;
+	for (int i = 0; i < 20; i++)
+		Step(0.1f);
+	EXPECT_EQ(Allocator::GetStats().AllocationCount - before, 0u);
 }
 
 // Sprite sheets

@@ -250,6 +250,24 @@ TEST_F(AnimatorTest, AGraphChangeRestartsFromItsDefaultsAndStatesOutsideTheListF
 	EXPECT_EQ(Animator.BaseLayer.NextState, -1);
 }
 
+TEST_F(AnimatorTest, HandlesOfAnotherAssetKindCountAsNone)
+{
+	// A Graph naming a mesh gives no pose.
+	AnimatorComponent meshAsGraph;
+	meshAsGraph.Graph = SkinnedMesh(ChainSkeleton(Limb), { HoldClip(40) });
+	Local = { glm::mat4(3.0f) };
+	EXPECT_FALSE(EvaluateAnimator(meshAsGraph, Source.Raw(), Source->Skeleton, 0.1f, Local, Pool));
+	EXPECT_EQ(Local, Pose{ glm::mat4(3.0f) });
+
+	// A ClipSource naming a graph plays the entity's own clip, for a state and a blend-tree child.
+	Graph->States[0].ClipSource = Animator.Graph;
+	Graph->States[0].ClipIndex = 1;
+	EXPECT_NEAR(Frame(), 10.0f, 1e-4f);
+	Graph->States[0].IsBlendTree = true;
+	Graph->States[0].BlendTree.Children = { { Animator.Graph, 2, 0.0f, 0.0f, 1.0f } };
+	EXPECT_NEAR(Frame(), 20.0f, 1e-4f);
+}
+
 TEST_F(AnimatorTest, WhilePausedTimesStandButFadesFinish)
 {
 	Graph->States[0].Transitions = { To(1, 0.2f) };

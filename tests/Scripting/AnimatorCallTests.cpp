@@ -1,5 +1,6 @@
 // The animator script calls, called from C++ the way the managed side calls them.
 #include "Content/AnimatorGraph.h"
+#include "ECS/Animation/AnimatorEvaluation.h"
 #include "ECS/Components.h"
 #include "ECS/Entity.h"
 #include "ECS/Scene.h"
@@ -106,4 +107,35 @@ TEST_F(AnimatorCalls, PlayJumpsTheBaseLayerToTheFirstStateOfThatName)
 	AnimatorComponent_Play(id, Coral::ScopedString("wave")); // bytes compared: no state
 	AnimatorComponent_Play(id, Coral::ScopedString("Idl"));
 	EXPECT_EQ(Animator().BaseLayer.CurrentState, 1);
+}
+
+TEST_F(AnimatorCalls, ValuesSetBeforeTheFirstEvaluationGiveWayToTheGraphsDefaults)
+{
+	Testing::HeadlessProject project;
+	Ref<AnimatorGraph> graph = project.Add(AssetHandle(77), CreateAnimatorGraph());
+	AnimatorState idle, wave;
+	idle.Name = "Idle";
+	wave.Name = "Wave";
+	graph->States = { idle, wave };
+	graph->DefaultState = 1;
+	graph->Parameters = { { "Speed", 0, 0.25f } };
+	Skeleton skeleton;
+	skeleton.Bones.resize(1);
+	Pose pose;
+	PosePool pool;
+
+	Animator().Graph = 77;
+	AnimatorComponent_SetFloat(id, Coral::ScopedString("Speed"), 9.0f);
+	AnimatorComponent_SetFloat(id, Coral::ScopedString("Other"), 1.0f);
+	AnimatorComponent_Play(id, Coral::ScopedString("Idle"));
+	ASSERT_TRUE(EvaluateAnimator(Animator(), nullptr, skeleton, 0.1f, pose, pool));
+	EXPECT_EQ(Animator().BaseLayer.CurrentState, 1);
+	EXPECT_EQ(Animator().Parameters, (std::unordered_map<std::string, float>{ { "Speed", 0.25f } }));
+
+	// Once evaluated, the calls hold.
+	AnimatorComponent_SetFloat(id, Coral::ScopedString("Speed"), 9.0f);
+	AnimatorComponent_Play(id, Coral::ScopedString("Idle"));
+	ASSERT_TRUE(EvaluateAnimator(Animator(), nullptr, skeleton, 0.1f, pose, pool));
+	EXPECT_EQ(Animator().BaseLayer.CurrentState, 0);
+	EXPECT_EQ(AnimatorComponent_GetFloat(id, Coral::ScopedString("Speed")), 9.0f);
 }

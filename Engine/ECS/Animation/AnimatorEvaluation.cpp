@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace Zelvane {
 
@@ -46,34 +47,73 @@ namespace {
 		return layer;
 	}
 
+	// Lists the blend trees lend to each evaluation in turn; animators run on the main thread only.
+	struct BlendScratch
+	{
+		std::vector<float> Weights;
+		std::vector<size_t> Order;
+		std::vector<Pose> Contributions;
+		std::vector<std::pair<const Pose*, float>> Weighted;
+	};
+
+	BlendScratch& Scratch()
+	{
+		static BlendScratch scratch;
+		return scratch;
+	}
+
 	// Clip length in seconds of a state that plays one clip; 0 for a blend tree or no clip.
 	float StateClipLength(const AnimatorState& state, const AnimatorContext& context)
 	{
 		if (state.IsBlendTree)
 			return 0.0f;
 		const Skeleton* source = nullptr;
-		const Animation* clip = ResolveAnimatorClip(state.ClipSource, state.ClipIndex, context.EntitySource, source);
+		const Animation* clip = ResolveAnimatorClip(context, state.ClipSource, state.ClipIndex, source);
 		return clip ? clip->GetLengthSeconds() : 0.0f;
 	}
 
-	void SampleClipOrBind(const Animation* clip, const Skeleton* source, const AnimatorContext& context, float time, bool loop, Pose& out)
+	// The animator's table for the clip on this skeleton, built on first use.
+	const AnimationBinding& GraphBindingFor(AnimatorComponent& animator, const Animation& clip, const Skeleton* source, const Skeleton& skeleton)
 	{
+		auto& bindings = animator.GraphBindings;
+		for (const AnimatorClipBinding& binding : bindings)
+			if (binding.Clip.Raw() == &clip && binding.SourceSkeleton == source && binding.Skeleton == &skeleton
+				&& binding.Binding.Channels.size() == skeleton.Bones.size())
+				return binding.Binding;
+		// Tables for another skeleton belong to a mesh the entity no longer has.
+		if (!bindings.empty() && bindings.front().Skeleton != &skeleton)
+			bindings.clear();
+		AnimatorClipBinding& added = bindings.emplace_back();
+		added.Clip = Ref<Animation>(const_cast<Animation*>(&clip));
+		added.Skeleton = &skeleton;
+		added.SourceSkeleton = source;
+		clip.Bind(skeleton, source, added.Binding);
+		return added.Binding;
+	}
+
+	void SampleClipOrBind(AssetHandle clipSource, int32_t clipIndex, const AnimatorContext& context, float time, bool loop, Pose& out)
+	{
+		const Skeleton* source = nullptr;
+		const Animation* clip = ResolveAnimatorClip(context, clipSource, clipIndex, source);
 		if (clip)
-			clip->SampleLocalTransforms(context.Skeleton, source, time, loop, out);
+			clip->SampleLocalTransforms(context.Skeleton, GraphBindingFor(context.Animator, *clip, source, context.Skeleton), time, loop, out);
 		else
 			FillBindPose(context.Skeleton, out);
 	}
 
-	void BlendTreeWeights(const AnimatorBlendTree& tree, float x, float y, std::vector<float>& weights)
+	void BlendTreeWeights(const AnimatorBlendTree& tree, float x, float y, std::vector<float>& weights, std::vector<size_t>& order)
 	{
 		const auto& children = tree.Children;
 		weights.assign(children.size(), 0.0f);
 		if (BlendTreeType(tree.Type) == BlendTreeType::Blend1D)
 		{
-			std::vector<size_t> order(children.size());
+			order.resize(children.size());
 			for (size_t i = 0; i < order.size(); i++)
 				order[i] = i;
-			std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return children[a].PositionX < children[b].PositionX; });
+			// A stable insertion sort: std::stable_sort takes a buffer on every call, and trees are small.
+			for (size_t i = 1; i < order.size(); i++)
+				for (size_t k = i; k > 0 && children[order[k]].PositionX < children[order[k - 1]].PositionX; k--)
+					std::swap(order[k], order[k - 1]);
 			if (x <= children[order.front()].PositionX)
 				weights[order.front()] = 1.0f;
 			else if (x >= children[order.back()].PositionX)
@@ -119,19 +159,23 @@ void FillBindPose(const Skeleton& skeleton, Pose& out)
 		out[i] = skeleton.Bones[i].LocalBindTransform;
 }
 
-const Animation* ResolveAnimatorClip(AssetHandle clipSource, int32_t clipIndex, const MeshSource* entitySource, const Skeleton*& sourceSkeleton)
+const Animation* ResolveAnimatorClip(const AnimatorContext& context, AssetHandle clipSource, int32_t clipIndex, const Skeleton*& sourceSkeleton)
 {
 	sourceSkeleton = nullptr;
 	if (clipSource != 0)
 	{
-		// The asset manager keeps the mesh alive past this reference.
-		const Ref<Mesh> mesh = AssetManager::GetAsset<Mesh>(clipSource);
+		auto& held = context.Animator.ClipSources;
+		auto slot = std::find_if(held.begin(), held.end(), [&](const AnimatorHeldAsset& h) { return h.Handle == clipSource; });
+		if (slot == held.end())
+			slot = held.emplace(held.end());
+		const Mesh* mesh = HeldAsset<Mesh>(*slot, clipSource);
 		if (mesh && mesh->Source && !mesh->Source->Animations.empty())
 		{
 			sourceSkeleton = &mesh->Source->Skeleton;
 			return ClipAt(*mesh->Source, clipIndex);
 		}
 	}
+	const MeshSource* entitySource = context.EntitySource;
 	if (entitySource && !entitySource->Animations.empty())
 		return ClipAt(*entitySource, clipIndex);
 	return nullptr;
@@ -192,34 +236,37 @@ void SampleAnimatorState(const AnimatorState& state, const AnimatorContext& cont
 	const auto& children = state.BlendTree.Children;
 	if (!state.IsBlendTree || children.empty())
 	{
-		const Skeleton* source = nullptr;
-		const Animation* clip = ResolveAnimatorClip(state.ClipSource, state.ClipIndex, context.EntitySource, source);
-		SampleClipOrBind(clip, source, context, time, state.Loop, out);
+		SampleClipOrBind(state.ClipSource, state.ClipIndex, context, time, state.Loop, out);
 		return;
 	}
 
-	std::vector<float> weights;
+	// A blend tree's children are clips, so the scratch is never lent twice at once.
+	BlendScratch& scratch = Scratch();
+	std::vector<float>& weights = scratch.Weights;
 	BlendTreeWeights(state.BlendTree, ParameterValue(context.Parameters, state.BlendTree.ParameterX),
-		ParameterValue(context.Parameters, state.BlendTree.ParameterY), weights);
-	std::vector<Pose> contributions;
-	std::vector<std::pair<const Pose*, float>> weighted;
-	contributions.reserve(children.size());
+		ParameterValue(context.Parameters, state.BlendTree.ParameterY), weights, scratch.Order);
+	std::vector<Pose>& contributions = scratch.Contributions;
+	std::vector<std::pair<const Pose*, float>>& weighted = scratch.Weighted;
+	contributions.clear();
+	weighted.clear();
 	for (size_t i = 0; i < children.size(); i++)
 	{
 		if (!(weights[i] >= 1e-4f))
 			continue;
-		const Skeleton* source = nullptr;
-		const Animation* clip = ResolveAnimatorClip(children[i].ClipSource, children[i].ClipIndex, context.EntitySource, source);
 		contributions.push_back(context.Pool.Take());
-		SampleClipOrBind(clip, source, context, time * children[i].Speed, true, contributions.back());
-		weighted.emplace_back(&contributions.back(), weights[i]);
+		SampleClipOrBind(children[i].ClipSource, children[i].ClipIndex, context, time * children[i].Speed, true, contributions.back());
 	}
+	// Pointers are taken once the list has stopped growing.
+	for (size_t i = 0, k = 0; i < children.size(); i++)
+		if (weights[i] >= 1e-4f)
+			weighted.emplace_back(&contributions[k++], weights[i]);
 	if (weighted.empty())
 		FillBindPose(context.Skeleton, out);
 	else
 		BlendWeightedPoses(weighted, out);
 	for (Pose& pose : contributions)
 		context.Pool.Give(std::move(pose));
+	contributions.clear();
 }
 
 void TickAnimatorLayer(const std::vector<AnimatorState>& states, const std::vector<AnimatorTransition>& anyStateTransitions,
@@ -303,13 +350,15 @@ void ApplyAnimatorLayer(Pose& base, const Pose& layerPose, const AnimatorLayer& 
 bool EvaluateAnimator(AnimatorComponent& animator, const MeshSource* entitySource, const Skeleton& skeleton, float dt, Pose& out,
 	PosePool& pool)
 {
-	const Ref<AnimatorGraph> graph = AssetManager::GetAsset<AnimatorGraph>(animator.Graph);
+	const AnimatorGraph* graph = HeldAsset<AnimatorGraph>(animator.GraphAsset, animator.Graph);
 	if (!graph || (graph->States.empty() && graph->Layers.empty()))
 		return false;
 
 	if (animator.LoadedGraph != animator.Graph)
 	{
 		animator.LoadedGraph = animator.Graph;
+		animator.ClipSources.clear();
+		animator.GraphBindings.clear();
 		animator.Parameters.clear();
 		for (const AnimatorParameter& parameter : graph->Parameters)
 			animator.Parameters.insert_or_assign(parameter.Name, parameter.DefaultValue);
@@ -321,7 +370,7 @@ bool EvaluateAnimator(AnimatorComponent& animator, const MeshSource* entitySourc
 	animator.LayerStates.resize(graph->Layers.size());
 
 	const float speed = animator.Playing ? animator.PlaybackSpeed : 0.0f;
-	const AnimatorContext context{ *graph, animator.Parameters, entitySource, skeleton, pool };
+	const AnimatorContext context{ *graph, animator, animator.Parameters, entitySource, skeleton, pool };
 	if (graph->States.empty())
 		FillBindPose(skeleton, out);
 	else

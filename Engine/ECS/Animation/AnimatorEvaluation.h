@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Asset/AssetManager.h"
 #include "Content/AnimatorGraph.h"
 #include "ECS/Animation/PoseBlending.h"
 
@@ -18,6 +19,7 @@ using AnimatorParameters = std::unordered_map<std::string, float>;
 struct AnimatorContext
 {
 	const AnimatorGraph& Graph;
+	AnimatorComponent& Animator; // its held clip meshes and bone tables
 	AnimatorParameters& Parameters;
 	const MeshSource* EntitySource; // the entity's own mesh source, for its clips
 	const Zelvane::Skeleton& Skeleton;
@@ -34,12 +36,26 @@ struct TransitionContext
 	const AnimatorGraph& Graph;
 };
 
+// The asset the handle names when it is a T; the manager is asked again only when the handle
+// changed or named nothing of the kind, so a warm frame takes no reference.
+template<typename T>
+const T* HeldAsset(AnimatorHeldAsset& held, AssetHandle handle)
+{
+	if (held.Handle != handle || !held.Held)
+	{
+		held.Handle = handle;
+		held.Held = AssetManager::GetAsset<T>(handle);
+	}
+	return static_cast<const T*>(held.Held.Raw());
+}
+
 // Every bone's LocalBindTransform.
 void FillBindPose(const Skeleton& skeleton, Pose& out);
 
 // The clip of a state or blend-tree child: from ClipSource's mesh when it has clips (with that
 // mesh's skeleton as source), else from the entity's own; an index outside the list plays clip 0.
-const Animation* ResolveAnimatorClip(AssetHandle clipSource, int32_t clipIndex, const MeshSource* entitySource, const Skeleton*& sourceSkeleton);
+// The meshes are held on the animator.
+const Animation* ResolveAnimatorClip(const AnimatorContext& context, AssetHandle clipSource, int32_t clipIndex, const Skeleton*& sourceSkeleton);
 
 // The weight of the target state at cross-fade progress g: a cubic Hermite through the points.
 float EvaluateBlendCurve(const std::vector<BlendCurvePoint>& curve, float g);

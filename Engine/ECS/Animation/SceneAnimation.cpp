@@ -1,7 +1,6 @@
 // The animation update: clip or graph pose, timed events, inverse kinematics, skinning matrices.
 #include "ECS/Animation/SceneAnimation.h"
 
-#include "Asset/AssetManager.h"
 #include "Content/Animation.h"
 #include "Content/InverseKinematics.h"
 #include "Content/Mesh.h"
@@ -13,6 +12,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace Zelvane {
 
@@ -26,6 +26,7 @@ namespace {
 		Pose Local;
 		Pose Model;
 		PosePool Pool;
+		std::string Method;
 	};
 
 	AnimationScratch& Scratch()
@@ -40,12 +41,11 @@ namespace {
 		const Skeleton* Source = nullptr;
 	};
 
-	ChosenClip ChooseClip(const AnimatorComponent& animator, const MeshSource& own)
+	ChosenClip ChooseClip(AnimatorComponent& animator, const MeshSource& own)
 	{
 		if (animator.Clip != 0)
 		{
-			// The asset manager keeps the mesh alive past this reference.
-			const Ref<Mesh> mesh = AssetManager::GetAsset<Mesh>(animator.Clip);
+			const Mesh* mesh = HeldAsset<Mesh>(animator.ClipMesh, animator.Clip);
 			if (mesh && mesh->Source && !mesh->Source->Animations.empty())
 				return { mesh->Source->Animations.front().Raw(), &mesh->Source->Skeleton };
 		}
@@ -78,44 +78,74 @@ namespace {
 		return int64_t(std::clamp(cycles, -limit, limit));
 	}
 
-	void FireClipEvents(const AnimatorComponent& animator, const Entity& entity, float from, float to, float length)
+	// False when the scripts removed the animator.
+	bool FireClipEvents(bool loop, const Entity& entity, float from, float to, float length)
 	{
 		SceneScriptSystem* scripts = SceneSystems::Get().Scripts;
 		if (!scripts || scripts->CountScriptInstances(*entity.GetScene(), entity.GetHandle()) == 0)
-			return;
-		if (!animator.Loop)
-		{
-			FireAnimationEvent(animator, *scripts, entity, from, to);
-			return;
-		}
+			return true;
+		if (!loop)
+			return FireAnimationEvent(*scripts, entity, from, to);
 		const int64_t wraps = Wraps(to, length) - Wraps(from, length);
 		const float a = std::fmod(from, length), b = std::fmod(to, length);
 		if (wraps == 0)
-			FireAnimationEvent(animator, *scripts, entity, a, b);
-		else if (wraps == 1)
-		{
-			FireAnimationEvent(animator, *scripts, entity, a, length);
-			FireAnimationEvent(animator, *scripts, entity, 0.0f, b);
-		}
-		else
-			FireAnimationEvent(animator, *scripts, entity, 0.0f, length);
+			return FireAnimationEvent(*scripts, entity, a, b);
+		if (wraps == 1)
+			return FireAnimationEvent(*scripts, entity, a, length) && FireAnimationEvent(*scripts, entity, 0.0f, b);
+		return FireAnimationEvent(*scripts, entity, 0.0f, length);
+	}
+
+	// What one entity's update reads, fetched again after scripts ran.
+	struct AnimatedEntity
+	{
+		AnimatorComponent* Animator = nullptr;
+		const MeshSource* Source = nullptr;
+		ChosenClip Chosen;
+		const IKComponent* IK = nullptr;
+		bool WantsIK = false;
+	};
+
+	// False when the entity has nothing to animate.
+	bool Gather(const Scene& scene, EntityId id, AnimatorComponent& animator, const MeshComponent& meshComponent, AnimatedEntity& out)
+	{
+		if (!animator.Enabled || !scene.IsActiveInHierarchy(id))
+			return false;
+		const Mesh* mesh = meshComponent.MeshRef.Raw();
+		out.Animator = &animator;
+		out.Source = mesh ? mesh->Source.Raw() : nullptr;
+		if (!out.Source || out.Source->Skeleton.Bones.empty())
+			return false;
+		out.Chosen = ChooseClip(animator, *out.Source);
+		out.IK = scene.Registry.TryGet<IKComponent>(id);
+		out.WantsIK = WantsIK(out.IK);
+		return out.Chosen.Clip || out.WantsIK || animator.Graph != 0;
 	}
 
 }
 
-void FireAnimationEvent(const AnimatorComponent& animator, SceneScriptSystem& scripts, const Entity& entity, float from, float to)
+bool FireAnimationEvent(SceneScriptSystem& scripts, const Entity& entity, float from, float to)
 {
-	for (const AnimatorEvent& event : animator.Events)
+	// Scripts may add components (moving the pool) or remove this one: fetch it again after each call.
+	Scene& scene = *entity.GetScene();
+	const EntityId id = entity.GetHandle();
+	const AnimatorComponent* animator = scene.Registry.TryGet<AnimatorComponent>(id);
+	for (size_t i = 0; animator && i < animator->Events.size(); i++)
 	{
+		const AnimatorEvent& event = animator->Events[i];
 		if (event.FunctionName.empty() || !(from < event.Time && event.Time <= to))
 			continue;
-		if (event.ClipIndex >= 0 && animator.Clip == 0 && event.ClipIndex != animator.AnimationIndex)
+		if (event.ClipIndex >= 0 && animator->Clip == 0 && event.ClipIndex != animator->AnimationIndex)
 			continue;
 		ScriptMethodArgument value;
 		value.Type = ScriptMethodArgument::Kind::Float;
 		value.Float = event.FloatParam;
-		scripts.InvokeScriptMethod(*entity.GetScene(), entity.GetHandle(), event.FunctionName, value);
+		// The call may free the event; its name is held here (capacity kept between calls).
+		std::string& method = Scratch().Method;
+		method = event.FunctionName;
+		scripts.InvokeScriptMethod(scene, id, method, value);
+		animator = scene.Registry.Valid(id) ? scene.Registry.TryGet<AnimatorComponent>(id) : nullptr;
 	}
+	return animator != nullptr;
 }
 
 glm::vec3 ResolveIKTarget(const Scene& scene, UUID id, const glm::vec3& fallback, const glm::mat4& inverseWorld)
@@ -169,54 +199,56 @@ void Scene::UpdateAnimations(Timestep ts)
 {
 	const float dt = ts.DeltaTime;
 	AnimationScratch& scratch = Scratch();
-	Registry.ViewOf<AnimatorComponent, MeshComponent>().Each([&](EntityId id, AnimatorComponent& animator, MeshComponent& meshComponent) {
-		if (!animator.Enabled || !IsActiveInHierarchy(id))
-			return;
-		const Mesh* mesh = meshComponent.MeshRef.Raw();
-		const MeshSource* source = mesh ? mesh->Source.Raw() : nullptr;
-		if (!source || source->Skeleton.Bones.empty())
-			return;
-		const Skeleton& skeleton = source->Skeleton;
-		const ChosenClip chosen = ChooseClip(animator, *source);
-		const IKComponent* ik = Registry.TryGet<IKComponent>(id);
-		const bool wantsIK = WantsIK(ik);
-		if (!chosen.Clip && !wantsIK && animator.Graph == 0)
+	Registry.ViewOf<AnimatorComponent, MeshComponent>().Each([&](EntityId id, AnimatorComponent& animatorInPool, MeshComponent& meshInPool) {
+		AnimatedEntity e;
+		if (!Gather(*this, id, animatorInPool, meshInPool, e))
 			return;
 
-		if (animator.Graph != 0)
+		if (e.Animator->Graph != 0)
 		{
-			const bool evaluated = EvaluateAnimator(animator, source, skeleton, dt, scratch.Local, scratch.Pool);
-			if (!evaluated && !wantsIK)
+			const bool evaluated = EvaluateAnimator(*e.Animator, e.Source, e.Source->Skeleton, dt, scratch.Local, scratch.Pool);
+			if (!evaluated && !e.WantsIK)
 				return;
 			if (!evaluated)
-				FillBindPose(skeleton, scratch.Local);
+				FillBindPose(e.Source->Skeleton, scratch.Local);
 		}
 		else
 		{
-			if (chosen.Clip && animator.Playing)
+			if (e.Chosen.Clip && e.Animator->Playing)
 			{
+				AnimatorComponent& animator = *e.Animator;
 				const float old = animator.ClipTime;
 				animator.ClipTime = old + animator.PlaybackSpeed * dt;
-				const float length = chosen.Clip->GetLengthSeconds();
+				const float length = e.Chosen.Clip->GetLengthSeconds();
 				if (length > 0.0f && !animator.Events.empty() && animator.PlaybackSpeed > 0.0f && animator.ClipTime > old)
-					FireClipEvents(animator, Entity(id, Ref<Scene>(this)), old, animator.ClipTime, length);
+				{
+					// The scripts may have moved or removed this entity's components, or changed them.
+					if (!FireClipEvents(animator.Loop, Entity(id, Ref<Scene>(this)), old, animator.ClipTime, length))
+						return;
+					AnimatorComponent* moved = Registry.TryGet<AnimatorComponent>(id);
+					MeshComponent* mesh = Registry.TryGet<MeshComponent>(id);
+					if (!moved || !mesh || !Gather(*this, id, *moved, *mesh, e) || (!e.Chosen.Clip && !e.WantsIK))
+						return;
+				}
 			}
-			if (!wantsIK)
+			const Skeleton& skeleton = e.Source->Skeleton;
+			if (!e.WantsIK)
 			{
-				const AnimationBinding& binding = BindingFor(animator, chosen, skeleton);
-				chosen.Clip->SampleModelTransforms(skeleton, binding, animator.ClipTime, animator.Loop, scratch.Local, animator.BoneMatrices);
+				const AnimationBinding& binding = BindingFor(*e.Animator, e.Chosen, skeleton);
+				e.Chosen.Clip->SampleModelTransforms(skeleton, binding, e.Animator->ClipTime, e.Animator->Loop, scratch.Local, e.Animator->BoneMatrices);
 				return;
 			}
-			if (chosen.Clip)
-				chosen.Clip->SampleLocalTransforms(skeleton, BindingFor(animator, chosen, skeleton), animator.ClipTime, animator.Loop, scratch.Local);
+			if (e.Chosen.Clip)
+				e.Chosen.Clip->SampleLocalTransforms(skeleton, BindingFor(*e.Animator, e.Chosen, skeleton), e.Animator->ClipTime, e.Animator->Loop, scratch.Local);
 			else
 				FillBindPose(skeleton, scratch.Local);
 		}
 
+		const Skeleton& skeleton = e.Source->Skeleton;
 		ComputeModelTransforms(skeleton, scratch.Local, scratch.Model);
-		if (wantsIK)
-			SolveIK(*this, id, skeleton, scratch.Local, scratch.Model, *ik);
-		skeleton.ComputeSkinningMatrices(scratch.Model, animator.BoneMatrices);
+		if (e.WantsIK)
+			SolveIK(*this, id, skeleton, scratch.Local, scratch.Model, *e.IK);
+		skeleton.ComputeSkinningMatrices(scratch.Model, e.Animator->BoneMatrices);
 	});
 }
 

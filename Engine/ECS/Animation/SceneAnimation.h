@@ -8,14 +8,14 @@
 
 namespace Zelvane {
 
-struct AnimatorComponent;
 struct IKComponent;
 class Entity;
 class Scene;
 class SceneScriptSystem;
 
-// Calls the events whose time lies in (from, to] on the entity's scripts.
-void FireAnimationEvent(const AnimatorComponent& animator, SceneScriptSystem& scripts, const Entity& entity, float from, float to);
+// Calls the entity's animator events whose time lies in (from, to] on its scripts; false when the
+// scripts removed the animator (or the entity).
+bool FireAnimationEvent(SceneScriptSystem& scripts, const Entity& entity, float from, float to);
 // The entity's world position in the animated entity's model space, or the fallback when the id
 // names no entity.
 glm::vec3 ResolveIKTarget(const Scene& scene, UUID id, const glm::vec3& fallback, const glm::mat4& inverseWorld);
