@@ -249,9 +249,7 @@ int main(int argc, char** argv)
 	benchmark::RunSpecifiedBenchmarks(&reporter);
 	benchmark::Shutdown();
 
-	const double ratio = reporter.MedianOf("ClipOverPlain");
-	if (ratio <= 0.0)
-		return 0; // filtered out
-	std::printf("ratio AnimationClipPath: %.2fx (limit %.1fx) %s\n", ratio, ClipLimit, Bench::Verdict(ratio, ClipLimit));
-	return ratio <= ClipLimit ? 0 : 1;
+	Bench::Figures figures;
+	figures.Add("AnimationClipPath", reporter.MedianIfMeasured("ClipOverPlain"), ClipLimit);
+	return figures.ExitCode();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// The benchmarks' figures: medians of repeated runs. Each benchmark prints its own closing line
-// "ratio NAME: VALUEx (limit LIMITx) ok|over", ending it with Verdict.
+// The benchmarks' figures: medians of repeated runs. Each benchmark closes with one line per
+// figure, "ratio NAME: VALUEx (limit LIMITx) ok|over", printed by Figures.
 
 #include <benchmark/benchmark.h>
 
@@ -23,11 +23,6 @@ inline double Median(std::vector<double> values)
 {
 	std::sort(values.begin(), values.end());
 	return values[values.size() / 2];
-}
-
-inline const char* Verdict(double ratio, double limit)
-{
-	return ratio <= limit ? "ok" : "over";
 }
 
 // The console reporter of every benchmark: without colour, so that no escape code runs into
