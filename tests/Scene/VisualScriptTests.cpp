@@ -101,6 +101,15 @@ namespace {
 			builder.Graph->Handle = GraphHandle;
 			Project::GetAssetManager()->AddMemoryAsset(builder.Graph);
 		}
+		// A graph for a case of a table: the owner starts over, with no variables.
+		VisualScriptComponent& InstallAfresh(GraphBuilder& builder)
+		{
+			Install(builder);
+			auto& component = Owner.GetComponent<VisualScriptComponent>();
+			component.Variables.clear();
+			component.Started = false;
+			return component;
+		}
 		void Run(int frames = 1, float dt = 0.1f)
 		{
 			for (int i = 0; i < frames; ++i)
@@ -266,10 +275,7 @@ TEST_F(VisualScriptTest, BoolNodesAndTheInputsAndAndOrSkip)
 		const int32_t set = g.Node("Var.SetBool", 0, "r");
 		g.Input(set, c.Build(g));
 		g.Flow(g.Node("Event.OnUpdate"), set);
-		Install(g);
-		auto& component = Owner.GetComponent<VisualScriptComponent>();
-		component.Variables.clear();
-		component.Started = false;
+		InstallAfresh(g);
 		const auto start = std::chrono::steady_clock::now();
 		Run();
 		EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
@@ -309,10 +315,7 @@ TEST_F(VisualScriptTest, Vec3NodesAndVariables)
 		const int32_t set = g.Node("Var.SetVec3", 0, "v");
 		g.Input(set, c.Build(g));
 		g.Flow(g.Node("Event.OnUpdate"), set);
-		Install(g);
-		auto& component = Owner.GetComponent<VisualScriptComponent>();
-		component.Variables.clear();
-		component.Started = false;
+		auto& component = InstallAfresh(g);
 		Run();
 		EXPECT_EQ(component.Variables["v"], glm::vec4(c.Expected, 0.0f)) << "w is 0";
 	}
@@ -395,10 +398,7 @@ TEST_F(VisualScriptTest, CyclesStopAtTheRepeatedNode)
 		SCOPED_TRACE(c.Name);
 		GraphBuilder g;
 		c.Build(g);
-		Install(g);
-		auto& component = Owner.GetComponent<VisualScriptComponent>();
-		component.Variables.clear();
-		component.Started = false;
+		auto& component = InstallAfresh(g);
 		const auto start = std::chrono::steady_clock::now();
 		Run();
 		EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
@@ -433,10 +433,7 @@ TEST_F(VisualScriptTest, LoopsRunTheirBodyCappedThenFollowPinOne)
 		g.Flow(loop, g.Counter("after"), 1);
 		const bool isWhile = std::string(c.Kind) == "Flow.While";
 		g.Input(loop, isWhile ? g.Node("Value.Bool", 0, {}, {}, true) : g.Node("Value.Float", c.Count));
-		Install(g);
-		auto& component = Owner.GetComponent<VisualScriptComponent>();
-		component.Variables.clear();
-		component.Started = false;
+		auto& component = InstallAfresh(g);
 		Run();
 		EXPECT_EQ(component.Variables["n"].x, c.Runs);
 		EXPECT_EQ(Var("after"), 1.0f);
