@@ -93,13 +93,15 @@ inline void* Allocate(size_t size, size_t alignment)
 {
 	size_t a = Allocator::MinAlignment;
 	char* raw;
-	// malloc already aligns to 16 bytes and is the C library's fast path.
+	// malloc already aligns to 16 bytes and is the C library's fast path. A block of no bytes
+	// still gets one, so that it lies inside its chunk: one past the chunk's end can be where the
+	// next chunk starts, which Free's sanitizer check would take for a foreign block.
 	static_assert(alignof(std::max_align_t) >= Allocator::MinAlignment);
 	if (alignment <= Allocator::MinAlignment) [[likely]]
 	{
 		if (size > std::numeric_limits<size_t>::max() - a) [[unlikely]]
 			return nullptr;
-		raw = static_cast<char*>(std::malloc(size + a));
+		raw = static_cast<char*>(std::malloc(size + a + (size == 0)));
 	}
 	else
 	{
@@ -108,7 +110,7 @@ inline void* Allocate(size_t size, size_t alignment)
 		if (a > Allocator::MaxAlignment || (a & (a - 1)) != 0 || size > std::numeric_limits<size_t>::max() - a)
 			return nullptr;
 		void* memory = nullptr;
-		raw = posix_memalign(&memory, a, size + a) == 0 ? static_cast<char*>(memory) : nullptr;
+		raw = posix_memalign(&memory, a, size + a + (size == 0)) == 0 ? static_cast<char*>(memory) : nullptr;
 	}
 	if (!raw) [[unlikely]]
 		return nullptr;

@@ -112,6 +112,20 @@ TEST(Allocator, FreeOfNullIsSilentAndForeignPointersAreReportedOnce)
 	EXPECT_EQ(CountInCoreLog(report), reportsBefore + 1);
 }
 
+// Zero-byte blocks sit side by side in a sanitizer's allocator; each must free as our own, never as
+// the chunk that starts where its own ends.
+TEST(Allocator, ZeroByteBlocksInARowFreeAsTheirOwn)
+{
+	const std::string report = "Allocator::Free received a foreign pointer";
+	const size_t reportsBefore = CountInCoreLog(report);
+	void* blocks[64];
+	for (void*& block : blocks)
+		block = Allocator::Allocate(0);
+	for (void* block : blocks)
+		Allocator::Free(block);
+	EXPECT_EQ(CountInCoreLog(report), reportsBefore);
+}
+
 TEST(Allocator, StatisticsFollowAllocationAndRelease)
 {
 	MemoryCategoryScope scope(MemoryCategoryPhysics);
