@@ -332,7 +332,8 @@ namespace {
 		return true;
 	}
 
-	// One batch of records with a submesh's own transform after each record's, in the staging block.
+	// One batch of records with a submesh's own transform after each record's, in the staging block
+	// (the records may already be there).
 	const InstanceData* PlaceInstances(Renderer3DData& data, const InstanceData* records, uint32_t count, const glm::mat4& placement)
 	{
 		InstanceData* placed = data.InstanceStaging;
@@ -357,36 +358,36 @@ namespace {
 		{
 			const uint32_t batch = std::min(Renderer3DData::MaxInstancesPerBatch, count - first);
 			const InstanceData* from = records + first;
-			if (placement)
-				SubmitInstancedBatch(data, draw, batch, [&] { return PlaceInstances(data, from, batch, *placement); });
-			else
-				SubmitInstancedBatch(data, draw, batch, [&] { return from; });
+			SubmitInstancedBatch(data, draw, batch, [&] { return placement ? PlaceInstances(data, from, batch, *placement) : from; });
 		}
 	}
 
-	// A submission of more than one batch, the batches in order.
+	// A submission of more than one batch, the batches in order; each record placed by a submesh's
+	// transform when one is given.
 	[[gnu::noinline]] void SubmitInstancedBatches(Renderer3DData& data, const InstancedDraw& draw, const std::vector<glm::mat4>& transforms,
-		const std::vector<int>& entityIDs)
+		const std::vector<int>& entityIDs, const glm::mat4* placement = nullptr)
 	{
 		const size_t total = transforms.size();
 		for (size_t first = 0; first < total; first += Renderer3DData::MaxInstancesPerBatch)
 		{
 			const auto count = static_cast<uint32_t>(std::min<size_t>(Renderer3DData::MaxInstancesPerBatch, total - first));
 			const auto ids = static_cast<uint32_t>(first < entityIDs.size() ? std::min<size_t>(count, entityIDs.size() - first) : 0);
-			SubmitInstancedBatch(data, draw, count, [&] { return StageInstances(data, transforms.data() + first, entityIDs.data() + first, count, ids); });
+			SubmitInstancedBatch(data, draw, count, [&] {
+				const InstanceData* staged = StageInstances(data, transforms.data() + first, entityIDs.data() + first, count, ids);
+				return placement ? PlaceInstances(data, staged, count, *placement) : staged;
+			});
 		}
 	}
 
-	// Each submesh with its own transform after every instance's.
-	[[gnu::noinline]] void SubmitPlacedSubmeshesInstanced(const Ref<MeshSource>& mesh, const MaterialSlot& material,
+	// Each submesh with its own transform after every instance's, placed in the staging block.
+	[[gnu::noinline]] void SubmitPlacedSubmeshesInstanced(Renderer3DData& data, const MeshSource& mesh, const MaterialSlot& material,
 		const std::vector<glm::mat4>& transforms, const std::vector<int>& entityIDs, uint32_t layer)
 	{
-		std::vector<glm::mat4> placed(transforms.size());
-		for (size_t i = 0; i < mesh->Submeshes.size(); i++)
+		for (size_t i = 0; i < mesh.Submeshes.size(); i++)
 		{
-			for (size_t k = 0; k < transforms.size(); k++)
-				placed[k] = transforms[k] * mesh->Submeshes[i].Transform;
-			Renderer3D::SubmitMeshInstanced(mesh, static_cast<int>(i), material, placed, entityIDs, layer);
+			InstancedDraw draw;
+			if (PrepareInstancedDraw(data, mesh, static_cast<int>(i), material, layer, draw))
+				SubmitInstancedBatches(data, draw, transforms, entityIDs, &mesh.Submeshes[i].Transform);
 		}
 	}
 
@@ -445,12 +446,12 @@ void Renderer3D::SubmitMeshInstanced(const Ref<MeshSource>& mesh, int submeshInd
 	if (!HasBuffers(mesh) || transforms.empty())
 		return;
 	PrefetchInstances(transforms.data(), entityIDs.data());
+	Renderer3DData& data = GetData();
 	if (submeshIndex < 0 && mesh->TransformedBounds)
 	{
-		SubmitPlacedSubmeshesInstanced(mesh, material, transforms, entityIDs, layer);
+		SubmitPlacedSubmeshesInstanced(data, *mesh, material, transforms, entityIDs, layer);
 		return;
 	}
-	Renderer3DData& data = GetData();
 	InstancedDraw draw;
 	if (!PrepareInstancedDraw(data, *mesh, submeshIndex, material, layer, draw))
 		return;
