@@ -168,6 +168,7 @@ public:
 	{
 		const bool ok = value <= limit;
 		std::printf("ratio %s: %.3fx (limit %gx) %s\n", name.c_str(), value, limit, ok ? "ok" : "over");
+		std::fflush(stdout); // a reader of a pipe has the line even if tear-down goes wrong
 		m_Over |= !ok;
 		return ok;
 	}
@@ -177,6 +178,7 @@ public:
 	{
 		std::printf("%s: not measured\n", name.c_str());
 		std::printf("ratio %s: 0x (limit %gx) over\n", name.c_str(), limit);
+		std::fflush(stdout);
 		m_Over = true;
 	}
 	// A maximum that a filtered or failed run may have left unmeasured.
