@@ -278,6 +278,26 @@ TEST_F(Renderer3DSubmitTest, ReservedInstancesDrawInBatchesStraightFromTheirReco
 	}
 }
 
+TEST_F(Renderer3DSubmitTest, InstancedListsOfAPlacedMeshDrawEachSubmeshWithItsTransformAfterTheirs)
+{
+	const std::vector<glm::mat4> transforms = { glm::mat4(1.0f), glm::translate(glm::mat4(1.0f), glm::vec3(10, 0, 0)) };
+	Renderer3D::SubmitMeshInstanced(ThreePartMesh(true), -1, MaterialSlot(), transforms, { 7 }, 0);
+	ASSERT_EQ(Commands->Count("DrawIndexedIndirect"), 3u);
+	const uint32_t frame = Renderer::GetCurrentFrameIndex();
+	const uint32_t indexCounts[3] = { 6, 3, 9 };
+	for (uint32_t s = 0; s < 3; s++)
+	{
+		const auto& instances = InstanceBuffers[s]->Bytes;
+		for (int k = 0; k < 2; k++)
+			EXPECT_EQ(ReadAt<glm::mat4>(instances, 80 * k), transforms[k] * glm::translate(glm::mat4(1.0f), glm::vec3(float(s + 1), 0, 0))) << s;
+		EXPECT_EQ(ReadAt<int32_t>(instances, 64), 7) << s;
+		EXPECT_EQ(ReadAt<int32_t>(instances, 80 + 64), -1) << "past the id list: " << s;
+		const auto record = ReadAt<DrawIndexedIndirectArgs>(IndirectBuffers[s]->Bytes, 20 * frame);
+		EXPECT_EQ(record.IndexCount, indexCounts[s]);
+		EXPECT_EQ(record.InstanceCount, 2u);
+	}
+}
+
 TEST_F(Renderer3DSubmitTest, InstancedBlocksKeepTheLastLightmapRectangleButNeverAPlainDrawsTransformOrId)
 {
 	Renderer3DData& data = Renderer3D::GetData();
