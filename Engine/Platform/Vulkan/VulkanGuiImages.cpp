@@ -4,8 +4,8 @@
 #include "Platform/Vulkan/VulkanBuffer.h"
 #include "Platform/Vulkan/VulkanContext.h"
 #include "Platform/Vulkan/VulkanGuiTextures.h"
+#include "Platform/Vulkan/VulkanShader.h"
 #include "Platform/Vulkan/VulkanSwapchain.h"
-#include "Renderer/ShaderCompiler.h"
 
 #include <imgui.h>
 
@@ -16,30 +16,8 @@
 namespace Zelvane::VulkanGuiImages {
 
 namespace {
-	const char* const VertexSource = R"(
-#version 450
-layout(push_constant) uniform Transform { vec2 Scale; vec2 Translate; } u_Transform;
-layout(location = 0) in vec2 a_Position;
-layout(location = 1) in vec2 a_UV;
-layout(location = 2) in vec4 a_Colour;
-layout(location = 0) out vec4 v_Colour;
-layout(location = 1) out vec2 v_UV;
-void main()
-{
-	v_Colour = a_Colour;
-	v_UV = a_UV;
-	gl_Position = vec4(a_Position * u_Transform.Scale + u_Transform.Translate, 0.0, 1.0);
-}
-)";
-
-	const char* const FragmentSource = R"(
-#version 450
-layout(binding = 0) uniform sampler2D u_Texture;
-layout(location = 0) in vec4 v_Colour;
-layout(location = 1) in vec2 v_UV;
-layout(location = 0) out vec4 o_Colour;
-void main() { o_Colour = v_Colour * texture(u_Texture, v_UV); }
-)";
+	// Read through the shader cache: compiling GLSL at start-up costs more than the rest of the GUI.
+	constexpr const char* ShaderPath = "Assets/Shaders/GuiImage.glsl";
 
 	constexpr VkDeviceSize InitialBytes = 64 * 1024;
 
@@ -59,24 +37,6 @@ void main() { o_Colour = v_Colour * texture(u_Texture, v_UV); }
 	ImDrawData* s_DrawData = nullptr;
 	unsigned long long s_DrawCount = 0;
 
-	VkShaderModule CreateModule(const ShaderCompiler& compiler, const char* source, uint32_t stage)
-	{
-		std::vector<uint32_t> words;
-		std::string error;
-		if (!compiler.Compile(source, stage, "GUI images", words, error))
-		{
-			LogShaderCompileFailure("GUI images", stage, error);
-			return VK_NULL_HANDLE;
-		}
-		VkShaderModuleCreateInfo info{ VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO };
-		info.codeSize = words.size() * sizeof(uint32_t);
-		info.pCode = words.data();
-		VkShaderModule module = VK_NULL_HANDLE;
-		if (!VulkanCheck(vkCreateShaderModule(VulkanContext::Get()->GetDevice(), &info, nullptr, &module), "Creating a GUI shader module"))
-			return VK_NULL_HANDLE;
-		return module;
-	}
-
 	bool CreatePipeline(VkRenderPass renderPass)
 	{
 		const VkDevice device = VulkanContext::Get()->GetDevice();
@@ -90,17 +50,17 @@ void main() { o_Colour = v_Colour * texture(u_Texture, v_UV); }
 		if (!setLayout || !VulkanCheck(vkCreatePipelineLayout(device, &layoutInfo, nullptr, &s_Layout), "Creating the GUI image layout"))
 			return false;
 
-		const ShaderCompiler compiler = ShaderCompiler::ForVulkan();
-		const VkShaderModule vertex = CreateModule(compiler, VertexSource, ShaderStage::Vertex);
-		const VkShaderModule fragment = CreateModule(compiler, FragmentSource, ShaderStage::Fragment);
-		VkPipelineShaderStageCreateInfo stages[2] = { { VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO },
-			{ VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO } };
-		stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
-		stages[0].module = vertex;
-		stages[0].pName = "main";
-		stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
-		stages[1].module = fragment;
-		stages[1].pName = "main";
+		// The modules go with the shader once the pipeline is built.
+		const Ref<VulkanShader> shader = Ref<VulkanShader>::Create(ShaderPath);
+		std::vector<VkPipelineShaderStageCreateInfo> stages;
+		for (const VulkanShader::StageModule& module : shader->GetStageModules())
+		{
+			VkPipelineShaderStageCreateInfo stage{ VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO };
+			stage.stage = module.Stage;
+			stage.module = module.Module;
+			stage.pName = "main";
+			stages.push_back(stage);
+		}
 
 		const VkVertexInputBindingDescription binding{ 0, sizeof(ImDrawVert), VK_VERTEX_INPUT_RATE_VERTEX };
 		const VkVertexInputAttributeDescription attributes[] = {
@@ -143,8 +103,8 @@ void main() { o_Colour = v_Colour * texture(u_Texture, v_UV); }
 		dynamic.pDynamicStates = dynamicStates;
 
 		VkGraphicsPipelineCreateInfo info{ VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO };
-		info.stageCount = 2;
-		info.pStages = stages;
+		info.stageCount = static_cast<uint32_t>(stages.size());
+		info.pStages = stages.data();
 		info.pVertexInputState = &vertexInput;
 		info.pInputAssemblyState = &inputAssembly;
 		info.pViewportState = &viewport;
@@ -155,10 +115,8 @@ void main() { o_Colour = v_Colour * texture(u_Texture, v_UV); }
 		info.pDynamicState = &dynamic;
 		info.layout = s_Layout;
 		info.renderPass = renderPass;
-		const bool ok = vertex && fragment
+		const bool ok = shader->Compiled && stages.size() == 2
 			&& VulkanCheck(vkCreateGraphicsPipelines(device, VK_NULL_HANDLE, 1, &info, nullptr, &s_Pipeline), "Creating the GUI image pipeline");
-		vkDestroyShaderModule(device, vertex, nullptr);
-		vkDestroyShaderModule(device, fragment, nullptr);
 		if (!ok)
 			s_Pipeline = VK_NULL_HANDLE;
 		return ok;

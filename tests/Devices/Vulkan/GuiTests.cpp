@@ -124,6 +124,8 @@ protected:
 	void SetUp() override
 	{
 		VulkanTest::SetUp();
+		std::filesystem::create_directories("Assets/Shaders");
+		std::filesystem::copy_file(std::filesystem::path(ZV_ENGINE_SHADERS) / "GuiImage.glsl", "Assets/Shaders/GuiImage.glsl");
 		ImGui::CreateContext();
 		ImGui::GetIO().Fonts->AddFontDefault();
 		ASSERT_TRUE(VulkanGuiBackend.Init(SharedVulkanWindow()));
@@ -179,6 +181,13 @@ TEST_F(VulkanGuiIdsTest, IdsComeBackWhenTheirTexturesGoAndIdZeroDrawsTheNullImag
 	// A new GUI window may measure itself in its first frame and show from the second.
 	EXPECT_GE(VulkanGuiImages::GetDrawCount() - drawsBefore, (unsigned long long)(Frames - 1) * (PerFrame + 1));
 	Context().WaitIdle();
+}
+
+// The image pipeline's stages come from the engine's shader cache, so later starts compile nothing.
+TEST_F(VulkanGuiIdsTest, TheImageShaderGoesThroughTheShaderCache)
+{
+	for (const char* stage : { "vert", "frag" })
+		EXPECT_TRUE(std::filesystem::exists(std::string("Assets/Cache/Shader/GuiImage.glsl.cached_vk.") + stage)) << stage;
 }
 
 }
