@@ -1,20 +1,17 @@
 #include "Core/ThreadPool.h"
 
-#include <atomic>
-#include <condition_variable>
-#include <deque>
+#include "Core/WorkerPool.h"
+
+#include <memory>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 namespace Zelvane {
 
 namespace {
-	std::atomic<bool> s_Running{false};
-	std::vector<std::thread> s_Workers;
-	std::deque<ThreadPool::Job> s_Jobs;
-	std::mutex s_Lock;
-	std::condition_variable s_Wake;
+	// Held while the pool is swapped, so that a Submit never reaches a pool being torn down.
+	std::mutex s_PoolLock;
+	std::unique_ptr<WorkerPool> s_Pool;
 }
 
 uint32_t ThreadPool::ResolveThreadCount(int32_t requested, uint32_t hardwareThreads)
@@ -25,71 +22,45 @@ uint32_t ThreadPool::ResolveThreadCount(int32_t requested, uint32_t hardwareThre
 
 void ThreadPool::Start(int32_t threadCount)
 {
-	if (s_Running)
-		return;
-	const uint32_t count = ResolveThreadCount(threadCount, std::thread::hardware_concurrency());
-	{
-		std::scoped_lock lock(s_Lock);
-		s_Running = true;
-	}
-	s_Workers.reserve(count);
-	for (uint32_t i = 0; i < count; i++)
-		s_Workers.emplace_back(WorkerLoop);
+	std::scoped_lock lock(s_PoolLock);
+	if (!s_Pool)
+		s_Pool = std::make_unique<WorkerPool>(ResolveThreadCount(threadCount, std::thread::hardware_concurrency()));
 }
 
 void ThreadPool::Stop()
 {
-	if (!s_Running)
-		return;
+	std::unique_ptr<WorkerPool> pool;
 	{
-		std::scoped_lock lock(s_Lock);
-		s_Running = false;
+		std::scoped_lock lock(s_PoolLock);
+		pool = std::move(s_Pool);
 	}
-	s_Wake.notify_all();
-	for (std::thread& worker : s_Workers)
-		worker.join();
-	s_Workers.clear();
-	std::scoped_lock lock(s_Lock);
-	s_Jobs = {};
+	// Outside the lock: a draining job that submits more runs it inline.
+	pool.reset();
 }
 
 void ThreadPool::Submit(Job job)
 {
-	if (!s_Running)
 	{
-		job();
-		return;
+		std::scoped_lock lock(s_PoolLock);
+		if (s_Pool)
+		{
+			s_Pool->Submit(std::move(job));
+			return;
+		}
 	}
-	{
-		std::scoped_lock lock(s_Lock);
-		s_Jobs.push_back(std::move(job));
-	}
-	s_Wake.notify_one();
+	job();
 }
 
 bool ThreadPool::IsRunning()
 {
-	return s_Running;
+	std::scoped_lock lock(s_PoolLock);
+	return s_Pool != nullptr;
 }
 
 uint32_t ThreadPool::GetWorkerCount()
 {
-	return uint32_t(s_Workers.size());
-}
-
-void ThreadPool::WorkerLoop()
-{
-	while (true)
-	{
-		std::unique_lock lock(s_Lock);
-		s_Wake.wait(lock, [] { return !s_Running || !s_Jobs.empty(); });
-		if (!s_Running && s_Jobs.empty())
-			return;
-		Job job = std::move(s_Jobs.front());
-		s_Jobs.pop_front();
-		lock.unlock();
-		job();
-	}
+	std::scoped_lock lock(s_PoolLock);
+	return s_Pool ? s_Pool->GetWorkerCount() : 0u;
 }
 
 }

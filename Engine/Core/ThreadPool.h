@@ -21,9 +21,6 @@ public:
 	static bool IsRunning();
 	static uint32_t GetWorkerCount();
 	static uint32_t ResolveThreadCount(int32_t requested, uint32_t hardwareThreads);
-
-private:
-	static void WorkerLoop();
 };
 
 }

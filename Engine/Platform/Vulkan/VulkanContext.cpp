@@ -1,6 +1,8 @@
 #include "Platform/Vulkan/VulkanContext.h"
 
 #include "Core/Log.h"
+#include "Core/ThreadPool.h"
+#include "Core/WorkerPool.h"
 #include "Platform/Vulkan/VulkanChoices.h"
 #include "Platform/Vulkan/VulkanDeviceConstructors.h"
 #include "Platform/Vulkan/VulkanProbe.h"
@@ -9,6 +11,7 @@
 
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <set>
@@ -107,6 +110,8 @@ VulkanContext::VulkanContext(void* nativeWindow) : m_Window(nativeWindow)
 
 VulkanContext::~VulkanContext()
 {
+	// Pending pipeline builds end before anything they use goes.
+	m_PipelineWorkers.reset();
 	m_Swapchain.reset();
 	// Queued GPU objects go while the device that made them still exists.
 	Renderer::FlushResourceFreeQueues();
@@ -327,6 +332,17 @@ void VulkanContext::OnResize(uint32_t width, uint32_t height)
 	m_Height = height;
 	if (m_Swapchain)
 		m_Swapchain->Recreate(width, height);
+}
+
+WorkerPool& VulkanContext::GetPipelineWorkers()
+{
+	// More threads than this gain little: the main thread goes on with its own start-up work.
+	static constexpr uint32_t MaxPipelineWorkers = 4;
+	std::call_once(m_PipelineWorkersStarted, [this] {
+		const uint32_t count = std::min(ThreadPool::ResolveThreadCount(-1, std::thread::hardware_concurrency()), MaxPipelineWorkers);
+		m_PipelineWorkers = std::make_unique<WorkerPool>(count);
+	});
+	return *m_PipelineWorkers;
 }
 
 void VulkanContext::WaitIdle()

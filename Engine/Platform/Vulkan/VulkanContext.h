@@ -14,6 +14,7 @@
 namespace Zelvane {
 
 class VulkanSwapchain;
+class WorkerPool;
 
 // Logs "[Vulkan] <what> failed (VkResult <n>)" on the core logger when result is an error. A lost
 // device marks the context lost and is logged once; later results of the lost device are not.
@@ -71,6 +72,9 @@ public:
 	VulkanSwapchain* GetSwapchain() const { return m_Swapchain.get(); }
 	std::mutex& GetQueueMutex() { return m_QueueMutex; }
 	bool SupportsWideLines() const { return m_WideLinesSupported; }
+	// The threads that build pipelines; started on first use, joined (after the builds still
+	// queued) before the device goes.
+	WorkerPool& GetPipelineWorkers();
 	// Test hook: pipelines built afterwards see the device without wide lines.
 	void SetWideLinesSupported(bool supported) { m_WideLinesSupported = supported; }
 
@@ -93,6 +97,8 @@ private:
 	bool m_WideLinesSupported = false;
 	bool m_DebugUtilsEnabled = false;
 	std::unique_ptr<VulkanSwapchain> m_Swapchain;
+	std::once_flag m_PipelineWorkersStarted;
+	std::unique_ptr<WorkerPool> m_PipelineWorkers;
 	VkCommandPool m_CommandPool = VK_NULL_HANDLE;
 	VkFence m_ImmediateFence = VK_NULL_HANDLE;
 	std::mutex m_QueueMutex;

@@ -1,12 +1,16 @@
 #include "Platform/Vulkan/VulkanPipeline.h"
 
 #include "Core/Log.h"
+#include "Core/WorkerPool.h"
 #include "Platform/Vulkan/VulkanContext.h"
 #include "Platform/Vulkan/VulkanFormats.h"
 #include "Platform/Vulkan/VulkanShader.h"
 #include "Platform/Vulkan/VulkanSwapchain.h"
 #include "Renderer/Renderer.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 namespace Zelvane {
@@ -138,15 +142,73 @@ VkPipelineColorBlendAttachmentState BlendAttachmentState(BlendMode mode, VkForma
 	return state;
 }
 
+// Everything vkCreateGraphicsPipelines reads, owned here so that it outlives the constructor; the
+// create infos point into the same object, which therefore never moves.
+struct VulkanPipeline::PendingBuild
+{
+	VkDevice Device = VK_NULL_HANDLE;
+	std::vector<VkPipelineShaderStageCreateInfo> Stages;
+	VkVertexInputBindingDescription Binding{};
+	std::vector<VkVertexInputAttributeDescription> Attributes;
+	VkPipelineVertexInputStateCreateInfo VertexInput{ VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO };
+	VkPipelineInputAssemblyStateCreateInfo InputAssembly{ VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO };
+	VkPipelineViewportStateCreateInfo Viewport{ VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO };
+	VkPipelineRasterizationStateCreateInfo Raster{ VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO };
+	VkPipelineMultisampleStateCreateInfo Multisample{ VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO };
+	VkPipelineDepthStencilStateCreateInfo Depth{ VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO };
+	std::vector<VkFormat> ColorFormats;
+	std::vector<VkPipelineColorBlendAttachmentState> Blends;
+	VkPipelineColorBlendStateCreateInfo Blend{ VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO };
+	VkDynamicState DynamicStates[2] = { VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR };
+	VkPipelineDynamicStateCreateInfo Dynamic{ VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO };
+	VkPipelineRenderingCreateInfo Rendering{ VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO };
+	VkGraphicsPipelineCreateInfo Info{ VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO };
+
+	// Set once by the worker; Pipeline is read only after Finished.
+	std::atomic<bool> Finished = false;
+	VkPipeline Pipeline = VK_NULL_HANDLE;
+	std::mutex Lock;
+	std::condition_variable Ended;
+
+	// On a worker.
+	void Run()
+	{
+		VkPipeline pipeline = VK_NULL_HANDLE;
+		if (!VulkanCheck(vkCreateGraphicsPipelines(Device, VK_NULL_HANDLE, 1, &Info, nullptr, &pipeline), "Creating a graphics pipeline"))
+			pipeline = VK_NULL_HANDLE;
+		{
+			std::scoped_lock lock(Lock);
+			Pipeline = pipeline;
+			Finished.store(true, std::memory_order_release);
+		}
+		Ended.notify_all();
+	}
+
+	VkPipeline Wait()
+	{
+		if (!Finished.load(std::memory_order_acquire))
+		{
+			std::unique_lock lock(Lock);
+			Ended.wait(lock, [this] { return Finished.load(std::memory_order_relaxed); });
+		}
+		return Pipeline;
+	}
+};
+
 VulkanPipeline::VulkanPipeline(const PipelineSpecification& specification) : m_Specification(specification)
 {
 	if (CreateLayouts())
-		CreatePipeline();
+		StartBuild();
 }
 
 VulkanPipeline::~VulkanPipeline()
 {
-	ReleasePipeline(m_Pipeline, m_Layout, m_SetLayout);
+	ReleasePipeline(GetVulkanPipeline(), m_Layout, m_SetLayout);
+}
+
+VkPipeline VulkanPipeline::GetVulkanPipeline() const
+{
+	return m_Build ? m_Build->Wait() : VK_NULL_HANDLE;
 }
 
 bool VulkanPipeline::CreateLayouts()
@@ -154,29 +216,30 @@ bool VulkanPipeline::CreateLayouts()
 	return CreateSetLayouts(m_Specification.Shader, m_SetLayout, m_Layout);
 }
 
-bool VulkanPipeline::CreatePipeline()
+void VulkanPipeline::StartBuild()
 {
 	const auto* shader = dynamic_cast<const VulkanShader*>(m_Specification.Shader.Raw());
 	const std::string name = m_Specification.DebugName.empty() ? std::string("pipeline") : m_Specification.DebugName;
 	if (!shader || !shader->Compiled || shader->GetStageModules().empty())
 	{
 		ZV_CORE_ERROR("[Vulkan] Pipeline '{0}' has no compiled shader; it draws nothing", name);
-		return false;
+		return;
 	}
 
-	std::vector<VkPipelineShaderStageCreateInfo> stages;
+	auto build = std::make_shared<PendingBuild>();
+	// A shader never replaces its modules, and the specification holds the shader until the
+	// destructor has waited for the build.
 	for (const VulkanShader::StageModule& module : shader->GetStageModules())
 	{
 		VkPipelineShaderStageCreateInfo stage{ VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO };
 		stage.stage = module.Stage;
 		stage.module = module.Module;
 		stage.pName = "main";
-		stages.push_back(stage);
+		build->Stages.push_back(stage);
 	}
 
 	const VertexLayout& layout = m_Specification.Layout;
-	VkVertexInputBindingDescription binding{ 0, layout.Stride, VK_VERTEX_INPUT_RATE_VERTEX };
-	std::vector<VkVertexInputAttributeDescription> attributes;
+	build->Binding = { 0, layout.Stride, VK_VERTEX_INPUT_RATE_VERTEX };
 	for (size_t i = 0; i < layout.Attributes.size(); i++)
 	{
 		const VertexAttribute& attribute = layout.Attributes[i];
@@ -185,44 +248,39 @@ bool VulkanPipeline::CreatePipeline()
 		{
 			ZV_CORE_ERROR("[Vulkan] Pipeline '{0}': vertex attribute '{1}' has a type with no Vulkan format (matrices must be split into vectors)",
 				name, attribute.Name);
-			return false;
+			return;
 		}
-		attributes.push_back({ static_cast<uint32_t>(i), 0, format, attribute.Offset });
+		build->Attributes.push_back({ static_cast<uint32_t>(i), 0, format, attribute.Offset });
 	}
-	VkPipelineVertexInputStateCreateInfo vertexInput{ VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO };
-	if (!attributes.empty())
+	if (!build->Attributes.empty())
 	{
-		vertexInput.vertexBindingDescriptionCount = 1;
-		vertexInput.pVertexBindingDescriptions = &binding;
-		vertexInput.vertexAttributeDescriptionCount = static_cast<uint32_t>(attributes.size());
-		vertexInput.pVertexAttributeDescriptions = attributes.data();
+		build->VertexInput.vertexBindingDescriptionCount = 1;
+		build->VertexInput.pVertexBindingDescriptions = &build->Binding;
+		build->VertexInput.vertexAttributeDescriptionCount = static_cast<uint32_t>(build->Attributes.size());
+		build->VertexInput.pVertexAttributeDescriptions = build->Attributes.data();
 	}
 
-	VkPipelineInputAssemblyStateCreateInfo inputAssembly{ VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO };
-	inputAssembly.topology = Topology(m_Specification.Topology);
-
-	VkPipelineViewportStateCreateInfo viewport{ VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO };
-	viewport.viewportCount = 1;
-	viewport.scissorCount = 1;
+	build->InputAssembly.topology = Topology(m_Specification.Topology);
+	build->Viewport.viewportCount = 1;
+	build->Viewport.scissorCount = 1;
 
 	VulkanContext& context = *VulkanContext::Get();
 	m_LineWidth = context.SupportsWideLines() ? m_Specification.LineWidth : 1.0f;
-	VkPipelineRasterizationStateCreateInfo raster{ VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO };
+	VkPipelineRasterizationStateCreateInfo& raster = build->Raster;
 	raster.polygonMode = VK_POLYGON_MODE_FILL;
 	raster.cullMode = m_Specification.Cull == CullMode::Front ? VK_CULL_MODE_FRONT_BIT
 		: m_Specification.Cull == CullMode::Back ? VK_CULL_MODE_BACK_BIT : VK_CULL_MODE_NONE;
 	raster.frontFace = m_Specification.FrontFace == FrontFace::Clockwise ? VK_FRONT_FACE_CLOCKWISE : VK_FRONT_FACE_COUNTER_CLOCKWISE;
 	raster.lineWidth = m_LineWidth;
 
-	VkPipelineMultisampleStateCreateInfo multisample{ VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO };
-	multisample.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
+	build->Multisample.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
 
-	VkPipelineDepthStencilStateCreateInfo depth{ VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO };
-	depth.depthTestEnable = m_Specification.DepthTest;
-	depth.depthWriteEnable = m_Specification.DepthWrite;
-	depth.depthCompareOp = CompareOp(m_Specification.DepthCompare);
+	build->Depth.depthTestEnable = m_Specification.DepthTest;
+	build->Depth.depthWriteEnable = m_Specification.DepthWrite;
+	build->Depth.depthCompareOp = CompareOp(m_Specification.DepthCompare);
 
-	std::vector<VkFormat> colorFormats;
+	// The swapchain's format is read here: the swapchain may be recreated while the build runs.
+	std::vector<VkFormat>& colorFormats = build->ColorFormats;
 	if (!m_Specification.DepthOnly)
 	{
 		for (FramebufferTextureFormat format : m_Specification.ColorFormats)
@@ -230,45 +288,38 @@ bool VulkanPipeline::CreatePipeline()
 		if (colorFormats.empty() && context.GetSwapchain())
 			colorFormats.push_back(context.GetSwapchain()->GetSurfaceFormat());
 	}
-	std::vector<VkPipelineColorBlendAttachmentState> blends;
 	for (size_t i = 0; i < colorFormats.size(); i++)
 	{
 		const BlendMode mode = i < m_Specification.AttachmentBlends.size() ? m_Specification.AttachmentBlends[i] : m_Specification.Blend;
-		blends.push_back(BlendAttachmentState(mode, colorFormats[i]));
+		build->Blends.push_back(BlendAttachmentState(mode, colorFormats[i]));
 	}
-	VkPipelineColorBlendStateCreateInfo blend{ VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO };
-	blend.attachmentCount = static_cast<uint32_t>(blends.size());
-	blend.pAttachments = blends.data();
+	build->Blend.attachmentCount = static_cast<uint32_t>(build->Blends.size());
+	build->Blend.pAttachments = build->Blends.data();
 
-	const VkDynamicState dynamicStates[] = { VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR };
-	VkPipelineDynamicStateCreateInfo dynamic{ VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO };
-	dynamic.dynamicStateCount = 2;
-	dynamic.pDynamicStates = dynamicStates;
+	build->Dynamic.dynamicStateCount = 2;
+	build->Dynamic.pDynamicStates = build->DynamicStates;
 
-	VkPipelineRenderingCreateInfo rendering{ VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO };
-	rendering.colorAttachmentCount = static_cast<uint32_t>(colorFormats.size());
-	rendering.pColorAttachmentFormats = colorFormats.data();
-	rendering.depthAttachmentFormat = PipelineDepthFormat(m_Specification.DepthFormat);
+	build->Rendering.colorAttachmentCount = static_cast<uint32_t>(colorFormats.size());
+	build->Rendering.pColorAttachmentFormats = colorFormats.data();
+	build->Rendering.depthAttachmentFormat = PipelineDepthFormat(m_Specification.DepthFormat);
 
-	VkGraphicsPipelineCreateInfo info{ VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO };
-	info.pNext = &rendering;
-	info.stageCount = static_cast<uint32_t>(stages.size());
-	info.pStages = stages.data();
-	info.pVertexInputState = &vertexInput;
-	info.pInputAssemblyState = &inputAssembly;
-	info.pViewportState = &viewport;
-	info.pRasterizationState = &raster;
-	info.pMultisampleState = &multisample;
-	info.pDepthStencilState = &depth;
-	info.pColorBlendState = &blend;
-	info.pDynamicState = &dynamic;
+	VkGraphicsPipelineCreateInfo& info = build->Info;
+	info.pNext = &build->Rendering;
+	info.stageCount = static_cast<uint32_t>(build->Stages.size());
+	info.pStages = build->Stages.data();
+	info.pVertexInputState = &build->VertexInput;
+	info.pInputAssemblyState = &build->InputAssembly;
+	info.pViewportState = &build->Viewport;
+	info.pRasterizationState = &build->Raster;
+	info.pMultisampleState = &build->Multisample;
+	info.pDepthStencilState = &build->Depth;
+	info.pColorBlendState = &build->Blend;
+	info.pDynamicState = &build->Dynamic;
 	info.layout = m_Layout;
-	if (!VulkanCheck(vkCreateGraphicsPipelines(context.GetDevice(), VK_NULL_HANDLE, 1, &info, nullptr, &m_Pipeline), "Creating a graphics pipeline"))
-	{
-		m_Pipeline = VK_NULL_HANDLE;
-		return false;
-	}
-	return true;
+	build->Device = context.GetDevice();
+
+	m_Build = build;
+	context.GetPipelineWorkers().Submit([build = std::move(build)] { build->Run(); });
 }
 
 VulkanComputePipeline::VulkanComputePipeline(Ref<Zelvane::Shader> shader) : ComputePipeline(std::move(shader))

@@ -4,6 +4,8 @@
 
 #include <vulkan/vulkan.h>
 
+#include <memory>
+
 namespace Zelvane {
 
 // What one blend mode sets on a colour attachment.
@@ -12,7 +14,8 @@ VkPipelineColorBlendAttachmentState BlendAttachmentState(BlendMode mode, VkForma
 VkFormat VertexAttributeFormat(VertexAttributeType type);
 
 // A graphics pipeline for dynamic rendering with set 0 laid out from the shader's reflection.
-// Pipeline stays null when the shader did not compile or the layout cannot be built.
+// The layouts are made on the constructing thread; the pipeline itself is built on the context's
+// pipeline workers. It stays null when the shader did not compile or a step failed.
 class VulkanPipeline : public Pipeline
 {
 public:
@@ -22,18 +25,22 @@ public:
 	void Bind() override {}
 	const PipelineSpecification& GetSpecification() const override { return m_Specification; }
 
-	VkPipeline GetVulkanPipeline() const { return m_Pipeline; }
+	// Waits for the build when it has not ended yet.
+	VkPipeline GetVulkanPipeline() const;
 	VkPipelineLayout GetPipelineLayout() const { return m_Layout; }
 	VkDescriptorSetLayout GetDescriptorSetLayout() const { return m_SetLayout; }
 	// The line width the pipeline was built with.
 	float GetLineWidth() const { return m_LineWidth; }
 
 private:
+	struct PendingBuild;
+
 	bool CreateLayouts();
-	bool CreatePipeline();
+	void StartBuild();
 
 	PipelineSpecification m_Specification;
-	VkPipeline m_Pipeline = VK_NULL_HANDLE;
+	// Shared with the worker, which may still hold it for a moment after the build ended.
+	std::shared_ptr<PendingBuild> m_Build;
 	VkPipelineLayout m_Layout = VK_NULL_HANDLE;
 	VkDescriptorSetLayout m_SetLayout = VK_NULL_HANDLE;
 	float m_LineWidth = 1.0f;

@@ -1,8 +1,20 @@
 #include "support/VulkanTestSupport.h"
 
 #include "Platform/Vulkan/VulkanPipeline.h"
+#include "Renderer/Buffer.h"
+#include "Renderer/CommandBuffer.h"
+#include "Renderer/Framebuffer.h"
+#include "Renderer/RenderPass.h"
+#include "Renderer/Renderer.h"
 #include "Renderer/Shader.h"
+#include "Renderer/Shaders/ShaderTestSupport.h"
+#include "System/File/VFS.h"
 #include "support/LogCapture.h"
+
+#include <GLFW/glfw3.h>
+#include <glm/glm.hpp>
+
+#include <filesystem>
 
 namespace Zelvane::Testing {
 
@@ -29,6 +41,24 @@ void main() { o_Colour = v_Colour * u_Camera.ViewProjection[0][0]; o_EntityID = 
 )";
 
 	class VulkanPipelineTest : public VulkanTest {};
+
+	// Pipelines that differ in what their build reads (targets, blending, topology, culling).
+	std::vector<Ref<Pipeline>> CreateVariedPipelines(const Ref<Shader>& shader, int count)
+	{
+		const std::vector<std::vector<F>> targets = { { F::RGBA8 }, { F::RGBA16F, F::RED_INTEGER }, {}, { F::RGBA8, F::RGBA8, F::RGBA16F } };
+		std::vector<Ref<Pipeline>> pipelines;
+		for (int i = 0; i < count; i++)
+		{
+			PipelineSpecification specification = PlainPipeline(shader, targets[i % targets.size()]);
+			specification.Blend = BlendMode(i % 5);
+			specification.Topology = i % 3 == 0 ? PrimitiveTopology::Triangles : PrimitiveTopology::Lines;
+			specification.Cull = i % 2 ? CullMode::Back : CullMode::None;
+			specification.DepthTest = i % 4 == 1;
+			specification.DepthFormat = i % 4 == 1 ? F::DEPTH32F : F::None;
+			pipelines.push_back(Pipeline::Create(specification));
+		}
+		return pipelines;
+	}
 }
 
 TEST(VulkanBlendTable, EveryModeAndIntegerTargets)
@@ -130,7 +160,107 @@ TEST_F(VulkanPipelineTest, MatrixAttributesAndFailedShadersGiveNoPipeline)
 
 	const Ref<Shader> missing = Shader::Create("Shaders/Missing.glsl");
 	EXPECT_FALSE(missing->Compiled);
-	EXPECT_EQ(Pipeline::Create(PlainPipeline(missing, { F::RGBA8 })).As<VulkanPipeline>()->GetVulkanPipeline(), VK_NULL_HANDLE);
+	PipelineSpecification unbuilt = PlainPipeline(missing, { F::RGBA8 });
+	unbuilt.DebugName = "Unbuilt";
+	EXPECT_EQ(Pipeline::Create(unbuilt).As<VulkanPipeline>()->GetVulkanPipeline(), VK_NULL_HANDLE);
+	EXPECT_TRUE(log.Contains(spdlog::level::err, "[Vulkan] Pipeline 'Unbuilt' has no compiled shader; it draws nothing"));
+}
+
+// Builds still queued or running when their pipelines go: each is waited for, and everything
+// it made reaches the release queue.
+TEST_F(VulkanPipelineTest, ManyCreatedAndDroppedAtOnce)
+{
+	const Ref<Shader> shader = WriteAndCreateShader("Solid.glsl", SolidColourShader);
+	ASSERT_TRUE(shader->Compiled);
+	std::vector<Ref<Pipeline>> pipelines = CreateVariedPipelines(shader, 40);
+	for (size_t i = 0; i < pipelines.size(); i += 3)
+		EXPECT_NE(pipelines[i].As<VulkanPipeline>()->GetVulkanPipeline(), VK_NULL_HANDLE) << i;
+	pipelines.clear();
+}
+
+// Drawn with in the frame right after creation, so the bind may find a build still going.
+TEST_F(VulkanPipelineTest, DrawnWithStraightAfterCreation)
+{
+	const Ref<Shader> shader = WriteAndCreateShader("Solid.glsl", SolidColourShader);
+	const Ref<UniformBuffer> colour = UniformBuffer::Create(16, 0);
+	const Ref<CommandBuffer> commands = CommandBuffer::Create();
+	struct Target
+	{
+		BlendMode Blend;
+		std::vector<uint8_t> Expected;
+		Ref<Framebuffer> Output;
+		Ref<RenderPass> Pass;
+		Ref<Pipeline> Drawing;
+	};
+	// Half red drawn over blue: replaced, added, or blended by the source's alpha.
+	std::vector<Target> targets = { { BlendMode::None, { 255, 0, 0, 128 } }, { BlendMode::Additive, { 255, 0, 255, 255 } },
+		{ BlendMode::Alpha, { 128, 0, 127, 128 } } };
+	for (Target& target : targets)
+	{
+		target.Output = Framebuffer::Create({ 4, 4, { F::RGBA8 } });
+		RenderPassSpecification pass;
+		pass.TargetFramebuffer = target.Output;
+		pass.ClearColor = { 0.0f, 0.0f, 1.0f, 1.0f };
+		target.Pass = RenderPass::Create(pass);
+		PipelineSpecification specification = PlainPipeline(shader, { F::RGBA8 });
+		specification.Blend = target.Blend;
+		target.Drawing = Pipeline::Create(specification);
+	}
+	ASSERT_TRUE(RunFrame([&] {
+		const glm::vec4 halfRed(1.0f, 0.0f, 0.0f, 128.0f / 255.0f);
+		colour->SetData(&halfRed, sizeof(halfRed));
+		for (const Target& target : targets)
+		{
+			commands->BeginRenderPass(target.Pass);
+			commands->BindPipeline(target.Drawing);
+			commands->BindUniformBuffer(colour, 0);
+			commands->Draw(3);
+			commands->EndRenderPass();
+		}
+	}));
+	for (const Target& target : targets)
+	{
+		std::vector<uint8_t> pixels;
+		ASSERT_TRUE(target.Output->ReadColorAttachment(0, pixels));
+		ASSERT_EQ(pixels.size(), 64u);
+		for (int channel = 0; channel < 4; channel++)
+			EXPECT_NEAR(pixels[channel], target.Expected[channel], 1) << "blend " << int(target.Blend) << " channel " << channel;
+	}
+}
+
+// In a process of its own, so that its context is torn down with the test: pipelines dropped
+// just before the device goes leave nothing behind (the layer reports leaked objects when the
+// device is destroyed), and the process ends with the build threads joined.
+TEST(VulkanPipelineShutdown, ContextTornDownRightAfterABurstOfBuilds)
+{
+	const std::filesystem::path folder = std::filesystem::absolute("pipeline-shutdown-child");
+	std::filesystem::create_directories(folder);
+	EXPECT_EQ(RunChildTest("VulkanPipelineShutdownChild.DISABLED_ContextTornDownRightAfterABurstOfBuilds", folder), 0);
+}
+
+TEST(VulkanPipelineShutdownChild, DISABLED_ContextTornDownRightAfterABurstOfBuilds)
+{
+	ASSERT_TRUE(EnterChildWorkDir());
+	VFS::Initialize();
+	ScopedRendererAPI api(RendererAPIType::Vulkan);
+	VulkanContext::SetValidationEnabled(true);
+	ASSERT_TRUE(glfwInit());
+	glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
+	glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+	GLFWwindow* window = glfwCreateWindow(64, 64, "Zelvane pipeline shutdown", nullptr, nullptr);
+	ASSERT_NE(window, nullptr);
+	const uint32_t before = VulkanContext::GetValidationMessageCount();
+	{
+		VulkanContext context(window);
+		ASSERT_TRUE(context.Init());
+		const Ref<Shader> shader = WriteAndCreateShader("Solid.glsl", SolidColourShader);
+		ASSERT_TRUE(shader->Compiled);
+		std::vector<Ref<Pipeline>> pipelines = CreateVariedPipelines(shader, 24);
+		EXPECT_NE(pipelines.back().As<VulkanPipeline>()->GetVulkanPipeline(), VK_NULL_HANDLE);
+		pipelines.clear();
+	}
+	EXPECT_EQ(VulkanContext::GetValidationMessageCount(), before) << "the validation layer reported messages (see the log)";
+	glfwDestroyWindow(window);
 }
 
 }
