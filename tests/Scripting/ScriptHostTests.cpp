@@ -254,7 +254,10 @@ namespace {
 		{
 			PrepareHostFolder();
 			if (GetParam())
+			{
 				ScriptEngine::PrefetchHost();
+				ScriptEngine::WaitForHostPrefetch(); // the set-up copies the host's files again
+			}
 			RunningScene::SetUp();
 		}
 	};
