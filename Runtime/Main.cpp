@@ -3,7 +3,6 @@
 #include "Core/SystemInfo.h"
 #include "ImGui/ImGuiAllocator.h"
 #include "Platform/Linux/StopSignals.h"
-#include "Scripting/ScriptEngine.h"
 #include "System/File/VFS.h"
 
 using namespace Zelvane;
@@ -36,9 +35,7 @@ int main(int argc, char** argv)
 		VFS::Get().MountPack("Assets.zpk");
 
 	Application* application = CreateApplication({argc, argv});
-	// Again, so that ours hold whatever the .NET runtime put in place as it started: the game layer
-	// waited for its start, or no game layer came and the start is waited for here.
-	ScriptEngine::WaitForHostPrefetch();
+	// Again, so that ours hold whatever the .NET runtime, started with the game layer, put in place.
 	StopSignals::Install();
 	application->Run();
 	delete application;

@@ -3,7 +3,6 @@
 
 #include "Audio/AudioManager.h"
 #include "Core/Allocator.h"
-#include "Scripting/ScriptEngine.h"
 #include "System/File/VFS.h"
 
 Runtime::Runtime(const Zelvane::ApplicationSpecification& specification)
@@ -21,8 +20,6 @@ Zelvane::Application* Zelvane::CreateApplication(ApplicationCommandLineArgs args
 {
 	// Loading and resampling the HRTF set is independent of everything the renderer starts.
 	AudioManager::PrefetchHrtf();
-	// So is starting the .NET host, which the game layer needs only once the renderer is up.
-	ScriptEngine::PrefetchHost();
 	VFS::Get().MountPack("GamePack.zpk");
 	VFS::Get().LookupOrder = VfsLookupOrder::PacksFirst;
 

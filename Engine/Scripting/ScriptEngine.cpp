@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
-#include <future>
 
 namespace Zelvane {
 
@@ -31,9 +30,6 @@ namespace {
 
 	const Coral::MethodName s_EnumMembers("EnumMembers");
 
-	// A host start begun ahead of Init on a thread of its own; the next Init or Shutdown takes it.
-	std::future<Coral::CoralInitStatus> s_HostPrefetch;
-
 	void OnCoralMessage(std::string_view message, Coral::MessageLevel level)
 	{
 		switch (level)
@@ -47,17 +43,6 @@ namespace {
 	void OnCoralException(std::string_view message)
 	{
 		ZV_CORE_ERROR("[Coral] Unhandled managed exception: {}", message);
-	}
-
-	// The host's managed part is looked for in the working directory.
-	Coral::HostSettings HostSettingsHere()
-	{
-		Coral::HostSettings settings;
-		settings.CoralDirectory = std::filesystem::current_path().string();
-		settings.MessageCallback = &OnCoralMessage;
-		settings.MessageFilter = Coral::MessageLevel::All;
-		settings.ExceptionCallback = &OnCoralException;
-		return settings;
 	}
 
 	bool ReadAt(std::ifstream& file, std::streamoff offset, void* value, size_t size)
@@ -155,29 +140,15 @@ void ScriptEngine::Init(const ScriptEngineConfig& config)
 	LoadAllAssemblies();
 }
 
-void ScriptEngine::PrefetchHost()
-{
-	MemoryCategoryScope memoryCategory(MemoryCategoryScripting);
-	ScriptEngineData& data = StateBlock();
-	if (data.HostInitialized || s_HostPrefetch.valid())
-		return;
-	// The runtime is process-wide: the thread that starts it may end, later calls come from any thread.
-	s_HostPrefetch = std::async(std::launch::async, [&data, settings = HostSettingsHere()] {
-		MemoryCategoryScope threadCategory(MemoryCategoryScripting);
-		return data.Host.Initialize(settings);
-	});
-}
-
-void ScriptEngine::WaitForHostPrefetch()
-{
-	if (s_HostPrefetch.valid())
-		s_HostPrefetch.wait();
-}
-
 void ScriptEngine::InitHost()
 {
 	ZV_PROFILE_FUNC();
-	const Coral::CoralInitStatus status = s_HostPrefetch.valid() ? s_HostPrefetch.get() : s_Data->Host.Initialize(HostSettingsHere());
+	Coral::HostSettings settings;
+	settings.CoralDirectory = std::filesystem::current_path().string();
+	settings.MessageCallback = &OnCoralMessage;
+	settings.MessageFilter = Coral::MessageLevel::All;
+	settings.ExceptionCallback = &OnCoralException;
+	const Coral::CoralInitStatus status = s_Data->Host.Initialize(settings);
 	if (status != Coral::CoralInitStatus::Success)
 	{
 		ZV_CORE_ERROR("Failed to initialize the .NET host for scripting (status {}).", int32_t(status));
@@ -198,9 +169,6 @@ void ScriptEngine::DropLoadedClasses()
 
 void ScriptEngine::Shutdown()
 {
-	// A prefetched host that no Init took is shut down like one Init started.
-	if (s_HostPrefetch.valid() && s_HostPrefetch.get() == Coral::CoralInitStatus::Success)
-		s_Data->HostInitialized = true;
 	if (s_Data && s_Data->HostInitialized)
 	{
 		DropLoadedClasses();

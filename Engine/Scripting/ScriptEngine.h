@@ -66,11 +66,6 @@ class ScriptEngine
 {
 public:
 	static void Init(const ScriptEngineConfig& config);
-	// Starts the .NET host on a worker, from the working directory of this call; Init then waits
-	// for it instead of starting it. Nothing when the host is up or a prefetch is pending.
-	static void PrefetchHost();
-	// Until a pending prefetch has started the host (or failed); its result stays for Init.
-	static void WaitForHostPrefetch();
 	static void Shutdown();
 	static void Reload();
 
@@ -126,7 +121,7 @@ public:
 	static float GetDeltaTime();
 	static float GetFixedDeltaTime();
 
-	// The engine's state block; null before the first Init or prefetch.
+	// The engine's state block; null before the first Init.
 	static ScriptEngineData* GetData();
 
 private:

@@ -1,6 +1,5 @@
 #include "ScriptTestSupport.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -241,92 +240,4 @@ TEST(ScriptHost, InternalCallsReachNativeFunctions)
 	FixtureType("Fixture.TestHooks").InvokeStaticMethod(Coral::MethodName("PublishEmptyCall"));
 	ASSERT_NE(published, nullptr);
 	reinterpret_cast<void (*)()>(published)(); // the managed function is callable from here
-}
-
-namespace {
-
-	// The host started by Init, or ahead of it on a thread of its own that has ended by the time
-	// the main thread calls into the scripts.
-	class HostStart : public RunningScene, public testing::WithParamInterface<bool>
-	{
-	protected:
-		void SetUp() override
-		{
-			PrepareHostFolder();
-			if (GetParam())
-			{
-				ScriptEngine::PrefetchHost();
-				ScriptEngine::WaitForHostPrefetch(); // the set-up copies the host's files again
-			}
-			RunningScene::SetUp();
-		}
-	};
-
-}
-
-TEST_P(HostStart, ScriptsRunAndCallBackIntoTheEngine)
-{
-	Add(1, { { "Fixture.Lifecycle", true } });
-	Add(2, { { "Fixture.SelfDestroyer", true } });
-	Start();
-	Frame();
-	EXPECT_EQ(TakeCalls(), "PlayStart;Lifecycle:1:OnCreate;Lifecycle:1:OnEnable;Lifecycle:1:OnStart;Lifecycle:1:OnUpdate:0.02;"
-		"Lifecycle:1:Tick:0.02;SelfDestroyer:2:AfterDestroy;SelfDestroyer:2:OnDisable;SelfDestroyer:2:OnDestroy");
-	EXPECT_FALSE(Exists(2)) << "the script's Destroy reached the scene";
-}
-
-INSTANTIATE_TEST_SUITE_P(ScriptHost, HostStart, testing::Bool(),
-	[](const testing::TestParamInfo<bool>& info) { return info.param ? "Prefetched" : "ByInit"; });
-
-// The application stopped before its game layer called Init (no window, no project).
-TEST(ScriptHost, APrefetchNoInitTookIsShutDown)
-{
-	PrepareHostFolder();
-	LogCapture log;
-	ScriptEngine::PrefetchHost();
-	ScriptEngine::PrefetchHost(); // one start at a time
-	ScriptEngine::Shutdown();
-	EXPECT_FALSE(Data().Host.IsInitialized()) << "Shutdown waited for the start and closed its host";
-
-	// As the player does: the start is waited for before its signal handlers go back in.
-	ScriptEngine::PrefetchHost();
-	ScriptEngine::WaitForHostPrefetch();
-	EXPECT_FALSE(Data().HostInitialized) << "the start is Init's to take";
-	ScriptEngine::Shutdown();
-	EXPECT_FALSE(Data().Host.IsInitialized());
-	EXPECT_FALSE(Data().LoadContextCreated);
-	EXPECT_EQ(log.Count("Failed"), 0u);
-
-	StartEngine(); // a later Init starts the host again, as after any Shutdown
-	EXPECT_TRUE(Data().EntityClasses.contains("Fixture.Lifecycle"));
-}
-
-namespace {
-
-	// In a fresh process, whose working directory has no managed part of the host when the
-	// prefetch starts: 0 when Init takes that start's failure, reports it once and leaves scripting
-	// off, and the next Init starts the host itself, as after a failed start without a prefetch.
-	int FailedPrefetchedStart()
-	{
-		LogCapture log(Log::GetCoreLogger());
-		ScriptEngine::PrefetchHost();
-		ScriptEngine::WaitForHostPrefetch();
-		const bool quietUntilInit = log.Messages().empty();
-		PrepareHostFolder(); // too late for the prefetched start
-		ScriptEngine::Init({ "ZelvaneScriptBridge.dll" });
-		const std::vector<LogCapture::Message> expected{ { spdlog::level::err, "Failed to initialize the .NET host for scripting (status 1)." } };
-		const bool reported = quietUntilInit && log.Messages() == expected;
-		const bool off = !Data().HostInitialized && !Data().LoadContextCreated && !Data().EntityClass;
-		ScriptEngine::Init({ "ZelvaneScriptBridge.dll" });
-		const bool retried = Data().HostInitialized && Data().EntityClass;
-		std::fprintf(stderr, "reported %d, off %d, retried %d\n", reported, off, retried);
-		return reported && off && retried ? 0 : 1;
-	}
-
-}
-
-TEST(ScriptHost, AFailedPrefetchedStartIsReportedOnceByInit)
-{
-	GTEST_FLAG_SET(death_test_style, "threadsafe");
-	EXPECT_EXIT(std::exit(FailedPrefetchedStart()), testing::ExitedWithCode(0), "");
 }
