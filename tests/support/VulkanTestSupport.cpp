@@ -29,10 +29,7 @@ namespace {
 			HoldsGlfw = HoldGlfw();
 			if (!HoldsGlfw)
 				return;
-			glfwDefaultWindowHints();
-			glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
-			glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-			Window = glfwCreateWindow(320, 240, "Zelvane Vulkan tests", nullptr, nullptr);
+			Window = CreateHiddenVulkanWindow(320, 240, "Zelvane Vulkan tests");
 			if (!Window)
 				return;
 			LogCapture log(Log::GetCoreLogger());
@@ -73,6 +70,14 @@ GLFWwindow* SharedVulkanWindow()
 const std::vector<std::string>& SharedContextStartLog()
 {
 	return GetShared().StartLog;
+}
+
+GLFWwindow* CreateHiddenVulkanWindow(int width, int height, const char* title)
+{
+	glfwDefaultWindowHints();
+	glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
+	glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+	return glfwCreateWindow(width, height, title, nullptr, nullptr);
 }
 
 const char* const FullScreenTriangleVertex = R"(

@@ -23,6 +23,9 @@ VulkanContext* SharedVulkanContext();
 GLFWwindow* SharedVulkanWindow();
 // What the context logged while it started.
 const std::vector<std::string>& SharedContextStartLog();
+// A hidden window without a client API, for a Vulkan context; GLFW must be started. Null when
+// it could not be made.
+GLFWwindow* CreateHiddenVulkanWindow(int width, int height, const char* title);
 
 // Renderer frame, context frame, record, present: one main-loop pass. False (nothing recorded)
 // when the frame could not begin.

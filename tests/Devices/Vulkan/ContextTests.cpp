@@ -79,9 +79,7 @@ TEST(VulkanDeviceLossChild, DISABLED_IsReportedOnceAndLaterFramesAreQuiet)
 {
 	ASSERT_TRUE(EnterChildWorkDir());
 	ASSERT_TRUE(glfwInit());
-	glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
-	glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-	GLFWwindow* window = glfwCreateWindow(64, 64, "Zelvane device loss", nullptr, nullptr);
+	GLFWwindow* window = CreateHiddenVulkanWindow(64, 64, "Zelvane device loss");
 	ASSERT_NE(window, nullptr);
 	{
 		VulkanContext context(window);

@@ -245,9 +245,7 @@ TEST(VulkanPipelineShutdownChild, DISABLED_ContextTornDownRightAfterABurstOfBuil
 	ScopedRendererAPI api(RendererAPIType::Vulkan);
 	VulkanContext::SetValidationEnabled(true);
 	ASSERT_TRUE(glfwInit());
-	glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
-	glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-	GLFWwindow* window = glfwCreateWindow(64, 64, "Zelvane pipeline shutdown", nullptr, nullptr);
+	GLFWwindow* window = CreateHiddenVulkanWindow(64, 64, "Zelvane pipeline shutdown");
 	ASSERT_NE(window, nullptr);
 	const uint32_t before = VulkanContext::GetValidationMessageCount();
 	{
