@@ -111,6 +111,32 @@ namespace {
 		return s_Frame.Owner == &scene && s_Frame.Generation == ScriptEngine::GetData()->InstancesGeneration && s_Frame.Order == order;
 	}
 
+	// Whether any script instance has a fixed update, worked out again only once instances came or
+	// went: without one, a fixed step's walk over every scripted entity would call nothing.
+	struct FixedUpdatePresence
+	{
+		bool Known = false;
+		uint64_t Generation = 0;
+		bool Any = false;
+	};
+	FixedUpdatePresence s_FixedUpdates;
+
+	bool AnyInstanceHasFixedUpdate()
+	{
+		const ScriptEngineData& data = *ScriptEngine::GetData();
+		if (!s_FixedUpdates.Known || s_FixedUpdates.Generation != data.InstancesGeneration)
+		{
+			s_FixedUpdates.Any = std::ranges::any_of(data.EntityInstances, [](const auto& entity) {
+				return std::ranges::any_of(entity.second, [](const auto& named) {
+					return named.second && named.second->GetScriptClass()->HasMethod(s_OnFixedUpdate);
+				});
+			});
+			s_FixedUpdates.Generation = data.InstancesGeneration;
+			s_FixedUpdates.Known = true;
+		}
+		return s_FixedUpdates.Any;
+	}
+
 	void PublishSceneRunning()
 	{
 		ScriptEngineData* data = Data();
@@ -174,6 +200,7 @@ void ScriptEngine::OnRuntimeStart(const Ref<Scene>& scene, bool keep)
 	if (!Data())
 		return;
 	s_Frame.Owner = nullptr; // a new scene may sit where an old one was
+	s_FixedUpdates.Known = false;
 	if (keep)
 	{
 		AssignSceneContext(scene);
@@ -197,6 +224,7 @@ void ScriptEngine::OnRuntimeStop(const UUIDSet* keep)
 	if (!Data())
 		return;
 	s_Frame.Owner = nullptr;
+	s_FixedUpdates.Known = false;
 	s_DestroyQueue.clear();
 	// OnDestroy may make new scripted entities: they are stopped too, in later passes. A script that
 	// spawns in every OnDestroy cannot hold the stop up: what is left after the last pass is dropped.
@@ -385,6 +413,8 @@ void ScriptEngine::OnFixedUpdateScene(Scene& scene, float fixedStep)
 		return;
 	s_DeltaTime = fixedStep;
 	s_FixedDeltaTime = fixedStep;
+	if (!AnyInstanceHasFixedUpdate())
+		return;
 	WalkScene(scene, [&scene](EntityId id, std::span<const EntityScriptEntry> scripts, bool componentEnabled) {
 		// The hierarchy is walked only for an entity with a fixed update to call.
 		const bool any = std::any_of(scripts.begin(), scripts.end(), [](const EntityScriptEntry& script) { return script.HasFixedUpdate && script.Enabled; });

@@ -79,6 +79,30 @@ TEST_F(ScriptScene, FirstFramesFollowTheLifecycleOrder)
 		"Other:100:OnEnable;Other:100:OnStart;Other:100:OnUpdate:0.02;Other:100:Tick:0.02");
 }
 
+// The scene's own passes skip a fixed step's walk while no instance has a fixed update; an
+// instance made later with one gets its calls from the first step after its start.
+TEST_F(ScriptScene, AFixedUpdateMadeLaterIsCalledAfterStepsWithoutAny)
+{
+	const auto sceneFrame = [this](int fixedSteps) {
+		for (int step = 0; step < fixedSteps; ++step)
+			ScriptEngine::OnFixedUpdateScene(*m_Scene, 0.016666668f);
+		ScriptEngine::OnUpdateScene(*m_Scene, Timestep{ 0.02f, 0.0f });
+	};
+	Add(1, { { "Fixture.Empty", true } });
+	Start();
+	sceneFrame(3);
+	TakeCalls();
+
+	SpawnLifecycle();
+	sceneFrame(1);
+	EXPECT_EQ(TakeCalls().find("OnFixedUpdate"), std::string::npos) << "not before its first update";
+	sceneFrame(2);
+	const std::string calls = TakeCalls();
+	const size_t first = calls.find(":OnFixedUpdate:0.016666668");
+	ASSERT_NE(first, std::string::npos) << calls;
+	EXPECT_NE(calls.find(":OnFixedUpdate:0.016666668", first + 1), std::string::npos) << "once per step: " << calls;
+}
+
 TEST_F(ScriptScene, DisabledComponentOrInactiveParentStopsScripts)
 {
 	Entity parent = m_Scene->CreateEntityWithId(UUID(1), "Parent");
