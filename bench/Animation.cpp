@@ -4,6 +4,8 @@
 //   tables built beforehand (limit 1.5x);
 // - reported without a limit: the graph path (a blend tree in the middle of a cross-fade) and a
 //   chain solve.
+// The run ends with the figure's line, "ratio AnimationClipPath: VALUEx (limit 1.5x) ok" (or
+// "over"), and exits 1 when it is over.
 
 #include "MedianRatio.h"
 

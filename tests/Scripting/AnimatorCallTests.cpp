@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 
 using namespace Zelvane;
 using namespace Zelvane::ScriptCalls;
@@ -35,6 +36,15 @@ namespace {
 		Ref<Scene> scene = Ref<Scene>::Create();
 		uint64_t id = 0;
 	};
+
+	// A graph at handle 77 of the project, with one state per name.
+	Ref<AnimatorGraph> AddGraphWithStates(Testing::HeadlessProject& project, std::initializer_list<const char*> names)
+	{
+		Ref<AnimatorGraph> graph = project.Add(AssetHandle(77), CreateAnimatorGraph());
+		for (const char* name : names)
+			graph->States.emplace_back().Name = name;
+		return graph;
+	}
 
 }
 
@@ -76,11 +86,7 @@ TEST_F(AnimatorCalls, ParametersAreFloatsWhateverTheCallAndUnknownNamesReadAsZer
 TEST_F(AnimatorCalls, PlayJumpsTheBaseLayerToTheFirstStateOfThatName)
 {
 	Testing::HeadlessProject project;
-	Ref<AnimatorGraph> graph = project.Add(AssetHandle(77), CreateAnimatorGraph());
-	AnimatorState idle, wave;
-	idle.Name = "Idle";
-	wave.Name = "Wave";
-	graph->States = { idle, wave, wave };
+	AddGraphWithStates(project, { "Idle", "Wave", "Wave" });
 	AnimatorLayerState running;
 	running.CurrentState = 0;
 	running.StateTime = 1.5f;
@@ -112,11 +118,7 @@ TEST_F(AnimatorCalls, PlayJumpsTheBaseLayerToTheFirstStateOfThatName)
 TEST_F(AnimatorCalls, ValuesSetBeforeTheFirstEvaluationGiveWayToTheGraphsDefaults)
 {
 	Testing::HeadlessProject project;
-	Ref<AnimatorGraph> graph = project.Add(AssetHandle(77), CreateAnimatorGraph());
-	AnimatorState idle, wave;
-	idle.Name = "Idle";
-	wave.Name = "Wave";
-	graph->States = { idle, wave };
+	Ref<AnimatorGraph> graph = AddGraphWithStates(project, { "Idle", "Wave" });
 	graph->DefaultState = 1;
 	graph->Parameters = { { "Speed", 0, 0.25f } };
 	Skeleton skeleton;

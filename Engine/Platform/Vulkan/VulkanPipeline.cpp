@@ -227,7 +227,7 @@ void VulkanPipeline::StartBuild()
 	}
 
 	auto build = std::make_shared<PendingBuild>();
-	// A shader never replaces its modules, and the specification holds the shader until the
+	// A shader never replaces its modules, and m_Specification holds the shader until the
 	// destructor has waited for the build.
 	for (const VulkanShader::StageModule& module : shader->GetStageModules())
 	{
