@@ -8,7 +8,6 @@
 #include <GLFW/glfw3.h>
 
 #include <atomic>
-#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -70,9 +69,7 @@ TEST_F(VulkanContextTest, ConcurrentImmediateSubmitFromWorkers)
 // a lost device is logged, later frames begin nothing and log nothing.
 TEST(VulkanDeviceLoss, IsReportedOnceAndLaterFramesAreQuiet)
 {
-	const std::filesystem::path folder = std::filesystem::absolute("device-loss-child");
-	std::filesystem::create_directories(folder);
-	EXPECT_EQ(RunChildTest("VulkanDeviceLossChild.DISABLED_IsReportedOnceAndLaterFramesAreQuiet", folder), 0);
+	EXPECT_EQ(RunChildTest("VulkanDeviceLossChild.DISABLED_IsReportedOnceAndLaterFramesAreQuiet", "device-loss-child"), 0);
 }
 
 TEST(VulkanDeviceLossChild, DISABLED_IsReportedOnceAndLaterFramesAreQuiet)

@@ -68,9 +68,7 @@ namespace {
 // In a process of its own: the application makes its own Vulkan context for its window.
 TEST(VulkanGui, ImagesShowTheirTexture)
 {
-	const std::filesystem::path folder = std::filesystem::absolute("gui-child");
-	std::filesystem::create_directories(folder);
-	EXPECT_EQ(RunChildTest("VulkanGuiChild.DISABLED_ImagesShowTheirTexture", folder), 0);
+	EXPECT_EQ(RunChildTest("VulkanGuiChild.DISABLED_ImagesShowTheirTexture", "gui-child"), 0);
 }
 
 TEST(VulkanGuiChild, DISABLED_ImagesShowTheirTexture)

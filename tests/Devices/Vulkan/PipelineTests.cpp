@@ -14,7 +14,6 @@
 #include <GLFW/glfw3.h>
 #include <glm/glm.hpp>
 
-#include <filesystem>
 
 namespace Zelvane::Testing {
 
@@ -233,9 +232,7 @@ TEST_F(VulkanPipelineTest, DrawnWithStraightAfterCreation)
 // device is destroyed), and the process ends with the build threads joined.
 TEST(VulkanPipelineShutdown, ContextTornDownRightAfterABurstOfBuilds)
 {
-	const std::filesystem::path folder = std::filesystem::absolute("pipeline-shutdown-child");
-	std::filesystem::create_directories(folder);
-	EXPECT_EQ(RunChildTest("VulkanPipelineShutdownChild.DISABLED_ContextTornDownRightAfterABurstOfBuilds", folder), 0);
+	EXPECT_EQ(RunChildTest("VulkanPipelineShutdownChild.DISABLED_ContextTornDownRightAfterABurstOfBuilds", "pipeline-shutdown-child"), 0);
 }
 
 TEST(VulkanPipelineShutdownChild, DISABLED_ContextTornDownRightAfterABurstOfBuilds)

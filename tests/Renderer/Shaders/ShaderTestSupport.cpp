@@ -47,6 +47,8 @@ int RunChildTest(const std::string& testName, const std::filesystem::path& workD
 {
 	const std::string filter = "--gtest_filter=" + testName;
 	const std::string folder = std::filesystem::absolute(workDir).string();
+	std::error_code error;
+	std::filesystem::create_directories(folder, error);
 	const std::string outputFile = folder + "/child-output.txt";
 	const pid_t pid = fork();
 	if (pid == 0)

@@ -24,8 +24,9 @@ void CopyFixture(const std::string& fixture, const std::filesystem::path& to);
 void WriteText(const std::filesystem::path& path, const std::string& text);
 std::string ReadText(const std::filesystem::path& path);
 
-// Runs one test of this program in a new process whose working folder is workDir; the child
-// test calls EnterChildWorkDir first. Returns the child's exit status (0: passed).
+// Runs one test of this program in a new process whose working folder is workDir (made when
+// missing); the child test calls EnterChildWorkDir first. Returns the child's exit status
+// (0: passed).
 int RunChildTest(const std::string& testName, const std::filesystem::path& workDir);
 // In a child test: moves to the folder of the parent; false when not started by RunChildTest.
 bool EnterChildWorkDir();
