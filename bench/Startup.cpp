@@ -74,6 +74,9 @@ namespace {
 		// No sound card here: SDL's disk driver plays to the null device.
 		setenv("SDL_AUDIODRIVER", "disk", 1);
 		setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+		// Nor a desktop session: without a session bus to name, libdbus forks the whole player to
+		// go and look for one, which it never does on a desktop.
+		setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
 		return true;
 	}
 

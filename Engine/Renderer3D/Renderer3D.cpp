@@ -176,16 +176,17 @@ namespace {
 		return RenderPass::Create(specification);
 	}
 
-	// A set of depth-only shadow targets of one size, each with its matrix buffer and pass.
+	// A set of depth-only shadow targets of one size, each with its matrix buffer, its pass and its idle pass.
 	template<size_t N>
-	void CreateShadowTargets(Ref<Framebuffer> (&framebuffers)[N], Ref<RenderPass> (&passes)[N], Ref<UniformBuffer> (&buffers)[N], uint32_t size,
-		const char* name)
+	void CreateShadowTargets(Ref<Framebuffer> (&framebuffers)[N], Ref<RenderPass> (&passes)[N], Ref<RenderPass> (&idlePasses)[N],
+		Ref<UniformBuffer> (&buffers)[N], uint32_t size, const char* name)
 	{
 		for (size_t i = 0; i < N; i++)
 		{
 			buffers[i] = UniformBuffer::Create(sizeof(glm::mat4), ShaderBinding::ShadowMatrix);
 			framebuffers[i] = Framebuffer::Create({ size, size, { FramebufferTextureFormat::DEPTH32F } });
 			passes[i] = CreatePass(framebuffers[i], true, name);
+			idlePasses[i] = CreatePass(framebuffers[i], false, name);
 		}
 	}
 
@@ -193,9 +194,12 @@ namespace {
 	{
 		s_Data.ShadowDepthShader = Shader::Create("Assets/Shaders/Renderer3D_ShadowDepth.glsl");
 		s_Data.SceneUniformBuffer = UniformBuffer::Create(sizeof(SceneBlock), ShaderBinding::Scene);
-		CreateShadowTargets(s_Data.CascadeFramebuffers, s_Data.CascadeRenderPasses, s_Data.CascadeUniformBuffers, 2048, "DirectionalShadowCascade");
-		CreateShadowTargets(s_Data.SpotShadowFramebuffers, s_Data.SpotShadowRenderPasses, s_Data.SpotShadowUniformBuffers, 1024, "SpotShadow");
-		CreateShadowTargets(s_Data.PointShadowFramebuffers, s_Data.PointShadowRenderPasses, s_Data.PointShadowUniformBuffers, 1024, "PointShadowFace");
+		CreateShadowTargets(s_Data.CascadeFramebuffers, s_Data.CascadeRenderPasses, s_Data.CascadeIdlePasses, s_Data.CascadeUniformBuffers, 2048,
+			"DirectionalShadowCascade");
+		CreateShadowTargets(s_Data.SpotShadowFramebuffers, s_Data.SpotShadowRenderPasses, s_Data.SpotShadowIdlePasses, s_Data.SpotShadowUniformBuffers,
+			1024, "SpotShadow");
+		CreateShadowTargets(s_Data.PointShadowFramebuffers, s_Data.PointShadowRenderPasses, s_Data.PointShadowIdlePasses,
+			s_Data.PointShadowUniformBuffers, 1024, "PointShadowFace");
 
 		PipelineSpecification depth;
 		depth.Shader = s_Data.ShadowDepthShader;

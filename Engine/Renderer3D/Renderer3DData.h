@@ -110,17 +110,27 @@ struct Renderer3DData
 	// Shadow passes: 4 cascades, 4 spot slots, 6 point faces, each with its matrix buffer.
 	Ref<Shader> ShadowDepthShader;
 	Ref<Pipeline> ShadowDepthPipeline;
+	// Each target also has an idle pass, which keeps its depth: a slot without a light (the identity
+	// matrix) that draws nothing is begun and ended with it, as no shader samples its map, so its
+	// memory is not cleared every frame.
 	Ref<Framebuffer> CascadeFramebuffers[CascadeCount];
 	Ref<RenderPass> CascadeRenderPasses[CascadeCount];
+	Ref<RenderPass> CascadeIdlePasses[CascadeCount];
 	Ref<UniformBuffer> CascadeUniformBuffers[CascadeCount];
 	std::vector<Ref<UniformBuffer>> ShadowObjectBuffers; // one model matrix per shadow draw
 	uint32_t ShadowObjectBufferCount = 0;
 	Ref<UniformBuffer> ActiveShadowUniformBuffer;
+	// The pass begun last, recorded at its first caster or at its end, once it is known which of
+	// its two passes it needs; the idle one is null for a slot with a light.
+	const Ref<RenderPass>* PendingShadowPass = nullptr;
+	const Ref<RenderPass>* PendingIdleShadowPass = nullptr;
 	Ref<Framebuffer> SpotShadowFramebuffers[SpotShadowCount];
 	Ref<RenderPass> SpotShadowRenderPasses[SpotShadowCount];
+	Ref<RenderPass> SpotShadowIdlePasses[SpotShadowCount];
 	Ref<UniformBuffer> SpotShadowUniformBuffers[SpotShadowCount];
 	Ref<Framebuffer> PointShadowFramebuffers[PointShadowFaceCount];
 	Ref<RenderPass> PointShadowRenderPasses[PointShadowFaceCount];
+	Ref<RenderPass> PointShadowIdlePasses[PointShadowFaceCount];
 	Ref<UniformBuffer> PointShadowUniformBuffers[PointShadowFaceCount];
 
 	Ref<Texture2D> BlackTexture;

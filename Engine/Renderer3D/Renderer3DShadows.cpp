@@ -11,7 +11,8 @@
 namespace Zelvane {
 
 namespace {
-	void BeginShadowPass(const Ref<UniformBuffer>& matrixBuffer, const Ref<RenderPass>& pass, const glm::mat4& lightViewProjection)
+	void BeginShadowPass(const Ref<UniformBuffer>& matrixBuffer, const Ref<RenderPass>& pass, const Ref<RenderPass>& idlePass,
+		const glm::mat4& lightViewProjection)
 	{
 		Renderer3DData& data = Renderer3D::GetData();
 		if (!data.MainCommandBuffer)
@@ -20,7 +21,17 @@ namespace {
 		if (matrixBuffer)
 			matrixBuffer->SetData(&corrected, sizeof(glm::mat4));
 		data.ActiveShadowUniformBuffer = matrixBuffer;
-		data.MainCommandBuffer->BeginRenderPass(pass);
+		data.PendingShadowPass = &pass;
+		data.PendingIdleShadowPass = lightViewProjection == glm::mat4(1.0f) ? &idlePass : nullptr;
+	}
+
+	// Records the start of the pass begun last: the clearing pass once it draws or its slot has a light.
+	void RecordPendingShadowPass(Renderer3DData& data, bool drawing)
+	{
+		const Ref<RenderPass>* pass = drawing || !data.PendingIdleShadowPass ? data.PendingShadowPass : data.PendingIdleShadowPass;
+		data.PendingShadowPass = nullptr;
+		data.PendingIdleShadowPass = nullptr;
+		data.MainCommandBuffer->BeginRenderPass(*pass);
 	}
 
 	void UploadSceneBlock()
@@ -47,19 +58,19 @@ void Renderer3D::ResetShadowAllocation()
 void Renderer3D::BeginShadowCascade(int32_t index, const glm::mat4& lightViewProjection)
 {
 	Renderer3DData& data = GetData();
-	BeginShadowPass(data.CascadeUniformBuffers[index], data.CascadeRenderPasses[index], lightViewProjection);
+	BeginShadowPass(data.CascadeUniformBuffers[index], data.CascadeRenderPasses[index], data.CascadeIdlePasses[index], lightViewProjection);
 }
 
 void Renderer3D::BeginSpotShadow(int32_t index, const glm::mat4& lightViewProjection)
 {
 	Renderer3DData& data = GetData();
-	BeginShadowPass(data.SpotShadowUniformBuffers[index], data.SpotShadowRenderPasses[index], lightViewProjection);
+	BeginShadowPass(data.SpotShadowUniformBuffers[index], data.SpotShadowRenderPasses[index], data.SpotShadowIdlePasses[index], lightViewProjection);
 }
 
 void Renderer3D::BeginPointShadowFace(int32_t index, const glm::mat4& lightViewProjection)
 {
 	Renderer3DData& data = GetData();
-	BeginShadowPass(data.PointShadowUniformBuffers[index], data.PointShadowRenderPasses[index], lightViewProjection);
+	BeginShadowPass(data.PointShadowUniformBuffers[index], data.PointShadowRenderPasses[index], data.PointShadowIdlePasses[index], lightViewProjection);
 }
 
 void Renderer3D::SubmitShadowCaster(const Ref<MeshSource>& mesh, const glm::mat4& transform, int32_t submeshIndex)
@@ -73,6 +84,8 @@ void Renderer3D::SubmitShadowCaster(const Ref<MeshSource>& mesh, const glm::mat4
 		return;
 	}
 	Renderer3DData& data = GetData();
+	if (data.PendingShadowPass)
+		RecordPendingShadowPass(data, true);
 	const Ref<UniformBuffer>& object = TakeShadowObjectBuffer(data);
 	if (object)
 		object->SetData(&transform, sizeof(glm::mat4));
@@ -90,8 +103,12 @@ void Renderer3D::SubmitShadowCaster(const Ref<MeshSource>& mesh, const glm::mat4
 
 void Renderer3D::EndShadowPass()
 {
-	if (const Ref<CommandBuffer>& commands = GetData().MainCommandBuffer)
-		commands->EndRenderPass();
+	Renderer3DData& data = GetData();
+	if (!data.MainCommandBuffer)
+		return;
+	if (data.PendingShadowPass)
+		RecordPendingShadowPass(data, false);
+	data.MainCommandBuffer->EndRenderPass();
 }
 
 void Renderer3D::SetCascadeMatrices(const glm::mat4 matrices[4], bool enabled)

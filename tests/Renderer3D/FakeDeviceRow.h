@@ -64,7 +64,11 @@ private:
 class PassRecordingCommandBuffer : public FakeCommandBuffer
 {
 public:
-	void BeginRenderPass(const Ref<RenderPass>& pass) override { Calls.push_back("BeginRenderPass " + (pass ? pass->GetSpecification().DebugName : "null")); }
+	void BeginRenderPass(const Ref<RenderPass>& pass) override
+	{
+		Calls.push_back("BeginRenderPass " + (pass ? pass->GetSpecification().DebugName : "null"));
+		DepthClears.push_back(pass && pass->GetSpecification().ClearDepthAttachment);
+	}
 	void EndRenderPass() override { Calls.push_back("EndRenderPass"); }
 	void SetViewport(uint32_t, uint32_t, uint32_t width, uint32_t) override { Calls.push_back("SetViewport " + std::to_string(width)); }
 
@@ -76,6 +80,8 @@ public:
 				passes.push_back(call.substr(16));
 		return passes;
 	}
+
+	std::vector<bool> DepthClears; // per begun pass: whether it clears its depth
 };
 
 // What the fake row made, for the tests to look at.

@@ -92,6 +92,34 @@ TEST_F(ShadowPassTest, FourteenPassesRunInOrderWithOrWithoutLights)
 	EXPECT_TRUE(Scene->ShadowCasterValid);
 }
 
+TEST_F(ShadowPassTest, OnlySlotsWithALightOrACasterClearTheirMaps)
+{
+	AddMesh({ 0, 0, 0 });
+	Scene->RenderShadowMaps(CameraViewProjection);
+	EXPECT_EQ(Commands().DepthClears, std::vector<bool>(14, false)) << "no light: no map is sampled, none is cleared";
+
+	Commands().Calls.clear();
+	Commands().DepthClears.clear();
+	AddLight<DirectionalLightComponent>({ 0, 0, 20 }, Down);
+	AddLight<SpotLightComponent>({ 0, 0, 5 }, Down);
+	AddLight<PointLightComponent>({ 0, 3, 0 });
+	Scene->RenderShadowMaps(CameraViewProjection);
+	std::vector<bool> expected(14, true);
+	expected[5] = expected[6] = expected[7] = false; // the spot slots without a light
+	EXPECT_EQ(Commands().DepthClears, expected) << "a lit slot clears even where nothing casts into it";
+	EXPECT_EQ(Commands().Passes(), FourteenPasses);
+
+	Commands().Calls.clear();
+	Commands().DepthClears.clear();
+	Renderer3D::BeginSpotShadow(2, glm::mat4(1.0f));
+	Renderer3D::SubmitShadowCaster(ThreePartMesh(), glm::mat4(1.0f), -1);
+	Renderer3D::SubmitShadowCaster(ThreePartMesh(), glm::mat4(1.0f), -1);
+	Renderer3D::EndShadowPass();
+	EXPECT_EQ(Commands().DepthClears, std::vector<bool>{ true }) << "a pass drawn into clears whatever its matrix";
+	EXPECT_EQ(Commands().Count("EndRenderPass"), 1u);
+	EXPECT_EQ(DrawsPerPass(), std::vector<size_t>{ 2 });
+}
+
 TEST_F(ShadowPassTest, TheFirstFourShadowedSpotsGetTheSlots)
 {
 	for (int i = 0; i < 5; i++)
@@ -165,7 +193,7 @@ TEST_F(ShadowPassTest, CasterDrawsBindTheDepthPipelineTheLightAndTheModel)
 	Renderer3D::SubmitShadowCaster(ThreePartMesh(true), glm::mat4(1.0f), -1);
 	const std::vector<std::string> one = { "BindPipeline Renderer3D-ShadowDepth", "BindUniformBuffer 0", "BindUniformBuffer 1",
 		"BindVertexBuffer", "BindIndexBuffer" };
-	std::vector<std::string> expected;
+	std::vector<std::string> expected = { "BeginRenderPass PointShadowFace" }; // recorded at the first caster
 	for (const char* draw : { "DrawIndexed 6", "DrawIndexed 3", "DrawIndexed 9" })
 	{
 		expected.insert(expected.end(), one.begin(), one.end());

@@ -95,6 +95,43 @@ TEST_F(VulkanRenderer3DTest, ALitCubeFaceIsBrighterThanItsUnlitFaceAndCarriesThe
 	EXPECT_EQ(Target->ReadPixel(1, 1, 1), -1);
 }
 
+// Slots without a light load their never-cleared maps rather than clearing them; the frames
+// around them still validate and draw.
+TEST_F(VulkanRenderer3DTest, ShadowSlotsWithoutALightAreBegunAndEndedWithoutClearing)
+{
+	const glm::mat4 none(1.0f);
+	const glm::mat4 light = glm::ortho(-3.0f, 3.0f, -3.0f, 3.0f, 0.1f, 10.0f) * glm::lookAt(glm::vec3(5, 0, 0), glm::vec3(0), glm::vec3(0, 1, 0));
+	const Ref<MeshSource> cube = CreateCubeMeshSource(glm::vec3(1.0f));
+	for (int frame = 0; frame < 2; frame++)
+		ASSERT_TRUE(RunFrame([&] {
+			Renderer3D::ResetShadowAllocation();
+			for (int32_t c = 0; c < 4; c++)
+			{
+				Renderer3D::BeginShadowCascade(c, frame == 1 && c == 0 ? light : none);
+				if (frame == 1 && c == 0)
+					Renderer3D::SubmitShadowCaster(cube, glm::mat4(1.0f), -1);
+				Renderer3D::EndShadowPass();
+			}
+			for (int32_t s = 0; s < 4; s++)
+			{
+				Renderer3D::BeginSpotShadow(s, none);
+				Renderer3D::EndShadowPass();
+			}
+			for (int32_t f = 0; f < 6; f++)
+			{
+				Renderer3D::BeginPointShadowFace(f, none);
+				Renderer3D::EndShadowPass();
+			}
+		})) << frame;
+	Context().WaitIdle();
+
+	const glm::mat4 view = glm::perspective(glm::radians(45.0f), 1.0f, 0.1f, 20.0f) * glm::lookAt(glm::vec3(3, 0, 3), glm::vec3(0), glm::vec3(0, 1, 0));
+	ASSERT_TRUE(DrawFrame(view, { 3, 0, 3 }, [&] { Renderer3D::SubmitMesh(cube, glm::mat4(1.0f), MaterialSlot(), 7, -1, 0); }));
+	EXPECT_EQ(Target->ReadPixel(1, Size / 2 + 6, Size / 2), 7);
+	const glm::vec4 lit = Target->ReadPixelFloat(0, Size / 2 + 6, Size / 2);
+	EXPECT_GT(lit.r + lit.g + lit.b, 0.5f);
+}
+
 TEST_F(VulkanRenderer3DTest, SixHundredInstancesDrawInThreeIndirectBatches)
 {
 	std::vector<glm::mat4> transforms;
