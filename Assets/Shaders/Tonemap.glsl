@@ -8,6 +8,7 @@
 
 #type fragment
 #version 450
+#extension GL_EXT_control_flow_attributes : require
 #include "PostProcessCommon.glsl"
 
 layout(binding = 1) uniform sampler2D u_SceneColor;
@@ -72,7 +73,9 @@ vec3 DepthOfField(vec3 color, vec2 uv)
 	vec2 texel = 1.0 / vec2(textureSize(u_SceneColor, 0));
 	vec3 sum = color;
 	float weight = 1.0;
-	for (int i = 0; i < 12; ++i)
+	// Kept a loop: a CPU rasteriser runs both sides of a branch, so twelve unrolled taps would be
+	// paid for by every pixel even with the blur off.
+	[[dont_unroll]] for (int i = 0; i < 12; ++i)
 	{
 		float angle = float(i) * 0.5235988;
 		vec2 offset = vec2(cos(angle), sin(angle)) * texel * blur * (i % 2 == 0 ? 1.0 : 0.5);
