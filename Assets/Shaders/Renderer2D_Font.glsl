@@ -27,6 +27,7 @@ void main()
 
 #type fragment
 #version 450 core
+#extension GL_EXT_control_flow_attributes : require
 
 layout(binding = 1) uniform sampler2D u_FontAtlases[32];
 
@@ -41,43 +42,15 @@ layout(location = 1) out int o_EntityID;
 const float PixelRange = 2.0;
 const float BoldBias = 0.1;
 
+// A loop up to the slot, as in the quad shader: its counter is the only index of the atlas array.
 vec3 SampleAtlas(int slot, vec2 uv, out vec2 size)
 {
-	switch (slot)
-	{
-		case 0: size = vec2(textureSize(u_FontAtlases[0], 0)); return texture(u_FontAtlases[0], uv).rgb;
-		case 1: size = vec2(textureSize(u_FontAtlases[1], 0)); return texture(u_FontAtlases[1], uv).rgb;
-		case 2: size = vec2(textureSize(u_FontAtlases[2], 0)); return texture(u_FontAtlases[2], uv).rgb;
-		case 3: size = vec2(textureSize(u_FontAtlases[3], 0)); return texture(u_FontAtlases[3], uv).rgb;
-		case 4: size = vec2(textureSize(u_FontAtlases[4], 0)); return texture(u_FontAtlases[4], uv).rgb;
-		case 5: size = vec2(textureSize(u_FontAtlases[5], 0)); return texture(u_FontAtlases[5], uv).rgb;
-		case 6: size = vec2(textureSize(u_FontAtlases[6], 0)); return texture(u_FontAtlases[6], uv).rgb;
-		case 7: size = vec2(textureSize(u_FontAtlases[7], 0)); return texture(u_FontAtlases[7], uv).rgb;
-		case 8: size = vec2(textureSize(u_FontAtlases[8], 0)); return texture(u_FontAtlases[8], uv).rgb;
-		case 9: size = vec2(textureSize(u_FontAtlases[9], 0)); return texture(u_FontAtlases[9], uv).rgb;
-		case 10: size = vec2(textureSize(u_FontAtlases[10], 0)); return texture(u_FontAtlases[10], uv).rgb;
-		case 11: size = vec2(textureSize(u_FontAtlases[11], 0)); return texture(u_FontAtlases[11], uv).rgb;
-		case 12: size = vec2(textureSize(u_FontAtlases[12], 0)); return texture(u_FontAtlases[12], uv).rgb;
-		case 13: size = vec2(textureSize(u_FontAtlases[13], 0)); return texture(u_FontAtlases[13], uv).rgb;
-		case 14: size = vec2(textureSize(u_FontAtlases[14], 0)); return texture(u_FontAtlases[14], uv).rgb;
-		case 15: size = vec2(textureSize(u_FontAtlases[15], 0)); return texture(u_FontAtlases[15], uv).rgb;
-		case 16: size = vec2(textureSize(u_FontAtlases[16], 0)); return texture(u_FontAtlases[16], uv).rgb;
-		case 17: size = vec2(textureSize(u_FontAtlases[17], 0)); return texture(u_FontAtlases[17], uv).rgb;
-		case 18: size = vec2(textureSize(u_FontAtlases[18], 0)); return texture(u_FontAtlases[18], uv).rgb;
-		case 19: size = vec2(textureSize(u_FontAtlases[19], 0)); return texture(u_FontAtlases[19], uv).rgb;
-		case 20: size = vec2(textureSize(u_FontAtlases[20], 0)); return texture(u_FontAtlases[20], uv).rgb;
-		case 21: size = vec2(textureSize(u_FontAtlases[21], 0)); return texture(u_FontAtlases[21], uv).rgb;
-		case 22: size = vec2(textureSize(u_FontAtlases[22], 0)); return texture(u_FontAtlases[22], uv).rgb;
-		case 23: size = vec2(textureSize(u_FontAtlases[23], 0)); return texture(u_FontAtlases[23], uv).rgb;
-		case 24: size = vec2(textureSize(u_FontAtlases[24], 0)); return texture(u_FontAtlases[24], uv).rgb;
-		case 25: size = vec2(textureSize(u_FontAtlases[25], 0)); return texture(u_FontAtlases[25], uv).rgb;
-		case 26: size = vec2(textureSize(u_FontAtlases[26], 0)); return texture(u_FontAtlases[26], uv).rgb;
-		case 27: size = vec2(textureSize(u_FontAtlases[27], 0)); return texture(u_FontAtlases[27], uv).rgb;
-		case 28: size = vec2(textureSize(u_FontAtlases[28], 0)); return texture(u_FontAtlases[28], uv).rgb;
-		case 29: size = vec2(textureSize(u_FontAtlases[29], 0)); return texture(u_FontAtlases[29], uv).rgb;
-		case 30: size = vec2(textureSize(u_FontAtlases[30], 0)); return texture(u_FontAtlases[30], uv).rgb;
-		case 31: size = vec2(textureSize(u_FontAtlases[31], 0)); return texture(u_FontAtlases[31], uv).rgb;
-	}
+	[[dont_unroll]] for (int i = 0; i <= min(slot, 31); i++)
+		if (i == slot)
+		{
+			size = vec2(textureSize(u_FontAtlases[i], 0));
+			return texture(u_FontAtlases[i], uv).rgb;
+		}
 	size = vec2(1.0);
 	return vec3(0.0);
 }

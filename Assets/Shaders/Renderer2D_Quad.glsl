@@ -1,6 +1,6 @@
 // Batched quads, sprites and triangles: up to 31 textures per batch, optional normal maps and
-// the scene's 2D lights. Texture slots arrive as floats; a switch keeps every sampler access
-// dynamically uniform for drivers that require it.
+// the scene's 2D lights. Texture slots arrive as floats; the sampler array is indexed only by a
+// loop counter, which keeps every access dynamically uniform for drivers that require it.
 #type vertex
 #version 450 core
 
@@ -42,6 +42,7 @@ void main()
 
 #type fragment
 #version 450 core
+#extension GL_EXT_control_flow_attributes : require
 
 #include "Renderer2D_Camera.glsl"
 
@@ -61,42 +62,13 @@ layout(location = 6) in flat uint v_LightCount;
 layout(location = 0) out vec4 o_Color;
 layout(location = 1) out int o_EntityID;
 
+// A loop up to the slot, not a switch: a CPU rasteriser runs every case of a switch for every
+// pixel, but a loop only as far as the highest slot among the pixels it shades together.
 vec4 SampleSlot(int slot, vec2 uv)
 {
-	switch (slot)
-	{
-		case 0: return texture(u_Textures[0], uv);
-		case 1: return texture(u_Textures[1], uv);
-		case 2: return texture(u_Textures[2], uv);
-		case 3: return texture(u_Textures[3], uv);
-		case 4: return texture(u_Textures[4], uv);
-		case 5: return texture(u_Textures[5], uv);
-		case 6: return texture(u_Textures[6], uv);
-		case 7: return texture(u_Textures[7], uv);
-		case 8: return texture(u_Textures[8], uv);
-		case 9: return texture(u_Textures[9], uv);
-		case 10: return texture(u_Textures[10], uv);
-		case 11: return texture(u_Textures[11], uv);
-		case 12: return texture(u_Textures[12], uv);
-		case 13: return texture(u_Textures[13], uv);
-		case 14: return texture(u_Textures[14], uv);
-		case 15: return texture(u_Textures[15], uv);
-		case 16: return texture(u_Textures[16], uv);
-		case 17: return texture(u_Textures[17], uv);
-		case 18: return texture(u_Textures[18], uv);
-		case 19: return texture(u_Textures[19], uv);
-		case 20: return texture(u_Textures[20], uv);
-		case 21: return texture(u_Textures[21], uv);
-		case 22: return texture(u_Textures[22], uv);
-		case 23: return texture(u_Textures[23], uv);
-		case 24: return texture(u_Textures[24], uv);
-		case 25: return texture(u_Textures[25], uv);
-		case 26: return texture(u_Textures[26], uv);
-		case 27: return texture(u_Textures[27], uv);
-		case 28: return texture(u_Textures[28], uv);
-		case 29: return texture(u_Textures[29], uv);
-		case 30: return texture(u_Textures[30], uv);
-	}
+	[[dont_unroll]] for (int i = 0; i <= min(slot, 30); i++)
+		if (i == slot)
+			return texture(u_Textures[i], uv);
 	return texture(u_WhiteTexture, uv);
 }
 

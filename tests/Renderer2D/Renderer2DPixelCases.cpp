@@ -291,6 +291,25 @@ void GlobalLightTintsSpritesButNotScreenSpace(PixelTarget& target)
 	})), 0);
 }
 
+// Ten textures in one batch as stripes that do not line up with the rasteriser's pixel blocks,
+// so that neighbouring pixels of one block read different slots.
+void TexturesOfOneBatchEachShowInTheirOwnStripe(PixelTarget& target)
+{
+	constexpr int Stripes = 10, Width = 6, Left = 2;
+	const uint32_t texels[Stripes] = { 0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFF00FFFFu, 0xFFFF00FFu,
+		0xFFFFFF00u, 0xFFFFFFFFu, 0xFF000080u, 0xFF008000u, 0xFF800000u };
+	std::vector<Shape> shapes;
+	for (int i = 0; i < Stripes; i++)
+	{
+		const glm::mat4 stripe = Place({ Left + Width * (i + 0.5f), Size / 2.0f }, { float(Width), float(Size) });
+		Renderer2D::DrawQuad(stripe, MakeTexture(1, 1, { texels[i] }), 1.0f, glm::vec4(1.0f), 20 + i);
+		const glm::vec4 color = glm::vec4((texels[i] & 0xFF) / 255.0f, ((texels[i] >> 8) & 0xFF) / 255.0f, ((texels[i] >> 16) & 0xFF) / 255.0f, 1.0f);
+		shapes.push_back(ConvexShape(QuadCorners(stripe), color, 20 + i));
+	}
+	EXPECT_EQ(EndAndCompare(target, Shapes(shapes)), 0);
+	EXPECT_EQ(Renderer2D::GetStats().DrawCalls, 1u);
+}
+
 // Five batches in one frame: if a later batch overwrote vertices an earlier draw still reads,
 // that batch's strip would show the later geometry instead.
 void AFrameWithMoreQuadsThanOneVertexBufferHolds(PixelTarget& target)

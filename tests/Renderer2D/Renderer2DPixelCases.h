@@ -72,6 +72,7 @@ void LinesAreTwoPixelsWide(PixelTarget& target);
 void ClipRectanglesAndBlendModes(PixelTarget& target);
 void GlobalLightTintsSpritesButNotScreenSpace(PixelTarget& target);
 void AFrameWithMoreQuadsThanOneVertexBufferHolds(PixelTarget& target);
+void TexturesOfOneBatchEachShowInTheirOwnStripe(PixelTarget& target);
 void CustomMaterialBindsItsBlockAndTexturesByName(PixelTarget& target);
 void TextDrawsOnlyWithACompiledShader(PixelTarget& target);
 

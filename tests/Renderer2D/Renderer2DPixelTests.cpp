@@ -87,6 +87,7 @@ TEST_F(Renderer2DPixelTest, LinesAreTwoPixelsWide) { LinesAreTwoPixelsWide(*this
 TEST_F(Renderer2DPixelTest, ClipRectanglesAndBlendModes) { ClipRectanglesAndBlendModes(*this); }
 TEST_F(Renderer2DPixelTest, GlobalLightTintsSpritesButNotScreenSpace) { GlobalLightTintsSpritesButNotScreenSpace(*this); }
 TEST_F(Renderer2DPixelTest, AFrameWithMoreQuadsThanOneVertexBufferHolds) { AFrameWithMoreQuadsThanOneVertexBufferHolds(*this); }
+TEST_F(Renderer2DPixelTest, TexturesOfOneBatchEachShowInTheirOwnStripe) { TexturesOfOneBatchEachShowInTheirOwnStripe(*this); }
 TEST_F(Renderer2DPixelTest, CustomMaterialBindsItsBlockAndTexturesByName) { CustomMaterialBindsItsBlockAndTexturesByName(*this); }
 TEST_F(Renderer2DPixelTest, TextDrawsOnlyWithACompiledShader) { TextDrawsOnlyWithACompiledShader(*this); }
 TEST_F(Renderer2DPixelTest, SlicedImagesKeepTheirBordersAtEverySize) { SlicedImagesKeepTheirBordersAtEverySize(*this); }
