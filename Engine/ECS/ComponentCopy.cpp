@@ -12,48 +12,58 @@ static_assert(0 ZELVANE_COPYABLE_COMPONENTS(ZELVANE_COUNT_COMPONENT) == 69);
 
 void Scene::CopyEntityComponents(Entity destination, Entity source)
 {
-	const EntityRegistry& from = source.GetScene()->Registry;
-	const EntityId entity = source.GetHandle();
-	// The component is copied into the call's argument before the destination's pool is touched,
-	// so a source in the same scene stays intact.
-#define ZELVANE_COPY_WITH_RULE(T) \
-	if (const T* component = from.TryGet<T>(entity)) \
-		destination.AddOrReplaceComponent<T>(*component);
-	ZELVANE_COPYABLE_COMPONENTS(ZELVANE_COPY_WITH_RULE)
-#undef ZELVANE_COPY_WITH_RULE
+	RegistryComponentCopier(source.GetScene()->Registry).CopyWithRules(destination, source.GetHandle());
 }
 
 namespace {
+	// Emplace-or-replace of the source's component; null when the source has none. A new component
+	// is built from the source in place of a by-value copy moved in: carries and spawns make
+	// thousands. The pool builds it before it grows, so a source in the same pool stays intact.
 	template<typename T>
-	void CopyRaw(EntityRegistry& destination, EntityId destinationEntity, const EntityRegistry& source, EntityId sourceEntity)
+	T* CopyInPlace(EntityRegistry& destination, EntityId destinationEntity, const EntityRegistry& source, EntityId sourceEntity)
 	{
 		const T* component = source.TryGet<T>(sourceEntity);
 		if (!component)
-			return;
-		// A new component is built from the source in place of a by-value copy moved in: carries
-		// and spawns make thousands. The pool builds it before it grows, so a source in the same
-		// pool stays intact.
+			return nullptr;
 		ComponentPool<T>& pool = destination.AssurePool<T>();
 		if (pool.Contains(destinationEntity))
-			pool.Replace(destination, destinationEntity, *component);
-		else
-			pool.Emplace(destination, destinationEntity, *component);
+			return &pool.Replace(destination, destinationEntity, *component);
+		return &pool.Emplace(destination, destinationEntity, *component);
+	}
+
+	template<typename T>
+	void CopyRaw(EntityRegistry& destination, EntityId destinationEntity, const EntityRegistry& source, EntityId sourceEntity)
+	{
+		CopyInPlace<T>(destination, destinationEntity, source, sourceEntity);
+	}
+
+	template<typename T>
+	void CopyWithRule(const Entity& destination, const EntityRegistry& source, EntityId sourceEntity)
+	{
+		if (T* copy = CopyInPlace<T>(destination.GetScene()->Registry, destination.GetHandle(), source, sourceEntity))
+			destination.GetScene()->AfterComponentAdded<T>(destination, *copy);
 	}
 }
 
 RegistryComponentCopier::RegistryComponentCopier(const EntityRegistry& source) : m_Source(source)
 {
-#define ZELVANE_ADD_RAW_COPY(T) \
+#define ZELVANE_ADD_COPY(T) \
 	if (source.GetPool<T>()) \
-		m_Copies[m_Count++] = &CopyRaw<T>;
-	ZELVANE_COPYABLE_COMPONENTS(ZELVANE_ADD_RAW_COPY)
-#undef ZELVANE_ADD_RAW_COPY
+		m_Copies[m_Count++] = { &CopyRaw<T>, &CopyWithRule<T> };
+	ZELVANE_COPYABLE_COMPONENTS(ZELVANE_ADD_COPY)
+#undef ZELVANE_ADD_COPY
 }
 
 void RegistryComponentCopier::Copy(EntityRegistry& destination, EntityId destinationEntity, EntityId sourceEntity) const
 {
 	for (size_t i = 0; i < m_Count; ++i)
-		m_Copies[i](destination, destinationEntity, m_Source, sourceEntity);
+		m_Copies[i].Raw(destination, destinationEntity, m_Source, sourceEntity);
+}
+
+void RegistryComponentCopier::CopyWithRules(const Entity& destination, EntityId sourceEntity) const
+{
+	for (size_t i = 0; i < m_Count; ++i)
+		m_Copies[i].WithRule(destination, m_Source, sourceEntity);
 }
 
 void CopyRegistryComponents(EntityRegistry& destination, EntityId destinationEntity, const EntityRegistry& source, EntityId sourceEntity)

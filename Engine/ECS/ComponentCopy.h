@@ -11,18 +11,27 @@ class Entity;
 class EntityRegistry;
 
 // The copyable types that a source registry has pools of, found once, for copying many of its
-// entities: each copy then visits only those types.
+// entities: each copy then visits only those types. A pool the source gains later is not seen.
 class RegistryComponentCopier
 {
 public:
 	explicit RegistryComponentCopier(const EntityRegistry& source);
+	// No after-add rule runs.
 	void Copy(EntityRegistry& destination, EntityId destinationEntity, EntityId sourceEntity) const;
+	// Each stored copy is followed by its type's after-add rule on the destination and its scene.
+	void CopyWithRules(const Entity& destination, EntityId sourceEntity) const;
 
 private:
 	using CopyFunction = void (*)(EntityRegistry&, EntityId, const EntityRegistry&, EntityId);
+	using CopyWithRuleFunction = void (*)(const Entity&, const EntityRegistry&, EntityId);
+	struct TypeCopies
+	{
+		CopyFunction Raw = nullptr;
+		CopyWithRuleFunction WithRule = nullptr;
+	};
 
 	const EntityRegistry& m_Source;
-	std::array<CopyFunction, 69> m_Copies{};
+	std::array<TypeCopies, 69> m_Copies{};
 	size_t m_Count = 0;
 };
 

@@ -4,31 +4,45 @@
 #include "ECS/Components.h"
 #include "ECS/ComponentCopy.h"
 #include "ECS/Entity.h"
+#include "ECS/Registry/ComponentLookup.h"
 #include "ECS/SceneSystem.h"
 #include "ECS/ScriptFieldOverrides.h"
 
-#include <map>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace Zelvane {
 
 namespace {
 
-	// One prefab entity's copy: its new UUID, and the handles both passes after the copy use.
+	// One prefab entity's copy: the prefab UUID, the new one, and the handles the passes after the
+	// copy use.
 	struct Counterpart
 	{
+		UUID PrefabID;
 		UUID ID;
 		EntityId Source = NullEntity;
 		Entity Copy;
 	};
-	// Ascending by prefab UUID, so every pass over one instantiation runs in the same order.
-	using PrefabUUIDMap = std::map<UUID, Counterpart>;
+	// Sorted ascending by prefab UUID once every copy is made, so every pass over one instantiation
+	// runs in the same order; one array in place of a tree node per entity.
+	using PrefabUUIDMap = std::vector<Counterpart>;
+
+	// The entry of the prefab UUID, or end.
+	template<typename Map>
+	auto FindCounterpart(Map& map, UUID prefabID)
+	{
+		const auto found = std::ranges::lower_bound(map, uint64_t(prefabID), {}, [](const Counterpart& entry) { return uint64_t(entry.PrefabID); });
+		return found != map.end() && found->PrefabID == prefabID ? found : map.end();
+	}
 
 	void RemapUUID(const PrefabUUIDMap& map, UUID& field)
 	{
 		if (uint64_t(field) == 0)
 			return;
-		if (const auto found = map.find(field); found != map.end())
-			field = found->second.ID;
+		if (const auto found = FindCounterpart(map, field); found != map.end())
+			field = found->ID;
 	}
 
 	void RemapEntityValue(const PrefabUUIDMap& map, FieldValue& value)
@@ -58,17 +72,22 @@ namespace {
 		}
 	}
 
+	// The target's pools of the types that hold entity references, fetched once for all copies:
+	// remapping adds no component.
+	using ReferenceLookup = ComponentLookup<UIButtonComponent, UIToggleComponent, UISliderComponent, UIScrollbarComponent,
+		UIDropdownComponent, UIScrollRectComponent, Joint3DComponent, DistanceJoint2DComponent, HingeJoint2DComponent,
+		SliderJoint2DComponent, WeldJoint2DComponent, IKComponent, ScriptComponent>;
+
 	template<typename T, typename Remap>
-	void RemapComponent(EntityRegistry& registry, EntityId entity, Remap&& remap)
+	void RemapComponent(const ReferenceLookup& registry, EntityId entity, Remap&& remap)
 	{
 		if (T* component = registry.TryGet<T>(entity))
 			remap(*component);
 	}
 
-	void RemapPrefabReferences(const Entity& counterpart, const PrefabUUIDMap& map)
+	void RemapPrefabReferences(const ReferenceLookup& registry, const Counterpart& counterpart, const PrefabUUIDMap& map)
 	{
-		EntityRegistry& registry = counterpart.GetScene()->Registry;
-		const EntityId entity = counterpart.GetHandle();
+		const EntityId entity = counterpart.Copy.GetHandle();
 		auto field = [&map](UUID& id) { RemapUUID(map, id); };
 		RemapComponent<UIButtonComponent>(registry, entity, [&](UIButtonComponent& c) {
 			for (UIButtonListener& listener : c.OnClick)
@@ -105,7 +124,7 @@ namespace {
 			}
 		});
 		if (registry.Has<ScriptComponent>(entity))
-			RemapScriptValues(counterpart.GetUUID(), map);
+			RemapScriptValues(counterpart.ID, map);
 	}
 
 	// The new UUID's values of each attached class start as a copy of the prefab's, or empty.
@@ -125,7 +144,10 @@ namespace {
 
 	void SpawnPrefabEntities(Prefab& prefab, PrefabUUIDMap& map, const Ref<Scene>& target)
 	{
+		static const std::string Unnamed;
 		const Ref<Scene> self(&prefab);
+		const RegistryComponentCopier copier(prefab.Registry);
+		map.reserve(prefab.EntityMap.size());
 		for (const auto& [prefabID, handle] : prefab.EntityMap)
 		{
 			const Entity source(handle, self);
@@ -134,18 +156,19 @@ namespace {
 				PrepareScriptValues(prefab, prefabID, *script, newID);
 
 			const auto* name = prefab.Registry.TryGet<NameComponent>(handle);
-			Entity counterpart = target->CreateEntityWithId(newID, name ? std::string(name->Name) : std::string());
+			Entity counterpart = target->CreateEntityWithId(newID, name ? name->Name : Unnamed);
 			if (!counterpart)
 				continue;
 			CopyEntityTag(counterpart, source);
-			Scene::CopyEntityComponents(counterpart, source);
+			copier.CopyWithRules(counterpart, handle);
 			CopyEntityFlags(counterpart, source);
 			TransformComponent& transform = counterpart.GetComponent<TransformComponent>();
 			transform.OwningScene = target.Raw();
 			transform.Parent = NullEntity;
 			transform.Children.clear();
-			map.emplace(prefabID, Counterpart{ newID, handle, std::move(counterpart) });
+			map.push_back({ prefabID, newID, handle, std::move(counterpart) });
 		}
+		std::ranges::sort(map, {}, [](const Counterpart& entry) { return uint64_t(entry.PrefabID); });
 	}
 
 }
@@ -156,7 +179,7 @@ UUID Prefab::SpawnPrefab(const Ref<Scene>& target)
 	SpawnPrefabEntities(*this, map, target);
 
 	// Only child lists are read; a prefab entity that no one lists stays a root.
-	for (const auto& [prefabID, counterpart] : map)
+	for (const Counterpart& counterpart : map)
 	{
 		const auto* transform = Registry.TryGet<TransformComponent>(counterpart.Source);
 		if (!transform)
@@ -166,27 +189,28 @@ UUID Prefab::SpawnPrefab(const Ref<Scene>& target)
 			const auto* childID = Registry.Valid(child) ? Registry.TryGet<IDComponent>(child) : nullptr;
 			if (!childID)
 				continue;
-			if (const auto found = map.find(childID->ID); found != map.end())
-				found->second.Copy.SetParentRaw(counterpart.Copy);
+			if (const auto found = FindCounterpart(map, childID->ID); found != map.end())
+				found->Copy.SetParentRaw(counterpart.Copy);
 		}
 	}
 
-	for (const auto& [prefabID, counterpart] : map)
-		RemapPrefabReferences(counterpart.Copy, map);
+	const ReferenceLookup references(target->Registry);
+	for (const Counterpart& counterpart : map)
+		RemapPrefabReferences(references, counterpart, map);
 
 	if (SceneScriptSystem* scripts = SceneSystems::Get().Scripts)
-		for (auto& [prefabID, counterpart] : map)
+		for (Counterpart& counterpart : map)
 			if (counterpart.Copy.HasComponent<ScriptComponent>())
 				scripts->OnCreateEntity(counterpart.Copy);
 
-	const auto root = map.find(Root);
+	const auto root = FindCounterpart(map, Root);
 	if (root == map.end())
 	{
 		ZV_CONSOLE_WARN("[Prefab] Prefab {0} has no entity {1} for its \"Root\"; its entities were made, but no root is returned.",
 			uint64_t(Handle), uint64_t(Root));
 		return UUID(0);
 	}
-	return root->second.ID;
+	return root->ID;
 }
 
 }

@@ -172,6 +172,31 @@ TEST_F(SpawnFixture, EntityScriptValuesAreRemappedBeforeCreation)
 	EXPECT_EQ(Source->EntityOverrides[1]["Game.Turret"]["Target"].Get<uint64_t>(), 2u);
 }
 
+// The prefab's UUID index has no order; scripts start, and a child that two lists name is placed,
+// by ascending prefab UUID.
+TEST_F(SpawnFixture, PassesRunInAscendingPrefabUUIDOrder)
+{
+	RecordingScripts scripts;
+	std::vector<Entity> entities;
+	for (uint64_t id : { 3, 5, 9, 40, 77 })
+	{
+		entities.push_back(Add(id, std::to_string(id)));
+		entities.back().AddComponent<ScriptComponent>().AttachedEntityScripts.push_back({ "Game.Other", true });
+	}
+	const EntityId shared = entities[0].GetHandle();
+	Source->Registry.Get<TransformComponent>(entities[4].GetHandle()).Children = { shared };
+	Source->Registry.Get<TransformComponent>(entities[2].GetHandle()).Children = { shared };
+	Source->Root = 3;
+
+	Source->SpawnPrefab(Target);
+	std::vector<std::string> created;
+	for (UUID id : scripts.Created)
+		created.push_back(Spawned(id).GetName());
+	EXPECT_EQ(created, (std::vector<std::string>{ "3", "5", "9", "40", "77" }));
+	const Entity child = Spawned(scripts.Created[0]);
+	EXPECT_EQ(child.Parent().GetName(), "77");
+}
+
 TEST_F(SpawnFixture, AClassWithoutPrefabValuesStartsEmpty)
 {
 	RecordingScripts scripts;
