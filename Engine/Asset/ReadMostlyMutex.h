@@ -13,6 +13,8 @@ namespace Zelvane {
 class ReadMostlyMutex
 {
 public:
+	static constexpr size_t StripeCount = 16;
+
 	void lock()
 	{
 		for (Stripe& stripe : m_Stripes)
@@ -27,8 +29,6 @@ public:
 	void unlock_shared() { m_Stripes[ThreadStripe()].Lock.unlock(); }
 
 private:
-	static constexpr size_t StripeCount = 16;
-
 	struct alignas(64) Stripe
 	{
 		std::mutex Lock;
