@@ -2,7 +2,8 @@
 // window opened the same way (the engine's window and graphics context on the back end the player
 // picks, one clear pass presented). Both are started in turn, several times, and seen the same way:
 // the time until the window's centre on the X server of DISPLAY stops being black. Run under
-// xvfb-run.
+// xvfb-run. The run ends with the figure's line, and exits 1 when it is over or not measured:
+// "ratio startup-first-frame-over-empty-window: VALUEx (limit 3x) ok" (or "over").
 #include "MedianRatio.h"
 #include "Files/PackWriter.h"
 #include "support/ChildProcess.h"

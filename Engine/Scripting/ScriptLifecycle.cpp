@@ -115,8 +115,8 @@ namespace {
 	// went: without one, a fixed step's walk over every scripted entity would call nothing.
 	struct FixedUpdatePresence
 	{
-		bool Known = false;
-		uint64_t Generation = 0;
+		static constexpr uint64_t Unknown = UINT64_MAX; // matches no generation
+		uint64_t Generation = Unknown;
 		bool Any = false;
 	};
 	FixedUpdatePresence s_FixedUpdates;
@@ -124,7 +124,7 @@ namespace {
 	bool AnyInstanceHasFixedUpdate()
 	{
 		const ScriptEngineData& data = *ScriptEngine::GetData();
-		if (!s_FixedUpdates.Known || s_FixedUpdates.Generation != data.InstancesGeneration)
+		if (s_FixedUpdates.Generation != data.InstancesGeneration)
 		{
 			s_FixedUpdates.Any = std::ranges::any_of(data.EntityInstances, [](const auto& entity) {
 				return std::ranges::any_of(entity.second, [](const auto& named) {
@@ -132,7 +132,6 @@ namespace {
 				});
 			});
 			s_FixedUpdates.Generation = data.InstancesGeneration;
-			s_FixedUpdates.Known = true;
 		}
 		return s_FixedUpdates.Any;
 	}
@@ -200,7 +199,7 @@ void ScriptEngine::OnRuntimeStart(const Ref<Scene>& scene, bool keep)
 	if (!Data())
 		return;
 	s_Frame.Owner = nullptr; // a new scene may sit where an old one was
-	s_FixedUpdates.Known = false;
+	s_FixedUpdates.Generation = FixedUpdatePresence::Unknown;
 	if (keep)
 	{
 		AssignSceneContext(scene);
@@ -224,7 +223,7 @@ void ScriptEngine::OnRuntimeStop(const UUIDSet* keep)
 	if (!Data())
 		return;
 	s_Frame.Owner = nullptr;
-	s_FixedUpdates.Known = false;
+	s_FixedUpdates.Generation = FixedUpdatePresence::Unknown;
 	s_DestroyQueue.clear();
 	// OnDestroy may make new scripted entities: they are stopped too, in later passes. A script that
 	// spawns in every OnDestroy cannot hold the stop up: what is left after the last pass is dropped.

@@ -52,15 +52,7 @@ namespace {
 
 		// The modules go with the shader once the pipeline is built.
 		const Ref<VulkanShader> shader = Ref<VulkanShader>::Create(ShaderPath);
-		std::vector<VkPipelineShaderStageCreateInfo> stages;
-		for (const VulkanShader::StageModule& module : shader->GetStageModules())
-		{
-			VkPipelineShaderStageCreateInfo stage{ VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO };
-			stage.stage = module.Stage;
-			stage.module = module.Module;
-			stage.pName = "main";
-			stages.push_back(stage);
-		}
+		const std::vector<VkPipelineShaderStageCreateInfo> stages = shader->GetStageCreateInfos();
 
 		const VkVertexInputBindingDescription binding{ 0, sizeof(ImDrawVert), VK_VERTEX_INPUT_RATE_VERTEX };
 		const VkVertexInputAttributeDescription attributes[] = {

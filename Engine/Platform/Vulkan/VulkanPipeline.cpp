@@ -229,14 +229,7 @@ void VulkanPipeline::StartBuild()
 	auto build = std::make_shared<PendingBuild>();
 	// A shader never replaces its modules, and m_Specification holds the shader until the
 	// destructor has waited for the build.
-	for (const VulkanShader::StageModule& module : shader->GetStageModules())
-	{
-		VkPipelineShaderStageCreateInfo stage{ VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO };
-		stage.stage = module.Stage;
-		stage.module = module.Module;
-		stage.pName = "main";
-		build->Stages.push_back(stage);
-	}
+	build->Stages = shader->GetStageCreateInfos();
 
 	const VertexLayout& layout = m_Specification.Layout;
 	build->Binding = { 0, layout.Stride, VK_VERTEX_INPUT_RATE_VERTEX };

@@ -95,6 +95,20 @@ void VulkanShader::BuildSpirv(const ShaderStageMap& sections)
 	Compiled = true;
 }
 
+std::vector<VkPipelineShaderStageCreateInfo> VulkanShader::GetStageCreateInfos() const
+{
+	std::vector<VkPipelineShaderStageCreateInfo> stages;
+	for (const StageModule& module : m_StageModules)
+	{
+		VkPipelineShaderStageCreateInfo stage{ VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO };
+		stage.stage = module.Stage;
+		stage.module = module.Module;
+		stage.pName = "main";
+		stages.push_back(stage);
+	}
+	return stages;
+}
+
 bool VulkanShader::AddStage(VkShaderStageFlagBits vkStage, const std::vector<uint32_t>& words)
 {
 	const uint32_t stage = ShaderStageFromKey(vkStage, ShaderStageKeys::Vulkan);

@@ -31,6 +31,8 @@ public:
 	const ShaderReflection& GetReflection() const override { return m_Reflection; }
 
 	const std::vector<StageModule>& GetStageModules() const { return m_StageModules; }
+	// One graphics-pipeline stage per module, entry point "main".
+	std::vector<VkPipelineShaderStageCreateInfo> GetStageCreateInfos() const;
 
 private:
 	void BuildSpirv(const ShaderStageMap& sections);
