@@ -1,9 +1,9 @@
-#include "Application/Application.h"
+#include "App/Application.h"
 #include "Core/Log.h"
 #include "Core/SystemInfo.h"
-#include "ImGui/ImGuiAllocator.h"
-#include "Platform/Linux/StopSignals.h"
-#include "System/File/VFS.h"
+#include "Gui/ImGuiAllocator.h"
+#include "OS/StopSignals.h"
+#include "Files/VFS.h"
 
 using namespace Zelvane;
 

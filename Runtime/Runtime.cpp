@@ -3,7 +3,7 @@
 
 #include "Audio/AudioManager.h"
 #include "Core/Allocator.h"
-#include "System/File/VFS.h"
+#include "Files/VFS.h"
 
 Runtime::Runtime(const Zelvane::ApplicationSpecification& specification)
 	: Application(specification)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Application/Application.h"
+#include "App/Application.h"
 
 class RuntimeLayer;
 

@@ -1,10 +1,10 @@
 #include "RuntimeLayer.h"
 #include "GameWindowFrame.h"
 
-#include "Application/Application.h"
+#include "App/Application.h"
 #include "AssetManager/AsyncAssetLoader.h"
-#include "ECS/Scene.h"
-#include "ECS/SceneSerializer.h"
+#include "Scene/Scene.h"
+#include "Scene/SceneSerializer.h"
 #include "Project/Project.h"
 #include "Renderer/CommandBuffer.h"
 #include "Renderer/Framebuffer.h"

@@ -2,7 +2,7 @@
 
 #include "Window/Layer.h"
 #include "Core/Ref.h"
-#include "ECS/Registry/EntityId.h"
+#include "Scene/Registry/EntityId.h"
 
 #include <glm/glm.hpp>
 

@@ -14,9 +14,9 @@
 #include "Content/InverseKinematics.h"
 #include "Content/Mesh.h"
 #include "Core/Log.h"
-#include "ECS/Components.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
+#include "Scene/Components.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
 #include "support/HeadlessProject.h"
 
 #include <benchmark/benchmark.h>

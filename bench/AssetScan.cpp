@@ -2,12 +2,12 @@
 // against listing the same tree with one weakly canonical path per file, in the same run.
 #include "MedianRatio.h"
 
-#include "Application/Application.h"
+#include "App/Application.h"
 #include "AssetManager/EditorAssetManager.h"
 #include "Window/Window.h"
 #include "Core/Log.h"
 #include "Project/Project.h"
-#include "System/File/VFS.h"
+#include "Files/VFS.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,15 +9,15 @@
 #include "SubmitTiming.h"
 
 #include "Core/Log.h"
-#include "Platform/DirectX12/D3D12Buffer.h"
-#include "Platform/DirectX12/D3D12CommandBuffer.h"
-#include "Platform/DirectX12/D3D12Context.h"
-#include "Platform/DirectX12/D3D12Pipeline.h"
-#include "Platform/DirectX12/D3D12Texture.h"
+#include "Devices/DirectX12/D3D12Buffer.h"
+#include "Devices/DirectX12/D3D12CommandBuffer.h"
+#include "Devices/DirectX12/D3D12Context.h"
+#include "Devices/DirectX12/D3D12Pipeline.h"
+#include "Devices/DirectX12/D3D12Texture.h"
 #include "D3D12StandIn/StandInControl.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/RendererAPI.h"
-#include "System/File/VFS.h"
+#include "Files/VFS.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>

@@ -3,8 +3,8 @@
 #include "MedianRatio.h"
 
 #include "Core/ThreadPool.h"
-#include "System/File/VFS.h"
-#include "System/Image/ImageLoad.h"
+#include "Files/VFS.h"
+#include "Files/ImageLoad.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,10 +3,10 @@
 // made directly. Both sides are timed alternately in one run, so that machine noise falls on both.
 #include "MedianRatio.h"
 
-#include "ECS/Components.h"
-#include "ECS/Components/NavigationComponents.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
+#include "Scene/Components.h"
+#include "Scene/Components/NavigationComponents.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
 #include "Physics/NavMeshSystem.h"
 #include "support/NavMeshBuilder.h"
 

@@ -5,7 +5,7 @@
 
 #include "MedianRatio.h"
 
-#include "System/File/PackFile.h"
+#include "Files/PackFile.h"
 
 #include <benchmark/benchmark.h>
 

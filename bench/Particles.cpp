@@ -6,9 +6,9 @@
 
 #include "Content/ParticleComponents.h"
 #include "Core/Allocator.h"
-#include "ECS/Components.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
+#include "Scene/Components.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -4,11 +4,11 @@
 // same run, at several box counts ("--sizes=250,4000").
 #include "MedianRatio.h"
 
-#include "Application/SceneSystemSetup.h"
+#include "App/SceneSystemSetup.h"
 #include "Core/Allocator.h"
-#include "ECS/Components.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
+#include "Scene/Components.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
 #include "Physics/PhysicsComponents2D.h"
 
 #include <benchmark/benchmark.h>

@@ -1,10 +1,10 @@
 // Instantiating a prefab and carrying persistent entities, each against the plain registry work
 // that gives the same entities: creating them and emplacing copies of their components by hand.
 
-#include "ECS/ComponentCopy.h"
-#include "ECS/Components.h"
-#include "ECS/Entity.h"
-#include "ECS/Prefab.h"
+#include "Scene/ComponentCopy.h"
+#include "Scene/Components.h"
+#include "Scene/Entity.h"
+#include "Scene/Prefab.h"
 #include "MedianRatio.h"
 
 #include <chrono>

@@ -2,9 +2,9 @@
 // two arrays of the same components, and a UUID look-up should not grow with the entity count.
 #include "MedianRatio.h"
 
-#include "ECS/Entity.h"
-#include "ECS/Registry/Registry.h"
-#include "ECS/Scene.h"
+#include "Scene/Entity.h"
+#include "Scene/Registry/Registry.h"
+#include "Scene/Scene.h"
 
 #include <benchmark/benchmark.h>
 #include <glm/glm.hpp>

@@ -9,7 +9,7 @@
 
 #include "Content/Mesh.h"
 #include "Core/Log.h"
-#include "ECS/Components/RenderComponents.h"
+#include "Scene/Components/RenderComponents.h"
 #include "Renderer/Renderer.h"
 #include "Renderer3D/Renderer3D.h"
 #include "Renderer3D/Renderer3DData.h"

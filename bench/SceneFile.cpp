@@ -7,8 +7,8 @@
 
 #include "MedianRatio.h"
 
-#include "ECS/Entity.h"
-#include "ECS/SceneSerializer.h"
+#include "Scene/Entity.h"
+#include "Scene/SceneSerializer.h"
 
 #include <benchmark/benchmark.h>
 #include <glm/glm.hpp>

@@ -5,9 +5,9 @@
 #include "MedianRatio.h"
 
 #include "Core/Log.h"
-#include "ECS/Components.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
+#include "Scene/Components.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
 #include "ScriptFixtureBench.h"
 #include "Scripting/ScriptEngineData.h"
 #include "Scripting/ScriptInstance.h"

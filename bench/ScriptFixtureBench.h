@@ -2,7 +2,7 @@
 
 // What the script benchmarks share: a scratch working folder and the script engine started on
 // the tests' fixture game, copied out of the build (ZELVANE_OUTPUT_DIR, SCRIPT_FIXTURE_DIR).
-#include "Application/SceneSystemSetup.h"
+#include "App/SceneSystemSetup.h"
 #include "Scripting/ScriptEngineData.h"
 
 #include <cstdlib>

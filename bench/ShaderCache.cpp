@@ -3,11 +3,11 @@
 #include "MedianRatio.h"
 
 #include "Core/Log.h"
-#include "Platform/OpenGL/GLGraphicsContext.h"
-#include "Platform/OpenGL/GLShader.h"
+#include "Devices/OpenGL/GLGraphicsContext.h"
+#include "Devices/OpenGL/GLShader.h"
 #include "Renderer/RendererAPI.h"
 #include "Renderer/ShaderCache.h"
-#include "System/File/VFS.h"
+#include "Files/VFS.h"
 
 #include <epoxy/gl.h>
 #include <GLFW/glfw3.h>

@@ -10,7 +10,7 @@
 #include "support/X11Windows.h"
 
 #include "Core/Log.h"
-#include "Platform/Devices/PresentableAPI.h"
+#include "Devices/PresentableAPI.h"
 #include "Renderer/CommandBuffer.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/RendererAPI.h"

@@ -2,11 +2,11 @@
 // bytes, in the same run.
 #include "MedianRatio.h"
 
-#include "Application/Application.h"
+#include "App/Application.h"
 #include "AssetManager/TerrainAssetSerializer.h"
 #include "Content/TerrainAsset.h"
-#include "Platform/Linux/FileSystem.h"
-#include "System/File/VFS.h"
+#include "OS/FileSystem.h"
+#include "Files/VFS.h"
 #include "Window/Window.h"
 
 #include <benchmark/benchmark.h>

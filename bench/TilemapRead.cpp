@@ -2,11 +2,11 @@
 // pairs into the same map type, in the same run.
 #include "MedianRatio.h"
 
-#include "Application/Application.h"
+#include "App/Application.h"
 #include "AssetManager/TileSerializers.h"
 #include "Window/Window.h"
-#include "Platform/Linux/FileSystem.h"
-#include "System/File/VFS.h"
+#include "OS/FileSystem.h"
+#include "Files/VFS.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,10 +5,10 @@
 #include "support/HeadlessProject.h"
 
 #include "Content/VisualScript.h"
-#include "ECS/Components.h"
-#include "ECS/Components/VisualScriptComponent.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
+#include "Scene/Components.h"
+#include "Scene/Components/VisualScriptComponent.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
 
 #include <cstdio>
 

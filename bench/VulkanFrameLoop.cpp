@@ -7,9 +7,9 @@
 #include "MedianRatio.h"
 
 #include "Core/Log.h"
-#include "Platform/OpenGL/GLGraphicsContext.h"
-#include "Platform/Vulkan/VulkanContext.h"
-#include "Platform/Vulkan/VulkanSwapchain.h"
+#include "Devices/OpenGL/GLGraphicsContext.h"
+#include "Devices/Vulkan/VulkanContext.h"
+#include "Devices/Vulkan/VulkanSwapchain.h"
 #include "Renderer/CommandBuffer.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/RendererAPI.h"

@@ -9,7 +9,7 @@ set(ZELVANE_HOST_EXPORTS_CS ${ZELVANE_GENERATED_DIR}/managed/ManagedExports.g.cs
 set(scriptCallsNativeDir ${ZELVANE_GENERATED_DIR}/Scripting)
 file(MAKE_DIRECTORY ${scriptCallsNativeDir} ${scriptCallsNativeDir}/Host ${ZELVANE_GENERATED_DIR}/managed)
 
-add_executable(ScriptCallGen ${CMAKE_SOURCE_DIR}/Engine/Scripting/Generator/ScriptCallGen.cpp)
+add_executable(ScriptCallGen ${CMAKE_SOURCE_DIR}/cmake/ScriptCallGen.cpp)
 target_compile_options(ScriptCallGen PRIVATE -Wall -Wextra)
 set_target_properties(ScriptCallGen PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 

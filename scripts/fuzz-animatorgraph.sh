@@ -10,7 +10,7 @@ fuzz_setup "${1:-}" "${2:-}" "${3:-}"
 fuzz_engine_libraries "${4:-$root/build/release}" AssetTests
 
 sources=(
-  "$root/tests/Asset/fuzz/AnimatorGraphFuzzer.cpp"
+  "$root/tests/AssetManager/fuzz/AnimatorGraphFuzzer.cpp"
   "$root/Engine/AssetManager/AnimatorGraphSerializer.cpp"
   "$root/Engine/AssetManager/YamlAssetFile.cpp"
   "$root/Engine/Content/AnimatorGraph.cpp"
@@ -30,6 +30,6 @@ flock -u 9
 
 corpus="$out/animatorgraph-corpus"
 mkdir -p "$corpus"
-cp "$root/tests/Asset/fuzz/graph.zvanimator" "$corpus/"
+cp "$root/tests/AssetManager/fuzz/graph.zvanimator" "$corpus/"
 cd "$out"
 exec "$fuzzer" -seed="$seed" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$corpus"

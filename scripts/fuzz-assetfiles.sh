@@ -14,7 +14,7 @@ fuzz_setup "${1:-}" "${2:-}" "${3:-}"
 fuzz_engine_libraries "${4:-$root/build/release}" AssetTests
 
 sources=(
-  "$root/tests/Asset/fuzz/AssetFileFuzzer.cpp"
+  "$root/tests/AssetManager/fuzz/AssetFileFuzzer.cpp"
   "$root/Engine/AssetManager/EditorAssetManager.cpp"
   "$root/Engine/AssetManager/StringTable.cpp"
   "$root/Engine/AssetManager/StringTableSerializer.cpp"
@@ -25,11 +25,11 @@ sources=(
   "$root/Engine/Project/ApplicationSettings.cpp"
   "$root/Engine/Content/MaterialSerializer.cpp"
   "$root/Engine/Audio/AudioMixerSerializer.cpp"
-  "$root/Engine/System/Image/ImageLoad.cpp"
+  "$root/Engine/Files/ImageLoad.cpp"
   "$root/Engine/Utils/YamlValues.cpp"
 )
 headers=("$root"/Engine/Asset/*.h "$root"/Engine/AssetManager/*.h "$root"/Engine/Content/Tile*Asset.h "$root/Engine/Utils/BinaryReader.h" "$root/Engine/Utils/YamlValues.h"
-  "$root"/Engine/Project/*.h "$root"/Engine/Content/Material*.h "$root"/Engine/Audio/AudioMixer*.h "$root"/Engine/System/Image/*.h)
+  "$root"/Engine/Project/*.h "$root"/Engine/Content/Material*.h "$root"/Engine/Audio/AudioMixer*.h "$root"/Engine/Files/*.h)
 fuzzer="$out/AssetFileFuzzer"
 # One build at a time: the CTest runs of the readers share the binary.
 exec 9>"$out/AssetFileFuzzer.lock"
@@ -43,7 +43,7 @@ flock -u 9
 
 corpus="$out/$reader-corpus"
 mkdir -p "$corpus"
-seeds="$root/tests/Asset/fuzz"
+seeds="$root/tests/AssetManager/fuzz"
 case "$reader" in
   registry) cp "$seeds/assets.zvreg" "$seeds/assets-rooted-path.zvreg" "$corpus/" ;;
   stringtable) cp "$seeds/table.zvstringtable" "$seeds/table-quoted-overlong.zvstringtable" "$corpus/" ;;

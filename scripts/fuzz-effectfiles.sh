@@ -13,7 +13,7 @@ fuzz_setup "${1:-}" "${2:-}" "${3:-}"
 fuzz_engine_libraries "${4:-$root/build/release}" AssetTests
 
 sources=(
-  "$root/tests/Asset/fuzz/EffectFileFuzzer.cpp"
+  "$root/tests/AssetManager/fuzz/EffectFileFuzzer.cpp"
   "$root/Engine/AssetManager/ParticleAssetSerializer.cpp"
   "$root/Engine/AssetManager/SequenceSerializer.cpp"
   "$root/Engine/AssetManager/VisualScriptSerializer.cpp"
@@ -36,7 +36,7 @@ flock -u 9
 
 corpus="$out/$reader-corpus"
 mkdir -p "$corpus"
-seeds="$root/tests/Asset/fuzz"
+seeds="$root/tests/AssetManager/fuzz"
 case "$reader" in
   particle) cp "$seeds/effect.zvparticle" "$corpus/" ;;
   sequence) cp "$seeds/sign.zvsequence" "$corpus/" ;;

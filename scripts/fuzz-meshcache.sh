@@ -17,7 +17,7 @@ sources=(
   "$root/Engine/Content/SkeletonPose.cpp"
   "$root/Engine/Content/BoneNames.cpp"
   "$root/Engine/Renderer/VertexLayout.cpp"
-  "$root/Engine/Platform/Linux/FileSystem.cpp"
+  "$root/Engine/OS/FileSystem.cpp"
   "$root/Engine/Core/Ref.cpp"
   "$root/Engine/Core/Log.cpp"
   "$root/Engine/Core/ConsoleSink.cpp"

@@ -9,13 +9,13 @@ fuzz_setup "${1:-}" "${2:-}" "${3:-}"
 
 sources=(
   "$root/tests/Files/fuzz/PackFileFuzzer.cpp"
-  "$root/Engine/System/File/PackFile.cpp"
-  "$root/Engine/Platform/Linux/FileSystem.cpp"
+  "$root/Engine/Files/PackFile.cpp"
+  "$root/Engine/OS/FileSystem.cpp"
   "$root/Engine/Core/Log.cpp"
   "$root/Engine/Core/ConsoleSink.cpp"
 )
 fuzzer="$out/PackFileFuzzer"
-if fuzz_needs_build "$fuzzer" "${sources[@]}" "$root"/Engine/System/File/PackFile.h "$root"/Engine/Platform/Linux/FileSystem.h; then
+if fuzz_needs_build "$fuzzer" "${sources[@]}" "$root"/Engine/Files/PackFile.h "$root"/Engine/OS/FileSystem.h; then
   echo "Building $fuzzer"
   "$cxx" "${fuzz_cxxflags[@]}" \
     -I"$root/Engine" $(pkg-config --cflags spdlog fmt) \

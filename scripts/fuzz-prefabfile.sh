@@ -11,15 +11,15 @@ fuzz_engine_libraries "${4:-$root/build/release}" SceneFilesTests
 
 sources=(
   "$root/tests/Scene/Files/fuzz/PrefabFileFuzzer.cpp"
-  "$root/Engine/ECS/PrefabSerializer.cpp"
-  "$root/Engine/ECS/Prefab.cpp"
-  "$root/Engine/ECS/SceneSerializer.cpp"
+  "$root/Engine/Scene/PrefabSerializer.cpp"
+  "$root/Engine/Scene/Prefab.cpp"
+  "$root/Engine/Scene/SceneSerializer.cpp"
   "$root/Engine/Utils/YamlValues.cpp"
-  "$root"/Engine/ECS/Serialization/*.cpp
+  "$root"/Engine/Scene/Serialization/*.cpp
 )
 fuzzer="$out/PrefabFileFuzzer"
-if fuzz_needs_build "$fuzzer" "${sources[@]}" "$root"/Engine/ECS/Serialization/*.h "$root"/Engine/ECS/PrefabSerializer.h \
-  "$root"/Engine/ECS/Prefab.h "$root"/Engine/ECS/SceneSerializer.h "$root"/Engine/Utils/YamlValues.h "$engine"; then
+if fuzz_needs_build "$fuzzer" "${sources[@]}" "$root"/Engine/Scene/Serialization/*.h "$root"/Engine/Scene/PrefabSerializer.h \
+  "$root"/Engine/Scene/Prefab.h "$root"/Engine/Scene/SceneSerializer.h "$root"/Engine/Utils/YamlValues.h "$engine"; then
   echo "Building $fuzzer"
   fuzz_build "$fuzzer" "-DGLM_FORCE_DEPTH_ZERO_TO_ONE_OFF -DGLFW_INCLUDE_NONE -I$root/Engine $(pkg-config --cflags spdlog fmt)" \
     "$libraries" "${sources[@]}"

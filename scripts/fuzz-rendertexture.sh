@@ -20,11 +20,11 @@ stubs="$out/RenderTextureFuzzerStubs.cpp"
 cat > "$stubs" <<'CPP'
 #include "Asset/AssetContext.h"
 #include "Asset/AssetSerializer.h"
-#include "Platform/Linux/FileSystem.h"
+#include "OS/FileSystem.h"
 #include "Renderer/Framebuffer.h"
 #include "Renderer/RenderPass.h"
 #include "Renderer/Texture.h"
-#include "System/File/VFS.h"
+#include "Files/VFS.h"
 namespace Zelvane {
 Ref<Framebuffer> Framebuffer::Create(const FramebufferSpecification&) { return nullptr; }
 Ref<RenderPass> RenderPass::Create(const RenderPassSpecification&) { return nullptr; }

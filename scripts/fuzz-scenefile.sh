@@ -11,12 +11,12 @@ fuzz_engine_libraries "${4:-$root/build/release}" SceneFilesTests
 
 sources=(
   "$root/tests/Scene/Files/fuzz/SceneFileFuzzer.cpp"
-  "$root/Engine/ECS/SceneSerializer.cpp"
+  "$root/Engine/Scene/SceneSerializer.cpp"
   "$root/Engine/Utils/YamlValues.cpp"
-  "$root"/Engine/ECS/Serialization/*.cpp
+  "$root"/Engine/Scene/Serialization/*.cpp
 )
 fuzzer="$out/SceneFileFuzzer"
-if fuzz_needs_build "$fuzzer" "${sources[@]}" "$root"/Engine/ECS/Serialization/*.h "$root"/Engine/ECS/SceneSerializer.h "$root"/Engine/Utils/YamlValues.h "$engine"; then
+if fuzz_needs_build "$fuzzer" "${sources[@]}" "$root"/Engine/Scene/Serialization/*.h "$root"/Engine/Scene/SceneSerializer.h "$root"/Engine/Utils/YamlValues.h "$engine"; then
   echo "Building $fuzzer"
   # shellcheck disable=SC2086
   "$cxx" "${fuzz_cxxflags[@]}" \

@@ -12,7 +12,7 @@ sources=(
   "$root/Engine/Audio/AudioDecoder.cpp"
   "$root/Engine/Audio/AudioEngine.cpp"
   "$root/Engine/Audio/Sound.cpp"
-  "$root/Engine/Platform/Linux/FileSystem.cpp"
+  "$root/Engine/OS/FileSystem.cpp"
   "$root/Engine/Core/Ref.cpp"
   "$root/Engine/Core/Log.cpp"
   "$root/Engine/Core/ConsoleSink.cpp"

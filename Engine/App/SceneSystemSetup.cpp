@@ -1,8 +1,8 @@
-#include "Application/SceneSystemSetup.h"
+#include "App/SceneSystemSetup.h"
 
-#include "ECS/SceneAssetSerializers.h"
-#include "ECS/Systems/SceneAudioSystem.h"
-#include "ECS/Systems/ScenePhysicsSystem.h"
+#include "Scene/SceneAssetSerializers.h"
+#include "SceneSystems/SceneAudioSystem.h"
+#include "SceneSystems/ScenePhysicsSystem.h"
 #include "Scripting/ScriptSceneSystem.h"
 
 namespace Zelvane {

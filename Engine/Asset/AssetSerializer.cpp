@@ -1,8 +1,8 @@
 #include "Asset/AssetSerializer.h"
 
 #include "Asset/AssetContext.h"
-#include "Platform/Linux/FileSystem.h"
-#include "System/File/VFS.h"
+#include "OS/FileSystem.h"
+#include "Files/VFS.h"
 
 namespace Zelvane {
 

@@ -8,7 +8,7 @@
 #include "Renderer/RendererAPI.h"
 #include "Renderer/RendererCapabilities.h"
 #include "Renderer/Texture.h"
-#include "System/Image/ImageLoad.h"
+#include "Files/ImageLoad.h"
 
 #include <atomic>
 #include <mutex>

@@ -5,7 +5,7 @@
 #include "AssetManager/AssetImporter.h"
 #include "Core/Allocator.h"
 #include "Core/Log.h"
-#include "System/File/VFS.h"
+#include "Files/VFS.h"
 #include "Utils/StringUtils.h"
 
 #include <fmt/format.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AssetManager/RegistryAssetManager.h"
-#include "Platform/Linux/FileSystem.h"
+#include "OS/FileSystem.h"
 
 #include <filesystem>
 #include <functional>

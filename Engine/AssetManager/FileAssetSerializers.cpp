@@ -6,7 +6,7 @@
 #include "Renderer/RendererAPI.h"
 #include "Renderer/Shader.h"
 #include "Renderer/Texture.h"
-#include "System/File/VFS.h"
+#include "Files/VFS.h"
 
 #include <chrono>
 

@@ -2,8 +2,8 @@
 
 #include "AssetManager/AssetImporter.h"
 #include "Core/Log.h"
-#include "Platform/Linux/FileSystem.h"
-#include "System/File/VFS.h"
+#include "OS/FileSystem.h"
+#include "Files/VFS.h"
 
 #include <yaml-cpp/yaml.h>
 

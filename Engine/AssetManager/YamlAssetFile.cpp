@@ -2,7 +2,7 @@
 
 #include "Asset/AssetSerializer.h"
 #include "Core/Log.h"
-#include "System/File/VFS.h"
+#include "Files/VFS.h"
 #include "Utils/YamlValues.h"
 
 #include <yaml-cpp/yaml.h>

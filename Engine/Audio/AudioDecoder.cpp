@@ -1,6 +1,6 @@
 #include "Audio/AudioDecoder.h"
 
-#include "Platform/Linux/FileSystem.h"
+#include "OS/FileSystem.h"
 
 #include <mpg123.h>
 #include <sndfile.h>

@@ -1,7 +1,7 @@
 #include "Audio/AudioMixerSerializer.h"
 
 #include "Core/Log.h"
-#include "System/File/VFS.h"
+#include "Files/VFS.h"
 
 #include <yaml-cpp/yaml.h>
 

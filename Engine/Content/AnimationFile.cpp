@@ -1,7 +1,7 @@
 // The clip record (".zvanim"), alone in a clip file or embedded in a mesh cache.
 #include "Content/Animation.h"
 
-#include "Platform/Linux/FileSystem.h"
+#include "OS/FileSystem.h"
 #include "Utils/BinaryReader.h"
 
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "Content/FontAtlas.h"
 #include "Content/MSDF/MsdfGenerator.h"
 #include "Renderer/Texture.h"
-#include "System/File/VFS.h"
+#include "Files/VFS.h"
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 #include "Content/Material.h"
 #include "Content/RenderTextureAsset.h"
 #include "Core/Log.h"
-#include "System/File/VFS.h"
+#include "Files/VFS.h"
 #include "Utils/YamlValues.h"
 
 #include <yaml-cpp/yaml.h>

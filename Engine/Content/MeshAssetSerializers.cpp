@@ -3,7 +3,7 @@
 #include "Asset/AssetContext.h"
 #include "Content/MeshCache.h"
 #include "Core/Log.h"
-#include "System/File/VFS.h"
+#include "Files/VFS.h"
 
 #include <chrono>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "Content/Animation.h"
 #include "Core/Log.h"
-#include "Platform/Linux/FileSystem.h"
+#include "OS/FileSystem.h"
 #include "Utils/BinaryReader.h"
 
 #include <algorithm>

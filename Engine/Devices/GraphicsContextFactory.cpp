@@ -1,8 +1,8 @@
 #include "Renderer/GraphicsContext.h"
 #include "Renderer/RendererAPI.h"
-#include "Platform/DirectX12/D3D12Context.h"
-#include "Platform/OpenGL/GLGraphicsContext.h"
-#include "Platform/Vulkan/VulkanContext.h"
+#include "Devices/DirectX12/D3D12Context.h"
+#include "Devices/OpenGL/GLGraphicsContext.h"
+#include "Devices/Vulkan/VulkanContext.h"
 
 #include <GLFW/glfw3.h>
 

@@ -1,7 +1,7 @@
-#include "Platform/Devices/PresentableAPI.h"
+#include "Devices/PresentableAPI.h"
 
 #include "Core/Log.h"
-#include "Platform/Vulkan/VulkanProbe.h"
+#include "Devices/Vulkan/VulkanProbe.h"
 
 #include <functional>
 

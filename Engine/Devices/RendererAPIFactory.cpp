@@ -1,8 +1,8 @@
 #include "Renderer/RendererAPI.h"
 #include "Renderer/RendererCapabilities.h"
-#include "Platform/DirectX12/D3D12RendererAPI.h"
-#include "Platform/OpenGL/GLRendererAPI.h"
-#include "Platform/Vulkan/VulkanRendererAPI.h"
+#include "Devices/DirectX12/D3D12RendererAPI.h"
+#include "Devices/OpenGL/GLRendererAPI.h"
+#include "Devices/Vulkan/VulkanRendererAPI.h"
 
 namespace Zelvane {
 

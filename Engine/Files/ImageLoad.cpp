@@ -1,7 +1,7 @@
-#include "System/Image/ImageLoad.h"
+#include "Files/ImageLoad.h"
 #include "Core/Log.h"
-#include "Platform/Linux/HeapTuning.h"
-#include "System/File/VFS.h"
+#include "OS/HeapTuning.h"
+#include "Files/VFS.h"
 
 #include <FreeImage.h>
 

@@ -1,7 +1,7 @@
-#include "System/File/PackFile.h"
+#include "Files/PackFile.h"
 
 #include "Core/Log.h"
-#include "Platform/Linux/FileSystem.h"
+#include "OS/FileSystem.h"
 #include "Utils/BinaryReader.h"
 
 #include <bit>

@@ -1,7 +1,7 @@
-#include "System/File/VFS.h"
+#include "Files/VFS.h"
 
 #include "Core/Log.h"
-#include "Platform/Linux/FileSystem.h"
+#include "OS/FileSystem.h"
 #include "Utils/StringUtils.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "System/File/PackFile.h"
+#include "Files/PackFile.h"
 
 #include <cstdint>
 #include <memory>

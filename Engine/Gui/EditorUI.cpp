@@ -1,6 +1,6 @@
-#include "ImGui/EditorUI.h"
+#include "Gui/EditorUI.h"
 #include "Core/Log.h"
-#include "System/File/VFS.h"
+#include "Files/VFS.h"
 
 #include <imgui.h>
 

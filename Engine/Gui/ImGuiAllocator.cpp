@@ -1,4 +1,4 @@
-#include "ImGui/ImGuiAllocator.h"
+#include "Gui/ImGuiAllocator.h"
 
 #include "Core/Allocator.h"
 

@@ -1,6 +1,6 @@
-#include "ImGui/ImGuiLayer.h"
+#include "Gui/ImGuiLayer.h"
 #include "Core/Log.h"
-#include "ImGui/EditorUI.h"
+#include "Gui/EditorUI.h"
 #include "Renderer/RendererCapabilities.h"
 #include "Window/Window.h"
 

@@ -1,4 +1,4 @@
-#include "Platform/Linux/FileSystem.h"
+#include "OS/FileSystem.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

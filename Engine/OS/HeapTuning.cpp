@@ -1,4 +1,4 @@
-#include "Platform/Linux/HeapTuning.h"
+#include "OS/HeapTuning.h"
 
 #include <malloc.h>
 

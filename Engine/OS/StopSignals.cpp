@@ -1,4 +1,4 @@
-#include "Platform/Linux/StopSignals.h"
+#include "OS/StopSignals.h"
 
 #include <csignal>
 

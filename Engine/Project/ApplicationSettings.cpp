@@ -1,7 +1,7 @@
 #include "Project/ApplicationSettings.h"
 
 #include "Core/Log.h"
-#include "Platform/Linux/FileSystem.h"
+#include "OS/FileSystem.h"
 
 #include <yaml-cpp/yaml.h>
 

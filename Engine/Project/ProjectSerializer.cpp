@@ -2,7 +2,7 @@
 
 #include "Audio/AudioManager.h"
 #include "Core/Log.h"
-#include "System/File/VFS.h"
+#include "Files/VFS.h"
 
 #include <yaml-cpp/yaml.h>
 

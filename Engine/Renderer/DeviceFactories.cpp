@@ -2,7 +2,7 @@
 // constructors that back end installed.
 #include "Renderer/DeviceConstructors.h"
 #include "Core/Log.h"
-#include "System/Image/ImageLoad.h"
+#include "Files/ImageLoad.h"
 
 #include <atomic>
 

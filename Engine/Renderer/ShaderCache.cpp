@@ -1,7 +1,7 @@
 #include "Renderer/ShaderCache.h"
 
 #include "Core/Log.h"
-#include "Platform/Linux/FileSystem.h"
+#include "OS/FileSystem.h"
 #include "Renderer/ShaderSource.h"
 
 #include <spirv-tools/libspirv.hpp>

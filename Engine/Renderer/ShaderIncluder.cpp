@@ -1,7 +1,7 @@
 #include "Renderer/ShaderIncluder.h"
 
 #include "Renderer/ShaderSource.h"
-#include "System/File/VFS.h"
+#include "Files/VFS.h"
 
 #include <string>
 

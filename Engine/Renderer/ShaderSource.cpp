@@ -1,7 +1,7 @@
 #include "Renderer/ShaderSource.h"
 
 #include "Core/Log.h"
-#include "System/File/VFS.h"
+#include "Files/VFS.h"
 
 #include <cctype>
 

@@ -1,8 +1,8 @@
-#include "ECS/ComponentCopy.h"
+#include "Scene/ComponentCopy.h"
 
-#include "ECS/Components.h"
-#include "ECS/CopyableComponents.h"
-#include "ECS/Entity.h"
+#include "Scene/Components.h"
+#include "Scene/CopyableComponents.h"
+#include "Scene/Entity.h"
 
 namespace Zelvane {
 

@@ -3,7 +3,7 @@
 // The component types that copies carry and scripts see, in the one order both walk: every
 // companion that an after-add rule can add comes before the component whose rule adds it, so a
 // companion the source has is copied before a rule would make a default one. Identity, name, tag
-// and prefab links are not on it. Expand with X(T); the types come from ECS/Components.h.
+// and prefab links are not on it. Expand with X(T); the types come from Scene/Components.h.
 #define ZELVANE_COPYABLE_COMPONENTS(X) \
 	X(TransformComponent) X(SpriteComponent) X(SpriteAnimationComponent) X(Light2DComponent) X(TextComponent) \
 	X(CameraComponent) X(CircleComponent) X(Rigidbody2DComponent) X(BoxCollider2DComponent) \

@@ -26,7 +26,7 @@ public:
 	// Ages the lines and drops those whose time has run out, keeping the order of the rest.
 	static void AdvanceTime(float deltaTime);
 	// Inside the 2D renderer's scene; lines carry no entity id, so they are never picked. Drawn by
-	// the scene's drawing layer (ECS/Drawing/), above the scene.
+	// the scene's drawing layer (SceneDrawing/), above the scene.
 	static void Render();
 	static void Clear();
 

@@ -2,8 +2,8 @@
 
 #include "Core/Ref.h"
 #include "Core/UUID.h"
-#include "ECS/Components/CoreComponents.h"
-#include "ECS/Scene.h"
+#include "Scene/Components/CoreComponents.h"
+#include "Scene/Scene.h"
 
 #include <string>
 #include <utility>

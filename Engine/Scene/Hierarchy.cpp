@@ -1,7 +1,7 @@
-#include "ECS/Hierarchy.h"
+#include "Scene/Hierarchy.h"
 
 #include "Core/Log.h"
-#include "ECS/Entity.h"
+#include "Scene/Entity.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>

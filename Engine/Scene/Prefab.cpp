@@ -1,12 +1,12 @@
-#include "ECS/Prefab.h"
+#include "Scene/Prefab.h"
 
 #include "Core/Log.h"
-#include "ECS/Components.h"
-#include "ECS/ComponentCopy.h"
-#include "ECS/Entity.h"
-#include "ECS/Registry/ComponentLookup.h"
-#include "ECS/SceneSystem.h"
-#include "ECS/ScriptFieldOverrides.h"
+#include "Scene/Components.h"
+#include "Scene/ComponentCopy.h"
+#include "Scene/Entity.h"
+#include "Scene/Registry/ComponentLookup.h"
+#include "Scene/SceneSystem.h"
+#include "Scene/ScriptFieldOverrides.h"
 
 #include <algorithm>
 #include <string>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Core/UUID.h"
-#include "ECS/Scene.h"
-#include "ECS/ScriptField.h"
+#include "Scene/Scene.h"
+#include "Scene/ScriptField.h"
 
 #include <unordered_map>
 

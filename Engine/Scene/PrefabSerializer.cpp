@@ -1,9 +1,9 @@
-#include "ECS/PrefabSerializer.h"
+#include "Scene/PrefabSerializer.h"
 
 #include "Core/Log.h"
-#include "ECS/Prefab.h"
-#include "ECS/SceneSerializer.h"
-#include "System/File/VFS.h"
+#include "Scene/Prefab.h"
+#include "Scene/SceneSerializer.h"
+#include "Files/VFS.h"
 #include "Utils/YamlValues.h"
 
 #include <yaml-cpp/yaml.h>

@@ -2,7 +2,7 @@
 
 #include "Core/Ref.h"
 #include "Core/UUID.h"
-#include "ECS/ScriptField.h"
+#include "Scene/ScriptField.h"
 
 #include <string>
 #include <unordered_map>

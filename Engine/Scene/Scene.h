@@ -5,8 +5,8 @@
 #include "Core/Timestep.h"
 #include "Core/UUID.h"
 #include "Core/UUIDSet.h"
-#include "ECS/FrustumPlanes.h"
-#include "ECS/Registry/Registry.h"
+#include "Scene/FrustumPlanes.h"
+#include "Scene/Registry/Registry.h"
 #include "Physics/PhysicsWorld.h"
 #include "Renderer3D/PostProcessing.h"
 
@@ -173,7 +173,7 @@ public:
 	// One frame of a running scene; flags select the SceneUpdateFlags groups.
 	void UpdateScene(Timestep ts, uint32_t flags);
 
-	// The scene's drawing (ECS/Drawing/, the layer above the scene that links the renderers).
+	// The scene's drawing (SceneDrawing/, the layer above the scene that links the renderers).
 	// Draws the scene from its first primary, enabled and active camera; nothing without one.
 	void OnRenderRuntime();
 	// The screen-space UI over the finished picture; refills UIHitRects.
@@ -216,7 +216,7 @@ public:
 	// Moves the entities flagged DontDestroyOnLoad, with their subtrees, into the scene being entered.
 	static void CarryPersistentEntities(Scene& from, Scene& to);
 
-	// 2D physics of a running scene (ECS/Systems/ScenePhysics2D.cpp). Each does nothing without a
+	// 2D physics of a running scene (SceneSystems/ScenePhysics2D.cpp). Each does nothing without a
 	// 2D world, except SetPosition2D, which still moves the entity.
 	void OnPhysics2DStart();
 	void AddNewRigidBodies();
@@ -228,7 +228,7 @@ public:
 	bool CastRay2D(const glm::vec2& origin, const glm::vec2& direction, float maxDistance, int32_t layerMask, RaycastHit2D& hit, bool includeSensors);
 	int32_t OverlapCircle2D(const glm::vec2& center, float radius, int32_t layerMask, std::vector<uint64_t>& entities, bool includeSensors);
 
-	// Scene audio (ECS/Systems/SceneAudio.cpp): the sources that play on start at the runtime start,
+	// Scene audio (SceneSystems/SceneAudio.cpp): the sources that play on start at the runtime start,
 	// and each frame the listener, the 3D sources and the settings of every playing source.
 	void OnAudioStart();
 	void OnUpdateAudio(Timestep ts);
@@ -239,7 +239,7 @@ public:
 	// Every sound source, or with CarriedOutEntities set every one but theirs.
 	void DestroyAudioSources();
 
-	// 3D physics of a running scene (ECS/Systems/ScenePhysics3D.cpp). The body and character
+	// 3D physics of a running scene (SceneSystems/ScenePhysics3D.cpp). The body and character
 	// operations do nothing without a world or a body (character); the getters give zeros.
 	void OnPhysicsStart();
 	void Do3DPhysics(float fixedStep);
@@ -258,7 +258,7 @@ public:
 	const std::vector<EntityId>& SnapshotScriptEntities();
 
 	// Steps of the navigation, UI, animation and effect subsystems. The navigation steps are the
-	// physics system's (ECS/Systems/SceneNavigation.cpp).
+	// physics system's (SceneSystems/SceneNavigation.cpp).
 	// Frees the navigation crowd of an earlier run.
 	void DestroyNavigationCrowd();
 	void UpdateLocalizedText();
@@ -270,7 +270,7 @@ public:
 	// Builds the option items of every dropdown whose options changed and shows or hides the popups.
 	void UpdateDropdowns();
 	void UpdateNavAgents(Timestep ts);
-	// What scripts ask of an entity's navigation agent (ECS/Systems/SceneNavigation.cpp). Without a
+	// What scripts ask of an entity's navigation agent (SceneSystems/SceneNavigation.cpp). Without a
 	// NavMeshAgentComponent: 0, zero velocity, no path, stopped, and the setters do nothing.
 	float NavAgentGetRemainingDistance(const Entity& entity) const;
 	glm::vec3 NavAgentGetVelocity(const Entity& entity) const;

@@ -1,10 +1,10 @@
-#include "ECS/SceneAssetSerializers.h"
+#include "Scene/SceneAssetSerializers.h"
 
 #include "AssetManager/AssetImporter.h"
 #include "AssetManager/EditorAssetManager.h"
-#include "ECS/Prefab.h"
-#include "ECS/PrefabSerializer.h"
-#include "ECS/SceneSerializer.h"
+#include "Scene/Prefab.h"
+#include "Scene/PrefabSerializer.h"
+#include "Scene/SceneSerializer.h"
 
 #include <memory>
 

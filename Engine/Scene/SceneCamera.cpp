@@ -1,4 +1,4 @@
-#include "ECS/SceneCamera.h"
+#include "Scene/SceneCamera.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 

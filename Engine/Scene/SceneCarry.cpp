@@ -1,7 +1,7 @@
-#include "ECS/Components.h"
-#include "ECS/ComponentCopy.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
+#include "Scene/Components.h"
+#include "Scene/ComponentCopy.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
 
 #include <string>
 #include <vector>

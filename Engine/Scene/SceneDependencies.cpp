@@ -1,9 +1,9 @@
 #include "Audio/AudioComponents.h"
 #include "Content/ParticleComponents.h"
 #include "Content/TerrainComponents.h"
-#include "ECS/Components/RenderComponents.h"
-#include "ECS/Components/UIComponents.h"
-#include "ECS/Scene.h"
+#include "Scene/Components/RenderComponents.h"
+#include "Scene/Components/UIComponents.h"
+#include "Scene/Scene.h"
 #include "Renderer/Texture.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
-#include "ECS/Components.h"
-#include "ECS/ComponentCopy.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
-#include "ECS/ScriptFieldOverrides.h"
+#include "Scene/Components.h"
+#include "Scene/ComponentCopy.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
+#include "Scene/ScriptFieldOverrides.h"
 
 #include <string>
 #include <vector>

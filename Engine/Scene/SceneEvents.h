@@ -2,7 +2,7 @@
 
 #include "Core/Event.h"
 #include "Core/Ref.h"
-#include "ECS/Scene.h"
+#include "Scene/Scene.h"
 
 #include <string>
 #include <utility>

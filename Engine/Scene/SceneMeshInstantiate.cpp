@@ -1,10 +1,10 @@
-#include "ECS/Scene.h"
+#include "Scene/Scene.h"
 
 #include "Asset/AssetManager.h"
 #include "Content/Mesh.h"
-#include "ECS/Components.h"
-#include "ECS/Entity.h"
-#include "ECS/Hierarchy.h"
+#include "Scene/Components.h"
+#include "Scene/Entity.h"
+#include "Scene/Hierarchy.h"
 
 #include <string>
 

@@ -1,10 +1,10 @@
-#include "ECS/Scene.h"
+#include "Scene/Scene.h"
 
 #include "Content/ParticleComponents.h"
-#include "ECS/DebugDraw.h"
-#include "ECS/Entity.h"
-#include "ECS/SceneEvents.h"
-#include "ECS/SceneSystem.h"
+#include "Scene/DebugDraw.h"
+#include "Scene/Entity.h"
+#include "Scene/SceneEvents.h"
+#include "Scene/SceneSystem.h"
 
 namespace Zelvane {
 

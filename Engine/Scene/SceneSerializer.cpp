@@ -1,10 +1,10 @@
-#include "ECS/SceneSerializer.h"
+#include "Scene/SceneSerializer.h"
 
 #include "Core/Log.h"
-#include "ECS/ScriptFieldOverrides.h"
-#include "ECS/Serialization/ComponentRecord.h"
-#include "Platform/Linux/FileSystem.h"
-#include "System/File/VFS.h"
+#include "Scene/ScriptFieldOverrides.h"
+#include "Scene/Serialization/ComponentRecord.h"
+#include "OS/FileSystem.h"
+#include "Files/VFS.h"
 
 #include <yaml-cpp/yaml.h>
 

@@ -3,8 +3,8 @@
 #include "Asset/Asset.h"
 #include "Core/Ref.h"
 #include "Core/UUID.h"
-#include "ECS/Scene.h"
-#include "ECS/ScriptField.h"
+#include "Scene/Scene.h"
+#include "Scene/ScriptField.h"
 
 #include <string>
 #include <unordered_map>

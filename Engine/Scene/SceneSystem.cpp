@@ -1,4 +1,4 @@
-#include "ECS/SceneSystem.h"
+#include "Scene/SceneSystem.h"
 
 namespace Zelvane {
 

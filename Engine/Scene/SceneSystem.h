@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Core/Timestep.h"
-#include "ECS/Registry/EntityId.h"
-#include "ECS/ScriptField.h"
+#include "Scene/Registry/EntityId.h"
+#include "Scene/ScriptField.h"
 
 #include <cstdint>
 #include <functional>

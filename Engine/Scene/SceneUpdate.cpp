@@ -1,8 +1,8 @@
-#include "ECS/Scene.h"
+#include "Scene/Scene.h"
 
 #include "Core/Profiling.h"
-#include "ECS/DebugDraw.h"
-#include "ECS/SceneSystem.h"
+#include "Scene/DebugDraw.h"
+#include "Scene/SceneSystem.h"
 #include "Window/InputManager.h"
 
 namespace Zelvane {

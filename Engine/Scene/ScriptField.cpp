@@ -1,4 +1,4 @@
-#include "ECS/ScriptField.h"
+#include "Scene/ScriptField.h"
 
 #include <cstdlib>
 #include <unordered_map>

@@ -1,4 +1,4 @@
-#include "ECS/ScriptFieldOverrides.h"
+#include "Scene/ScriptFieldOverrides.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/UUID.h"
-#include "ECS/ScriptField.h"
+#include "Scene/ScriptField.h"
 
 namespace Zelvane {
 

@@ -1,6 +1,6 @@
-#include "ECS/SpriteAnimation.h"
+#include "Scene/SpriteAnimation.h"
 
-#include "ECS/Scene.h"
+#include "Scene/Scene.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "ECS/TilemapGrid.h"
+#include "Scene/TilemapGrid.h"
 
-#include "ECS/Components/CoreComponents.h"
-#include "ECS/Registry/Registry.h"
+#include "Scene/Components/CoreComponents.h"
+#include "Scene/Registry/Registry.h"
 
 namespace Zelvane {
 

@@ -1,9 +1,9 @@
-#include "ECS/Scene.h"
+#include "Scene/Scene.h"
 
 #include "Asset/AssetManager.h"
 #include "Content/GpuParticleSystem.h"
 #include "Content/ParticleComponents.h"
-#include "ECS/Components.h"
+#include "Scene/Components.h"
 #include "Renderer/Texture.h"
 
 namespace Zelvane {

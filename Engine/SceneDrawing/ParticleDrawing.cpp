@@ -1,10 +1,10 @@
-#include "ECS/Drawing/ParticleDrawing.h"
+#include "SceneDrawing/ParticleDrawing.h"
 
 #include "Asset/AssetManager.h"
 #include "Content/ParticleAsset.h"
 #include "Content/ParticleComponents.h"
-#include "ECS/Components.h"
-#include "ECS/Scene.h"
+#include "Scene/Components.h"
+#include "Scene/Scene.h"
 #include "Renderer2D/Renderer2D.h"
 #include "Renderer/Texture.h"
 

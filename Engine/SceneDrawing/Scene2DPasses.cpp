@@ -1,9 +1,9 @@
-#include "ECS/Drawing/Scene2DPasses.h"
+#include "SceneDrawing/Scene2DPasses.h"
 
 #include "Core/Profiling.h"
-#include "ECS/Components.h"
-#include "ECS/DebugDraw.h"
-#include "ECS/Scene.h"
+#include "Scene/Components.h"
+#include "Scene/DebugDraw.h"
+#include "Scene/Scene.h"
 #include "Renderer2D/Renderer2D.h"
 
 #include <algorithm>

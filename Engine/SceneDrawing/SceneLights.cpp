@@ -1,8 +1,8 @@
-#include "ECS/Scene.h"
+#include "Scene/Scene.h"
 
 #include "Core/Log.h"
-#include "ECS/Components.h"
-#include "ECS/Drawing/SceneRenderQueries.h"
+#include "Scene/Components.h"
+#include "SceneDrawing/SceneRenderQueries.h"
 #include "Renderer3D/Renderer3D.h"
 
 #include <cmath>

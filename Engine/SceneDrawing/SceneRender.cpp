@@ -1,8 +1,8 @@
-#include "ECS/Scene.h"
+#include "Scene/Scene.h"
 
 #include "Core/Profiling.h"
-#include "ECS/Components.h"
-#include "ECS/SceneCamera.h"
+#include "Scene/Components.h"
+#include "Scene/SceneCamera.h"
 #include "Renderer/RendererAPI.h"
 
 namespace Zelvane {

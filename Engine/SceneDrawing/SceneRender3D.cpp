@@ -1,11 +1,11 @@
 // One camera's view of a running scene: the 3D set-up, the opaque meshes with level of detail,
 // culling and instanced batches, then the 2D passes and the scene's UI.
-#include "ECS/Scene.h"
+#include "Scene/Scene.h"
 
 #include "Content/Mesh.h"
 #include "Core/Profiling.h"
-#include "ECS/Components.h"
-#include "ECS/Drawing/SceneRenderQueries.h"
+#include "Scene/Components.h"
+#include "SceneDrawing/SceneRenderQueries.h"
 #include "Renderer3D/Renderer3D.h"
 
 #include <map>

@@ -1,9 +1,9 @@
-#include "ECS/Drawing/SceneRenderQueries.h"
+#include "SceneDrawing/SceneRenderQueries.h"
 
 #include "Asset/AssetManager.h"
 #include "Content/Mesh.h"
-#include "ECS/Components.h"
-#include "ECS/Registry/Registry.h"
+#include "Scene/Components.h"
+#include "Scene/Registry/Registry.h"
 #include "Renderer3D/Renderer3D.h"
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 // The questions scene rendering asks while it draws one camera: frustum planes and box tests,
 // which lights survive a cut to 64 and in what order.
 #include "Core/Ref.h"
-#include "ECS/FrustumPlanes.h"
-#include "ECS/Registry/EntityId.h"
+#include "Scene/FrustumPlanes.h"
+#include "Scene/Registry/EntityId.h"
 #include "Renderer3D/Renderer3DTypes.h"
 
 #include <glm/glm.hpp>

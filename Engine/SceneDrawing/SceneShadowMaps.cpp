@@ -1,11 +1,11 @@
 // The frame's first render step: the scene's environment and post-process settings handed to the
 // 3D renderer, then the shadow passes of the chosen lights.
-#include "ECS/Scene.h"
+#include "Scene/Scene.h"
 
 #include "Asset/AssetContext.h"
 #include "Content/Mesh.h"
-#include "ECS/Components.h"
-#include "ECS/Drawing/SceneRenderQueries.h"
+#include "Scene/Components.h"
+#include "SceneDrawing/SceneRenderQueries.h"
 #include "Renderer/Texture.h"
 #include "Renderer3D/Renderer3D.h"
 

@@ -1,13 +1,13 @@
 // Terrains and the foliage scattered over them, drawn after the opaque meshes.
-#include "ECS/Scene.h"
+#include "Scene/Scene.h"
 
 #include "Asset/AssetManager.h"
 #include "Content/BuiltInMeshes.h"
 #include "Content/Foliage.h"
 #include "Content/MaterialSlot.h"
 #include "Content/TerrainComponents.h"
-#include "ECS/Components.h"
-#include "ECS/Drawing/SceneRenderQueries.h"
+#include "Scene/Components.h"
+#include "SceneDrawing/SceneRenderQueries.h"
 #include "Renderer3D/Renderer3D.h"
 #include "Renderer3D/Renderer3DTypes.h"
 

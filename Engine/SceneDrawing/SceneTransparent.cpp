@@ -1,12 +1,12 @@
 // The passes around the main view: every render-texture camera's own frame, and the transparent
 // meshes of the last camera drawn, far to near.
-#include "ECS/Scene.h"
+#include "Scene/Scene.h"
 
 #include "Asset/AssetManager.h"
 #include "Content/Mesh.h"
 #include "Content/RenderTextureAsset.h"
-#include "ECS/Components.h"
-#include "ECS/Drawing/SceneRenderQueries.h"
+#include "Scene/Components.h"
+#include "SceneDrawing/SceneRenderQueries.h"
 #include "Renderer/CommandBuffer.h"
 #include "Renderer3D/Renderer3D.h"
 

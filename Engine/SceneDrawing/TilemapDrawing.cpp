@@ -1,11 +1,11 @@
-#include "ECS/Drawing/TilemapDrawing.h"
+#include "SceneDrawing/TilemapDrawing.h"
 
 #include "Asset/AssetManager.h"
 #include "Content/TileAsset.h"
 #include "Content/TilemapAsset.h"
-#include "ECS/Components.h"
-#include "ECS/Scene.h"
-#include "ECS/TilemapGrid.h"
+#include "Scene/Components.h"
+#include "Scene/Scene.h"
+#include "Scene/TilemapGrid.h"
 #include "Renderer2D/Renderer2D.h"
 
 #include <glm/gtc/matrix_transform.hpp>

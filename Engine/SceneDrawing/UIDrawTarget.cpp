@@ -1,4 +1,4 @@
-#include "ECS/Drawing/UIDrawTarget.h"
+#include "SceneDrawing/UIDrawTarget.h"
 
 #include "Content/Font.h"
 #include "Renderer/Texture.h"

@@ -1,11 +1,11 @@
 // One UI element of a canvas: its rectangle, hit record, clipping, image, text and extras.
-#include "ECS/Drawing/UIElementDrawing.h"
+#include "SceneDrawing/UIElementDrawing.h"
 
 #include "Core/Profiling.h"
-#include "ECS/Components.h"
-#include "ECS/Drawing/UIDrawTarget.h"
-#include "ECS/Registry/ComponentLookup.h"
-#include "ECS/Scene.h"
+#include "Scene/Components.h"
+#include "SceneDrawing/UIDrawTarget.h"
+#include "Scene/Registry/ComponentLookup.h"
+#include "Scene/Scene.h"
 #include "Renderer/Texture.h"
 
 #include <glm/gtc/matrix_transform.hpp>

@@ -1,10 +1,10 @@
 // The UI canvases: laid out and drawn, each as one 2D scene, in the scene pass or over the picture.
 #include "Core/Profiling.h"
-#include "ECS/Components.h"
-#include "ECS/Drawing/UIDrawTarget.h"
-#include "ECS/Drawing/UIElementDrawing.h"
-#include "ECS/Scene.h"
-#include "ECS/UI/UILayout.h"
+#include "Scene/Components.h"
+#include "SceneDrawing/UIDrawTarget.h"
+#include "SceneDrawing/UIElementDrawing.h"
+#include "Scene/Scene.h"
+#include "Scene/UI/UILayout.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 

@@ -1,8 +1,8 @@
-#include "ECS/Systems/PhysicsInput.h"
+#include "SceneSystems/PhysicsInput.h"
 
 #include "Core/Log.h"
-#include "ECS/Components/CoreComponents.h"
-#include "ECS/Scene.h"
+#include "Scene/Components/CoreComponents.h"
+#include "Scene/Scene.h"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "ECS/Scene.h"
+#include "Scene/Scene.h"
 
 #include "Asset/AssetManager.h"
 #include "Audio/AudioClip.h"
@@ -6,7 +6,7 @@
 #include "Audio/AudioManager.h"
 #include "Audio/AudioMixer.h"
 #include "Core/Timestep.h"
-#include "ECS/Components.h"
+#include "Scene/Components.h"
 
 #include <algorithm>
 

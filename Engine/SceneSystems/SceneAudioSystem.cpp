@@ -1,9 +1,9 @@
-#include "ECS/Systems/SceneAudioSystem.h"
+#include "SceneSystems/SceneAudioSystem.h"
 
 #include "Audio/AudioComponents.h"
 #include "Audio/AudioManager.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
 
 namespace Zelvane {
 

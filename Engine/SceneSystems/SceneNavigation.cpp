@@ -1,12 +1,12 @@
 // Navigation agents of a running scene: registered with the process-wide crowd, stepped each frame
 // and written back into the entity's own transform. Nothing runs while the crowd has no mesh.
-#include "ECS/Systems/SceneNavigation.h"
+#include "SceneSystems/SceneNavigation.h"
 
 #include "Core/Profiling.h"
-#include "ECS/Components.h"
-#include "ECS/Components/NavigationComponents.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
+#include "Scene/Components.h"
+#include "Scene/Components/NavigationComponents.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
 #include "Physics/NavMeshSystem.h"
 
 #include <cmath>

@@ -1,19 +1,19 @@
 // The scene's 2D physics: the world of a running scene, its bodies, shapes, joints and tile
 // colliders, the fixed step with its collision events, and the 2D queries. Box2D is reached only
 // through the Physics2D backend.
-#include "ECS/Scene.h"
+#include "Scene/Scene.h"
 
 #include "Core/Allocator.h"
 #include "Core/Log.h"
 #include "Core/Profiling.h"
-#include "ECS/Components/RenderComponents.h"
-#include "ECS/Entity.h"
-#include "ECS/Hierarchy.h"
-#include "ECS/Systems/PhysicsInput.h"
-#include "ECS/Systems/ScenePhysics3D.h"
-#include "ECS/SceneSystem.h"
-#include "ECS/Systems/TileColliders2D.h"
-#include "ECS/TilemapGrid.h"
+#include "Scene/Components/RenderComponents.h"
+#include "Scene/Entity.h"
+#include "Scene/Hierarchy.h"
+#include "SceneSystems/PhysicsInput.h"
+#include "SceneSystems/ScenePhysics3D.h"
+#include "Scene/SceneSystem.h"
+#include "SceneSystems/TileColliders2D.h"
+#include "Scene/TilemapGrid.h"
 #include "Physics/Physics2D.h"
 #include "Physics/PhysicsComponents2D.h"
 #include "Physics/PhysicsComponents3D.h"

@@ -1,7 +1,7 @@
 // The scene's 3D physics: the world of a running scene, its bodies, joints, characters and
 // terrain height fields, the fixed step with its write-back and contact events, and the body
 // and character operations that scripts reach.
-#include "ECS/Systems/ScenePhysics3D.h"
+#include "SceneSystems/ScenePhysics3D.h"
 
 #include "Asset/AssetManager.h"
 #include "Content/Mesh.h"
@@ -9,11 +9,11 @@
 #include "Core/Allocator.h"
 #include "Core/Log.h"
 #include "Core/Profiling.h"
-#include "ECS/Components/RenderComponents.h"
-#include "ECS/Entity.h"
-#include "ECS/Hierarchy.h"
-#include "ECS/Scene.h"
-#include "ECS/Systems/PhysicsInput.h"
+#include "Scene/Components/RenderComponents.h"
+#include "Scene/Entity.h"
+#include "Scene/Hierarchy.h"
+#include "Scene/Scene.h"
+#include "SceneSystems/PhysicsInput.h"
 #include "Physics/ColliderMesh.h"
 #include "Physics/PhysicsComponents3D.h"
 #include "Physics/PhysicsWorld.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ECS/Registry/EntityId.h"
+#include "Scene/Registry/EntityId.h"
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ECS/SceneSystem.h"
+#include "Scene/SceneSystem.h"
 
 namespace Zelvane {
 

@@ -1,11 +1,11 @@
-#include "ECS/Systems/TileColliders2D.h"
+#include "SceneSystems/TileColliders2D.h"
 
 #include "Asset/AssetManager.h"
 #include "Content/TileAsset.h"
 #include "Content/TilemapAsset.h"
-#include "ECS/Components/CoreComponents.h"
-#include "ECS/Components/RenderComponents.h"
-#include "ECS/TilemapGrid.h"
+#include "Scene/Components/CoreComponents.h"
+#include "Scene/Components/RenderComponents.h"
+#include "Scene/TilemapGrid.h"
 
 #include <algorithm>
 #include <cmath>

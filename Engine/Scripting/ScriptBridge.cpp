@@ -1,6 +1,6 @@
 #include "Scripting/ScriptBridge.h"
-#include "ECS/Components.h"
-#include "ECS/CopyableComponents.h"
+#include "Scene/Components.h"
+#include "Scene/CopyableComponents.h"
 #include "Scripting/Calls/ScriptCallSupport.h"
 #include "Scripting/Host/Assembly.h"
 #include "Scripting/ScriptEngineData.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Asset/Asset.h"
-#include "ECS/ScriptField.h"
+#include "Scene/ScriptField.h"
 #include "Scripting/Host/ManagedObject.h"
 
 #include <string>

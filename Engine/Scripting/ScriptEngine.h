@@ -4,7 +4,7 @@
 #include "Core/Timestep.h"
 #include "Core/UUID.h"
 #include "Core/UUIDSet.h"
-#include "ECS/ScriptField.h"
+#include "Scene/ScriptField.h"
 
 #include <cstdint>
 #include <filesystem>

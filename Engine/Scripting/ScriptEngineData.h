@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ECS/Scene.h"
-#include "ECS/ScriptField.h"
+#include "Scene/Scene.h"
+#include "Scene/ScriptField.h"
 #include "Scripting/FileWatcher.h"
 #include "Scripting/Host/Assembly.h"
 #include "Scripting/Host/HostInstance.h"

@@ -1,8 +1,8 @@
 #include "Scripting/ScriptEngine.h"
 #include "Core/Log.h"
-#include "ECS/Components.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
+#include "Scene/Components.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
 #include "Scripting/ScriptEngineData.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "Scripting/ScriptSceneSystem.h"
 
 #include "Core/Profiling.h"
-#include "ECS/Components.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
+#include "Scene/Components.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
 #include "Scripting/Host/ManagedObject.h"
 #include "Scripting/ScriptEngine.h"
 #include "Scripting/ScriptInstance.h"

@@ -1,6 +1,6 @@
 #include "Window/InputManager.h"
 #include "Window/InputSource.h"
-#include "Platform/Glfw/GlfwInputSource.h"
+#include "Window/Glfw/GlfwInputSource.h"
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>

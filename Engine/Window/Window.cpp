@@ -1,5 +1,5 @@
 #include "Window/Window.h"
-#include "Platform/Glfw/WindowsWindow.h"
+#include "Window/Glfw/WindowsWindow.h"
 
 namespace Zelvane {
 

@@ -1,6 +1,6 @@
 #include "FakeWindow.h"
 
-#include "Application/Application.h"
+#include "App/Application.h"
 #include "Window/Events/ApplicationEvent.h"
 #include "Core/ThreadPool.h"
 #include "Project/Project.h"

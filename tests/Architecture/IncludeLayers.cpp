@@ -117,4 +117,32 @@ std::string Describe(const LayerViolation& violation)
 	return text.str();
 }
 
+std::vector<std::string> FindFoldersOutsideLayers(const std::filesystem::path& root, const std::vector<Layer>& layers,
+	const std::vector<std::string>& others, bool everyLayer)
+{
+	std::vector<std::string> folders;
+	for (const auto& entry : std::filesystem::directory_iterator(root))
+		if (entry.is_directory())
+			folders.push_back(entry.path().filename().string());
+	std::sort(folders.begin(), folders.end());
+
+	const auto isLayer = [&](const std::string& name) {
+		return std::any_of(layers.begin(), layers.end(), [&](const Layer& layer) { return layer.Name == name; });
+	};
+	std::vector<std::string> lines;
+	for (const std::string& folder : folders)
+		if (!isLayer(folder) && std::find(others.begin(), others.end(), folder) == others.end())
+			lines.push_back(folder + "/ is named as no layer");
+	if (everyLayer)
+	{
+		std::vector<std::string> missing;
+		for (const Layer& layer : layers)
+			if (!std::binary_search(folders.begin(), folders.end(), layer.Name))
+				missing.push_back("layer " + layer.Name + " has no folder of its name");
+		std::sort(missing.begin(), missing.end());
+		lines.insert(lines.end(), missing.begin(), missing.end());
+	}
+	return lines;
+}
+
 }

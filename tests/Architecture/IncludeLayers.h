@@ -33,4 +33,9 @@ std::vector<LayerViolation> FindLayerViolations(const std::filesystem::path& eng
 
 std::string Describe(const LayerViolation& violation);
 
+// The top folders under root that are named as no layer (nor as one of the folders in others), and,
+// with everyLayer set, each layer that has no top folder of its name: one line each, in name order.
+std::vector<std::string> FindFoldersOutsideLayers(const std::filesystem::path& root, const std::vector<Layer>& layers,
+	const std::vector<std::string>& others, bool everyLayer);
+
 }

@@ -19,6 +19,19 @@ TEST(EngineLayers, NoIncludeClimbsTheLayerOrder)
 		ADD_FAILURE() << Describe(violation);
 }
 
+// Each layer is one top folder of Engine/ named as its library, and the tests mirror those names.
+TEST(EngineLayers, EachLayerIsOneFolderNamedAsItAndTestsUseTheSameNames)
+{
+	const std::vector<Layer> layers = ReadLayers(ZELVANE_LAYERS_FILE);
+	ASSERT_GT(layers.size(), 3u) << "no layer list at " << ZELVANE_LAYERS_FILE;
+	for (const Layer& layer : layers)
+		EXPECT_EQ(layer.Folders, std::vector<std::string>{layer.Name});
+
+	EXPECT_EQ(FindFoldersOutsideLayers(ZELVANE_ENGINE_DIR, layers, {}, true), std::vector<std::string>{});
+	EXPECT_EQ(FindFoldersOutsideLayers(ZELVANE_TESTS_DIR, layers, {"Architecture", "Runtime", "Samples", "support"}, false),
+		std::vector<std::string>{});
+}
+
 class LayerCheckTest : public ::testing::Test
 {
 protected:
@@ -98,10 +111,24 @@ TEST_F(LayerCheckTest, TheLongestFolderDecidesTheLayer)
 	EXPECT_EQ(Found(), std::vector<std::string>{"Platform/FileSystem.cpp:1: layer platform includes Platform/GL/GLTexture.h of layer devices, which is above it"});
 }
 
+TEST_F(LayerCheckTest, NamesFoldersOfNoLayerAndLayersWithoutAFolder)
+{
+	m_Layers = {{"Core", {"Core"}}, {"Renderer", {"Renderer"}}, {"Scene", {"Scene"}}};
+	Write("Core/Log.h", "#pragma once\n");
+	Write("Platform/GL/GLTexture.h", "#pragma once\n");
+	Write("Scene/Scene.h", "#pragma once\n");
+	Write("support/Helper.h", "#pragma once\n");
+	Write("Notes.txt", "a file, not a folder\n");
+
+	const std::vector<std::string> expected = {"Platform/ is named as no layer", "layer Renderer has no folder of its name"};
+	EXPECT_EQ(FindFoldersOutsideLayers(m_Root, m_Layers, {"support"}, true), expected);
+	EXPECT_EQ(FindFoldersOutsideLayers(m_Root, m_Layers, {"support"}, false), std::vector<std::string>{"Platform/ is named as no layer"});
+}
+
 TEST(LayerList, ReadsNamesAndFoldersBottomFirst)
 {
 	const std::filesystem::path path = std::filesystem::temp_directory_path() / ("zelvane-layer-list-" + std::to_string(::getpid()));
-	std::ofstream(path) << "core Core\n\ndevices Platform/OpenGL Platform/Vulkan\n";
+	std::ofstream(path) << "core Core\n\ndevices Devices/OpenGL Devices/Vulkan\n";
 	const std::vector<Layer> layers = ReadLayers(path);
 	std::filesystem::remove(path);
 
@@ -109,7 +136,7 @@ TEST(LayerList, ReadsNamesAndFoldersBottomFirst)
 	EXPECT_EQ(layers[0].Name, "core");
 	EXPECT_EQ(layers[0].Folders, std::vector<std::string>{"Core"});
 	EXPECT_EQ(layers[1].Name, "devices");
-	EXPECT_EQ(layers[1].Folders, (std::vector<std::string>{"Platform/OpenGL", "Platform/Vulkan"}));
+	EXPECT_EQ(layers[1].Folders, (std::vector<std::string>{"Devices/OpenGL", "Devices/Vulkan"}));
 }
 
 }

@@ -6,7 +6,7 @@
 #include "Audio/AudioClip.h"
 #include "Content/Material.h"
 #include "Content/Mesh.h"
-#include "ECS/Scene.h"
+#include "Scene/Scene.h"
 #include "Content/Font.h"
 #include "Renderer/Shader.h"
 #include "Renderer/Texture.h"

@@ -2,7 +2,7 @@
 
 #include "AssetManager/EditorAssetManager.h"
 #include "Content/TileAsset.h"
-#include "Platform/Linux/FileSystem.h"
+#include "OS/FileSystem.h"
 
 #include <gtest/gtest.h>
 

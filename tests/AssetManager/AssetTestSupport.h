@@ -3,13 +3,13 @@
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
 
-#include "Application/Application.h"
+#include "App/Application.h"
 #include "AssetManager/AssetImporter.h"
 #include "Asset/AssetManagerBase.h"
 #include "Asset/AssetSerializer.h"
 #include "AssetManager/AsyncAssetLoader.h"
 #include "Project/Project.h"
-#include "System/File/VFS.h"
+#include "Files/VFS.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

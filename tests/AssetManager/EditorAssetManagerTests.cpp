@@ -2,7 +2,7 @@
 
 #include "AssetManager/EditorAssetManager.h"
 #include "Core/Allocator.h"
-#include "Platform/Linux/FileSystem.h"
+#include "OS/FileSystem.h"
 
 #include <gtest/gtest.h>
 #include <yaml-cpp/yaml.h>

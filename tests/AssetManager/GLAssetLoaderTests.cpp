@@ -4,7 +4,7 @@
 
 #include "Asset/AssetManager.h"
 #include "Core/ThreadPool.h"
-#include "Platform/OpenGL/GLTexture.h"
+#include "Devices/OpenGL/GLTexture.h"
 #include "Renderer/Shader.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "AssetManager/RuntimeAssetManager.h"
 #include "Audio/AudioClip.h"
 
-#include "Platform/Linux/FileSystem.h"
+#include "OS/FileSystem.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "AssetManager/RuntimeAssetManager.h"
 #include "Audio/AudioClip.h"
 #include "Content/Mesh.h"
-#include "Platform/Linux/FileSystem.h"
+#include "OS/FileSystem.h"
 #include "Content/Font.h"
 #include "Renderer/Texture.h"
 #include "support/ScopedRendererAPI.h"

@@ -1,7 +1,7 @@
 #include "AssetTestSupport.h"
 
 #include "AssetManager/StringTableSerializer.h"
-#include "Platform/Linux/FileSystem.h"
+#include "OS/FileSystem.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "AssetManager/TerrainAssetSerializer.h"
 #include "Content/TerrainAsset.h"
-#include "Platform/Linux/FileSystem.h"
+#include "OS/FileSystem.h"
 
 #include <gtest/gtest.h>
 

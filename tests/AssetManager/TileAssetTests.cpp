@@ -2,7 +2,7 @@
 #include "PackWriter.h"
 
 #include "AssetManager/TileSerializers.h"
-#include "Platform/Linux/FileSystem.h"
+#include "OS/FileSystem.h"
 
 #include <gtest/gtest.h>
 

@@ -2,18 +2,18 @@
 
 #include "AudioTestSupport.h"
 
-#include "Application/Application.h"
+#include "App/Application.h"
 #include "Window/Window.h"
 #include "Asset/AssetManagerBase.h"
 #include "Audio/AudioClip.h"
 #include "Audio/AudioComponents.h"
 #include "Core/Timestep.h"
 #include "Core/UUIDSet.h"
-#include "ECS/Components.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
+#include "Scene/Components.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
 #include "Project/Project.h"
-#include "System/File/VFS.h"
+#include "Files/VFS.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Asset/AssetTestSupport.h"
+#include "AssetManager/AssetTestSupport.h"
 
 #include "Asset/AssetManager.h"
 #include "Content/Animation.h"

@@ -1,10 +1,10 @@
-#include "Asset/AssetTestSupport.h"
+#include "AssetManager/AssetTestSupport.h"
 #include "support/FakeDevice.h"
 
 #include "Asset/AssetManager.h"
 #include "Content/Material.h"
 #include "Content/MaterialSerializer.h"
-#include "Platform/Linux/FileSystem.h"
+#include "OS/FileSystem.h"
 
 #include <gtest/gtest.h>
 

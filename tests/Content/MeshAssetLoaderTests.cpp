@@ -1,4 +1,4 @@
-#include "Asset/AssetTestSupport.h"
+#include "AssetManager/AssetTestSupport.h"
 
 #include "Content/Animation.h"
 #include "Content/BuiltInMeshes.h"

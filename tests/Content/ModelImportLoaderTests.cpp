@@ -1,5 +1,5 @@
 // The asset loaders of a project importing through the engine's model importer.
-#include "Asset/AssetTestSupport.h"
+#include "AssetManager/AssetTestSupport.h"
 #include "Content/ModelFixtures.h"
 
 #include "Content/Animation.h"

@@ -2,7 +2,7 @@
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
 
-#include "System/File/PackFile.h"
+#include "Files/PackFile.h"
 
 #include <gtest/gtest.h>
 

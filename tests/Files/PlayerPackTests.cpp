@@ -1,7 +1,7 @@
 #include "PackWriter.h"
 #include "support/ScratchFolder.h"
 
-#include "Platform/Linux/FileSystem.h"
+#include "OS/FileSystem.h"
 
 #include <gtest/gtest.h>
 

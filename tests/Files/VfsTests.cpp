@@ -3,8 +3,8 @@
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
 
-#include "Platform/Linux/FileSystem.h"
-#include "System/File/VFS.h"
+#include "OS/FileSystem.h"
+#include "Files/VFS.h"
 
 #include <gtest/gtest.h>
 

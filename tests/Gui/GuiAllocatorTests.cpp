@@ -1,5 +1,5 @@
 #include "Core/Allocator.h"
-#include "ImGui/ImGuiAllocator.h"
+#include "Gui/ImGuiAllocator.h"
 #include "support/AllocationHeader.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
-#include "PackWriter.h"
+#include "Files/PackWriter.h"
 #include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
 
-#include "Platform/Linux/FileSystem.h"
+#include "OS/FileSystem.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // and on the Recast-built floor.
 #include "NavMeshFixture.h"
 
-#include "ECS/Components.h"
-#include "ECS/Components/NavigationComponents.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
+#include "Scene/Components.h"
+#include "Scene/Components/NavigationComponents.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
 #include "Scripting/ScriptCalls.gen.h"
 #include "Scripting/ScriptEngine.h"
 

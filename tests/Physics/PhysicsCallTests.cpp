@@ -1,7 +1,7 @@
 // The 3D physics script calls against a running scene's world, without the .NET host.
-#include "ECS/Components.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
+#include "Scene/Components.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
 #include "Physics/PhysicsComponents3D.h"
 #include "Scripting/Calls/ScriptRaycastHit.h"
 #include "Scripting/ScriptCalls.gen.h"

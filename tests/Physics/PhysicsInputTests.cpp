@@ -1,8 +1,8 @@
 // Values that are not finite or out of range, from scene files, components, script setters and
 // queries: each is refused or clamped with one warning, and the rest of the scene simulates.
-#include "ECS/Components.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
+#include "Scene/Components.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
 #include "Physics/Physics2D.h"
 #include "Physics/PhysicsComponents2D.h"
 #include "Physics/PhysicsComponents3D.h"

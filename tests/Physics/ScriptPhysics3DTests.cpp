@@ -1,12 +1,12 @@
 // A game's scripts against the 3D world through the scene's own runtime start, update and stop.
 #include "support/ScriptFixtureGame.h"
 
-#include "Application/Application.h"
+#include "App/Application.h"
 #include "Window/Window.h"
-#include "ECS/Components.h"
-#include "ECS/Entity.h"
-#include "ECS/Components/NavigationComponents.h"
-#include "ECS/Scene.h"
+#include "Scene/Components.h"
+#include "Scene/Entity.h"
+#include "Scene/Components/NavigationComponents.h"
+#include "Scene/Scene.h"
 #include "Physics/PhysicsComponents3D.h"
 #include "Physics/NavMeshSystem.h"
 #include "Physics/PhysicsWorld.h"

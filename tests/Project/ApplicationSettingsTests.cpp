@@ -1,7 +1,7 @@
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
 
-#include "Platform/Linux/FileSystem.h"
+#include "OS/FileSystem.h"
 #include "Project/ApplicationSettings.h"
 
 #include <gtest/gtest.h>

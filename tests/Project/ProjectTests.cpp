@@ -2,15 +2,15 @@
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
 
-#include "Application/Application.h"
+#include "App/Application.h"
 #include "AssetManager/EditorAssetManager.h"
 #include "AssetManager/RuntimeAssetManager.h"
 #include "Audio/AudioManager.h"
-#include "Platform/Linux/FileSystem.h"
+#include "OS/FileSystem.h"
 #include "Project/Project.h"
 #include "Project/ProjectSerializer.h"
 #include "Renderer/RendererAPI.h"
-#include "System/File/VFS.h"
+#include "Files/VFS.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "GLTestSupport.h"
 
-#include "Platform/OpenGL/Buffers/GLIndexBuffer.h"
-#include "Platform/OpenGL/Buffers/GLStorageBuffer.h"
-#include "Platform/OpenGL/Buffers/GLUniformBuffer.h"
-#include "Platform/OpenGL/Buffers/GLVertexBuffer.h"
+#include "Devices/OpenGL/Buffers/GLIndexBuffer.h"
+#include "Devices/OpenGL/Buffers/GLStorageBuffer.h"
+#include "Devices/OpenGL/Buffers/GLUniformBuffer.h"
+#include "Devices/OpenGL/Buffers/GLVertexBuffer.h"
 
 #include <epoxy/gl.h>
 

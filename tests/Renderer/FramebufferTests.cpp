@@ -1,6 +1,6 @@
 #include "GLTestSupport.h"
 
-#include "Platform/OpenGL/GLFramebuffer.h"
+#include "Devices/OpenGL/GLFramebuffer.h"
 #include "Renderer/CommandBuffer.h"
 #include "Renderer/Framebuffer.h"
 #include "Renderer/RenderPass.h"

@@ -1,6 +1,6 @@
 #include "GLTestSupport.h"
 
-#include "Platform/OpenGL/GLGraphicsContext.h"
+#include "Devices/OpenGL/GLGraphicsContext.h"
 #include "Renderer/GraphicsContext.h"
 #include "Renderer/Renderer.h"
 

@@ -1,6 +1,6 @@
 #include "GLTestSupport.h"
 
-#include "System/Image/ImageLoad.h"
+#include "Files/ImageLoad.h"
 
 #include <FreeImage.h>
 #include <stb/stb_image.h>

@@ -1,6 +1,6 @@
 #include "GLTestSupport.h"
 
-#include "Platform/OpenGL/GLPipeline.h"
+#include "Devices/OpenGL/GLPipeline.h"
 #include "Renderer/Pipeline.h"
 
 #include <epoxy/gl.h>

@@ -2,7 +2,7 @@
 #include "support/RecordingCommandBuffer.h"
 #include "support/ScratchFolder.h"
 
-#include "Platform/OpenGL/Buffers/GLUniformBuffer.h"
+#include "Devices/OpenGL/Buffers/GLUniformBuffer.h"
 #include "Renderer/Framebuffer.h"
 #include "Renderer3D/PostProcessing.h"
 #include "Renderer/RenderPass.h"

@@ -1,5 +1,5 @@
-#include "Platform/Devices/PresentableAPI.h"
-#include "Platform/Vulkan/VulkanProbe.h"
+#include "Devices/PresentableAPI.h"
+#include "Devices/Vulkan/VulkanProbe.h"
 #include "Renderer/GraphicsContext.h"
 #include "Renderer/RendererAPI.h"
 #include "Renderer/RendererCapabilities.h"

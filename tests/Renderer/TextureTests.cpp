@@ -1,6 +1,6 @@
 #include "GLTestSupport.h"
 
-#include "Platform/OpenGL/GLTexture.h"
+#include "Devices/OpenGL/GLTexture.h"
 #include "Renderer/CommandBuffer.h"
 #include "Renderer/Framebuffer.h"
 #include "Renderer/RenderPass.h"

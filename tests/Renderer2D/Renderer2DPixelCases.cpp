@@ -1,7 +1,7 @@
 #include "Renderer2DPixelCases.h"
 
 #include "Content/Material.h"
-#include "ECS/Components/RenderComponents.h"
+#include "Scene/Components/RenderComponents.h"
 #include "Renderer/RenderPass.h"
 #include "Renderer2D/Renderer2D.h"
 #include "Renderer2D/Renderer2DData.h"

@@ -2,7 +2,7 @@
 #include "Renderer2DPixelCases.h"
 #include "support/GLTestContext.h"
 
-#include "Platform/OpenGL/GLFramebuffer.h"
+#include "Devices/OpenGL/GLFramebuffer.h"
 #include "Content/Font.h"
 #include "Content/MSDF/MsdfGenerator.h"
 #include "Renderer2D/Renderer2D.h"

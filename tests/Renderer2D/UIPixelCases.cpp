@@ -2,9 +2,9 @@
 // pass through the 2D renderer into the cases' 64 x 64 target.
 #include "Renderer2DPixelCases.h"
 
-#include "ECS/Components.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
+#include "Scene/Components.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
 #include "Renderer/Texture.h"
 #include "Renderer2D/Renderer2D.h"
 

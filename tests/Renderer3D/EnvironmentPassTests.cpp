@@ -4,7 +4,7 @@
 #include "support/LogCapture.h"
 
 #include "Asset/AssetContext.h"
-#include "ECS/Scene.h"
+#include "Scene/Scene.h"
 #include "Renderer/Renderer.h"
 #include "Renderer2D/Renderer2D.h"
 

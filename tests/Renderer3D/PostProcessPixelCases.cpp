@@ -1,8 +1,8 @@
 #include "Renderer3D/PostProcessPixelCases.h"
 
-#include "ECS/Components.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
+#include "Scene/Components.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
 #include "Renderer/Framebuffer.h"
 #include "Renderer3D/Renderer3D.h"
 

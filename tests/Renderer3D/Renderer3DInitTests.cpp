@@ -2,7 +2,7 @@
 #include "Renderer3DGLFixture.h"
 #include "support/LogCapture.h"
 
-#include "Platform/OpenGL/Buffers/GLUniformBuffer.h"
+#include "Devices/OpenGL/Buffers/GLUniformBuffer.h"
 
 #include <epoxy/gl.h>
 

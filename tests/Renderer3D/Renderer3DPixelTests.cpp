@@ -7,7 +7,7 @@
 #include "Content/Animation.h"
 #include "Content/BuiltInMeshes.h"
 #include "Content/Material.h"
-#include "ECS/Components/RenderComponents.h"
+#include "Scene/Components/RenderComponents.h"
 #include "Renderer/Framebuffer.h"
 #include "Renderer/RenderPass.h"
 

@@ -3,7 +3,7 @@
 #include "FakeRenderer3D.h"
 
 #include "Content/Material.h"
-#include "ECS/Components/RenderComponents.h"
+#include "Scene/Components/RenderComponents.h"
 #include "Renderer/Renderer.h"
 
 #include <glm/gtc/matrix_transform.hpp>

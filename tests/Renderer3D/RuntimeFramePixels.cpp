@@ -1,6 +1,6 @@
 #include "Renderer3D/RuntimeFramePixels.h"
 
-#include "ECS/Scene.h"
+#include "Scene/Scene.h"
 #include "Renderer2D/Renderer2D.h"
 #include "Renderer3D/Renderer3D.h"
 

@@ -2,10 +2,10 @@
 // what culling and level of detail leave out.
 #include "FakeRenderer3D.h"
 
-#include "ECS/Components.h"
-#include "ECS/Drawing/SceneRenderQueries.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
+#include "Scene/Components.h"
+#include "SceneDrawing/SceneRenderQueries.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
 #include "Renderer/Renderer.h"
 
 namespace Zelvane::Testing {

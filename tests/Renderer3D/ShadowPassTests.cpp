@@ -2,10 +2,10 @@
 // lights get slots, which meshes cast, and the 960 bytes the shaders read.
 #include "FakeDeviceRow.h"
 
-#include "ECS/Components.h"
-#include "ECS/Drawing/SceneRenderQueries.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
+#include "Scene/Components.h"
+#include "SceneDrawing/SceneRenderQueries.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
 #include "Renderer2D/Renderer2D.h"
 
 #include <glm/gtc/matrix_transform.hpp>

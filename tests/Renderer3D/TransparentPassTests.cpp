@@ -5,10 +5,10 @@
 #include "Content/Material.h"
 #include "Content/RenderTextureAsset.h"
 #include "Content/RenderTextureSerializer.h"
-#include "ECS/Components.h"
-#include "ECS/Drawing/SceneRenderQueries.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
+#include "Scene/Components.h"
+#include "SceneDrawing/SceneRenderQueries.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
 #include "Renderer/Renderer.h"
 
 #include <glm/gtc/matrix_transform.hpp>

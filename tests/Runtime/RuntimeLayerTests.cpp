@@ -1,4 +1,4 @@
-#include "Application/FakeWindow.h"
+#include "App/FakeWindow.h"
 #include "support/GLTestContext.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
@@ -6,11 +6,11 @@
 
 #include "RuntimeLayer.h"
 
-#include "Application/Application.h"
-#include "ECS/Components.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
-#include "ECS/SceneSerializer.h"
+#include "App/Application.h"
+#include "Scene/Components.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
+#include "Scene/SceneSerializer.h"
 #include "Project/Project.h"
 #include "Scripting/ScriptEngine.h"
 #include "Renderer/Framebuffer.h"

@@ -6,8 +6,8 @@
 #include "Runtime.h"
 #include "RuntimeLayer.h"
 
-#include "ECS/Scene.h"
-#include "Platform/DirectX12/D3D12Framebuffer.h"
+#include "Scene/Scene.h"
+#include "Devices/DirectX12/D3D12Framebuffer.h"
 #include "D3D12StandIn/StandInControl.h"
 #include "Renderer/RendererAPI.h"
 

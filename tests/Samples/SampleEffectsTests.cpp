@@ -9,9 +9,9 @@
 
 #include "Content/AnimationComponents.h"
 #include "Content/ParticleComponents.h"
-#include "ECS/Components.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
+#include "Scene/Components.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
 #include "Renderer/Framebuffer.h"
 #include "Renderer/RendererAPI.h"
 

@@ -6,9 +6,9 @@
 #include "Runtime.h"
 #include "RuntimeLayer.h"
 
-#include "ECS/Components.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
+#include "Scene/Components.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
 #include "Renderer/Framebuffer.h"
 #include "Renderer/RendererAPI.h"
 #include "Scripting/ScriptEngine.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Application/Application.h"
-#include "Platform/Glfw/GlfwInputSource.h"
+#include "App/Application.h"
+#include "Window/Glfw/GlfwInputSource.h"
 #include "Window/Layer.h"
 #include "Renderer/Framebuffer.h"
 #include "support/LogCapture.h"

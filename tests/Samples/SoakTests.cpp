@@ -1,7 +1,7 @@
 #include "SamplePack.h"
 #include "support/D3D12TestSupport.h"
 
-#include "Application/Application.h"
+#include "App/Application.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 #include "Runtime.h"
 #include "RuntimeLayer.h"
 
-#include "ECS/Scene.h"
-#include "Platform/Vulkan/VulkanContext.h"
+#include "Scene/Scene.h"
+#include "Devices/Vulkan/VulkanContext.h"
 #include "Renderer/RendererAPI.h"
 #include "Window/InputManager.h"
 

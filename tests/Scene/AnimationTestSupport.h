@@ -1,14 +1,14 @@
 #pragma once
 
-#include "Asset/AssetTestSupport.h"
+#include "AssetManager/AssetTestSupport.h"
 #include "support/SyntheticSkeleton.h"
 
 #include "Asset/AssetManager.h"
 #include "Content/AnimatorGraph.h"
-#include "ECS/Components.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
-#include "ECS/SceneSystem.h"
+#include "Scene/Components.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
+#include "Scene/SceneSystem.h"
 
 #include <functional>
 #include <string>

@@ -3,8 +3,8 @@
 
 #include "Content/InverseKinematics.h"
 #include "Core/Allocator.h"
-#include "ECS/Animation/AnimatorEvaluation.h"
-#include "ECS/Animation/SceneAnimation.h"
+#include "Scene/Animation/AnimatorEvaluation.h"
+#include "Scene/Animation/SceneAnimation.h"
 
 #include <gtest/gtest.h>
 

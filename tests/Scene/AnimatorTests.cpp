@@ -1,7 +1,7 @@
 // The animator state machine: transitions, cross-fades, blend trees and layers.
 #include "Scene/AnimationTestSupport.h"
 
-#include "ECS/Animation/AnimatorEvaluation.h"
+#include "Scene/Animation/AnimatorEvaluation.h"
 
 #include <gtest/gtest.h>
 

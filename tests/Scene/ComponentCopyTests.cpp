@@ -1,7 +1,7 @@
-#include "ECS/ComponentCopy.h"
-#include "ECS/Components.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
+#include "Scene/ComponentCopy.h"
+#include "Scene/Components.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
 
 #include <gtest/gtest.h>
 

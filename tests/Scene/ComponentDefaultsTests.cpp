@@ -1,7 +1,7 @@
 // What get-or-add stores for each component type.
-#include "ECS/Components.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
+#include "Scene/Components.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
 
 #include <gtest/gtest.h>
 

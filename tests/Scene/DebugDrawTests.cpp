@@ -1,4 +1,4 @@
-#include "ECS/DebugDraw.h"
+#include "Scene/DebugDraw.h"
 
 #include <gtest/gtest.h>
 

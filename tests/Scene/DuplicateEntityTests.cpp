@@ -1,7 +1,7 @@
-#include "ECS/Components.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
-#include "ECS/ScriptFieldOverrides.h"
+#include "Scene/Components.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
+#include "Scene/ScriptFieldOverrides.h"
 
 #include <gtest/gtest.h>
 

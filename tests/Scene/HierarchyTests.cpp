@@ -1,8 +1,8 @@
 #include "SceneTestSupport.h"
 
-#include "ECS/Entity.h"
-#include "ECS/Hierarchy.h"
-#include "ECS/Scene.h"
+#include "Scene/Entity.h"
+#include "Scene/Hierarchy.h"
+#include "Scene/Scene.h"
 
 #include <glm/gtc/constants.hpp>
 #include <glm/gtc/matrix_transform.hpp>

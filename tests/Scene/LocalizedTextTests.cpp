@@ -1,12 +1,12 @@
 // Localized UI texts: the current language's entry of a string table, written every update.
-#include "Asset/AssetTestSupport.h"
+#include "AssetManager/AssetTestSupport.h"
 
 #include "Asset/AssetManager.h"
 #include "AssetManager/StringTable.h"
-#include "ECS/Components.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
-#include "ECS/UI/Localization.h"
+#include "Scene/Components.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
+#include "Scene/UI/Localization.h"
 #include "support/FakeDevice.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // A mesh asset turned into live entities: one per node, or one for the whole mesh.
-#include "Asset/AssetTestSupport.h"
+#include "AssetManager/AssetTestSupport.h"
 
 #include "Asset/AssetManager.h"
 #include "Content/Mesh.h"
-#include "ECS/Components.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
+#include "Scene/Components.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>

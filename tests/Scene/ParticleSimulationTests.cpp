@@ -3,11 +3,11 @@
 #include "support/LogCapture.h"
 
 #include "Content/ParticleComponents.h"
-#include "ECS/ComponentCopy.h"
-#include "ECS/Components.h"
-#include "ECS/Effects/ParticleSimulation.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
+#include "Scene/ComponentCopy.h"
+#include "Scene/Components.h"
+#include "Scene/Effects/ParticleSimulation.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
 #include "Utils/Random.h"
 
 #include <glm/gtc/matrix_transform.hpp>

@@ -1,8 +1,8 @@
-#include "ECS/Components.h"
-#include "ECS/Entity.h"
-#include "ECS/Prefab.h"
-#include "ECS/SceneSystem.h"
-#include "ECS/ScriptFieldOverrides.h"
+#include "Scene/Components.h"
+#include "Scene/Entity.h"
+#include "Scene/Prefab.h"
+#include "Scene/SceneSystem.h"
+#include "Scene/ScriptFieldOverrides.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

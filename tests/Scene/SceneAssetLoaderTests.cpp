@@ -1,8 +1,8 @@
 #include "Asset/AssetContext.h"
 #include "AssetManager/AssetImporter.h"
-#include "ECS/Entity.h"
-#include "ECS/Prefab.h"
-#include "ECS/SceneAssetSerializers.h"
+#include "Scene/Entity.h"
+#include "Scene/Prefab.h"
+#include "Scene/SceneAssetSerializers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "ECS/Components.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
-#include "ECS/SceneEvents.h"
-#include "ECS/SceneSystem.h"
+#include "Scene/Components.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
+#include "Scene/SceneEvents.h"
+#include "Scene/SceneSystem.h"
 
 #include <gtest/gtest.h>
 

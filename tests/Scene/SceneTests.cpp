@@ -1,10 +1,10 @@
 #include "SceneTestSupport.h"
 
 #include "Core/Allocator.h"
-#include "ECS/Components.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
-#include "ECS/SceneEvents.h"
+#include "Scene/Components.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
+#include "Scene/SceneEvents.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Sequence directors: the clock, its wrap and end, and the four track kinds.
-#include "Asset/AssetTestSupport.h"
+#include "AssetManager/AssetTestSupport.h"
 #include "OneShotRecorder.h"
 #include "ScriptMethodRecorder.h"
 
@@ -7,11 +7,11 @@
 #include "Audio/AudioClip.h"
 #include "Content/AnimationComponents.h"
 #include "Content/Sequence.h"
-#include "ECS/Components.h"
-#include "ECS/Effects/SequenceTracks.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
-#include "ECS/SceneSystem.h"
+#include "Scene/Components.h"
+#include "Scene/Effects/SequenceTracks.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
+#include "Scene/SceneSystem.h"
 
 #include <gtest/gtest.h>
 

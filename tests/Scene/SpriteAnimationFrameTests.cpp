@@ -1,5 +1,5 @@
 // The sprite-sheet frame rule that script setters and the scene's animation update share.
-#include "ECS/SpriteAnimation.h"
+#include "Scene/SpriteAnimation.h"
 
 #include <gtest/gtest.h>
 

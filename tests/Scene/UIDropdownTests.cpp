@@ -1,7 +1,7 @@
 // Dropdowns: option items copied from the template, the label, the marks and the popup.
 #include "UITestSupport.h"
 
-#include "ECS/UI/UIDropdowns.h"
+#include "Scene/UI/UIDropdowns.h"
 
 #include <gtest/gtest.h>
 

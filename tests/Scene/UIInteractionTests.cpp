@@ -1,7 +1,7 @@
 // The UI pass with hit rectangles injected, a scripted pointer and recorded script calls.
 #include "UITestSupport.h"
 
-#include "ECS/UI/UIInteraction.h"
+#include "Scene/UI/UIInteraction.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Canvas layout: anchored rectangles, layout groups, grids, fitters and ignored elements.
 #include "UITestSupport.h"
 
-#include "ECS/UI/UILayout.h"
+#include "Scene/UI/UILayout.h"
 
 #include <gtest/gtest.h>
 

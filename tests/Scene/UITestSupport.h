@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ECS/Components.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
-#include "ECS/SceneSystem.h"
+#include "Scene/Components.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
+#include "Scene/SceneSystem.h"
 #include "Window/InputManager.h"
 #include "support/FakeInputSource.h"
 

@@ -1,6 +1,6 @@
 #include "Content/ParticleAsset.h"
 #include "Content/ParticleComponents.h"
-#include "ECS/Drawing/ParticleDrawing.h"
+#include "SceneDrawing/ParticleDrawing.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "ECS/Components.h"
-#include "ECS/Drawing/Scene2DPasses.h"
+#include "Scene/Components.h"
+#include "SceneDrawing/Scene2DPasses.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>

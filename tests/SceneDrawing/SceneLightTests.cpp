@@ -2,10 +2,10 @@
 #include "support/LogCapture.h"
 #include "support/ScopedRendererAPI.h"
 
-#include "ECS/Components.h"
-#include "ECS/Drawing/SceneRenderQueries.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
+#include "Scene/Components.h"
+#include "SceneDrawing/SceneRenderQueries.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
 #include "Renderer3D/Renderer3D.h"
 #include "Renderer3D/Renderer3DData.h"
 

@@ -1,4 +1,4 @@
-#include "ECS/Scene.h"
+#include "Scene/Scene.h"
 #include "Renderer3D/Renderer3D.h"
 #include "Renderer3D/Renderer3DData.h"
 

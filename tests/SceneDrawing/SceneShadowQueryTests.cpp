@@ -1,9 +1,9 @@
 // The light-space matrices and depth ranges that the shadow passes will draw with.
 #include "Content/Mesh.h"
-#include "ECS/Components.h"
-#include "ECS/Drawing/SceneRenderQueries.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
+#include "Scene/Components.h"
+#include "SceneDrawing/SceneRenderQueries.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>

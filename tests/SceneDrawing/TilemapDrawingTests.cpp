@@ -2,9 +2,9 @@
 
 #include "Content/TileAsset.h"
 #include "Content/TilemapAsset.h"
-#include "ECS/Drawing/TilemapDrawing.h"
-#include "ECS/Scene.h"
-#include "ECS/TilemapGrid.h"
+#include "SceneDrawing/TilemapDrawing.h"
+#include "Scene/Scene.h"
+#include "Scene/TilemapGrid.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>

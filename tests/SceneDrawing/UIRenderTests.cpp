@@ -1,9 +1,9 @@
 // Canvas and element drawing through a recording draw target.
-#include "UITestSupport.h"
+#include "Scene/UITestSupport.h"
 
 #include "Content/Font.h"
-#include "ECS/Drawing/UIDrawTarget.h"
-#include "ECS/Drawing/UIElementDrawing.h"
+#include "SceneDrawing/UIDrawTarget.h"
+#include "SceneDrawing/UIElementDrawing.h"
 #include "support/FakeDevice.h"
 #include "support/ScopedRendererAPI.h"
 

@@ -1,4 +1,4 @@
-#include "SceneAudioFixture.h"
+#include "Audio/SceneAudioFixture.h"
 
 using namespace Zelvane;
 using namespace Zelvane::Testing;

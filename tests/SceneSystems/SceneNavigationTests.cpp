@@ -1,11 +1,11 @@
 // The scene's navigation agents: the script-facing operations without a mesh, as the player runs
 // them, and the per-frame update on the Recast-built floor.
-#include "NavMeshFixture.h"
+#include "Physics/NavMeshFixture.h"
 
-#include "ECS/Components.h"
-#include "ECS/Components/NavigationComponents.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
+#include "Scene/Components.h"
+#include "Scene/Components/NavigationComponents.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
 
 #include <gtest/gtest.h>
 

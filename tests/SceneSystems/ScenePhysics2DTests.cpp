@@ -1,4 +1,4 @@
-#include "Physics2DTestSupport.h"
+#include "Physics/Physics2D/Physics2DTestSupport.h"
 
 #include "Core/Allocator.h"
 #include "Core/Log.h"

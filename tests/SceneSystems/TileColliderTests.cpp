@@ -1,11 +1,11 @@
-#include "Physics2DTestSupport.h"
+#include "Physics/Physics2D/Physics2DTestSupport.h"
 #include "support/HeadlessProject.h"
 
 #include "Asset/AssetManager.h"
 #include "Content/TileAsset.h"
 #include "Content/TilemapAsset.h"
-#include "ECS/Components/RenderComponents.h"
-#include "ECS/Systems/TileColliders2D.h"
+#include "Scene/Components/RenderComponents.h"
+#include "SceneSystems/TileColliders2D.h"
 #include "Project/Project.h"
 
 #include <algorithm>

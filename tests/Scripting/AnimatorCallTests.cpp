@@ -1,9 +1,9 @@
 // The animator script calls, called from C++ the way the managed side calls them.
 #include "Content/AnimatorGraph.h"
-#include "ECS/Animation/AnimatorEvaluation.h"
-#include "ECS/Components.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
+#include "Scene/Animation/AnimatorEvaluation.h"
+#include "Scene/Components.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
 #include "Scripting/ScriptCalls.gen.h"
 #include "Scripting/ScriptEngine.h"
 #include "support/HeadlessProject.h"

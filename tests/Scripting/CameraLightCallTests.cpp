@@ -1,7 +1,7 @@
 // The camera and light script calls, called from C++ the way the managed side calls them.
-#include "ECS/Components.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
+#include "Scene/Components.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
 #include "Scripting/ScriptCalls.gen.h"
 #include "Scripting/ScriptEngine.h"
 #include "ScriptFieldCases.h"

@@ -1,8 +1,8 @@
 // The particle system calls, called from C++ the way the managed side calls them.
 #include "Content/ParticleComponents.h"
-#include "ECS/Components.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
+#include "Scene/Components.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
 #include "Scripting/ScriptCalls.gen.h"
 #include "Scripting/ScriptEngine.h"
 #include "ScriptTestSupport.h"

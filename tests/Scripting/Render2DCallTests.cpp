@@ -2,9 +2,9 @@
 // C++ the way the managed side calls them.
 #include "Content/TileAsset.h"
 #include "Content/TilemapAsset.h"
-#include "ECS/Components.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
+#include "Scene/Components.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
 #include "Scripting/ScriptCalls.gen.h"
 #include "Scripting/ScriptEngine.h"
 #include "ScriptFieldCases.h"

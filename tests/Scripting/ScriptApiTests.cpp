@@ -2,7 +2,7 @@
 #include "Content/AnimatorGraph.h"
 #include "Content/TileAsset.h"
 #include "Content/TilemapAsset.h"
-#include "ECS/Prefab.h"
+#include "Scene/Prefab.h"
 #include "Window/InputManager.h"
 #include "ScriptTestSupport.h"
 #include "support/FakeDevice.h"

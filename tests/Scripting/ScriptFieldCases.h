@@ -2,8 +2,8 @@
 
 // Getter and setter pairs of script calls, run against an entity with the component and where the
 // component, the entity or the scene is missing.
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
 #include "Scripting/ScriptEngine.h"
 
 #include <gtest/gtest.h>

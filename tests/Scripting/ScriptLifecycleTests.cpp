@@ -1,10 +1,10 @@
 #include "ScriptTestSupport.h"
 
-#include "Application/Application.h"
+#include "App/Application.h"
 #include "Content/Sequence.h"
-#include "ECS/Components.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
+#include "Scene/Components.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
 #include "Project/Project.h"
 #include "support/HeadlessProject.h"
 

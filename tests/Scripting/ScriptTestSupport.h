@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Core/Log.h"
-#include "ECS/Components.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
+#include "Scene/Components.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
 #include "Scripting/ScriptEngineData.h"
 #include "support/LogCapture.h"
 #include "support/ScriptFixtureGame.h"

@@ -1,11 +1,11 @@
 // The UI script calls, called from C++ the way the managed side calls them.
-#include "Asset/AssetTestSupport.h"
+#include "AssetManager/AssetTestSupport.h"
 
 #include "Asset/AssetManager.h"
 #include "AssetManager/StringTable.h"
-#include "ECS/Components.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
+#include "Scene/Components.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
 #include "Scripting/ScriptCalls.gen.h"
 #include "Scripting/ScriptEngine.h"
 #include "ScriptFieldCases.h"

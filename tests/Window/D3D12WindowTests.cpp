@@ -2,9 +2,9 @@
 #include "support/LogCapture.h"
 
 #include "Window/Window.h"
-#include "Platform/DirectX12/D3D12Context.h"
-#include "Platform/DirectX12/D3D12Gui.h"
-#include "Platform/DirectX12/D3D12Texture.h"
+#include "Devices/DirectX12/D3D12Context.h"
+#include "Devices/DirectX12/D3D12Gui.h"
+#include "Devices/DirectX12/D3D12Texture.h"
 #include "D3D12StandIn/StandInControl.h"
 #include "Renderer/RendererAPI.h"
 

@@ -1,8 +1,8 @@
 #include "support/LogCapture.h"
 #include "OpenGLApplication.h"
 
-#include "ImGui/EditorUI.h"
-#include "ImGui/ImGuiLayer.h"
+#include "Gui/EditorUI.h"
+#include "Gui/ImGuiLayer.h"
 
 #include <epoxy/gl.h>
 #include <GLFW/glfw3.h>

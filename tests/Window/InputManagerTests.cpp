@@ -1,7 +1,7 @@
 #include "support/FakeInputSource.h"
 
 #include "Window/InputManager.h"
-#include "Platform/Glfw/GlfwInputSource.h"
+#include "Window/Glfw/GlfwInputSource.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>

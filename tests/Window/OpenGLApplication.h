@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Application/Application.h"
+#include "App/Application.h"
 #include "support/ScopedRendererAPI.h"
 #include "support/ScratchFolder.h"
 

@@ -9,8 +9,8 @@
 #include "Window/InputSource.h"
 #include "Window/Window.h"
 #include "Renderer/RendererAPI.h"
-#include "Platform/Vulkan/VulkanContext.h"
-#include "Platform/Vulkan/VulkanSwapchain.h"
+#include "Devices/Vulkan/VulkanContext.h"
+#include "Devices/Vulkan/VulkanSwapchain.h"
 
 #include <epoxy/gl.h>
 #include <GLFW/glfw3.h>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
-#include "ECS/SceneSystem.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
+#include "Scene/SceneSystem.h"
 
 #include <string>
 #include <vector>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Platform/DirectX12/D3D12Context.h"
+#include "Devices/DirectX12/D3D12Context.h"
 #include "D3D12StandIn/StandInControl.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/RendererAPI.h"
 #include "Renderer/Shader.h"
-#include "System/File/VFS.h"
+#include "Files/VFS.h"
 #include "support/ScopedRendererAPI.h"
 #include "support/ScratchFolder.h"
 

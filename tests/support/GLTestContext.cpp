@@ -1,7 +1,7 @@
 #include "support/GLTestContext.h"
 
-#include "Platform/OpenGL/GLGraphicsContext.h"
-#include "System/File/VFS.h"
+#include "Devices/OpenGL/GLGraphicsContext.h"
+#include "Files/VFS.h"
 
 #include <epoxy/gl.h>
 #include <GLFW/glfw3.h>

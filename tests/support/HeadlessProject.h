@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Application/Application.h"
+#include "App/Application.h"
 #include "Window/Window.h"
 #include "Asset/AssetManagerBase.h"
 #include "Project/Project.h"

@@ -1,4 +1,4 @@
-#include "Application/SceneSystemSetup.h"
+#include "App/SceneSystemSetup.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "Renderer/Renderer.h"
 #include "Renderer/Shader.h"
-#include "System/File/VFS.h"
+#include "Files/VFS.h"
 #include "support/GLTestContext.h"
 #include "support/LogCapture.h"
 

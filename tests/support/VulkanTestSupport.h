@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Platform/Vulkan/VulkanContext.h"
+#include "Devices/Vulkan/VulkanContext.h"
 #include "Renderer/Pipeline.h"
-#include "Platform/Vulkan/VulkanSwapchain.h"
+#include "Devices/Vulkan/VulkanSwapchain.h"
 #include "support/ScopedRendererAPI.h"
 #include "support/ScratchFolder.h"
 

@@ -5,7 +5,7 @@
 #include "Content/MeshAssetSerializers.h"
 #include "Content/ModelImport/AnimationImporter.h"
 #include "Core/Log.h"
-#include "Platform/Linux/FileSystem.h"
+#include "OS/FileSystem.h"
 #include "Utils/YamlValues.h"
 
 #include <assimp/Importer.hpp>

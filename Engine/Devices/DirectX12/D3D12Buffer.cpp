@@ -1,8 +1,8 @@
-#include "Platform/DirectX12/D3D12Buffer.h"
+#include "Devices/DirectX12/D3D12Buffer.h"
 
 #include "Core/Log.h"
-#include "Platform/DirectX12/D3D12Check.h"
-#include "Platform/DirectX12/D3D12Context.h"
+#include "Devices/DirectX12/D3D12Check.h"
+#include "Devices/DirectX12/D3D12Context.h"
 
 #include <algorithm>
 #include <cstring>

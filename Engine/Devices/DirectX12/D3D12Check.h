@@ -4,7 +4,7 @@
 
 namespace Zelvane {
 
-// Logs "[D3D12] HRESULT 0x{:08x} at <path under Platform/DirectX12/>:<line>" when hr is negative;
+// Logs "[D3D12] HRESULT 0x{:08x} at <path under Devices/DirectX12/>:<line>" when hr is negative;
 // execution goes on. Returns hr.
 HRESULT D3D12CheckResult(HRESULT hr, const char* file, int line);
 

@@ -1,12 +1,12 @@
-#include "Platform/DirectX12/D3D12CommandBuffer.h"
+#include "Devices/DirectX12/D3D12CommandBuffer.h"
 
-#include "Platform/DirectX12/D3D12Barrier.h"
-#include "Platform/DirectX12/D3D12Buffer.h"
-#include "Platform/DirectX12/D3D12Check.h"
-#include "Platform/DirectX12/D3D12Context.h"
-#include "Platform/DirectX12/D3D12Framebuffer.h"
-#include "Platform/DirectX12/D3D12Pipeline.h"
-#include "Platform/DirectX12/D3D12Texture.h"
+#include "Devices/DirectX12/D3D12Barrier.h"
+#include "Devices/DirectX12/D3D12Buffer.h"
+#include "Devices/DirectX12/D3D12Check.h"
+#include "Devices/DirectX12/D3D12Context.h"
+#include "Devices/DirectX12/D3D12Framebuffer.h"
+#include "Devices/DirectX12/D3D12Pipeline.h"
+#include "Devices/DirectX12/D3D12Texture.h"
 #include "Renderer/Renderer.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
-#include "Platform/DirectX12/D3D12Context.h"
+#include "Devices/DirectX12/D3D12Context.h"
 
 #include "Core/Log.h"
-#include "Platform/DirectX12/D3D12Check.h"
-#include "Platform/DirectX12/D3D12DeviceConstructors.h"
-#include "Platform/DirectX12/D3D12Window.h"
+#include "Devices/DirectX12/D3D12Check.h"
+#include "Devices/DirectX12/D3D12DeviceConstructors.h"
+#include "Devices/DirectX12/D3D12Window.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/RendererAPI.h"
 

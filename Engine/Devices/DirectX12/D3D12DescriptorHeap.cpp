@@ -1,7 +1,7 @@
-#include "Platform/DirectX12/D3D12DescriptorHeap.h"
+#include "Devices/DirectX12/D3D12DescriptorHeap.h"
 
 #include "Core/Log.h"
-#include "Platform/DirectX12/D3D12Check.h"
+#include "Devices/DirectX12/D3D12Check.h"
 #include "Renderer/Renderer.h"
 
 namespace Zelvane {

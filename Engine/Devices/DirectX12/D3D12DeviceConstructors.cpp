@@ -1,14 +1,14 @@
 // Direct3D 12's constructors of the device objects, installed by the context as it is made.
-#include "Platform/DirectX12/D3D12DeviceConstructors.h"
+#include "Devices/DirectX12/D3D12DeviceConstructors.h"
 
-#include "Platform/DirectX12/D3D12Buffer.h"
-#include "Platform/DirectX12/D3D12CommandBuffer.h"
-#include "Platform/DirectX12/D3D12Context.h"
-#include "Platform/DirectX12/D3D12Framebuffer.h"
-#include "Platform/DirectX12/D3D12Pipeline.h"
-#include "Platform/DirectX12/D3D12RenderPass.h"
-#include "Platform/DirectX12/D3D12Shader.h"
-#include "Platform/DirectX12/D3D12Texture.h"
+#include "Devices/DirectX12/D3D12Buffer.h"
+#include "Devices/DirectX12/D3D12CommandBuffer.h"
+#include "Devices/DirectX12/D3D12Context.h"
+#include "Devices/DirectX12/D3D12Framebuffer.h"
+#include "Devices/DirectX12/D3D12Pipeline.h"
+#include "Devices/DirectX12/D3D12RenderPass.h"
+#include "Devices/DirectX12/D3D12Shader.h"
+#include "Devices/DirectX12/D3D12Texture.h"
 #include "Renderer/DeviceConstructors.h"
 
 #include <utility>

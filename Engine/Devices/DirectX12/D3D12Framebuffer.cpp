@@ -1,10 +1,10 @@
-#include "Platform/DirectX12/D3D12Framebuffer.h"
+#include "Devices/DirectX12/D3D12Framebuffer.h"
 
 #include "Core/Log.h"
-#include "Platform/DirectX12/D3D12Barrier.h"
-#include "Platform/DirectX12/D3D12Buffer.h"
-#include "Platform/DirectX12/D3D12Check.h"
-#include "Platform/DirectX12/D3D12Context.h"
+#include "Devices/DirectX12/D3D12Barrier.h"
+#include "Devices/DirectX12/D3D12Buffer.h"
+#include "Devices/DirectX12/D3D12Check.h"
+#include "Devices/DirectX12/D3D12Context.h"
 #include "Renderer/Renderer.h"
 #include "Utils/PixelConversion.h"
 

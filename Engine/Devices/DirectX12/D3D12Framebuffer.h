@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/DirectX12/D3D12DescriptorHeap.h"
+#include "Devices/DirectX12/D3D12DescriptorHeap.h"
 #include "D3D12StandIn/D3D12MemAlloc.h"
 #include "Renderer/Framebuffer.h"
 

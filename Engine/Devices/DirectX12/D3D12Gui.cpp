@@ -1,7 +1,7 @@
-#include "Platform/DirectX12/D3D12Gui.h"
+#include "Devices/DirectX12/D3D12Gui.h"
 
 #include "Core/Log.h"
-#include "Platform/DirectX12/D3D12Context.h"
+#include "Devices/DirectX12/D3D12Context.h"
 
 #include <backends/imgui_impl_dx12.h>
 #include <backends/imgui_impl_glfw.h>

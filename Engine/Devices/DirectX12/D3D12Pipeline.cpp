@@ -1,9 +1,9 @@
-#include "Platform/DirectX12/D3D12Pipeline.h"
+#include "Devices/DirectX12/D3D12Pipeline.h"
 
 #include "Core/Log.h"
-#include "Platform/DirectX12/D3D12Check.h"
-#include "Platform/DirectX12/D3D12Context.h"
-#include "Platform/DirectX12/D3D12Shader.h"
+#include "Devices/DirectX12/D3D12Check.h"
+#include "Devices/DirectX12/D3D12Context.h"
+#include "Devices/DirectX12/D3D12Shader.h"
 #include "Renderer/Renderer.h"
 
 #include <algorithm>

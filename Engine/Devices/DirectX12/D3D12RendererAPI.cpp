@@ -1,7 +1,7 @@
-#include "Platform/DirectX12/D3D12RendererAPI.h"
+#include "Devices/DirectX12/D3D12RendererAPI.h"
 
-#include "Platform/DirectX12/D3D12Context.h"
-#include "Platform/DirectX12/D3D12Gui.h"
+#include "Devices/DirectX12/D3D12Context.h"
+#include "Devices/DirectX12/D3D12Gui.h"
 
 namespace Zelvane {
 

@@ -1,11 +1,11 @@
-#include "Platform/DirectX12/D3D12Shader.h"
+#include "Devices/DirectX12/D3D12Shader.h"
 
 #include "Core/Log.h"
-#include "Platform/DirectX12/D3D12ShaderObject.h"
+#include "Devices/DirectX12/D3D12ShaderObject.h"
 #include "D3D12StandIn/Dxc.h"
 #include "Renderer/ShaderCache.h"
 #include "Renderer/ShaderCompiler.h"
-#include "System/File/VFS.h"
+#include "Files/VFS.h"
 
 #include <spirv_cross/spirv_hlsl.hpp>
 #include <wrl/client.h>

@@ -1,4 +1,4 @@
-#include "Platform/DirectX12/D3D12ShaderObject.h"
+#include "Devices/DirectX12/D3D12ShaderObject.h"
 
 #include "D3D12StandIn/ShaderObject.h"
 

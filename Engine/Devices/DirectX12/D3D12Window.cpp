@@ -1,4 +1,4 @@
-#include "Platform/DirectX12/D3D12Window.h"
+#include "Devices/DirectX12/D3D12Window.h"
 
 #include <GLFW/glfw3.h>
 #define GLFW_EXPOSE_NATIVE_X11

@@ -1,11 +1,11 @@
-#include "Platform/OpenGL/GLCommandBuffer.h"
-#include "Platform/OpenGL/Buffers/GLIndexBuffer.h"
-#include "Platform/OpenGL/Buffers/GLStorageBuffer.h"
-#include "Platform/OpenGL/Buffers/GLUniformBuffer.h"
-#include "Platform/OpenGL/Buffers/GLVertexBuffer.h"
-#include "Platform/OpenGL/GLFramebuffer.h"
-#include "Platform/OpenGL/GLPipeline.h"
-#include "Platform/OpenGL/GLTexture.h"
+#include "Devices/OpenGL/GLCommandBuffer.h"
+#include "Devices/OpenGL/Buffers/GLIndexBuffer.h"
+#include "Devices/OpenGL/Buffers/GLStorageBuffer.h"
+#include "Devices/OpenGL/Buffers/GLUniformBuffer.h"
+#include "Devices/OpenGL/Buffers/GLVertexBuffer.h"
+#include "Devices/OpenGL/GLFramebuffer.h"
+#include "Devices/OpenGL/GLPipeline.h"
+#include "Devices/OpenGL/GLTexture.h"
 
 #include <epoxy/gl.h>
 

@@ -1,16 +1,16 @@
 // OpenGL's constructors of the device objects, installed by the context as it is made.
-#include "Platform/OpenGL/GLDeviceConstructors.h"
+#include "Devices/OpenGL/GLDeviceConstructors.h"
 
-#include "Platform/OpenGL/Buffers/GLIndexBuffer.h"
-#include "Platform/OpenGL/Buffers/GLStorageBuffer.h"
-#include "Platform/OpenGL/Buffers/GLUniformBuffer.h"
-#include "Platform/OpenGL/Buffers/GLVertexBuffer.h"
-#include "Platform/OpenGL/GLCommandBuffer.h"
-#include "Platform/OpenGL/GLFramebuffer.h"
-#include "Platform/OpenGL/GLPipeline.h"
-#include "Platform/OpenGL/GLRenderPass.h"
-#include "Platform/OpenGL/GLShader.h"
-#include "Platform/OpenGL/GLTexture.h"
+#include "Devices/OpenGL/Buffers/GLIndexBuffer.h"
+#include "Devices/OpenGL/Buffers/GLStorageBuffer.h"
+#include "Devices/OpenGL/Buffers/GLUniformBuffer.h"
+#include "Devices/OpenGL/Buffers/GLVertexBuffer.h"
+#include "Devices/OpenGL/GLCommandBuffer.h"
+#include "Devices/OpenGL/GLFramebuffer.h"
+#include "Devices/OpenGL/GLPipeline.h"
+#include "Devices/OpenGL/GLRenderPass.h"
+#include "Devices/OpenGL/GLShader.h"
+#include "Devices/OpenGL/GLTexture.h"
 #include "Renderer/DeviceConstructors.h"
 
 #include <utility>

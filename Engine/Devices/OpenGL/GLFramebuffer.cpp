@@ -1,4 +1,4 @@
-#include "Platform/OpenGL/GLFramebuffer.h"
+#include "Devices/OpenGL/GLFramebuffer.h"
 #include "Core/Log.h"
 
 #include <epoxy/gl.h>

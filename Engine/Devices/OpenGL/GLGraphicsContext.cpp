@@ -1,6 +1,6 @@
-#include "Platform/OpenGL/GLGraphicsContext.h"
+#include "Devices/OpenGL/GLGraphicsContext.h"
 #include "Core/Log.h"
-#include "Platform/OpenGL/GLDeviceConstructors.h"
+#include "Devices/OpenGL/GLDeviceConstructors.h"
 
 #include <epoxy/gl.h>
 #include <GLFW/glfw3.h>

@@ -1,4 +1,4 @@
-#include "Platform/OpenGL/GLGui.h"
+#include "Devices/OpenGL/GLGui.h"
 
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>

@@ -1,4 +1,4 @@
-#include "Platform/OpenGL/GLPipeline.h"
+#include "Devices/OpenGL/GLPipeline.h"
 
 #include <epoxy/gl.h>
 

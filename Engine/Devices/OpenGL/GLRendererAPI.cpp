@@ -1,5 +1,5 @@
-#include "Platform/OpenGL/GLRendererAPI.h"
-#include "Platform/OpenGL/GLGui.h"
+#include "Devices/OpenGL/GLRendererAPI.h"
+#include "Devices/OpenGL/GLGui.h"
 
 #include <epoxy/gl.h>
 

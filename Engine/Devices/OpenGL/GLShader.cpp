@@ -1,9 +1,9 @@
-#include "Platform/OpenGL/GLShader.h"
+#include "Devices/OpenGL/GLShader.h"
 
 #include "Core/Log.h"
 #include "Renderer/ShaderCache.h"
 #include "Renderer/ShaderCompiler.h"
-#include "System/File/VFS.h"
+#include "Files/VFS.h"
 #include "Core/Timer.h"
 
 #include <epoxy/gl.h>

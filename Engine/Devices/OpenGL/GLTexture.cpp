@@ -1,6 +1,6 @@
-#include "Platform/OpenGL/GLTexture.h"
+#include "Devices/OpenGL/GLTexture.h"
 #include "Core/Log.h"
-#include "System/Image/ImageLoad.h"
+#include "Files/ImageLoad.h"
 
 #include <epoxy/gl.h>
 

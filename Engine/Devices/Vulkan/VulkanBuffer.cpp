@@ -1,7 +1,7 @@
-#include "Platform/Vulkan/VulkanBuffer.h"
+#include "Devices/Vulkan/VulkanBuffer.h"
 
 #include "Core/Log.h"
-#include "Platform/Vulkan/VulkanContext.h"
+#include "Devices/Vulkan/VulkanContext.h"
 #include "Renderer/Renderer.h"
 
 #include <algorithm>

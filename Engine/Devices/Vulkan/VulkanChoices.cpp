@@ -1,4 +1,4 @@
-#include "Platform/Vulkan/VulkanChoices.h"
+#include "Devices/Vulkan/VulkanChoices.h"
 
 #include <algorithm>
 

@@ -1,13 +1,13 @@
-#include "Platform/Vulkan/VulkanCommandBuffer.h"
+#include "Devices/Vulkan/VulkanCommandBuffer.h"
 
-#include "Platform/Vulkan/VulkanBarrier.h"
-#include "Platform/Vulkan/VulkanBuffer.h"
-#include "Platform/Vulkan/VulkanContext.h"
-#include "Platform/Vulkan/VulkanFramebuffer.h"
-#include "Platform/Vulkan/VulkanFormats.h"
-#include "Platform/Vulkan/VulkanPipeline.h"
-#include "Platform/Vulkan/VulkanSwapchain.h"
-#include "Platform/Vulkan/VulkanTexture.h"
+#include "Devices/Vulkan/VulkanBarrier.h"
+#include "Devices/Vulkan/VulkanBuffer.h"
+#include "Devices/Vulkan/VulkanContext.h"
+#include "Devices/Vulkan/VulkanFramebuffer.h"
+#include "Devices/Vulkan/VulkanFormats.h"
+#include "Devices/Vulkan/VulkanPipeline.h"
+#include "Devices/Vulkan/VulkanSwapchain.h"
+#include "Devices/Vulkan/VulkanTexture.h"
 #include "Renderer/Renderer.h"
 
 #include <algorithm>

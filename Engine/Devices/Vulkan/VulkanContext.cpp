@@ -1,12 +1,12 @@
-#include "Platform/Vulkan/VulkanContext.h"
+#include "Devices/Vulkan/VulkanContext.h"
 
 #include "Core/Log.h"
 #include "Core/ThreadPool.h"
 #include "Core/WorkerPool.h"
-#include "Platform/Vulkan/VulkanChoices.h"
-#include "Platform/Vulkan/VulkanDeviceConstructors.h"
-#include "Platform/Vulkan/VulkanProbe.h"
-#include "Platform/Vulkan/VulkanSwapchain.h"
+#include "Devices/Vulkan/VulkanChoices.h"
+#include "Devices/Vulkan/VulkanDeviceConstructors.h"
+#include "Devices/Vulkan/VulkanProbe.h"
+#include "Devices/Vulkan/VulkanSwapchain.h"
 #include "Renderer/Renderer.h"
 
 #include <GLFW/glfw3.h>

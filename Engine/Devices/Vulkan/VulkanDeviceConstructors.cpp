@@ -1,14 +1,14 @@
 // Vulkan's constructors of the device objects, installed by the context as it is made.
-#include "Platform/Vulkan/VulkanDeviceConstructors.h"
+#include "Devices/Vulkan/VulkanDeviceConstructors.h"
 
-#include "Platform/Vulkan/VulkanBuffer.h"
-#include "Platform/Vulkan/VulkanCommandBuffer.h"
-#include "Platform/Vulkan/VulkanContext.h"
-#include "Platform/Vulkan/VulkanFramebuffer.h"
-#include "Platform/Vulkan/VulkanPipeline.h"
-#include "Platform/Vulkan/VulkanRenderPass.h"
-#include "Platform/Vulkan/VulkanShader.h"
-#include "Platform/Vulkan/VulkanTexture.h"
+#include "Devices/Vulkan/VulkanBuffer.h"
+#include "Devices/Vulkan/VulkanCommandBuffer.h"
+#include "Devices/Vulkan/VulkanContext.h"
+#include "Devices/Vulkan/VulkanFramebuffer.h"
+#include "Devices/Vulkan/VulkanPipeline.h"
+#include "Devices/Vulkan/VulkanRenderPass.h"
+#include "Devices/Vulkan/VulkanShader.h"
+#include "Devices/Vulkan/VulkanTexture.h"
 #include "Renderer/DeviceConstructors.h"
 
 #include <utility>

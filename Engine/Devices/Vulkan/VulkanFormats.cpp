@@ -1,4 +1,4 @@
-#include "Platform/Vulkan/VulkanFormats.h"
+#include "Devices/Vulkan/VulkanFormats.h"
 
 namespace Zelvane {
 

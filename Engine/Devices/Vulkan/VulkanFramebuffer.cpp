@@ -1,10 +1,10 @@
-#include "Platform/Vulkan/VulkanFramebuffer.h"
+#include "Devices/Vulkan/VulkanFramebuffer.h"
 
 #include "Core/Log.h"
-#include "Platform/Vulkan/VulkanBarrier.h"
-#include "Platform/Vulkan/VulkanContext.h"
-#include "Platform/Vulkan/VulkanFormats.h"
-#include "Platform/Vulkan/VulkanGuiTextures.h"
+#include "Devices/Vulkan/VulkanBarrier.h"
+#include "Devices/Vulkan/VulkanContext.h"
+#include "Devices/Vulkan/VulkanFormats.h"
+#include "Devices/Vulkan/VulkanGuiTextures.h"
 #include "Utils/PixelConversion.h"
 
 #include <algorithm>

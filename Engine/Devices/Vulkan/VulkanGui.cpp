@@ -1,9 +1,9 @@
-#include "Platform/Vulkan/VulkanGui.h"
+#include "Devices/Vulkan/VulkanGui.h"
 #include "Core/Log.h"
-#include "Platform/Vulkan/VulkanContext.h"
-#include "Platform/Vulkan/VulkanGuiImages.h"
-#include "Platform/Vulkan/VulkanGuiTextures.h"
-#include "Platform/Vulkan/VulkanSwapchain.h"
+#include "Devices/Vulkan/VulkanContext.h"
+#include "Devices/Vulkan/VulkanGuiImages.h"
+#include "Devices/Vulkan/VulkanGuiTextures.h"
+#include "Devices/Vulkan/VulkanSwapchain.h"
 
 #include <GLFW/glfw3.h>
 #include <backends/imgui_impl_glfw.h>

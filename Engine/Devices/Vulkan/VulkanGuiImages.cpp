@@ -1,11 +1,11 @@
-#include "Platform/Vulkan/VulkanGuiImages.h"
+#include "Devices/Vulkan/VulkanGuiImages.h"
 
 #include "Core/Log.h"
-#include "Platform/Vulkan/VulkanBuffer.h"
-#include "Platform/Vulkan/VulkanContext.h"
-#include "Platform/Vulkan/VulkanGuiTextures.h"
-#include "Platform/Vulkan/VulkanShader.h"
-#include "Platform/Vulkan/VulkanSwapchain.h"
+#include "Devices/Vulkan/VulkanBuffer.h"
+#include "Devices/Vulkan/VulkanContext.h"
+#include "Devices/Vulkan/VulkanGuiTextures.h"
+#include "Devices/Vulkan/VulkanShader.h"
+#include "Devices/Vulkan/VulkanSwapchain.h"
 
 #include <imgui.h>
 

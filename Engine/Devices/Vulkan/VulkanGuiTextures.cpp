@@ -1,7 +1,7 @@
-#include "Platform/Vulkan/VulkanGuiTextures.h"
+#include "Devices/Vulkan/VulkanGuiTextures.h"
 
-#include "Platform/Vulkan/VulkanContext.h"
-#include "Platform/Vulkan/VulkanTexture.h"
+#include "Devices/Vulkan/VulkanContext.h"
+#include "Devices/Vulkan/VulkanTexture.h"
 #include "Renderer/Renderer.h"
 
 #include <mutex>

@@ -1,11 +1,11 @@
-#include "Platform/Vulkan/VulkanPipeline.h"
+#include "Devices/Vulkan/VulkanPipeline.h"
 
 #include "Core/Log.h"
 #include "Core/WorkerPool.h"
-#include "Platform/Vulkan/VulkanContext.h"
-#include "Platform/Vulkan/VulkanFormats.h"
-#include "Platform/Vulkan/VulkanShader.h"
-#include "Platform/Vulkan/VulkanSwapchain.h"
+#include "Devices/Vulkan/VulkanContext.h"
+#include "Devices/Vulkan/VulkanFormats.h"
+#include "Devices/Vulkan/VulkanShader.h"
+#include "Devices/Vulkan/VulkanSwapchain.h"
 #include "Renderer/Renderer.h"
 
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "Platform/Vulkan/VulkanProbe.h"
+#include "Devices/Vulkan/VulkanProbe.h"
 
 #include <GLFW/glfw3.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Vulkan/VulkanChoices.h"
+#include "Devices/Vulkan/VulkanChoices.h"
 
 #include <vulkan/vulkan.h>
 

@@ -1,5 +1,5 @@
-#include "Platform/Vulkan/VulkanRendererAPI.h"
-#include "Platform/Vulkan/VulkanGui.h"
+#include "Devices/Vulkan/VulkanRendererAPI.h"
+#include "Devices/Vulkan/VulkanGui.h"
 
 namespace Zelvane {
 

@@ -1,10 +1,10 @@
-#include "Platform/Vulkan/VulkanShader.h"
+#include "Devices/Vulkan/VulkanShader.h"
 
 #include "Core/Log.h"
-#include "Platform/Vulkan/VulkanContext.h"
+#include "Devices/Vulkan/VulkanContext.h"
 #include "Renderer/ShaderCache.h"
 #include "Renderer/ShaderCompiler.h"
-#include "System/File/VFS.h"
+#include "Files/VFS.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "Platform/Vulkan/VulkanSwapchain.h"
+#include "Devices/Vulkan/VulkanSwapchain.h"
 
 #include "Core/Log.h"
-#include "Platform/Vulkan/VulkanBarrier.h"
-#include "Platform/Vulkan/VulkanChoices.h"
-#include "Platform/Vulkan/VulkanContext.h"
+#include "Devices/Vulkan/VulkanBarrier.h"
+#include "Devices/Vulkan/VulkanChoices.h"
+#include "Devices/Vulkan/VulkanContext.h"
 
 #include <array>
 #include <mutex>

@@ -1,14 +1,14 @@
-#include "Platform/Vulkan/VulkanTexture.h"
+#include "Devices/Vulkan/VulkanTexture.h"
 
 #include "Core/Log.h"
-#include "Platform/Vulkan/VulkanBarrier.h"
-#include "Platform/Vulkan/VulkanBuffer.h"
-#include "Platform/Vulkan/VulkanContext.h"
-#include "Platform/Vulkan/VulkanFramebuffer.h"
-#include "Platform/Vulkan/VulkanGuiTextures.h"
-#include "Platform/Vulkan/VulkanSwapchain.h"
+#include "Devices/Vulkan/VulkanBarrier.h"
+#include "Devices/Vulkan/VulkanBuffer.h"
+#include "Devices/Vulkan/VulkanContext.h"
+#include "Devices/Vulkan/VulkanFramebuffer.h"
+#include "Devices/Vulkan/VulkanGuiTextures.h"
+#include "Devices/Vulkan/VulkanSwapchain.h"
 #include "Renderer/Renderer.h"
-#include "System/Image/ImageLoad.h"
+#include "Files/ImageLoad.h"
 
 #include <algorithm>
 #include <cstring>

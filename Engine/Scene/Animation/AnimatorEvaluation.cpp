@@ -1,4 +1,4 @@
-#include "ECS/Animation/AnimatorEvaluation.h"
+#include "Scene/Animation/AnimatorEvaluation.h"
 
 #include "Asset/AssetManager.h"
 #include "Content/Animation.h"

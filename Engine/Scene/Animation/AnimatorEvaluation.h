@@ -2,7 +2,7 @@
 
 #include "Asset/AssetManager.h"
 #include "Content/AnimatorGraph.h"
-#include "ECS/Animation/PoseBlending.h"
+#include "Scene/Animation/PoseBlending.h"
 
 #include <string>
 #include <unordered_map>

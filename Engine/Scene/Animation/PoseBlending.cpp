@@ -1,4 +1,4 @@
-#include "ECS/Animation/PoseBlending.h"
+#include "Scene/Animation/PoseBlending.h"
 
 #include <algorithm>
 #include <cmath>

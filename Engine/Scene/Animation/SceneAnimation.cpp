@@ -1,14 +1,14 @@
 // The animation update: clip or graph pose, timed events, inverse kinematics, skinning matrices.
-#include "ECS/Animation/SceneAnimation.h"
+#include "Scene/Animation/SceneAnimation.h"
 
 #include "Content/Animation.h"
 #include "Content/InverseKinematics.h"
 #include "Content/Mesh.h"
-#include "ECS/Animation/AnimatorEvaluation.h"
-#include "ECS/Components.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
-#include "ECS/SceneSystem.h"
+#include "Scene/Animation/AnimatorEvaluation.h"
+#include "Scene/Components.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
+#include "Scene/SceneSystem.h"
 
 #include <cmath>
 #include <limits>

@@ -2,7 +2,7 @@
 
 #include "Content/SkeletonPose.h"
 #include "Core/UUID.h"
-#include "ECS/Registry/EntityId.h"
+#include "Scene/Registry/EntityId.h"
 
 #include <glm/glm.hpp>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/UUID.h"
-#include "ECS/Registry/EntityId.h"
+#include "Scene/Registry/EntityId.h"
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>

@@ -6,7 +6,7 @@
 #include "Content/MaterialSlot.h"
 #include "Content/Mesh.h"
 #include "Core/Ref.h"
-#include "ECS/SceneCamera.h"
+#include "Scene/SceneCamera.h"
 #include "Content/Font.h"
 #include "Renderer2D/SpriteComponent.h"
 #include "Renderer/Texture.h"

@@ -1,4 +1,4 @@
-#include "ECS/Effects/ParticleSimulation.h"
+#include "Scene/Effects/ParticleSimulation.h"
 
 #include "Utils/Random.h"
 

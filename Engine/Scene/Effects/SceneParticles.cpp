@@ -1,9 +1,9 @@
-#include "ECS/Scene.h"
+#include "Scene/Scene.h"
 
 #include "Asset/AssetManager.h"
 #include "Core/Log.h"
-#include "ECS/Components.h"
-#include "ECS/Effects/ParticleSimulation.h"
+#include "Scene/Components.h"
+#include "Scene/Effects/ParticleSimulation.h"
 
 #include <algorithm>
 #include <cmath>

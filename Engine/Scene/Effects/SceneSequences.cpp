@@ -1,12 +1,12 @@
-#include "ECS/Scene.h"
+#include "Scene/Scene.h"
 
 #include "Asset/AssetManager.h"
 #include "Audio/AudioManager.h"
 #include "Content/AnimationComponents.h"
-#include "ECS/Components.h"
-#include "ECS/Effects/SequenceTracks.h"
-#include "ECS/Entity.h"
-#include "ECS/SceneSystem.h"
+#include "Scene/Components.h"
+#include "Scene/Effects/SequenceTracks.h"
+#include "Scene/Entity.h"
+#include "Scene/SceneSystem.h"
 #include "Utils/KeyframeTrack.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
-#include "ECS/Scene.h"
+#include "Scene/Scene.h"
 
 #include "Asset/AssetManager.h"
-#include "ECS/Components/VisualScriptComponent.h"
-#include "ECS/Effects/VisualScriptEvaluator.h"
-#include "ECS/Entity.h"
+#include "Scene/Components/VisualScriptComponent.h"
+#include "Scene/Effects/VisualScriptEvaluator.h"
+#include "Scene/Entity.h"
 
 namespace Zelvane {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Content/VisualScript.h"
-#include "ECS/Registry/EntityId.h"
+#include "Scene/Registry/EntityId.h"
 
 #include <glm/glm.hpp>
 

@@ -1,4 +1,4 @@
-#include "ECS/Registry/Registry.h"
+#include "Scene/Registry/Registry.h"
 
 #include <atomic>
 

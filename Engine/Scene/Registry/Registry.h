@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ECS/Registry/ComponentPool.h"
-#include "ECS/Registry/ComponentType.h"
-#include "ECS/Registry/EntityId.h"
-#include "ECS/Registry/View.h"
+#include "Scene/Registry/ComponentPool.h"
+#include "Scene/Registry/ComponentType.h"
+#include "Scene/Registry/EntityId.h"
+#include "Scene/Registry/View.h"
 
 #include <memory>
 #include <vector>

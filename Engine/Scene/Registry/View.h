@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ECS/Registry/ComponentPool.h"
+#include "Scene/Registry/ComponentPool.h"
 
 #include <algorithm>
 #include <array>

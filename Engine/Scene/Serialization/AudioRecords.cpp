@@ -1,5 +1,5 @@
 #include "Audio/AudioComponents.h"
-#include "ECS/Serialization/ComponentRecord.h"
+#include "Scene/Serialization/ComponentRecord.h"
 
 namespace Zelvane {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ECS/Serialization/FieldTable.h"
+#include "Scene/Serialization/FieldTable.h"
 #include "Physics/ColliderMaterial.h"
 
 #include <tuple>

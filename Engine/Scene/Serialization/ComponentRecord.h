@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ECS/Entity.h"
-#include "ECS/ScriptField.h"
-#include "ECS/Serialization/FieldTable.h"
+#include "Scene/Entity.h"
+#include "Scene/ScriptField.h"
+#include "Scene/Serialization/FieldTable.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "ECS/Serialization/ComponentRecord.h"
+#include "Scene/Serialization/ComponentRecord.h"
 
 #include <cstdio>
 #include <cstdlib>

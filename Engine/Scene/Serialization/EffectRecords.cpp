@@ -2,9 +2,9 @@
 #include "Content/AnimationComponents.h"
 #include "Content/ParticleComponents.h"
 #include "Content/TerrainComponents.h"
-#include "ECS/Components/UIComponents.h"
-#include "ECS/Components/VisualScriptComponent.h"
-#include "ECS/Serialization/ComponentRecord.h"
+#include "Scene/Components/UIComponents.h"
+#include "Scene/Components/VisualScriptComponent.h"
+#include "Scene/Serialization/ComponentRecord.h"
 
 namespace Zelvane {
 

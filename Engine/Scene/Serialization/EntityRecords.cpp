@@ -1,8 +1,8 @@
 #include "Core/Log.h"
-#include "ECS/Components/PrefabInstanceComponent.h"
-#include "ECS/SceneSerializer.h"
-#include "ECS/ScriptFieldOverrides.h"
-#include "ECS/Serialization/ComponentRecord.h"
+#include "Scene/Components/PrefabInstanceComponent.h"
+#include "Scene/SceneSerializer.h"
+#include "Scene/ScriptFieldOverrides.h"
+#include "Scene/Serialization/ComponentRecord.h"
 
 #include <algorithm>
 #include <map>

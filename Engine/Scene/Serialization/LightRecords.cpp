@@ -1,6 +1,6 @@
-#include "ECS/Components/LightComponents.h"
-#include "ECS/Components/NavigationComponents.h"
-#include "ECS/Serialization/ComponentRecord.h"
+#include "Scene/Components/LightComponents.h"
+#include "Scene/Components/NavigationComponents.h"
+#include "Scene/Serialization/ComponentRecord.h"
 
 namespace Zelvane {
 

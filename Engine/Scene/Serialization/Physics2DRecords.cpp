@@ -1,5 +1,5 @@
-#include "ECS/Serialization/ColliderFields.h"
-#include "ECS/Serialization/ComponentRecord.h"
+#include "Scene/Serialization/ColliderFields.h"
+#include "Scene/Serialization/ComponentRecord.h"
 #include "Physics/PhysicsComponents2D.h"
 
 namespace Zelvane {

@@ -1,12 +1,12 @@
-#include "ECS/Serialization/RenderRecords.h"
+#include "Scene/Serialization/RenderRecords.h"
 
 #include "Asset/AssetManager.h"
 #include "Content/BuiltInMeshes.h"
 #include "Content/RenderTextureAsset.h"
-#include "ECS/Components/RenderComponents.h"
-#include "ECS/Components/LightComponents.h"
+#include "Scene/Components/RenderComponents.h"
+#include "Scene/Components/LightComponents.h"
 #include "Content/AnimationComponents.h"
-#include "ECS/Serialization/ComponentRecord.h"
+#include "Scene/Serialization/ComponentRecord.h"
 
 namespace Zelvane {
 

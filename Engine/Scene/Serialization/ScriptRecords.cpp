@@ -1,9 +1,9 @@
 #include "Core/Log.h"
-#include "ECS/SceneSerializer.h"
-#include "ECS/SceneSystem.h"
-#include "ECS/ScriptField.h"
-#include "ECS/ScriptFieldOverrides.h"
-#include "ECS/Serialization/ComponentRecord.h"
+#include "Scene/SceneSerializer.h"
+#include "Scene/SceneSystem.h"
+#include "Scene/ScriptField.h"
+#include "Scene/ScriptFieldOverrides.h"
+#include "Scene/Serialization/ComponentRecord.h"
 
 #include <algorithm>
 

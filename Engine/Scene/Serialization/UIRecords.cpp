@@ -1,7 +1,7 @@
 #include "Asset/AssetManager.h"
 #include "Content/RenderTextureAsset.h"
-#include "ECS/Components/UIComponents.h"
-#include "ECS/Serialization/ComponentRecord.h"
+#include "Scene/Components/UIComponents.h"
+#include "Scene/Serialization/ComponentRecord.h"
 
 namespace Zelvane {
 

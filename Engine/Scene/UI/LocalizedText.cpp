@@ -1,9 +1,9 @@
 #include "AssetManager/StringTable.h"
 #include "Asset/AssetManager.h"
 #include "Core/Profiling.h"
-#include "ECS/Components.h"
-#include "ECS/Scene.h"
-#include "ECS/UI/Localization.h"
+#include "Scene/Components.h"
+#include "Scene/Scene.h"
+#include "Scene/UI/Localization.h"
 
 namespace Zelvane {
 

@@ -1,10 +1,10 @@
 // The per-frame UI pass: pointer targets, clicks, drags, focus, and the widgets' dependent elements.
 #include "Core/Log.h"
 #include "Core/Profiling.h"
-#include "ECS/Components.h"
-#include "ECS/Scene.h"
-#include "ECS/SceneSystem.h"
-#include "ECS/UI/UIInteraction.h"
+#include "Scene/Components.h"
+#include "Scene/Scene.h"
+#include "Scene/SceneSystem.h"
+#include "Scene/UI/UIInteraction.h"
 #include "Window/InputManager.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 // Dropdowns: one item per option, copied from the popup's template, and the popup shown while open.
-#include "ECS/UI/UIDropdowns.h"
+#include "Scene/UI/UIDropdowns.h"
 
 #include "Core/Profiling.h"
-#include "ECS/Components.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
+#include "Scene/Components.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
 
 #include <algorithm>
 

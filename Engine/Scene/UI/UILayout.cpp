@@ -1,7 +1,7 @@
-#include "ECS/UI/UILayout.h"
+#include "Scene/UI/UILayout.h"
 
-#include "ECS/Components.h"
-#include "ECS/Registry/ComponentLookup.h"
+#include "Scene/Components.h"
+#include "Scene/Registry/ComponentLookup.h"
 
 #include <algorithm>
 #include <cmath>

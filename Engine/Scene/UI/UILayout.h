@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ECS/Registry/Registry.h"
+#include "Scene/Registry/Registry.h"
 
 #include <glm/glm.hpp>
 

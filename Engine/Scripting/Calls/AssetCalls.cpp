@@ -3,10 +3,10 @@
 #include "AssetManager/AsyncAssetLoader.h"
 #include "Core/Log.h"
 #include "Core/Profiling.h"
-#include "ECS/Prefab.h"
+#include "Scene/Prefab.h"
 #include "Scripting/Calls/ScriptCallSupport.h"
 #include "Scripting/ScriptEngineData.h"
-#include "System/File/VFS.h"
+#include "Files/VFS.h"
 
 namespace Zelvane::ScriptCalls {
 

@@ -1,8 +1,8 @@
 // The camera and light calls: plain stores into the components, with the camera's projection
 // rebuilt after each of its projection fields.
 #include "Core/Profiling.h"
-#include "ECS/Components/LightComponents.h"
-#include "ECS/Components/RenderComponents.h"
+#include "Scene/Components/LightComponents.h"
+#include "Scene/Components/RenderComponents.h"
 #include "Scripting/Calls/ScriptCallSupport.h"
 
 namespace Zelvane::ScriptCalls {

@@ -4,7 +4,7 @@
 #include "Content/Mesh.h"
 #include "Core/Log.h"
 #include "Core/Profiling.h"
-#include "ECS/Components/RenderComponents.h"
+#include "Scene/Components/RenderComponents.h"
 #include "Scripting/Calls/ScriptCallSupport.h"
 #include "Scripting/Host/Array.h"
 

@@ -1,7 +1,7 @@
 // The 2D physics calls: box and circle colliders, 2D rigid bodies and the 2D world's queries.
 // Collider fields reach a shape only when its body is made; SetIsTrigger remakes the body.
 #include "Core/Profiling.h"
-#include "ECS/Systems/PhysicsInput.h"
+#include "SceneSystems/PhysicsInput.h"
 #include "Physics/Physics2D.h"
 #include "Physics/PhysicsComponents2D.h"
 #include "Scripting/Calls/ScriptCallSupport.h"

@@ -1,7 +1,7 @@
 // The 3D physics calls: rigid bodies and character controllers through the scene's operations,
 // and the queries of the scene's 3D world with hits named by entity UUID.
 #include "Core/Profiling.h"
-#include "ECS/Systems/PhysicsInput.h"
+#include "SceneSystems/PhysicsInput.h"
 #include "Physics/PhysicsComponents3D.h"
 #include "Physics/PhysicsWorld.h"
 #include "Scripting/Calls/ScriptCallSupport.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the native script calls share: the script scene, entity lookups and string conversion.
-#include "ECS/Entity.h"
+#include "Scene/Entity.h"
 #include "Scripting/ScriptCalls.gen.h"
 #include "Scripting/ScriptEngine.h"
 

@@ -1,6 +1,6 @@
 // The circle, line-renderer and text calls: plain stores into the components.
 #include "Core/Profiling.h"
-#include "ECS/Components/RenderComponents.h"
+#include "Scene/Components/RenderComponents.h"
 #include "Scripting/Calls/ScriptCallSupport.h"
 
 namespace Zelvane::ScriptCalls {

@@ -3,7 +3,7 @@
 #include "Asset/AssetManager.h"
 #include "Content/RenderTextureAsset.h"
 #include "Core/Profiling.h"
-#include "ECS/SpriteAnimation.h"
+#include "Scene/SpriteAnimation.h"
 #include "Scripting/Calls/ScriptCallSupport.h"
 
 namespace Zelvane::ScriptCalls {

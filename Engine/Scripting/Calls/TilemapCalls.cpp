@@ -4,7 +4,7 @@
 #include "Content/TileAsset.h"
 #include "Content/TilemapAsset.h"
 #include "Core/Profiling.h"
-#include "ECS/Components/RenderComponents.h"
+#include "Scene/Components/RenderComponents.h"
 #include "Scripting/Calls/ScriptCallSupport.h"
 
 #include <algorithm>

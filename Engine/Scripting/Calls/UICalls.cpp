@@ -1,7 +1,7 @@
 // The UI canvas, rectangle, layout, image and text calls: field accessors, each with the value a
 // component-less entity reads.
 #include "Asset/AssetManager.h"
-#include "ECS/Components/UIComponents.h"
+#include "Scene/Components/UIComponents.h"
 #include "Renderer/Texture.h"
 #include "Scripting/Calls/ScriptCallSupport.h"
 

@@ -1,7 +1,7 @@
 // The UI control calls: buttons, dropdowns, input fields, interaction colours, scroll views,
 // scrollbars, sliders and toggles. None of them calls a script method.
-#include "ECS/Components/UIComponents.h"
-#include "ECS/Scene.h"
+#include "Scene/Components/UIComponents.h"
+#include "Scene/Scene.h"
 #include "Scripting/Calls/ScriptCallSupport.h"
 
 #include <algorithm>

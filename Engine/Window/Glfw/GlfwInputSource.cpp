@@ -1,4 +1,4 @@
-#include "Platform/Glfw/GlfwInputSource.h"
+#include "Window/Glfw/GlfwInputSource.h"
 
 #include <GLFW/glfw3.h>
 

@@ -1,11 +1,11 @@
-#include "Platform/Glfw/WindowsWindow.h"
+#include "Window/Glfw/WindowsWindow.h"
 #include "Window/Events/ApplicationEvent.h"
 #include "Window/Events/KeyEvent.h"
 #include "Window/Events/MouseEvent.h"
 #include "Window/InputManager.h"
 #include "Core/Log.h"
 #include "Renderer/GraphicsContext.h"
-#include "System/Image/ImageLoad.h"
+#include "Files/ImageLoad.h"
 
 #include <GLFW/glfw3.h>
 

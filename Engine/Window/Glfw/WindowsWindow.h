@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Window/Window.h"
-#include "Platform/Glfw/GlfwInputSource.h"
+#include "Window/Glfw/GlfwInputSource.h"
 
 #include <bitset>
 #include <memory>

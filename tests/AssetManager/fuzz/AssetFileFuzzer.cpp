@@ -4,7 +4,7 @@
 // that succeeds must give an asset whose saved form reads back to the same asset (or, for the
 // last six, one that reads back at all).
 
-#include "Application/Application.h"
+#include "App/Application.h"
 #include "Asset/AssetSerializer.h"
 #include "AssetManager/EditorAssetManager.h"
 #include "AssetManager/RuntimeAssetManager.h"
@@ -15,12 +15,12 @@
 #include "AssetManager/TileSerializers.h"
 #include "Window/Window.h"
 #include "Core/Log.h"
-#include "Platform/Linux/FileSystem.h"
+#include "OS/FileSystem.h"
 #include "Project/ApplicationSettings.h"
 #include "Project/Project.h"
 #include "Project/ProjectSerializer.h"
-#include "System/File/VFS.h"
-#include "System/Image/ImageLoad.h"
+#include "Files/VFS.h"
+#include "Files/ImageLoad.h"
 
 #include <unistd.h>
 

@@ -11,7 +11,7 @@
 #include "Content/ModelImport/AnimationImporter.h"
 #include "Content/ModelImport/MeshImporter.h"
 #include "Content/TerrainAsset.h"
-#include "Platform/Linux/FileSystem.h"
+#include "OS/FileSystem.h"
 
 #include <assimp/scene.h>
 #include <unistd.h>

@@ -1,5 +1,5 @@
 #include "support/D3D12TestSupport.h"
-#include "Platform/DirectX12/D3D12Buffer.h"
+#include "Devices/DirectX12/D3D12Buffer.h"
 #include "Renderer/Texture.h"
 #include "support/LogCapture.h"
 
@@ -117,7 +117,7 @@ TEST_F(D3D12BufferTest, StagingOfACopyWhoseSignalFailedOutlivesTheCopy)
 		SI::InjectFailure("ID3D12CommandQueue::Signal", E_FAIL);
 		copy();
 		SI::ReleaseGpu();
-		EXPECT_TRUE(log.ContainsText("[D3D12] HRESULT 0x80004005 at Platform/DirectX12/D3D12Context.cpp:")) << name;
+		EXPECT_TRUE(log.ContainsText("[D3D12] HRESULT 0x80004005 at Devices/DirectX12/D3D12Context.cpp:")) << name;
 		EXPECT_EQ(TakeMessages(), std::vector<std::string>{}) << name;
 		Renderer::FlushResourceFreeQueues();
 	}
@@ -143,7 +143,7 @@ TEST_F(D3D12BufferTest, OversizedAndUnmappedWritesAreRefused)
 	const Ref<UniformBuffer> unmapped = UniformBuffer::Create(16, 0);
 	unmapped->SetData(bytes.data(), 4);
 	EXPECT_TRUE(log.Contains(spdlog::level::err, "[D3D12] The uniform buffer is not mapped; the write of 4 bytes is refused"));
-	EXPECT_TRUE(log.ContainsText("[D3D12] HRESULT 0x8007000e at Platform/DirectX12/D3D12Buffer.cpp:"));
+	EXPECT_TRUE(log.ContainsText("[D3D12] HRESULT 0x8007000e at Devices/DirectX12/D3D12Buffer.cpp:"));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "support/D3D12TestSupport.h"
-#include "Platform/DirectX12/D3D12Texture.h"
+#include "Devices/DirectX12/D3D12Texture.h"
 
 namespace Zelvane::Testing {
 namespace {

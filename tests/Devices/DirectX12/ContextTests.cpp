@@ -1,6 +1,6 @@
 #include "support/D3D12TestSupport.h"
 #include "support/StandInFixture.h"
-#include "Platform/DirectX12/D3D12Context.h"
+#include "Devices/DirectX12/D3D12Context.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/RendererAPI.h"
 #include "support/LogCapture.h"
@@ -89,7 +89,7 @@ TEST_F(D3D12ContextTest, AFailedCallIsLoggedWithItsUnitAndLineAndInitGoesOn)
 	const auto messages = log.Messages();
 	ASSERT_FALSE(messages.empty());
 	EXPECT_EQ(messages[0].Level, spdlog::level::err);
-	EXPECT_TRUE(messages[0].Text.starts_with("[D3D12] HRESULT 0x8007000e at Platform/DirectX12/D3D12Context.cpp:")) << messages[0].Text;
+	EXPECT_TRUE(messages[0].Text.starts_with("[D3D12] HRESULT 0x8007000e at Devices/DirectX12/D3D12Context.cpp:")) << messages[0].Text;
 	EXPECT_GT(std::stoi(messages[0].Text.substr(messages[0].Text.rfind(':') + 1)), 0);
 }
 

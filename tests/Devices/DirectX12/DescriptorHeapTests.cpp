@@ -1,5 +1,5 @@
 #include "support/StandInFixture.h"
-#include "Platform/DirectX12/D3D12DescriptorHeap.h"
+#include "Devices/DirectX12/D3D12DescriptorHeap.h"
 #include "Renderer/Renderer.h"
 #include "support/LogCapture.h"
 

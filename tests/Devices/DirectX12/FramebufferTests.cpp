@@ -1,7 +1,7 @@
 #include "support/D3D12TestSupport.h"
-#include "Platform/DirectX12/D3D12Framebuffer.h"
-#include "Platform/DirectX12/D3D12RenderPass.h"
-#include "Platform/DirectX12/D3D12Texture.h"
+#include "Devices/DirectX12/D3D12Framebuffer.h"
+#include "Devices/DirectX12/D3D12RenderPass.h"
+#include "Devices/DirectX12/D3D12Texture.h"
 #include "support/LogCapture.h"
 
 #include <glm/gtc/packing.hpp>
@@ -241,7 +241,7 @@ TEST_F(D3D12FramebufferTest, ADroppedReadBackReportsFailureInsteadOfTheBuffersBy
 	SI::HoldGpu();
 	SI::InjectFailure("ID3D12CommandQueue::Signal", E_FAIL);
 	EXPECT_EQ(framebuffer->ReadPixel(0, 1, 1), -1);
-	EXPECT_TRUE(log.ContainsText("[D3D12] HRESULT 0x80004005 at Platform/DirectX12/D3D12Context.cpp:"));
+	EXPECT_TRUE(log.ContainsText("[D3D12] HRESULT 0x80004005 at Devices/DirectX12/D3D12Context.cpp:"));
 	SI::ReleaseGpu();
 	EXPECT_EQ(TakeMessages(), std::vector<std::string>{});
 	EXPECT_EQ(framebuffer->ReadPixel(0, 1, 1), 0x04030201);
@@ -253,7 +253,7 @@ TEST_F(D3D12FramebufferTest, AnAttachmentWithoutTextureReadsAsNothing)
 	LogCapture log(Log::GetCoreLogger());
 	SI::InjectFailure("D3D12MA::Allocator::CreateResource", E_OUTOFMEMORY);
 	const auto framebuffer = Make(2, 2, { F::RGBA16F, F::RED_INTEGER });
-	EXPECT_TRUE(log.ContainsText("[D3D12] HRESULT 0x8007000e at Platform/DirectX12/D3D12Context.cpp:"));
+	EXPECT_TRUE(log.ContainsText("[D3D12] HRESULT 0x8007000e at Devices/DirectX12/D3D12Context.cpp:"));
 	ASSERT_EQ(framebuffer->GetColorAttachments()[0].Resource, nullptr);
 	EXPECT_NE(framebuffer->GetColorAttachmentRendererID(0), 0u) << "a null view still samples as zero";
 	EXPECT_EQ(framebuffer->ReadPixel(0, 0, 0), -1);

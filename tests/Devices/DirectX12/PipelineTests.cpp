@@ -1,5 +1,5 @@
 #include "support/D3D12TestSupport.h"
-#include "Platform/DirectX12/D3D12Pipeline.h"
+#include "Devices/DirectX12/D3D12Pipeline.h"
 #include "support/LogCapture.h"
 
 namespace Zelvane::Testing {

@@ -6,9 +6,9 @@
 #include "Renderer2D/Renderer2DPixelCases.h"
 
 #include "Content/BuiltInMeshes.h"
-#include "ECS/Components/RenderComponents.h"
-#include "Platform/DirectX12/D3D12Framebuffer.h"
-#include "Platform/DirectX12/D3D12Pipeline.h"
+#include "Scene/Components/RenderComponents.h"
+#include "Devices/DirectX12/D3D12Framebuffer.h"
+#include "Devices/DirectX12/D3D12Pipeline.h"
 #include "Renderer/CommandBuffer.h"
 #include "Renderer/RenderPass.h"
 #include "Renderer2D/Renderer2D.h"

@@ -1,7 +1,7 @@
 #include "support/D3D12TestSupport.h"
 #include "Devices/DirectX12/TextureReadBack.h"
-#include "Platform/DirectX12/D3D12Framebuffer.h"
-#include "Platform/DirectX12/D3D12Texture.h"
+#include "Devices/DirectX12/D3D12Framebuffer.h"
+#include "Devices/DirectX12/D3D12Texture.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/DirectX12/D3D12Context.h"
-#include "Platform/DirectX12/D3D12Texture.h"
+#include "Devices/DirectX12/D3D12Context.h"
+#include "Devices/DirectX12/D3D12Texture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "support/D3D12TestSupport.h"
 #include "Devices/DirectX12/TextureReadBack.h"
-#include "Platform/DirectX12/D3D12Texture.h"
+#include "Devices/DirectX12/D3D12Texture.h"
 #include "support/LogCapture.h"
 
 #include <future>

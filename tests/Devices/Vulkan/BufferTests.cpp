@@ -1,6 +1,6 @@
 #include "support/VulkanTestSupport.h"
 
-#include "Platform/Vulkan/VulkanBuffer.h"
+#include "Devices/Vulkan/VulkanBuffer.h"
 #include "Renderer/Renderer.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 #include "support/VulkanTestSupport.h"
 
-#include "Platform/Vulkan/VulkanCommandBuffer.h"
-#include "Platform/Vulkan/VulkanPipeline.h"
+#include "Devices/Vulkan/VulkanCommandBuffer.h"
+#include "Devices/Vulkan/VulkanPipeline.h"
 #include "Renderer/Buffer.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/RenderPass.h"

@@ -1,7 +1,7 @@
 #include "support/VulkanTestSupport.h"
 
 #include "Renderer/Shaders/ShaderTestSupport.h"
-#include "Platform/Vulkan/VulkanTexture.h"
+#include "Devices/Vulkan/VulkanTexture.h"
 #include "support/LogCapture.h"
 #include "Renderer/Texture.h"
 

@@ -1,7 +1,7 @@
 #include "support/VulkanTestSupport.h"
 
-#include "Platform/Vulkan/VulkanFramebuffer.h"
-#include "Platform/Vulkan/VulkanGuiTextures.h"
+#include "Devices/Vulkan/VulkanFramebuffer.h"
+#include "Devices/Vulkan/VulkanGuiTextures.h"
 #include "Renderer/Buffer.h"
 #include "Renderer/CommandBuffer.h"
 #include "Renderer/RenderPass.h"

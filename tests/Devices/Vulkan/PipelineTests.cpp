@@ -1,6 +1,6 @@
 #include "support/VulkanTestSupport.h"
 
-#include "Platform/Vulkan/VulkanPipeline.h"
+#include "Devices/Vulkan/VulkanPipeline.h"
 #include "Renderer/Buffer.h"
 #include "Renderer/CommandBuffer.h"
 #include "Renderer/Framebuffer.h"
@@ -8,7 +8,7 @@
 #include "Renderer/Renderer.h"
 #include "Renderer/Shader.h"
 #include "Renderer/Shaders/ShaderTestSupport.h"
-#include "System/File/VFS.h"
+#include "Files/VFS.h"
 #include "support/LogCapture.h"
 
 #include <GLFW/glfw3.h>

@@ -2,7 +2,7 @@
 #include "support/VulkanTestSupport.h"
 
 #include "Content/BuiltInMeshes.h"
-#include "ECS/Components/RenderComponents.h"
+#include "Scene/Components/RenderComponents.h"
 #include "Renderer/CommandBuffer.h"
 #include "Renderer3D/Renderer3D.h"
 #include "Renderer3D/Renderer3DData.h"

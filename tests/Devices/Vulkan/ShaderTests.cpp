@@ -1,6 +1,6 @@
 #include "support/VulkanTestSupport.h"
 
-#include "Platform/Vulkan/VulkanShader.h"
+#include "Devices/Vulkan/VulkanShader.h"
 #include "Renderer/ShaderCache.h"
 #include "support/LogCapture.h"
 

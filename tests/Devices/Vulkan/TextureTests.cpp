@@ -1,7 +1,7 @@
 #include "support/VulkanTestSupport.h"
 
-#include "Platform/Vulkan/VulkanFramebuffer.h"
-#include "Platform/Vulkan/VulkanTexture.h"
+#include "Devices/Vulkan/VulkanFramebuffer.h"
+#include "Devices/Vulkan/VulkanTexture.h"
 #include "Renderer/Buffer.h"
 #include "Renderer/CommandBuffer.h"
 #include "Renderer/RenderPass.h"

@@ -5,7 +5,7 @@
 //   flags bit 0: the rest of the input is the whole file
 //   flags bit 1: version 0.11 instead of 0.1
 
-#include "System/File/PackFile.h"
+#include "Files/PackFile.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ECS/Components.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
+#include "Scene/Components.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
 #include "Physics/Physics2D.h"
 #include "Physics/PhysicsComponents2D.h"
 

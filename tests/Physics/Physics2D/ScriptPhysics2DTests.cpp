@@ -1,7 +1,7 @@
 #include "Physics2DTestSupport.h"
 #include "support/ScriptFixtureGame.h"
 
-#include "Application/Application.h"
+#include "App/Application.h"
 #include "Window/Window.h"
 #include "Scripting/Calls/ScriptRaycastHit2D.h"
 #include "Scripting/Host/Assembly.h"

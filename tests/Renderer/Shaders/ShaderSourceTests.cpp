@@ -3,7 +3,7 @@
 #include "Renderer/ShaderCompiler.h"
 #include "Renderer/ShaderIncluder.h"
 #include "Renderer/ShaderSource.h"
-#include "System/File/VFS.h"
+#include "Files/VFS.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

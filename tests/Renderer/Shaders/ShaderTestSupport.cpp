@@ -1,6 +1,6 @@
 #include "ShaderTestSupport.h"
 
-#include "System/File/VFS.h"
+#include "Files/VFS.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>

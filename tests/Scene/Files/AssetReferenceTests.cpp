@@ -1,4 +1,4 @@
-#include "Application/Application.h"
+#include "App/Application.h"
 #include "Window/Window.h"
 #include "Asset/AssetManagerBase.h"
 #include "Content/ParticleAsset.h"

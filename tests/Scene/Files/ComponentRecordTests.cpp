@@ -1,5 +1,5 @@
-#include "ECS/Serialization/ComponentRecord.h"
-#include "ECS/Serialization/RenderRecords.h"
+#include "Scene/Serialization/ComponentRecord.h"
+#include "Scene/Serialization/RenderRecords.h"
 #include "SceneFileSupport.h"
 #include "support/LogCapture.h"
 

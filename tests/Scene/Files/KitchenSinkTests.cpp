@@ -1,5 +1,5 @@
-#include "ECS/ScriptFieldOverrides.h"
-#include "ECS/Serialization/ComponentRecord.h"
+#include "Scene/ScriptFieldOverrides.h"
+#include "Scene/Serialization/ComponentRecord.h"
 #include "SceneFileSupport.h"
 #include "support/LogCapture.h"
 

@@ -1,8 +1,8 @@
 #include "SceneFileSupport.h"
 
-#include "ECS/Prefab.h"
-#include "ECS/PrefabSerializer.h"
-#include "ECS/ScriptFieldOverrides.h"
+#include "Scene/Prefab.h"
+#include "Scene/PrefabSerializer.h"
+#include "Scene/ScriptFieldOverrides.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

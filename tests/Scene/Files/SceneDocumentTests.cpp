@@ -1,9 +1,9 @@
-#include "ECS/ScriptFieldOverrides.h"
+#include "Scene/ScriptFieldOverrides.h"
 #include "SceneFileSupport.h"
 #include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
-#include "Platform/Linux/FileSystem.h"
-#include "System/File/VFS.h"
+#include "OS/FileSystem.h"
+#include "Files/VFS.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "ECS/SceneSystem.h"
-#include "ECS/ScriptField.h"
-#include "ECS/ScriptFieldOverrides.h"
+#include "Scene/SceneSystem.h"
+#include "Scene/ScriptField.h"
+#include "Scene/ScriptFieldOverrides.h"
 #include "SceneFileSupport.h"
 #include "support/LogCapture.h"
 

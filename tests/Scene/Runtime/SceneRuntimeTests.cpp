@@ -1,12 +1,12 @@
 #include "Scripting/ScriptTestSupport.h"
 #include "Scene/SceneTestSupport.h"
 
-#include "Application/Application.h"
-#include "ECS/Components.h"
-#include "ECS/DebugDraw.h"
-#include "ECS/Entity.h"
-#include "ECS/Scene.h"
-#include "ECS/SceneEvents.h"
+#include "App/Application.h"
+#include "Scene/Components.h"
+#include "Scene/DebugDraw.h"
+#include "Scene/Entity.h"
+#include "Scene/Scene.h"
+#include "Scene/SceneEvents.h"
 #include "Utils/Random.h"
 
 #include <random>

@@ -1,4 +1,4 @@
-#include "Platform/OpenGL/Buffers/GLIndexBuffer.h"
+#include "Devices/OpenGL/Buffers/GLIndexBuffer.h"
 
 #include <epoxy/gl.h>
 

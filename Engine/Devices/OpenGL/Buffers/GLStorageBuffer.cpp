@@ -1,4 +1,4 @@
-#include "Platform/OpenGL/Buffers/GLStorageBuffer.h"
+#include "Devices/OpenGL/Buffers/GLStorageBuffer.h"
 
 #include <epoxy/gl.h>
 

@@ -1,4 +1,4 @@
-#include "Platform/OpenGL/Buffers/GLUniformBuffer.h"
+#include "Devices/OpenGL/Buffers/GLUniformBuffer.h"
 #include "Core/Profiling.h"
 
 #include <epoxy/gl.h>

@@ -1,4 +1,4 @@
-#include "Platform/OpenGL/Buffers/GLVertexBuffer.h"
+#include "Devices/OpenGL/Buffers/GLVertexBuffer.h"
 #include "Core/Profiling.h"
 
 #include <epoxy/gl.h>

@@ -5,7 +5,7 @@
 // Input: [split, u16] [SPIR-V bytes ... | object bytes ...]
 //   split: how many of the remaining bytes are the SPIR-V file; the rest is the object file.
 
-#include "Platform/DirectX12/D3D12ShaderObject.h"
+#include "Devices/DirectX12/D3D12ShaderObject.h"
 #include "Renderer/ShaderCache.h"
 #include "Renderer/ShaderReflection.h"
 

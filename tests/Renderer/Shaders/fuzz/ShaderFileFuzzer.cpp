@@ -10,8 +10,8 @@
 #include "Renderer/ShaderCompiler.h"
 #include "Renderer/ShaderReflection.h"
 #include "Renderer/ShaderSource.h"
-#include "Platform/Linux/FileSystem.h"
-#include "System/File/VFS.h"
+#include "OS/FileSystem.h"
+#include "Files/VFS.h"
 
 #include <unistd.h>
 

@@ -2,9 +2,9 @@
 // crash; a failed read leaves no entity to find, and a read that succeeds gives a prefab whose
 // instantiation copies every entity and returns either 0 or its new root.
 
-#include "ECS/Entity.h"
-#include "ECS/Prefab.h"
-#include "ECS/PrefabSerializer.h"
+#include "Scene/Entity.h"
+#include "Scene/Prefab.h"
+#include "Scene/PrefabSerializer.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

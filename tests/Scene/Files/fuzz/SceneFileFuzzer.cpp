@@ -2,8 +2,8 @@
 // crash; a read that succeeds must give a scene whose saved text reads back, with the same
 // number of entities, and whose child lists agree with the parent links.
 
-#include "ECS/Entity.h"
-#include "ECS/SceneSerializer.h"
+#include "Scene/Entity.h"
+#include "Scene/SceneSerializer.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
