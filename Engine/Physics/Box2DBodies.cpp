@@ -236,12 +236,6 @@ void Box2DBackend::ApplyTorque(uint64_t body, float torque, bool wake)
 		b->ApplyTorque(torque, wake);
 }
 
-b2Body* Box2DBackend::BodyOf(uint64_t body) const
-{
-	const ObjectSlot* slot = Find(body, ObjectKind::Body);
-	return slot ? slot->Body : nullptr;
-}
-
 b2Body* Box2DBackend::UnlockedBodyOf(uint64_t body) const
 {
 	b2Body* b = BodyOf(body);

@@ -77,23 +77,6 @@ void Box2DBackend::Step(uint32_t world, float dt, int subSteps)
 	slot->Events->Resolve();
 }
 
-WorldSlot* Box2DBackend::FindWorld(uint32_t world)
-{
-	const uint32_t index = (world & 0xFFFF) - 1;
-	if (world == 0 || index >= m_Worlds.size() || !m_Worlds[index].World || m_Worlds[index].Generation != (world >> 16))
-		return nullptr;
-	return &m_Worlds[index];
-}
-
-ObjectSlot* Box2DBackend::Find(uint64_t id, ObjectKind kind)
-{
-	const uint32_t index = IndexOf(id);
-	if (id == 0 || index >= m_Objects.size())
-		return nullptr;
-	ObjectSlot& slot = m_Objects[index];
-	return slot.Kind == kind && slot.Generation == uint32_t(id >> 32) ? &slot : nullptr;
-}
-
 std::pair<uint32_t, uint64_t> Box2DBackend::AllocateObject(ObjectKind kind, uint16_t world)
 {
 	uint32_t index;

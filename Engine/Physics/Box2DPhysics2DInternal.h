@@ -234,4 +234,29 @@ private:
 	std::vector<ShapeRecord*> m_Scratch;
 };
 
+// Every operation on an id starts with these lookups: they stay inline in each source.
+
+inline WorldSlot* Box2DBackend::FindWorld(uint32_t world)
+{
+	const uint32_t index = (world & 0xFFFF) - 1;
+	if (world == 0 || index >= m_Worlds.size() || !m_Worlds[index].World || m_Worlds[index].Generation != (world >> 16))
+		return nullptr;
+	return &m_Worlds[index];
+}
+
+inline ObjectSlot* Box2DBackend::Find(uint64_t id, ObjectKind kind)
+{
+	const uint32_t index = IndexOf(id);
+	if (id == 0 || index >= m_Objects.size())
+		return nullptr;
+	ObjectSlot& slot = m_Objects[index];
+	return slot.Kind == kind && slot.Generation == uint32_t(id >> 32) ? &slot : nullptr;
+}
+
+inline b2Body* Box2DBackend::BodyOf(uint64_t body) const
+{
+	const ObjectSlot* slot = Find(body, ObjectKind::Body);
+	return slot ? slot->Body : nullptr;
+}
+
 }
