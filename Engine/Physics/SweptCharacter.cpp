@@ -1,4 +1,5 @@
 #include "Physics/SweptCharacter.h"
+#include "Physics/BulletPhysicsWorldInternal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,8 +16,8 @@ namespace {
 	constexpr float StepForwardTest = 0.15f;
 	constexpr float GroundProbe = 0.05f;
 
-	btVector3 ToBt(const glm::vec3& v) { return btVector3(v.x, v.y, v.z); }
-	glm::vec3 ToGlm(const btVector3& v) { return glm::vec3(v.x(), v.y(), v.z()); }
+	using BulletInternal::ToBt;
+	using BulletInternal::ToGlm;
 
 	// The nearest surface the capsule moves into; surfaces it leaves or slides along, sensors
 	// and the character's own body are passed through.
