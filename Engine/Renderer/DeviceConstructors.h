@@ -32,8 +32,8 @@ struct DeviceConstructors
 	Ref<TextureCube> (*MakeTextureCube)(uint32_t size, FramebufferTextureFormat format, uint32_t mipLevels);
 	Ref<Texture2D> (*MakeTexture2D)(uint32_t width, uint32_t height, const TextureSpecification& specification, const TextureOptions& options);
 	Ref<Texture2D> (*MakeAttachmentTexture2D)(const Ref<Framebuffer>& framebuffer, uint32_t attachmentIndex);
-	Ref<Texture2D> (*MakeImageTexture2D)(const std::string& name, const std::string& path, const TextureSpecification& specification,
-		const TextureOptions& options);
+	Ref<Texture2D> (*MakeImageTexture2D)(const std::string& name, const std::string& path, const DecodedImage& image,
+		const TextureSpecification& specification, const TextureOptions& options);
 	Ref<Texture2D> (*MakeFloatTexture2D)(uint32_t width, uint32_t height, const float* data, const TextureSpecification& specification);
 };
 

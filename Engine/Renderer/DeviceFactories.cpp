@@ -119,10 +119,23 @@ Ref<Texture2D> Texture2D::Create(const Ref<Framebuffer>& framebuffer, uint32_t a
 	return device ? device->MakeAttachmentTexture2D(framebuffer, attachmentIndex) : nullptr;
 }
 
+// Decoded here once for every back end, which receives the pixels.
 Ref<Texture2D> Texture2D::Create(const std::string& name, const std::string& path, const TextureSpecification& specification, const TextureOptions& options)
 {
 	const DeviceConstructors* device = Selected();
-	return device ? device->MakeImageTexture2D(name, path, specification, options) : nullptr;
+	if (!device)
+		return nullptr;
+	static constexpr uint8_t Placeholder[4] = { 255, 0, 255, 255 };
+	DecodedImage image;
+	uint8_t* pixels = ImageLoad::LoadImage(path, &image.Width, &image.Height, &image.BitsPerPixel, !options.KeepRows);
+	image.Decoded = pixels && image.Width != 0 && image.Height != 0;
+	if (image.Decoded)
+		image.Pixels = pixels;
+	else
+		image = { Placeholder, 1, 1, 32, false };
+	Ref<Texture2D> texture = device->MakeImageTexture2D(name, path, image, specification, options);
+	delete[] pixels;
+	return texture;
 }
 
 Ref<Texture2D> Texture2D::Create(uint32_t width, uint32_t height, const float* data)

@@ -29,6 +29,9 @@ struct RendererCapabilities
 	bool DepthRangeMinusOneToOne = false;
 	// Projections are remapped from OpenGL's clip space to the device's 0..1 depth.
 	bool RemapsClipSpace = false;
+	// Row 0 of a render target is the top of the picture (Direct3D 12), not the bottom: capture faces
+	// and the overlay UI are drawn with y flipped to match.
+	bool TargetRowZeroIsTop = false;
 	// Textures decoded on a worker may also be created there (not with OpenGL's one context).
 	bool CreatesTexturesOnWorkers = true;
 	// Rebuilds the device's samplers after the global texture filter changes; null when they read it as made.

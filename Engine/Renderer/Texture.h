@@ -25,6 +25,18 @@ struct TextureOptions
 	bool GenerateMips = false; // full mip chain, sampled trilinearly
 };
 
+// An image file's pixels as the texture factory decoded them for a back end: Width x Height pixels
+// of BitsPerPixel, rows following each other directly. A file that could not be decoded arrives as
+// the 1x1 magenta placeholder with Decoded false, for the back end to say so.
+struct DecodedImage
+{
+	const uint8_t* Pixels = nullptr;
+	uint32_t Width = 0;
+	uint32_t Height = 0;
+	uint32_t BitsPerPixel = 0;
+	bool Decoded = false;
+};
+
 class Texture : public Asset
 {
 public:

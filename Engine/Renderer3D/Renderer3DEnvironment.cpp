@@ -5,7 +5,7 @@
 
 #include "Content/Mesh.h"
 #include "Renderer3D/Renderer3DData.h"
-#include "Renderer/RendererAPI.h"
+#include "Renderer/RendererCapabilities.h"
 #include "Renderer/ShaderBindings.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -87,8 +87,7 @@ namespace {
 void Renderer3D::GetCaptureFaceMatrices(glm::mat4 out[6])
 {
 	glm::mat4 projection = glm::perspectiveRH_NO(1.5707964f, 1.0f, 0.1f, 10.0f);
-	// Direct3D 12's row 0 is the top of the target, so its faces are drawn with y flipped.
-	if (CurrentRendererAPI == RendererAPIType::DirectX12)
+	if (GetRendererCapabilities().TargetRowZeroIsTop)
 		projection[1][1] = -projection[1][1];
 	static const glm::vec3 directions[6] = { { 1, 0, 0 }, { -1, 0, 0 }, { 0, 1, 0 }, { 0, -1, 0 }, { 0, 0, 1 }, { 0, 0, -1 } };
 	static const glm::vec3 ups[6] = { { 0, -1, 0 }, { 0, -1, 0 }, { 0, 0, 1 }, { 0, 0, -1 }, { 0, -1, 0 }, { 0, -1, 0 } };

@@ -3,7 +3,7 @@
 #include "Core/Profiling.h"
 #include "Scene/Components.h"
 #include "Scene/SceneCamera.h"
-#include "Renderer/RendererAPI.h"
+#include "Renderer/RendererCapabilities.h"
 
 namespace Zelvane {
 
@@ -34,7 +34,7 @@ void Scene::RenderOverlayUI(uint32_t width, uint32_t height)
 {
 	UIHitRects.clear();
 	UIHitList = &UIHitRects;
-	UIFlipY = CurrentRendererAPI == RendererAPIType::DirectX12;
+	UIFlipY = GetRendererCapabilities().TargetRowZeroIsTop;
 	RenderUI(width, height, glm::mat4(1.0f), glm::mat4(1.0f), true, 0xFFFFFFFF);
 	UIHitList = nullptr;
 	UIFlipY = false;

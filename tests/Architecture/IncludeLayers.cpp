@@ -31,17 +31,17 @@ std::optional<size_t> LayerOf(const std::string& path, const std::vector<Layer>&
 	return best;
 }
 
-bool IsSourceFile(const std::filesystem::path& path)
-{
-	const std::string extension = path.extension().string();
-	return extension == ".h" || extension == ".cpp" || extension == ".inl" || extension == ".hpp";
-}
-
 std::string Generic(const std::filesystem::path& path)
 {
 	return path.lexically_normal().generic_string();
 }
 
+}
+
+bool IsSourceFile(const std::filesystem::path& path)
+{
+	const std::string extension = path.extension().string();
+	return extension == ".h" || extension == ".cpp" || extension == ".inl" || extension == ".hpp" || extension == ".inc";
 }
 
 std::vector<Layer> ReadLayers(const std::filesystem::path& path)

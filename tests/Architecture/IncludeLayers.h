@@ -24,6 +24,9 @@ struct LayerViolation
 	std::string ToLayer;
 };
 
+// A C++ source, header or included list (.inc) of the engine.
+bool IsSourceFile(const std::filesystem::path& path);
+
 // Reads the layer list the build writes: one layer a line, bottom first, "name folder...".
 std::vector<Layer> ReadLayers(const std::filesystem::path& path);
 

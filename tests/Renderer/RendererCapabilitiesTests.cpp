@@ -23,6 +23,7 @@ namespace {
 		FrontFace MeshFrontFace;
 		bool DepthRangeMinusOneToOne;
 		bool RemapsClipSpace;
+		bool TargetRowZeroIsTop;
 		bool CreatesTexturesOnWorkers;
 		bool RebuildsSamplers;
 		bool HasGui;
@@ -33,11 +34,11 @@ namespace {
 
 	// An unknown value reads as API None.
 	constexpr ExpectedRecord Records[] = {
-		{ RendererAPIType::None, false, CCW, false, false, true, false, false },
-		{ RendererAPIType::OpenGL, true, CCW, true, false, false, false, true },
-		{ RendererAPIType::Vulkan, true, CW, false, true, true, false, true },
-		{ RendererAPIType::DirectX12, true, CCW, false, true, true, true, true },
-		{ static_cast<RendererAPIType>(7), false, CCW, false, false, true, false, false },
+		{ RendererAPIType::None, false, CCW, false, false, false, true, false, false },
+		{ RendererAPIType::OpenGL, true, CCW, true, false, false, false, false, true },
+		{ RendererAPIType::Vulkan, true, CW, false, true, false, true, false, true },
+		{ RendererAPIType::DirectX12, true, CCW, false, true, true, true, true, true },
+		{ static_cast<RendererAPIType>(7), false, CCW, false, false, false, true, false, false },
 	};
 }
 
@@ -52,6 +53,7 @@ TEST(RendererCapabilities, EachBackEndGivesItsOwnRecord)
 		EXPECT_EQ(record.MeshFrontFace, expected.MeshFrontFace);
 		EXPECT_EQ(record.DepthRangeMinusOneToOne, expected.DepthRangeMinusOneToOne);
 		EXPECT_EQ(record.RemapsClipSpace, expected.RemapsClipSpace);
+		EXPECT_EQ(record.TargetRowZeroIsTop, expected.TargetRowZeroIsTop);
 		EXPECT_EQ(record.CreatesTexturesOnWorkers, expected.CreatesTexturesOnWorkers);
 		EXPECT_EQ(record.RebuildSamplers != nullptr, expected.RebuildsSamplers);
 		ASSERT_EQ(record.Gui != nullptr, expected.HasGui);

@@ -90,6 +90,9 @@ struct FakeDeviceLog
 	uint32_t FloatTextures = 0;
 	uint32_t Framebuffers = 0;
 	uint32_t UniformBuffers = 0;
+	// The images handed to the image-texture constructor, with their pixels copied.
+	std::vector<DecodedImage> Images;
+	std::vector<std::vector<uint8_t>> ImagePixels;
 
 	static FakeDeviceLog& Get()
 	{
@@ -124,7 +127,11 @@ inline void InstallFakeDevice()
 		return Ref<FakeTexture2D>::Create("Made");
 	};
 	row.MakeAttachmentTexture2D = [](const Ref<Framebuffer>&, uint32_t) -> Ref<Texture2D> { return Ref<FakeTexture2D>::Create("Attachment"); };
-	row.MakeImageTexture2D = [](const std::string& name, const std::string&, const TextureSpecification&, const TextureOptions&) -> Ref<Texture2D> {
+	row.MakeImageTexture2D = [](const std::string& name, const std::string&, const DecodedImage& image, const TextureSpecification&,
+		const TextureOptions&) -> Ref<Texture2D> {
+		FakeDeviceLog& log = FakeDeviceLog::Get();
+		log.Images.push_back(image);
+		log.ImagePixels.emplace_back(image.Pixels, image.Pixels + size_t(image.Width) * image.Height * image.BitsPerPixel / 8);
 		return Ref<FakeTexture2D>::Create(name);
 	};
 	row.MakeFloatTexture2D = [](uint32_t, uint32_t, const float*, const TextureSpecification&) -> Ref<Texture2D> {

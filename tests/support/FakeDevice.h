@@ -8,6 +8,7 @@
 #include "Renderer/Pipeline.h"
 #include "Renderer/Shader.h"
 #include "Renderer/Texture.h"
+#include "support/ForwardingCommandBuffer.h"
 
 #include <cstring>
 #include <string>
@@ -114,15 +115,13 @@ private:
 };
 
 // Each call becomes one line of Calls, e.g. "DrawIndexed 6", "BindTexture 1 0 Fake"; a buffer made
-// with record false keeps only Draws.
-class FakeCommandBuffer : public CommandBuffer
+// with record false keeps only Draws. The passes, viewports, instanced draws and compute work are
+// not written down, and Inner stays unset.
+class FakeCommandBuffer : public ForwardingCommandBuffer
 {
 public:
 	explicit FakeCommandBuffer(bool record = true) : m_Record(record) {}
 
-	void BeginRenderPass(const Ref<RenderPass>&) override {}
-	void EndRenderPass() override {}
-	void SetViewport(uint32_t, uint32_t, uint32_t, uint32_t) override {}
 	void SetScissor(int x, int y, uint32_t width, uint32_t height) override
 	{
 		Add([&] {
@@ -168,7 +167,6 @@ public:
 		}
 		Add([&] { return "DrawIndexed " + std::to_string(indexCount); });
 	}
-	void DrawIndexedInstanced(uint32_t, uint32_t, uint32_t, int) override {}
 	void DrawIndexedIndirect(const Ref<StorageBuffer>&, uint32_t offset, uint32_t drawCount, uint32_t stride) override
 	{
 		Draws++;
@@ -181,13 +179,6 @@ public:
 		Draws++;
 		Add([&] { return "DrawLines " + std::to_string(vertexCount); });
 	}
-	void Draw(uint32_t) override {}
-	void BindComputePipeline(const Ref<ComputePipeline>&) override {}
-	void BindStorageBuffer(const Ref<StorageBuffer>&, uint32_t) override {}
-	void BindFramebufferDepthCompute(const Ref<Framebuffer>&, uint32_t) override {}
-	void BindTextureCubeCompute(const Ref<TextureCube>&, uint32_t) override {}
-	void Dispatch(uint32_t, uint32_t, uint32_t) override {}
-	void ComputeBarrier() override {}
 
 	// Calls that start with prefix.
 	size_t Count(const std::string& prefix) const

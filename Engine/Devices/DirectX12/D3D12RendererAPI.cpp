@@ -11,6 +11,7 @@ const RendererCapabilities D3D12RendererAPI::Capabilities = {
 	.MeshFrontFace = FrontFace::CounterClockwise,
 	.DepthRangeMinusOneToOne = false,
 	.RemapsClipSpace = true,
+	.TargetRowZeroIsTop = true,
 	.CreatesTexturesOnWorkers = true,
 	.RebuildSamplers = D3D12RebuildSamplers,
 	.Gui = &D3D12GuiBackend,

@@ -7,7 +7,6 @@
 #include "Devices/DirectX12/D3D12Context.h"
 #include "Devices/DirectX12/D3D12Framebuffer.h"
 #include "Renderer/Renderer.h"
-#include "Files/ImageLoad.h"
 
 #include <algorithm>
 #include <cstring>
@@ -47,32 +46,23 @@ D3D12Texture2D::D3D12Texture2D(uint32_t width, uint32_t height, const float* dat
 		Upload(data);
 }
 
-D3D12Texture2D::D3D12Texture2D(const std::string& name, const std::string& path, const TextureSpecification& specification, const TextureOptions& options)
-	: m_Name(name), m_Path(path), m_Specification(specification)
+D3D12Texture2D::D3D12Texture2D(const std::string& name, const std::string& path, const DecodedImage& image,
+	const TextureSpecification& specification, const TextureOptions&)
+	: m_Name(name), m_Path(path), m_Width(image.Width), m_Height(image.Height), m_Specification(specification)
 {
-	uint32_t bitsPerPixel = 0;
-	uint8_t* pixels = ImageLoad::LoadImage(path, &m_Width, &m_Height, &bitsPerPixel, !options.KeepRows);
-	if (m_Width == 0 || m_Height == 0 || !pixels)
-	{
+	if (!image.Decoded)
 		ZV_CORE_ERROR("[D3D12] Failed to load texture: {0}", path);
-		m_Width = m_Height = 1;
-		CreateResources();
-		const uint8_t magenta[4] = { 255, 0, 255, 255 };
-		Upload(magenta);
-		delete[] pixels;
-		return;
-	}
 	CreateResources();
-	if (bitsPerPixel == 24)
+	if (image.BitsPerPixel == 24)
 	{
+		const uint8_t* pixels = image.Pixels;
 		std::vector<uint8_t> wide(size_t(m_Width) * m_Height * 4);
 		for (size_t i = 0; i < size_t(m_Width) * m_Height; ++i)
 			wide[i * 4] = pixels[i * 3], wide[i * 4 + 1] = pixels[i * 3 + 1], wide[i * 4 + 2] = pixels[i * 3 + 2], wide[i * 4 + 3] = 255;
 		Upload(wide.data());
 	}
 	else
-		Upload(pixels);
-	delete[] pixels;
+		Upload(image.Pixels);
 }
 
 D3D12Texture2D::D3D12Texture2D(const Ref<Framebuffer>& framebuffer, uint32_t attachmentIndex)

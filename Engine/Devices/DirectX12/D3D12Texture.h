@@ -22,7 +22,8 @@ class D3D12Texture2D : public Texture2D
 {
 public:
 	D3D12Texture2D(uint32_t width, uint32_t height, const TextureSpecification& specification, const TextureOptions& options);
-	D3D12Texture2D(const std::string& name, const std::string& path, const TextureSpecification& specification, const TextureOptions& options);
+	D3D12Texture2D(const std::string& name, const std::string& path, const DecodedImage& image, const TextureSpecification& specification,
+		const TextureOptions& options);
 	D3D12Texture2D(uint32_t width, uint32_t height, const float* data, const TextureSpecification& specification);
 	D3D12Texture2D(const Ref<Framebuffer>& framebuffer, uint32_t attachmentIndex);
 	~D3D12Texture2D() override;

@@ -11,6 +11,7 @@ const RendererCapabilities GLRendererAPI::Capabilities = {
 	.MeshFrontFace = FrontFace::CounterClockwise,
 	.DepthRangeMinusOneToOne = true,
 	.RemapsClipSpace = false,
+	.TargetRowZeroIsTop = false,
 	.CreatesTexturesOnWorkers = false,
 	.RebuildSamplers = nullptr,
 	.Gui = &GLGuiBackend,

@@ -1,6 +1,5 @@
 #include "Devices/OpenGL/GLTexture.h"
 #include "Core/Log.h"
-#include "Files/ImageLoad.h"
 
 #include <epoxy/gl.h>
 
@@ -42,9 +41,6 @@ namespace {
 			default: return GL_REPEAT;
 		}
 	}
-
-	// Shown in place of an image that could not be loaded.
-	constexpr uint8_t PlaceholderPixel[4] = { 255, 0, 255, 255 };
 }
 
 GLTexture2D::GLTexture2D(const Ref<Framebuffer>& framebuffer, uint32_t attachmentIndex)
@@ -59,10 +55,19 @@ GLTexture2D::GLTexture2D(const Ref<Framebuffer>& framebuffer, uint32_t attachmen
 {
 }
 
-GLTexture2D::GLTexture2D(const std::string& name, const std::string& path, const TextureSpecification& specification, const TextureOptions& options)
-	: m_Name(name), m_Path(path), m_Specification(specification), m_Options(options)
+GLTexture2D::GLTexture2D(const std::string& name, const std::string& path, const DecodedImage& image, const TextureSpecification& specification,
+	const TextureOptions& options)
+	: m_Name(name), m_Path(path), m_Width(image.Width), m_Height(image.Height), m_Specification(specification), m_Options(options)
 {
-	Upload();
+	if (!image.Decoded)
+		ZV_CORE_WARN("[TEXTURE] '{0}' could not be loaded; using the placeholder texture", m_Path);
+	else if (image.BitsPerPixel != 24 && image.BitsPerPixel != 32)
+	{
+		ZV_ERROR("[TEXTURE] Unsupported image bit depth! ({0})", image.BitsPerPixel);
+		ZV_CONSOLE_ERROR("[TEXTURE] Unsupported image bit depth! ({0})", image.BitsPerPixel);
+	}
+	m_Specification.Format = image.BitsPerPixel == 24 ? TextureFormat::RGB8 : TextureFormat::RGBA8;
+	Upload(image.Pixels);
 }
 
 GLTexture2D::GLTexture2D(uint32_t width, uint32_t height, const float* data, const TextureSpecification& specification)
@@ -82,7 +87,7 @@ GLTexture2D::GLTexture2D(uint32_t width, uint32_t height, const float* data, con
 GLTexture2D::GLTexture2D(uint32_t width, uint32_t height, const TextureSpecification& specification, const TextureOptions& options)
 	: m_Width(width), m_Height(height), m_Specification(specification), m_Options(options)
 {
-	Upload();
+	Upload(nullptr);
 }
 
 GLTexture2D::~GLTexture2D()
@@ -91,30 +96,9 @@ GLTexture2D::~GLTexture2D()
 		glDeleteTextures(1, &m_RendererID);
 }
 
-// Decodes Path; a file that cannot be loaded gives the 1x1 magenta placeholder.
-uint8_t* GLTexture2D::DecodeFile()
+// Null pixels leave the image undefined, for SetData to fill.
+void GLTexture2D::Upload(const uint8_t* pixels)
 {
-	uint32_t bitsPerPixel = 0;
-	uint8_t* pixels = ImageLoad::LoadImage(m_Path, &m_Width, &m_Height, &bitsPerPixel, !m_Options.KeepRows);
-	if (!pixels)
-	{
-		ZV_CORE_WARN("[TEXTURE] '{0}' could not be loaded; using the placeholder texture", m_Path);
-		m_Width = m_Height = 1;
-		m_Specification.Format = TextureFormat::RGBA8;
-		return new uint8_t[4]{ PlaceholderPixel[0], PlaceholderPixel[1], PlaceholderPixel[2], PlaceholderPixel[3] };
-	}
-	if (bitsPerPixel != 24 && bitsPerPixel != 32)
-	{
-		ZV_ERROR("[TEXTURE] Unsupported image bit depth! ({0})", bitsPerPixel);
-		ZV_CONSOLE_ERROR("[TEXTURE] Unsupported image bit depth! ({0})", bitsPerPixel);
-	}
-	m_Specification.Format = bitsPerPixel == 24 ? TextureFormat::RGB8 : TextureFormat::RGBA8;
-	return pixels;
-}
-
-void GLTexture2D::Upload()
-{
-	uint8_t* pixels = m_Path != "NULL" ? DecodeFile() : nullptr;
 	const GLPixelFormat format = PixelFormat(m_Specification.Format);
 	const bool linear = m_Specification.Filter == 1;
 
@@ -130,7 +114,6 @@ void GLTexture2D::Upload()
 	if (m_Options.GenerateMips)
 		glGenerateMipmap(GL_TEXTURE_2D);
 	glBindTexture(GL_TEXTURE_2D, 0);
-	delete[] pixels;
 }
 
 void GLTexture2D::Bind(uint32_t unit) const

@@ -14,7 +14,8 @@ class GLTexture2D : public Texture2D
 public:
 	// A view of a framebuffer's colour attachment; owns no image.
 	GLTexture2D(const Ref<Framebuffer>& framebuffer, uint32_t attachmentIndex);
-	GLTexture2D(const std::string& name, const std::string& path, const TextureSpecification& specification, const TextureOptions& options);
+	GLTexture2D(const std::string& name, const std::string& path, const DecodedImage& image, const TextureSpecification& specification,
+		const TextureOptions& options);
 	GLTexture2D(uint32_t width, uint32_t height, const float* data, const TextureSpecification& specification);
 	GLTexture2D(uint32_t width, uint32_t height, const TextureSpecification& specification, const TextureOptions& options);
 	~GLTexture2D() override;
@@ -34,8 +35,7 @@ public:
 	const TextureSpecification& GetSpecification() const { return m_Specification; }
 
 private:
-	void Upload();
-	uint8_t* DecodeFile();
+	void Upload(const uint8_t* pixels);
 
 	std::string m_Name;
 	std::string m_Path = "NULL";

@@ -9,6 +9,7 @@ const RendererCapabilities VulkanRendererAPI::Capabilities = {
 	.MeshFrontFace = FrontFace::Clockwise,
 	.DepthRangeMinusOneToOne = false,
 	.RemapsClipSpace = true,
+	.TargetRowZeroIsTop = false,
 	.CreatesTexturesOnWorkers = true,
 	.RebuildSamplers = nullptr,
 	.Gui = &VulkanGuiBackend,

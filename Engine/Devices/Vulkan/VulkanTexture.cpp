@@ -8,7 +8,6 @@
 #include "Devices/Vulkan/VulkanGuiTextures.h"
 #include "Devices/Vulkan/VulkanSwapchain.h"
 #include "Renderer/Renderer.h"
-#include "Files/ImageLoad.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,8 +16,6 @@
 namespace Zelvane {
 
 namespace {
-	constexpr uint8_t PlaceholderPixel[4] = { 255, 0, 255, 255 };
-
 	VkSamplerAddressMode AddressMode(TextureWrap wrap)
 	{
 		return wrap == TextureWrap::ClampToEdge || wrap == TextureWrap::Clamp ? VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE : VK_SAMPLER_ADDRESS_MODE_REPEAT;
@@ -64,24 +61,15 @@ VulkanTexture2D::VulkanTexture2D(const Ref<Framebuffer>& framebuffer, uint32_t a
 		m_Format = source->GetColorAttachments()[attachmentIndex].Format;
 }
 
-VulkanTexture2D::VulkanTexture2D(const std::string& name, const std::string& path, const TextureSpecification& specification, const TextureOptions& options)
-	: m_Name(name), m_Path(path), m_Specification(specification), m_Options(options)
+VulkanTexture2D::VulkanTexture2D(const std::string& name, const std::string& path, const DecodedImage& image,
+	const TextureSpecification& specification, const TextureOptions& options)
+	: m_Name(name), m_Path(path), m_Width(image.Width), m_Height(image.Height), m_Specification(specification), m_Options(options)
 {
-	uint32_t bitsPerPixel = 0;
-	uint8_t* pixels = ImageLoad::LoadImage(m_Path, &m_Width, &m_Height, &bitsPerPixel, !m_Options.KeepRows);
-	if (!pixels)
-	{
+	if (!image.Decoded)
 		ZV_CORE_WARN("Texture '{0}' could not be loaded; using a placeholder.", m_Path);
-		m_Width = m_Height = 1;
-		m_Specification.Format = TextureFormat::RGBA8;
-		if (CreateImageResources())
-			Upload(PlaceholderPixel, sizeof(PlaceholderPixel));
-		return;
-	}
-	m_Specification.Format = bitsPerPixel == 24 ? TextureFormat::RGB8 : TextureFormat::RGBA8;
+	m_Specification.Format = image.BitsPerPixel == 24 ? TextureFormat::RGB8 : TextureFormat::RGBA8;
 	if (CreateImageResources())
-		Upload(pixels, m_Width * m_Height * (bitsPerPixel == 24 ? 3 : 4));
-	delete[] pixels;
+		Upload(image.Pixels, m_Width * m_Height * (image.BitsPerPixel == 24 ? 3 : 4));
 }
 
 VulkanTexture2D::VulkanTexture2D(uint32_t width, uint32_t height, const float* data, const TextureSpecification& specification)

@@ -14,7 +14,8 @@ class VulkanTexture2D : public Texture2D
 {
 public:
 	VulkanTexture2D(const Ref<Framebuffer>& framebuffer, uint32_t attachmentIndex);
-	VulkanTexture2D(const std::string& name, const std::string& path, const TextureSpecification& specification, const TextureOptions& options);
+	VulkanTexture2D(const std::string& name, const std::string& path, const DecodedImage& image, const TextureSpecification& specification,
+		const TextureOptions& options);
 	VulkanTexture2D(uint32_t width, uint32_t height, const float* data, const TextureSpecification& specification);
 	VulkanTexture2D(uint32_t width, uint32_t height, const TextureSpecification& specification, const TextureOptions& options);
 	~VulkanTexture2D() override;
