@@ -39,11 +39,20 @@ T Blank()
 		return T{};
 }
 
-template<typename C, typename T, typename V>
-Field<C, T> Def(const char* key, T C::*member, const V& fallback) { return { key, member, Missing::Fallback, T(fallback) }; }
+// A default-made record, made once: where the tables take their fallbacks from.
+template<typename C>
+const C& Defaults()
+{
+	static const C defaults{};
+	return defaults;
+}
+
 // Falls back to the member's value in a default-made record, so the default is written once.
 template<typename C, typename T>
-Field<C, T> Def(const char* key, T C::*member) { return { key, member, Missing::Fallback, C().*member }; }
+Field<C, T> Def(const char* key, T C::*member) { return { key, member, Missing::Fallback, Defaults<C>().*member }; }
+// A fallback that is not the member's initialiser.
+template<typename C, typename T, typename V>
+Field<C, T> Def(const char* key, T C::*member, const V& fallback) { return { key, member, Missing::Fallback, T(fallback) }; }
 template<typename C, typename T>
 Field<C, T> Keep(const char* key, T C::*member) { return { key, member, Missing::Keep, Blank<T>() }; }
 template<typename C, typename T, typename V>
