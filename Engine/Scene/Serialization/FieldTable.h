@@ -66,8 +66,9 @@ Field<C, T> Required(const char* key, T C::*member) { return { key, member, Miss
 template<typename C, typename T>
 Field<C, T> WriteOnly(const char* key, T C::*member) { return { key, member, Missing::WriteOnly, Blank<T>() }; }
 
-template<typename C, typename T>
-void ReadField(const YAML::Node& map, C& object, const Field<C, T>& field)
+// The field's class may be a base of the object's.
+template<typename C, typename B, typename T>
+void ReadField(const YAML::Node& map, C& object, const Field<B, T>& field)
 {
 	T& member = object.*field.Member;
 	switch (field.Rule)
@@ -93,8 +94,8 @@ void ReadField(const YAML::Node& map, C& object, const Field<C, T>& field)
 	}
 }
 
-template<typename C, typename T>
-void WriteField(YAML::Emitter& out, const C& object, const Field<C, T>& field)
+template<typename C, typename B, typename T>
+void WriteField(YAML::Emitter& out, const C& object, const Field<B, T>& field)
 {
 	out << YAML::Key << field.Key << YAML::Value;
 	Write<T>(out, object.*field.Member);
