@@ -12,6 +12,7 @@
 #include "Renderer2D/Renderer2D.h"
 #include "Renderer3D/Renderer3D.h"
 #include "Scripting/ScriptEngine.h"
+#include "Utils/StringUtils.h"
 
 #include <imgui.h>
 
@@ -50,12 +51,6 @@ namespace {
 	{
 		SceneSerializer serializer(scene);
 		return serializer.Deserialize(path);
-	}
-
-	std::string WithForwardSlashes(std::string path)
-	{
-		std::replace(path.begin(), path.end(), '\\', '/');
-		return path;
 	}
 
 	// The id at a pixel when it names a live entity of the registry (same index and version).
@@ -102,7 +97,7 @@ void RuntimeLayer::LoadScene(const std::filesystem::path& path)
 {
 	Ref<Scene> scene = Ref<Scene>::Create();
 	scene->OnViewportResize(uint32_t(m_ViewportSize.x), uint32_t(m_ViewportSize.y));
-	if (!ReadSceneFile(scene, WithForwardSlashes(path.string())))
+	if (!ReadSceneFile(scene, Utils::ForwardSlashes(path.string())))
 		return;
 	m_ActiveScene = scene;
 	ScriptEngine::SetSceneContext(m_ActiveScene);
@@ -127,7 +122,7 @@ void RuntimeLayer::ChangeScene(const std::string& path)
 
 void RuntimeLayer::OnSceneLoadRequest(const std::string& path)
 {
-	m_PendingScenePath = WithForwardSlashes(path);
+	m_PendingScenePath = Utils::ForwardSlashes(path);
 	m_SceneSwitchDelay = SceneSwitchFrames;
 	AsyncAssetLoader::Reset();
 	AsyncAssetLoader::RequestAll(SceneSerializer::ReadDependencies(m_PendingScenePath));

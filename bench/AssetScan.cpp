@@ -1,10 +1,9 @@
 // The editor asset manager's construction scan of 5,000 asset files with an empty registry
 // against listing the same tree with one weakly canonical path per file, in the same run.
 #include "MedianRatio.h"
+#include "support/HeadlessProject.h"
 
-#include "App/Application.h"
 #include "AssetManager/EditorAssetManager.h"
-#include "Window/Window.h"
 #include "Core/Log.h"
 #include "Project/Project.h"
 #include "Files/VFS.h"
@@ -82,10 +81,7 @@ int main(int argc, char** argv)
 			std::ofstream(directory / ("texture_" + std::to_string(file) + ".png")) << "x";
 	}
 
-	Window::SetFactory([](const WindowProps&) { return std::unique_ptr<Window>(); });
-	ApplicationSpecification specification;
-	specification.IsRuntime = false;
-	auto application = std::make_unique<Application>(specification);
+	auto application = std::make_unique<Testing::HeadlessApplication<>>(false);
 	Ref<Project> project = Ref<Project>::Create();
 	project->GetConfig().ProjectDirectory = scratch;
 	project->GetConfig().AssetDirectory = "Assets";

@@ -1,13 +1,12 @@
 // Loading a terrain of 2049 x 2049 heights from its file against one plain read of the file's
 // bytes, in the same run.
 #include "MedianRatio.h"
+#include "support/HeadlessProject.h"
 
-#include "App/Application.h"
 #include "AssetManager/TerrainAssetSerializer.h"
 #include "Content/TerrainAsset.h"
 #include "OS/FileSystem.h"
 #include "Files/VFS.h"
-#include "Window/Window.h"
 
 #include <benchmark/benchmark.h>
 
@@ -73,10 +72,7 @@ int main(int argc, char** argv)
 
 	// A packed game with no pack holding the file: the record's path is read from the disk.
 	VFS::Initialize();
-	Window::SetFactory([](const WindowProps&) { return std::unique_ptr<Window>(); });
-	ApplicationSpecification specification;
-	specification.IsRuntime = true;
-	auto application = std::make_unique<Application>(specification);
+	auto application = std::make_unique<Testing::HeadlessApplication<>>(true);
 
 	benchmark::Initialize(&argc, argv);
 	Bench::CounterReporter reporter;

@@ -1,10 +1,9 @@
 // Loading a tilemap of 1,000,000 cells against one plain read of its bytes plus inserting the
 // pairs into the same map type, in the same run.
 #include "MedianRatio.h"
+#include "support/HeadlessProject.h"
 
-#include "App/Application.h"
 #include "AssetManager/TileSerializers.h"
-#include "Window/Window.h"
 #include "OS/FileSystem.h"
 #include "Files/VFS.h"
 
@@ -81,10 +80,7 @@ int main(int argc, char** argv)
 
 	// A packed game: the record's path is read as it stands.
 	VFS::Initialize();
-	Window::SetFactory([](const WindowProps&) { return std::unique_ptr<Window>(); });
-	ApplicationSpecification specification;
-	specification.IsRuntime = true;
-	auto application = std::make_unique<Application>(specification);
+	auto application = std::make_unique<Testing::HeadlessApplication<>>(true);
 
 	benchmark::Initialize(&argc, argv);
 	Bench::MedianReporter reporter;

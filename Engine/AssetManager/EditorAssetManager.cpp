@@ -22,13 +22,9 @@ namespace Zelvane {
 
 namespace {
 
-	// '\' separates components here as '/' does, though the file system takes it for a character.
-	std::string ForwardSlashes(std::string text)
-	{
-		std::replace(text.begin(), text.end(), '\\', '/');
-		return text;
-	}
+	using Utils::ForwardSlashes;
 
+	// '\' separates components here as '/' does, though the file system takes it for a character.
 	std::filesystem::path ForwardSlashes(const std::filesystem::path& path)
 	{
 		return ForwardSlashes(path.string());

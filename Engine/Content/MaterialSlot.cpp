@@ -4,14 +4,7 @@ namespace Zelvane {
 
 EffectiveMaterial ResolveMaterial(const MaterialSlot& slot)
 {
-	EffectiveMaterial result;
-	result.Albedo = slot.Albedo;
-	result.Metallic = slot.Metallic;
-	result.Roughness = slot.Roughness;
-	result.Emissive = slot.Emissive;
-	result.EmissiveStrength = slot.EmissiveStrength;
-	result.TwoSided = slot.TwoSided;
-	result.AlphaCutoff = slot.AlphaCutoff;
+	EffectiveMaterial result{ static_cast<const MaterialValues&>(slot) };
 	const Material* material = slot.Material.Raw();
 	if (!material)
 		return result;

@@ -4,8 +4,6 @@
 #include "Content/Material.h"
 #include "Core/Ref.h"
 
-#include <glm/glm.hpp>
-
 #include <cstdint>
 
 namespace Zelvane {
@@ -22,19 +20,17 @@ enum MaterialOverride : uint32_t
 	MaterialOverrideAlphaCutoff = 0x40,
 };
 
-// The material and mask come first in a slot, so the values are spelled out here rather than
-// inherited; they start at a material's defaults and are used where OverrideMask has their bit.
-struct MaterialSlot
+// What a slot holds ahead of its values: the material, and which values replace the material's.
+struct MaterialSlotHead
 {
 	Ref<Zelvane::Material> Material;
 	uint32_t OverrideMask = 0;
-	glm::vec4 Albedo = glm::vec4(1.0f);
-	float Metallic = 0.0f;
-	float Roughness = 0.5f;
-	glm::vec3 Emissive = glm::vec3(0.0f);
-	float EmissiveStrength = 1.0f;
-	bool TwoSided = false;
-	float AlphaCutoff = 0.0f;
+};
+
+// The material and mask come first in a slot; the values start at a material's defaults and are
+// used where OverrideMask has their bit.
+struct MaterialSlot : MaterialSlotHead, MaterialValues
+{
 	// The handle the scene file names, kept so that a material that did not load is saved again.
 	AssetHandle MaterialHandle = 0;
 

@@ -14,12 +14,6 @@ namespace {
 
 	VFS* s_Instance = nullptr;
 
-	std::string Normalise(std::string path)
-	{
-		std::replace(path.begin(), path.end(), '\\', '/');
-		return path;
-	}
-
 	// A pack is outside input: its names must not place files outside the folder we write into.
 	bool StaysInsideFolder(const std::string& path)
 	{
@@ -104,7 +98,7 @@ bool VFS::IsInPack(const std::string& path) const
 
 PackFile* VFS::LookupPack(const std::string& path) const
 {
-	const std::string name = Normalise(path);
+	const std::string name = Utils::ForwardSlashes(path);
 	for (const auto& pack : m_Packs)
 	{
 		if (pack->Contains(name))
@@ -139,12 +133,12 @@ Result VFS::FromFirstSource(const std::string& path, FromPack fromPack, FromDisk
 bool VFS::Exists(const std::string& path) const
 {
 	return FromFirstSource(
-		Normalise(path), [](PackFile&) { return true; }, [](const std::string&) { return true; }, false);
+		Utils::ForwardSlashes(path), [](PackFile&) { return true; }, [](const std::string&) { return true; }, false);
 }
 
 uint8_t* VFS::ReadBytes(const std::string& path, uint64_t& outSize) const
 {
-	const std::string name = Normalise(path);
+	const std::string name = Utils::ForwardSlashes(path);
 	return FromFirstSource(
 		name,
 		[&](PackFile& pack) {
@@ -159,7 +153,7 @@ uint8_t* VFS::ReadBytes(const std::string& path, uint64_t& outSize) const
 
 std::string VFS::ReadText(const std::string& path) const
 {
-	const std::string name = Normalise(path);
+	const std::string name = Utils::ForwardSlashes(path);
 	return FromFirstSource(
 		name, [&](PackFile& pack) { return pack.ReadText(name); },
 		[](const std::string& resolved) { return FileSystem::ReadText(resolved); }, std::string());
@@ -167,7 +161,7 @@ std::string VFS::ReadText(const std::string& path) const
 
 bool VFS::CopyToDisk(const std::string& path, bool overwrite) const
 {
-	const std::string name = Normalise(path);
+	const std::string name = Utils::ForwardSlashes(path);
 	const PackFile* pack = LookupPack(name);
 	if (!pack)
 		return false;

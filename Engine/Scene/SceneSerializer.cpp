@@ -23,10 +23,10 @@ namespace {
 		Required("Yaw", &SceneEditorCamera::Yaw));
 
 	const auto s_EnvironmentFields = std::make_tuple(
-		Def("Map", &SceneEnvironment::Map, std::string()),
-		Def("Intensity", &SceneEnvironment::Intensity, 1.0f),
-		Def("Rotation", &SceneEnvironment::Rotation, 0.0f),
-		Def("Ambient", &SceneEnvironment::Ambient, glm::vec3(0.0f)));
+		Def("Map", &SceneEnvironment::Map),
+		Def("Intensity", &SceneEnvironment::Intensity),
+		Def("Rotation", &SceneEnvironment::Rotation),
+		Def("Ambient", &SceneEnvironment::Ambient));
 
 	const auto s_PostProcessFields = std::make_tuple(
 		Def("BloomThreshold", &PostProcessSettings::BloomThreshold),
@@ -54,10 +54,10 @@ namespace {
 		Def("SSAOPower", &PostProcessSettings::SSAOPower));
 
 	const auto s_GizmoFields = std::make_tuple(
-		Def("Grid", &SceneGizmos::Grid, true),
-		Def("LightGizmos", &SceneGizmos::LightGizmos, true),
-		Def("CameraGizmos", &SceneGizmos::CameraGizmos, true),
-		Def("AudioGizmos", &SceneGizmos::AudioGizmos, true));
+		Def("Grid", &SceneGizmos::Grid),
+		Def("LightGizmos", &SceneGizmos::LightGizmos),
+		Def("CameraGizmos", &SceneGizmos::CameraGizmos),
+		Def("AudioGizmos", &SceneGizmos::AudioGizmos));
 
 	// NaN counts as not zero, so a NaN ambient is written and kept.
 	bool HasEnvironment(const SceneEnvironment& environment)

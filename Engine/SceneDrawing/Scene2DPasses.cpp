@@ -14,8 +14,6 @@
 namespace Zelvane {
 
 namespace {
-	constexpr float DegreesToRadians = 0.017453292f;
-
 	glm::vec3 NormalizedOr(const glm::vec3& v, const glm::vec3& fallback)
 	{
 		const float length = glm::length(v);
@@ -143,8 +141,8 @@ void Scene::RenderScene2D(const glm::mat4& viewProjection, const glm::mat4& view
 		const auto& transform = Registry.Get<TransformComponent>(entity);
 		const float angle = transform.Rotation.z;
 		lights.push_back({ glm::vec2(transform.Translation), light.Radius, light.LightType, light.Color, light.Intensity,
-			glm::vec2(std::cos(angle), std::sin(angle)), std::cos(light.InnerAngle * DegreesToRadians),
-			std::cos(light.OuterAngle * DegreesToRadians), light.ZDistance });
+			glm::vec2(std::cos(angle), std::sin(angle)), std::cos(glm::radians(light.InnerAngle)),
+			std::cos(glm::radians(light.OuterAngle)), light.ZDistance });
 	}
 	Renderer2D::SetLights(lights);
 

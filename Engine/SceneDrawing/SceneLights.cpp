@@ -11,8 +11,6 @@
 namespace Zelvane {
 
 namespace {
-	constexpr float DegreesToRadians = 0.017453292f;
-
 	// Types and truncated ranges in order: the log is written again only when these change. An
 	// empty list has a signature of its own, so that a scene without lights is reported once
 	// although the stored signature starts empty.
@@ -77,8 +75,8 @@ void Scene::GatherLights(const FrustumPlanes& planes, const glm::vec3& cameraPos
 		data.Direction = glm::vec3(world[2]);
 		data.Color = light.Color * light.Intensity;
 		data.Range = light.Range;
-		data.CosInner = std::cos(light.InnerAngle * DegreesToRadians);
-		data.CosOuter = std::cos(light.OuterAngle * DegreesToRadians);
+		data.CosInner = std::cos(glm::radians(light.InnerAngle));
+		data.CosOuter = std::cos(glm::radians(light.OuterAngle));
 		const auto slot = SpotShadowSlots.find(entity);
 		data.ShadowIndex = slot != SpotShadowSlots.end() ? slot->second : -1;
 		data.CullingMask = light.CullingMask;

@@ -15,7 +15,6 @@ namespace Zelvane {
 namespace {
 
 constexpr float MinVelocityStep = 0.000001f; // shorter frames report no velocity
-constexpr float DegreesToRadians = 0.017453292f;
 constexpr float FullCircle = 6.2831855f;
 
 glm::vec3 Axis(const glm::mat4& world, const glm::vec4& axis)
@@ -171,7 +170,7 @@ void Scene::OnUpdateAudio(Timestep ts)
 		if (source.Spread > 0.0f)
 		{
 			sound->SetDirection(Axis(world, { 0, 0, 1, 0 }));
-			sound->SetCone(source.Spread * DegreesToRadians * 0.5f, source.Spread * DegreesToRadians, 0.25f);
+			sound->SetCone(glm::radians(source.Spread) * 0.5f, glm::radians(source.Spread), 0.25f);
 		}
 		else
 			sound->SetCone(FullCircle, FullCircle, 1.0f);

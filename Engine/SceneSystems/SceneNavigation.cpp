@@ -17,7 +17,6 @@ namespace {
 
 	constexpr float TwoPi = 6.2831855f;
 	constexpr float Pi = TwoPi * 0.5f;
-	constexpr float DegreesToRadians = 0.017453292f;
 	constexpr float MinTurningSpeed = 0.05f;
 
 	NavAgentParams MakeParams(const NavMeshAgentComponent& agent)
@@ -36,7 +35,7 @@ namespace {
 			return;
 		if (delta <= -Pi)
 			delta += TwoPi;
-		const float step = agent.AngularSpeed * DegreesToRadians * deltaTime;
+		const float step = glm::radians(agent.AngularSpeed) * deltaTime;
 		rotation.y += glm::clamp(delta, -step, step);
 	}
 

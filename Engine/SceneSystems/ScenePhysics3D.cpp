@@ -27,7 +27,6 @@ namespace Zelvane {
 namespace {
 
 	constexpr glm::vec3 DefaultGravity3D(0.0f, -9.81f, 0.0f);
-	constexpr float DegreesToRadians = 0.017453292f;
 	constexpr float PositionThreshold = 1e-4f;
 	constexpr float RotationThreshold = 0.999999f;
 
@@ -272,7 +271,7 @@ namespace {
 				|| !input.Finite("Radius", controller.Radius, "HalfHeight", controller.HalfHeight, "Offset", controller.Offset, "MaxSlopeAngle", controller.MaxSlopeAngle))
 				continue;
 			controller.CharacterIndex = world.CreateCharacter(Length3D(input, "Radius", controller.Radius), input.Length("HalfHeight", controller.HalfHeight, 0.0f),
-				input.Coordinates("Offset", controller.Offset), position, rotation, controller.MaxSlopeAngle * DegreesToRadians, uint64_t(id));
+				input.Coordinates("Offset", controller.Offset), position, rotation, glm::radians(controller.MaxSlopeAngle), uint64_t(id));
 			controller.LastPosition = position;
 		}
 	}

@@ -7,6 +7,7 @@
 #include "Project/Project.h"
 #include "Scripting/ScriptBridge.h"
 #include "Scripting/ScriptEngineData.h"
+#include "Utils/StringUtils.h"
 
 #include <algorithm>
 #include <cctype>
@@ -98,8 +99,7 @@ bool IsManagedAssembly(const std::filesystem::path& path)
 
 std::filesystem::path ResolveAppAssemblyPath(const std::filesystem::path& projectDirectory, const std::filesystem::path& assetDirectory, const std::string& scriptModulePath)
 {
-	std::string module = scriptModulePath;
-	std::replace(module.begin(), module.end(), '\\', '/');
+	const std::string module = Utils::ForwardSlashes(scriptModulePath);
 	const std::filesystem::path modulePath(module);
 	if (!IsDriveAbsolute(module) && !modulePath.is_absolute())
 		return projectDirectory / modulePath;

@@ -1,5 +1,6 @@
 #include "Utils/StringUtils.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace Zelvane::Utils {
@@ -44,6 +45,12 @@ std::string ToLowerCopy(std::string_view text)
 	for (char& c : result)
 		c = char(std::tolower(static_cast<unsigned char>(c)));
 	return result;
+}
+
+std::string ForwardSlashes(std::string path)
+{
+	std::replace(path.begin(), path.end(), '\\', '/');
+	return path;
 }
 
 }

@@ -3,6 +3,7 @@
 #include "Core/ThreadPool.h"
 #include "Devices/Vulkan/VulkanProbe.h"
 #include "Renderer/RendererAPI.h"
+#include "support/HeadlessProject.h"
 #include "support/LogCapture.h"
 #include "support/LogLines.h"
 
@@ -53,12 +54,9 @@ namespace {
 	class WithoutWindow : public testing::Test
 	{
 	protected:
-		void SetUp() override
-		{
-			Window::SetFactory([](const WindowProps&) { return std::unique_ptr<Window>(); });
-			CurrentRendererAPI = RendererAPIType::DirectX12;
-		}
-		void TearDown() override { Window::SetFactory(nullptr); }
+		void SetUp() override { CurrentRendererAPI = RendererAPIType::DirectX12; }
+
+		Testing::NoWindow m_NoWindow;
 	};
 }
 

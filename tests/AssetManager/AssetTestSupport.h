@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/LogCapture.h"
+#include "support/HeadlessProject.h"
 #include "support/ScratchFolder.h"
 
 #include "App/Application.h"
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -129,17 +131,12 @@ protected:
 	{
 		m_Application.reset(); // deactivates the project and stops the pool
 		AsyncAssetLoader::Reset();
-		Window::SetFactory(nullptr);
 		ScratchFolderTest::TearDown();
 	}
 
 	void StartApplication(bool isRuntime)
 	{
-		m_Application.reset();
-		Window::SetFactory([](const WindowProps&) { return std::unique_ptr<Window>(); });
-		ApplicationSpecification specification;
-		specification.IsRuntime = isRuntime;
-		m_Application = std::make_unique<AssetTestApplication>(specification);
+		m_Application.emplace(isRuntime);
 	}
 
 	// Writes the registry entry and activates a new project, whose manager reads it.
@@ -150,10 +147,10 @@ protected:
 		return Project::GetAssetManager();
 	}
 
-	AssetTestApplication& App() { return *m_Application; }
+	AssetTestApplication& App() { return m_Application->Get(); }
 
 private:
-	std::unique_ptr<AssetTestApplication> m_Application;
+	std::optional<HeadlessApplication<AssetTestApplication>> m_Application;
 };
 
 }

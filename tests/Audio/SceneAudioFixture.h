@@ -2,9 +2,6 @@
 
 #include "AudioTestSupport.h"
 
-#include "App/Application.h"
-#include "Window/Window.h"
-#include "Asset/AssetManagerBase.h"
 #include "Audio/AudioClip.h"
 #include "Audio/AudioComponents.h"
 #include "Core/Timestep.h"
@@ -12,11 +9,12 @@
 #include "Scene/Components.h"
 #include "Scene/Entity.h"
 #include "Scene/Scene.h"
-#include "Project/Project.h"
 #include "Files/VFS.h"
+#include "support/HeadlessProject.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <unordered_map>
 
 namespace Zelvane::Testing {
@@ -81,11 +79,7 @@ protected:
 		WriteSine("tone.wav", 440.0f, 1.0f);
 		// A windowless runtime application, so the project gets a runtime asset manager.
 		VFS::Initialize();
-		Window::SetFactory([](const WindowProps&) { return std::unique_ptr<Window>(); });
-		ApplicationSpecification specification;
-		specification.IsRuntime = true;
-		m_Application = std::make_unique<Application>(specification);
-		Project::SetActive(Ref<Project>::Create());
+		m_Project.emplace();
 		Ref<AssetManagerBase> assets = Project::GetAssetManager();
 		ASSERT_TRUE(assets);
 		Ref<AudioClip> clip = Ref<AudioClip>::Create();
@@ -105,9 +99,7 @@ protected:
 	{
 		m_Scene = nullptr;
 		m_Audio.reset();
-		Project::SetActive(nullptr);
-		m_Application.reset();
-		Window::SetFactory(nullptr);
+		m_Project.reset();
 		AudioRenderTest::TearDown();
 	}
 
@@ -122,7 +114,7 @@ protected:
 	Sound* SoundOf(uint64_t id) const { return m_Audio->FindSource(id); }
 	static AudioSourceComponent& Settings(Entity entity) { return entity.GetComponent<AudioSourceComponent>(); }
 
-	std::unique_ptr<Application> m_Application;
+	std::optional<HeadlessProject> m_Project;
 	std::unique_ptr<RecordingAudioManager> m_Audio;
 	Ref<Scene> m_Scene;
 };

@@ -1,8 +1,7 @@
 // A game's scripts against the 3D world through the scene's own runtime start, update and stop.
+#include "support/HeadlessProject.h"
 #include "support/ScriptFixtureGame.h"
 
-#include "App/Application.h"
-#include "Window/Window.h"
 #include "Scene/Components.h"
 #include "Scene/Entity.h"
 #include "Scene/Components/NavigationComponents.h"
@@ -108,8 +107,7 @@ namespace {
 
 TEST_F(ScriptedPhysics3D, ALandingBoxIsHeardOnceAndARaycastNamesTheGround)
 {
-	Window::SetFactory([](const WindowProps&) { return std::unique_ptr<Window>(); });
-	auto application = std::make_unique<Application>(ApplicationSpecification{});
+	auto application = std::make_unique<Testing::HeadlessApplication<>>(false);
 	Entity ground = Scripted("Ground", { 0.0f, -0.5f, 0.0f }, 0, "Contacts");
 	ground.AddComponent<BoxCollider3DComponent>().HalfExtents = { 10.0f, 0.5f, 10.0f };
 	ground.GetComponent<IDComponent>().Layer = 2;
@@ -130,7 +128,6 @@ TEST_F(ScriptedPhysics3D, ALandingBoxIsHeardOnceAndARaycastNamesTheGround)
 	scene->OnRuntimeStop();
 	EXPECT_FALSE(scene->PhysicsWorld3D);
 	application.reset();
-	Window::SetFactory(nullptr);
 
 	ASSERT_GE(calls.size(), 4u);
 	EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 4), (std::vector<std::string>{
@@ -170,8 +167,7 @@ TEST_F(ScriptedPhysics3D, AHandlerThatDestroysTheOtherEntityDropsItsLaterEvents)
 // is logged, and the agents stay where they are until a script warps one.
 TEST_F(ScriptedPhysics3D, AgentsWithoutAMeshStayPutUntilWarped)
 {
-	Window::SetFactory([](const WindowProps&) { return std::unique_ptr<Window>(); });
-	auto application = std::make_unique<Application>(ApplicationSpecification{});
+	auto application = std::make_unique<Testing::HeadlessApplication<>>(false);
 	Entity navigator = Navigator(glm::vec3(0.0f));
 	Entity walker = scene->CreateEntity("Walker");
 	walker.GetComponent<TransformComponent>().Translation = glm::vec3(-3.0f, 0.0f, 2.0f);
@@ -199,7 +195,6 @@ TEST_F(ScriptedPhysics3D, AgentsWithoutAMeshStayPutUntilWarped)
 	EXPECT_EQ(log.Lines(), std::vector<std::string>{});
 	scene->OnRuntimeStop();
 	application.reset();
-	Window::SetFactory(nullptr);
 
 	EXPECT_EQ(calls, (std::vector<std::string>{ "Trip 10.00 True False (0.00,0.00,0.00)", "Stopped False True", "Mesh 0 False -",
 		"Warped 3.00" }));

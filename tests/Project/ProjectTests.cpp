@@ -1,8 +1,8 @@
 #include "PackWriter.h"
 #include "support/LogCapture.h"
+#include "support/HeadlessProject.h"
 #include "support/ScratchFolder.h"
 
-#include "App/Application.h"
 #include "AssetManager/EditorAssetManager.h"
 #include "AssetManager/RuntimeAssetManager.h"
 #include "Audio/AudioManager.h"
@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 using namespace Zelvane;
 using namespace Zelvane::Testing;
@@ -56,17 +57,12 @@ protected:
 	void TearDown() override
 	{
 		m_Application.reset(); // deactivates the project
-		Window::SetFactory(nullptr);
 		ScratchFolderTest::TearDown();
 	}
 
 	void StartApplication(bool isRuntime)
 	{
-		m_Application.reset();
-		Window::SetFactory([](const WindowProps&) { return std::unique_ptr<Window>(); });
-		ApplicationSpecification specification;
-		specification.IsRuntime = isRuntime;
-		m_Application = std::make_unique<Application>(specification);
+		m_Application.emplace(isRuntime);
 		ASSERT_EQ(Project::GetActive(), nullptr);
 	}
 
@@ -79,7 +75,7 @@ protected:
 		return project;
 	}
 
-	std::unique_ptr<Application> m_Application;
+	std::optional<HeadlessApplication<>> m_Application;
 };
 
 }

@@ -10,6 +10,7 @@
 #include "Scripting/ScriptCalls.gen.h"
 #include "ScriptTestSupport.h"
 #include "support/FakeInputSource.h"
+#include "support/HeadlessProject.h"
 
 #include <GLFW/glfw3.h>
 #include <glm/gtc/quaternion.hpp>
@@ -496,19 +497,14 @@ TEST_F(ScriptCallTest, LayerNames)
 	EXPECT_EQ(LayerMask_NameToLayer(Coral::ScopedString("")), -1);
 	EXPECT_EQ(LayerMask_NameToLayer(Coral::ScopedString("Water")), -1);
 
-	Window::SetFactory([](const WindowProps&) { return std::unique_ptr<Window>(); });
-	ApplicationSpecification specification;
-	specification.IsRuntime = true;
-	Application application(specification); // a project needs one for its asset manager
 	Ref<Project> project = Ref<Project>::Create();
 	project->GetConfig().LayerNames = { "Ground", "", "Water", "Layer 7" };
-	Project::SetActive(project);
+	const Testing::HeadlessProject active(project);
 	EXPECT_EQ(Text(LayerMask_LayerToName(0)), "Ground");
 	EXPECT_EQ(Text(LayerMask_LayerToName(1)), "Layer 1");
 	EXPECT_EQ(LayerMask_NameToLayer(Coral::ScopedString("Water")), 2);
 	EXPECT_EQ(LayerMask_NameToLayer(Coral::ScopedString("Layer 7")), 3); // the first layer of that name
 	EXPECT_EQ(LayerMask_NameToLayer(Coral::ScopedString("Default")), -1);
-	Project::SetActive(nullptr);
 }
 
 TEST_F(ScriptCallTest, InputCursorAndLanguage)

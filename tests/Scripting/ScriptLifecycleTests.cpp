@@ -38,10 +38,6 @@ namespace {
 	public:
 		explicit ActiveProject(std::vector<std::string> packages = {})
 		{
-			Window::SetFactory([](const WindowProps&) { return std::unique_ptr<Window>(); });
-			ApplicationSpecification specification;
-			specification.IsRuntime = true;
-			m_Application = std::make_unique<Application>(specification);
 			Ref<Project> project = Ref<Project>::Create();
 			project->GetConfig().ProjectDirectory = GameDir;
 			project->GetConfig().AssetDirectory = "Assets";
@@ -49,14 +45,9 @@ namespace {
 			project->GetConfig().Packages = std::move(packages);
 			Project::SetActive(project);
 		}
-		~ActiveProject()
-		{
-			m_Application.reset(); // shuts the script engine down and lets the project go
-			Window::SetFactory(nullptr);
-		}
 
 	private:
-		std::unique_ptr<Application> m_Application;
+		Testing::HeadlessApplication<> m_Application; // its end shuts the script engine down and lets the project go
 	};
 
 }

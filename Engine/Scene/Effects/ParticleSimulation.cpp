@@ -11,7 +11,6 @@ namespace Zelvane {
 
 namespace {
 	constexpr float TwoPi = 6.2831855f;
-	constexpr float DegreesToRadians = 0.017453292f;
 	constexpr int32_t MinTrailPoints = 2;
 	constexpr int32_t MaxTrailPoints = 12;
 
@@ -69,7 +68,7 @@ EmitterSample SampleEmitterShape(const ParticleAsset& asset)
 			const float s = std::sqrt(Uniform());
 			const float p = std::sqrt(Uniform());
 			const float b = TwoPi * Uniform();
-			const float theta = asset.ConeAngle * DegreesToRadians * p;
+			const float theta = glm::radians(asset.ConeAngle) * p;
 			sample.Position = glm::vec3(std::cos(a) * s * radius, 0.0f, std::sin(a) * s * radius);
 			sample.Direction = glm::normalize(glm::vec3(std::cos(b) * std::sin(theta), std::cos(theta), std::sin(b) * std::sin(theta)));
 			break;

@@ -9,25 +9,25 @@ namespace {
 
 	// The clip, the mixer and the group must be unsigned numbers when present.
 	const auto s_SourceFields = std::make_tuple(
-		Def("Enabled", &AudioSourceComponent::Enabled, true),
+		Def("Enabled", &AudioSourceComponent::Enabled),
 		Strict("Clip", &AudioSourceComponent::Clip, 0),
 		Strict("OutputMixer", &AudioSourceComponent::OutputMixer, 0),
 		Strict("OutputGroup", &AudioSourceComponent::OutputGroup, 0),
-		Def("Mute", &AudioSourceComponent::Mute, false),
-		Def("PlayOnAwake", &AudioSourceComponent::PlayOnAwake, true),
-		Def("Loop", &AudioSourceComponent::Loop, false),
-		Def("Volume", &AudioSourceComponent::Volume, 1.0f),
-		Def("Pitch", &AudioSourceComponent::Pitch, 1.0f),
-		Def("StereoPan", &AudioSourceComponent::StereoPan, 0.0f),
-		Def("Is3D", &AudioSourceComponent::Is3D, false),
-		Def("MinDistance", &AudioSourceComponent::MinDistance, 1.0f),
-		Def("MaxDistance", &AudioSourceComponent::MaxDistance, 500.0f),
-		Def("RolloffMode", &AudioSourceComponent::RolloffMode, 0),
-		Def("DopplerLevel", &AudioSourceComponent::DopplerLevel, 1.0f),
-		Def("Spread", &AudioSourceComponent::Spread, 0.0f));
+		Def("Mute", &AudioSourceComponent::Mute),
+		Def("PlayOnAwake", &AudioSourceComponent::PlayOnAwake),
+		Def("Loop", &AudioSourceComponent::Loop),
+		Def("Volume", &AudioSourceComponent::Volume),
+		Def("Pitch", &AudioSourceComponent::Pitch),
+		Def("StereoPan", &AudioSourceComponent::StereoPan),
+		Def("Is3D", &AudioSourceComponent::Is3D),
+		Def("MinDistance", &AudioSourceComponent::MinDistance),
+		Def("MaxDistance", &AudioSourceComponent::MaxDistance),
+		Def("RolloffMode", &AudioSourceComponent::RolloffMode),
+		Def("DopplerLevel", &AudioSourceComponent::DopplerLevel),
+		Def("Spread", &AudioSourceComponent::Spread));
 
 	const auto s_ListenerFields = std::make_tuple(
-		Def("Enabled", &AudioListenerComponent::Enabled, true));
+		Def("Enabled", &AudioListenerComponent::Enabled));
 
 }
 

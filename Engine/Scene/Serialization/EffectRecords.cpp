@@ -13,11 +13,11 @@ using namespace Yaml;
 namespace {
 
 	const auto s_TerrainFields = std::make_tuple(
-		Def("Enabled", &TerrainComponent::Enabled, true),
-		Def("Terrain", &TerrainComponent::Terrain, 0),
-		Def("GenerateCollider", &TerrainComponent::GenerateCollider, true),
-		Def("Friction", &TerrainComponent::Friction, 0.6f),
-		Def("Restitution", &TerrainComponent::Restitution, 0.0f));
+		Def("Enabled", &TerrainComponent::Enabled),
+		Def("Terrain", &TerrainComponent::Terrain),
+		Def("GenerateCollider", &TerrainComponent::GenerateCollider),
+		Def("Friction", &TerrainComponent::Friction),
+		Def("Restitution", &TerrainComponent::Restitution));
 
 	void ReadTerrain(const YAML::Node& block, Entity& entity, RecordReadContext&)
 	{
@@ -28,23 +28,23 @@ namespace {
 	}
 
 	const auto s_FoliageHead = std::make_tuple(
-		Def("Enabled", &FoliageComponent::Enabled, true),
-		Def("DensityMapRes", &FoliageComponent::DensityMapRes, 128u));
+		Def("Enabled", &FoliageComponent::Enabled),
+		Def("DensityMapRes", &FoliageComponent::DensityMapRes));
 
 	const auto s_PrototypeFields = std::make_tuple(
-		Def("Mesh", &FoliagePrototype::Mesh, 0),
-		Def("Albedo", &FoliagePrototype::Albedo, glm::vec4(0.24f, 0.5f, 0.22f, 1.0f)),
-		Def("Metallic", &FoliagePrototype::Metallic, 0.0f),
-		Def("Roughness", &FoliagePrototype::Roughness, 0.85f),
-		Def("TwoSided", &FoliagePrototype::TwoSided, true),
-		Def("Density", &FoliagePrototype::Density, 0.12f),
-		Def("ScaleMin", &FoliagePrototype::ScaleMin, 0.7f),
-		Def("ScaleMax", &FoliagePrototype::ScaleMax, 1.4f),
-		Def("MaxDistance", &FoliagePrototype::MaxDistance, 90.0f),
-		Def("FadeRange", &FoliagePrototype::FadeRange, 18.0f),
-		Def("SlopeLimit", &FoliagePrototype::SlopeLimit, 40.0f),
-		Def("AlignToNormal", &FoliagePrototype::AlignToNormal, false),
-		Def("Seed", &FoliagePrototype::Seed, 1337u));
+		Def("Mesh", &FoliagePrototype::Mesh),
+		Def("Albedo", &FoliagePrototype::Albedo),
+		Def("Metallic", &FoliagePrototype::Metallic),
+		Def("Roughness", &FoliagePrototype::Roughness),
+		Def("TwoSided", &FoliagePrototype::TwoSided),
+		Def("Density", &FoliagePrototype::Density),
+		Def("ScaleMin", &FoliagePrototype::ScaleMin),
+		Def("ScaleMax", &FoliagePrototype::ScaleMax),
+		Def("MaxDistance", &FoliagePrototype::MaxDistance),
+		Def("FadeRange", &FoliagePrototype::FadeRange),
+		Def("SlopeLimit", &FoliagePrototype::SlopeLimit),
+		Def("AlignToNormal", &FoliagePrototype::AlignToNormal),
+		Def("Seed", &FoliagePrototype::Seed));
 
 	void WriteFoliage(YAML::Emitter& out, const Entity& entity)
 	{
@@ -75,9 +75,9 @@ namespace {
 	}
 
 	const auto s_ParticleFields = std::make_tuple(
-		Def("Enabled", &ParticleSystemComponent::Enabled, true),
-		Def("ParticleAsset", &ParticleSystemComponent::ParticleAsset, 0),
-		Def("PlayOnAwake", &ParticleSystemComponent::PlayOnAwake, true));
+		Def("Enabled", &ParticleSystemComponent::Enabled),
+		Def("ParticleAsset", &ParticleSystemComponent::ParticleAsset),
+		Def("PlayOnAwake", &ParticleSystemComponent::PlayOnAwake));
 
 	void ReadParticles(const YAML::Node& block, Entity& entity, RecordReadContext&)
 	{
@@ -88,19 +88,19 @@ namespace {
 	}
 
 	const auto s_AnimatorFields = std::make_tuple(
-		Def("Enabled", &AnimatorComponent::Enabled, true),
-		Def("AnimationIndex", &AnimatorComponent::AnimationIndex, 0),
-		Def("Clip", &AnimatorComponent::Clip, 0),
-		Def("Graph", &AnimatorComponent::Graph, 0),
-		Def("PlaybackSpeed", &AnimatorComponent::PlaybackSpeed, 1.0f),
-		Def("Playing", &AnimatorComponent::Playing, true),
-		Def("Loop", &AnimatorComponent::Loop, true));
+		Def("Enabled", &AnimatorComponent::Enabled),
+		Def("AnimationIndex", &AnimatorComponent::AnimationIndex),
+		Def("Clip", &AnimatorComponent::Clip),
+		Def("Graph", &AnimatorComponent::Graph),
+		Def("PlaybackSpeed", &AnimatorComponent::PlaybackSpeed),
+		Def("Playing", &AnimatorComponent::Playing),
+		Def("Loop", &AnimatorComponent::Loop));
 
 	const auto s_AnimatorEventFields = std::make_tuple(
-		Def("Time", &AnimatorEvent::Time, 0.0f),
-		Def("FunctionName", &AnimatorEvent::FunctionName, std::string()),
-		Def("FloatParam", &AnimatorEvent::FloatParam, 0.0f),
-		Def("ClipIndex", &AnimatorEvent::ClipIndex, -1));
+		Def("Time", &AnimatorEvent::Time),
+		Def("FunctionName", &AnimatorEvent::FunctionName),
+		Def("FloatParam", &AnimatorEvent::FloatParam),
+		Def("ClipIndex", &AnimatorEvent::ClipIndex));
 
 	void WriteAnimator(YAML::Emitter& out, const Entity& entity)
 	{
@@ -127,32 +127,32 @@ namespace {
 	}
 
 	const auto s_SequenceFields = std::make_tuple(
-		Def("Enabled", &SequenceDirectorComponent::Enabled, true),
-		Def("Sequence", &SequenceDirectorComponent::Sequence, 0),
-		Def("PlayOnStart", &SequenceDirectorComponent::PlayOnStart, true),
-		Def("Loop", &SequenceDirectorComponent::Loop, false),
-		Def("Speed", &SequenceDirectorComponent::Speed, 1.0f));
+		Def("Enabled", &SequenceDirectorComponent::Enabled),
+		Def("Sequence", &SequenceDirectorComponent::Sequence),
+		Def("PlayOnStart", &SequenceDirectorComponent::PlayOnStart),
+		Def("Loop", &SequenceDirectorComponent::Loop),
+		Def("Speed", &SequenceDirectorComponent::Speed));
 
 	const auto s_LocalizedTextFields = std::make_tuple(
-		Def("Enabled", &LocalizedTextComponent::Enabled, true),
-		Def("Table", &LocalizedTextComponent::Table, 0),
-		Def("Key", &LocalizedTextComponent::Key, std::string()));
+		Def("Enabled", &LocalizedTextComponent::Enabled),
+		Def("Table", &LocalizedTextComponent::Table),
+		Def("Key", &LocalizedTextComponent::Key));
 
 	const auto s_VisualScriptFields = std::make_tuple(
-		Def("Enabled", &VisualScriptComponent::Enabled, true),
-		Def("Graph", &VisualScriptComponent::Graph, 0));
+		Def("Enabled", &VisualScriptComponent::Enabled),
+		Def("Graph", &VisualScriptComponent::Graph));
 
 	const auto s_ConstraintFields = std::make_tuple(
-		Def("SolveType", &IKConstraint::SolveType, 0),
-		Def("EndEffectorBone", &IKConstraint::EndEffectorBone, std::string()),
-		Def("ChainLength", &IKConstraint::ChainLength, 3),
-		Def("TargetEntity", &IKConstraint::TargetEntity, 0),
-		Def("TargetPosition", &IKConstraint::TargetPosition, glm::vec3(0.0f)),
-		Def("PoleEntity", &IKConstraint::PoleEntity, 0),
-		Def("PolePosition", &IKConstraint::PolePosition, glm::vec3(0.0f)),
-		Def("AimAxis", &IKConstraint::AimAxis, glm::vec3(0.0f, 0.0f, 1.0f)),
-		Def("Weight", &IKConstraint::Weight, 1.0f),
-		Def("Enabled", &IKConstraint::Enabled, true));
+		Def("SolveType", &IKConstraint::SolveType),
+		Def("EndEffectorBone", &IKConstraint::EndEffectorBone),
+		Def("ChainLength", &IKConstraint::ChainLength),
+		Def("TargetEntity", &IKConstraint::TargetEntity),
+		Def("TargetPosition", &IKConstraint::TargetPosition),
+		Def("PoleEntity", &IKConstraint::PoleEntity),
+		Def("PolePosition", &IKConstraint::PolePosition),
+		Def("AimAxis", &IKConstraint::AimAxis),
+		Def("Weight", &IKConstraint::Weight),
+		Def("Enabled", &IKConstraint::Enabled));
 
 	void WriteIK(YAML::Emitter& out, const Entity& entity)
 	{

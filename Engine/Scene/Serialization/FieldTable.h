@@ -39,11 +39,20 @@ T Blank()
 		return T{};
 }
 
-template<typename C, typename T, typename V>
-Field<C, T> Def(const char* key, T C::*member, const V& fallback) { return { key, member, Missing::Fallback, T(fallback) }; }
+// A default-made record, made once: where the tables take their fallbacks from.
+template<typename C>
+const C& Defaults()
+{
+	static const C defaults{};
+	return defaults;
+}
+
 // Falls back to the member's value in a default-made record, so the default is written once.
 template<typename C, typename T>
-Field<C, T> Def(const char* key, T C::*member) { return { key, member, Missing::Fallback, C().*member }; }
+Field<C, T> Def(const char* key, T C::*member) { return { key, member, Missing::Fallback, Defaults<C>().*member }; }
+// A fallback that is not the member's initialiser.
+template<typename C, typename T, typename V>
+Field<C, T> Def(const char* key, T C::*member, const V& fallback) { return { key, member, Missing::Fallback, T(fallback) }; }
 template<typename C, typename T>
 Field<C, T> Keep(const char* key, T C::*member) { return { key, member, Missing::Keep, Blank<T>() }; }
 template<typename C, typename T, typename V>
@@ -57,8 +66,9 @@ Field<C, T> Required(const char* key, T C::*member) { return { key, member, Miss
 template<typename C, typename T>
 Field<C, T> WriteOnly(const char* key, T C::*member) { return { key, member, Missing::WriteOnly, Blank<T>() }; }
 
-template<typename C, typename T>
-void ReadField(const YAML::Node& map, C& object, const Field<C, T>& field)
+// The field's class may be a base of the object's.
+template<typename C, typename B, typename T>
+void ReadField(const YAML::Node& map, C& object, const Field<B, T>& field)
 {
 	T& member = object.*field.Member;
 	switch (field.Rule)
@@ -84,8 +94,8 @@ void ReadField(const YAML::Node& map, C& object, const Field<C, T>& field)
 	}
 }
 
-template<typename C, typename T>
-void WriteField(YAML::Emitter& out, const C& object, const Field<C, T>& field)
+template<typename C, typename B, typename T>
+void WriteField(YAML::Emitter& out, const C& object, const Field<B, T>& field)
 {
 	out << YAML::Key << field.Key << YAML::Value;
 	Write<T>(out, object.*field.Member);

@@ -11,71 +11,71 @@ namespace {
 	constexpr uint32_t AllLayers = 0xFFFFFFFFu;
 
 	const auto s_DirectionalFields = std::make_tuple(
-		Def("Enabled", &DirectionalLightComponent::Enabled, true),
+		Def("Enabled", &DirectionalLightComponent::Enabled),
 		Keep("Color", &DirectionalLightComponent::Color),
 		Keep("Intensity", &DirectionalLightComponent::Intensity),
-		Def("CullingMask", &DirectionalLightComponent::CullingMask, AllLayers),
-		Def("CastShadows", &DirectionalLightComponent::CastShadows, true));
+		Def("CullingMask", &DirectionalLightComponent::CullingMask),
+		Def("CastShadows", &DirectionalLightComponent::CastShadows));
 
 	const auto s_PointFields = std::make_tuple(
-		Def("Enabled", &PointLightComponent::Enabled, true),
+		Def("Enabled", &PointLightComponent::Enabled),
 		Keep("Color", &PointLightComponent::Color),
 		Keep("Intensity", &PointLightComponent::Intensity),
 		Keep("Range", &PointLightComponent::Range),
-		Def("CullingMask", &PointLightComponent::CullingMask, AllLayers),
-		Def("CastShadows", &PointLightComponent::CastShadows, true));
+		Def("CullingMask", &PointLightComponent::CullingMask),
+		Def("CastShadows", &PointLightComponent::CastShadows));
 
 	// Mode is an 8-bit field: only the low 8 bits of the stored int are kept.
 	const auto s_ReflectionProbeFields = std::make_tuple(
-		Def("Enabled", &ReflectionProbeComponent::Enabled, true),
-		Def("Mode", &ReflectionProbeComponent::Mode, 0),
-		Def("Resolution", &ReflectionProbeComponent::Resolution, 128),
-		Def("BoxSize", &ReflectionProbeComponent::BoxSize, glm::vec3(10.0f)),
-		Def("BoxOffset", &ReflectionProbeComponent::BoxOffset, glm::vec3(0.0f)),
-		Def("Intensity", &ReflectionProbeComponent::Intensity, 1.0f),
-		Def("RealtimeInterval", &ReflectionProbeComponent::RealtimeInterval, 4));
+		Def("Enabled", &ReflectionProbeComponent::Enabled),
+		Def("Mode", &ReflectionProbeComponent::Mode),
+		Def("Resolution", &ReflectionProbeComponent::Resolution),
+		Def("BoxSize", &ReflectionProbeComponent::BoxSize),
+		Def("BoxOffset", &ReflectionProbeComponent::BoxOffset),
+		Def("Intensity", &ReflectionProbeComponent::Intensity),
+		Def("RealtimeInterval", &ReflectionProbeComponent::RealtimeInterval));
 
 	const auto s_IrradianceFields = std::make_tuple(
-		Def("Enabled", &IrradianceVolumeComponent::Enabled, true),
-		Def("BoxSize", &IrradianceVolumeComponent::BoxSize, glm::vec3(20.0f, 10.0f, 20.0f)),
-		Def("BoxOffset", &IrradianceVolumeComponent::BoxOffset, glm::vec3(0.0f)),
-		Def("GridX", &IrradianceVolumeComponent::GridX, 8),
-		Def("GridY", &IrradianceVolumeComponent::GridY, 4),
-		Def("GridZ", &IrradianceVolumeComponent::GridZ, 8),
-		Def("Intensity", &IrradianceVolumeComponent::Intensity, 1.0f));
+		Def("Enabled", &IrradianceVolumeComponent::Enabled),
+		Def("BoxSize", &IrradianceVolumeComponent::BoxSize),
+		Def("BoxOffset", &IrradianceVolumeComponent::BoxOffset),
+		Def("GridX", &IrradianceVolumeComponent::GridX),
+		Def("GridY", &IrradianceVolumeComponent::GridY),
+		Def("GridZ", &IrradianceVolumeComponent::GridZ),
+		Def("Intensity", &IrradianceVolumeComponent::Intensity));
 
 	const auto s_NavSurfaceFields = std::make_tuple(
-		Def("Enabled", &NavMeshSurfaceComponent::Enabled, true),
-		Def("CellSize", &NavMeshSurfaceComponent::CellSize, 0.3f),
-		Def("CellHeight", &NavMeshSurfaceComponent::CellHeight, 0.2f),
-		Def("AgentRadius", &NavMeshSurfaceComponent::AgentRadius, 0.4f),
-		Def("AgentHeight", &NavMeshSurfaceComponent::AgentHeight, 2.0f),
-		Def("AgentMaxClimb", &NavMeshSurfaceComponent::AgentMaxClimb, 0.4f),
-		Def("AgentMaxSlope", &NavMeshSurfaceComponent::AgentMaxSlope, 45.0f),
-		Def("CullingMask", &NavMeshSurfaceComponent::CullingMask, AllLayers));
+		Def("Enabled", &NavMeshSurfaceComponent::Enabled),
+		Def("CellSize", &NavMeshSurfaceComponent::CellSize),
+		Def("CellHeight", &NavMeshSurfaceComponent::CellHeight),
+		Def("AgentRadius", &NavMeshSurfaceComponent::AgentRadius),
+		Def("AgentHeight", &NavMeshSurfaceComponent::AgentHeight),
+		Def("AgentMaxClimb", &NavMeshSurfaceComponent::AgentMaxClimb),
+		Def("AgentMaxSlope", &NavMeshSurfaceComponent::AgentMaxSlope),
+		Def("CullingMask", &NavMeshSurfaceComponent::CullingMask));
 
 	const auto s_NavAgentFields = std::make_tuple(
-		Def("Enabled", &NavMeshAgentComponent::Enabled, true),
-		Def("Speed", &NavMeshAgentComponent::Speed, 3.5f),
-		Def("Acceleration", &NavMeshAgentComponent::Acceleration, 8.0f),
-		Def("AngularSpeed", &NavMeshAgentComponent::AngularSpeed, 360.0f),
-		Def("StoppingDistance", &NavMeshAgentComponent::StoppingDistance, 0.1f),
-		Def("Radius", &NavMeshAgentComponent::Radius, 0.4f),
-		Def("Height", &NavMeshAgentComponent::Height, 2.0f),
-		Def("SeparationWeight", &NavMeshAgentComponent::SeparationWeight, 2.0f),
-		Def("AutoBraking", &NavMeshAgentComponent::AutoBraking, true),
-		Def("UpdateRotation", &NavMeshAgentComponent::UpdateRotation, true),
-		Def("CullingMask", &NavMeshAgentComponent::CullingMask, AllLayers));
+		Def("Enabled", &NavMeshAgentComponent::Enabled),
+		Def("Speed", &NavMeshAgentComponent::Speed),
+		Def("Acceleration", &NavMeshAgentComponent::Acceleration),
+		Def("AngularSpeed", &NavMeshAgentComponent::AngularSpeed),
+		Def("StoppingDistance", &NavMeshAgentComponent::StoppingDistance),
+		Def("Radius", &NavMeshAgentComponent::Radius),
+		Def("Height", &NavMeshAgentComponent::Height),
+		Def("SeparationWeight", &NavMeshAgentComponent::SeparationWeight),
+		Def("AutoBraking", &NavMeshAgentComponent::AutoBraking),
+		Def("UpdateRotation", &NavMeshAgentComponent::UpdateRotation),
+		Def("CullingMask", &NavMeshAgentComponent::CullingMask));
 
 	const auto s_SpotFields = std::make_tuple(
-		Def("Enabled", &SpotLightComponent::Enabled, true),
+		Def("Enabled", &SpotLightComponent::Enabled),
 		Keep("Color", &SpotLightComponent::Color),
 		Keep("Intensity", &SpotLightComponent::Intensity),
 		Keep("Range", &SpotLightComponent::Range),
 		Keep("InnerAngle", &SpotLightComponent::InnerAngle),
 		Keep("OuterAngle", &SpotLightComponent::OuterAngle),
-		Def("CullingMask", &SpotLightComponent::CullingMask, AllLayers),
-		Def("CastShadows", &SpotLightComponent::CastShadows, true));
+		Def("CullingMask", &SpotLightComponent::CullingMask),
+		Def("CastShadows", &SpotLightComponent::CastShadows));
 
 }
 

@@ -9,47 +9,47 @@ using namespace Yaml;
 namespace {
 
 	const auto s_RigidbodyFields = std::make_tuple(
-		Def("Enabled", &Rigidbody2DComponent::Enabled, true),
-		Def("Type", &Rigidbody2DComponent::Type, 0),
-		Def("FixedRotation", &Rigidbody2DComponent::FixedRotation, false),
-		Def("GravityScale", &Rigidbody2DComponent::GravityScale, 1.0f),
-		Def("IsBullet", &Rigidbody2DComponent::IsBullet, false));
+		Def("Enabled", &Rigidbody2DComponent::Enabled),
+		Def("Type", &Rigidbody2DComponent::Type),
+		Def("FixedRotation", &Rigidbody2DComponent::FixedRotation),
+		Def("GravityScale", &Rigidbody2DComponent::GravityScale),
+		Def("IsBullet", &Rigidbody2DComponent::IsBullet));
 
 	const auto s_BoxFields = std::tuple_cat(std::make_tuple(
-		Def("Enabled", &BoxCollider2DComponent::Enabled, true),
-		Def("IsTrigger", &BoxCollider2DComponent::IsTrigger, false),
-		Def("Offset", &BoxCollider2DComponent::Offset, glm::vec2(0.0f)),
-		Def("Size", &BoxCollider2DComponent::Size, glm::vec2(0.5f))),
+		Def("Enabled", &BoxCollider2DComponent::Enabled),
+		Def("IsTrigger", &BoxCollider2DComponent::IsTrigger),
+		Def("Offset", &BoxCollider2DComponent::Offset),
+		Def("Size", &BoxCollider2DComponent::Size)),
 		MaterialFields<BoxCollider2DComponent>());
 
 	const auto s_CircleFields = std::tuple_cat(std::make_tuple(
-		Def("Enabled", &CircleCollider2DComponent::Enabled, true),
-		Def("IsTrigger", &CircleCollider2DComponent::IsTrigger, false),
-		Def("Offset", &CircleCollider2DComponent::Offset, glm::vec2(0.0f)),
-		Def("Radius", &CircleCollider2DComponent::Radius, 0.5f)),
+		Def("Enabled", &CircleCollider2DComponent::Enabled),
+		Def("IsTrigger", &CircleCollider2DComponent::IsTrigger),
+		Def("Offset", &CircleCollider2DComponent::Offset),
+		Def("Radius", &CircleCollider2DComponent::Radius)),
 		MaterialFields<CircleCollider2DComponent>());
 
 	// Polygon, capsule and edge blocks begin with IsTrigger.
 	const auto s_PolygonHead = std::make_tuple(
-		Def("IsTrigger", &PolygonCollider2DComponent::IsTrigger, false),
-		Def("Enabled", &PolygonCollider2DComponent::Enabled, true),
-		Def("Offset", &PolygonCollider2DComponent::Offset, glm::vec2(0.0f)));
+		Def("IsTrigger", &PolygonCollider2DComponent::IsTrigger),
+		Def("Enabled", &PolygonCollider2DComponent::Enabled),
+		Def("Offset", &PolygonCollider2DComponent::Offset));
 	const auto s_PolygonTail = MaterialFields<PolygonCollider2DComponent>();
 
 	const auto s_CapsuleFields = std::tuple_cat(std::make_tuple(
-		Def("IsTrigger", &CapsuleCollider2DComponent::IsTrigger, false),
-		Def("Enabled", &CapsuleCollider2DComponent::Enabled, true),
-		Def("Offset", &CapsuleCollider2DComponent::Offset, glm::vec2(0.0f)),
-		Def("Size", &CapsuleCollider2DComponent::Size, glm::vec2(0.5f, 1.0f)),
-		Def("Direction", &CapsuleCollider2DComponent::Direction, 0)),
+		Def("IsTrigger", &CapsuleCollider2DComponent::IsTrigger),
+		Def("Enabled", &CapsuleCollider2DComponent::Enabled),
+		Def("Offset", &CapsuleCollider2DComponent::Offset),
+		Def("Size", &CapsuleCollider2DComponent::Size),
+		Def("Direction", &CapsuleCollider2DComponent::Direction)),
 		MaterialFields<CapsuleCollider2DComponent>());
 
 	const auto s_EdgeHead = std::make_tuple(
-		Def("IsTrigger", &EdgeCollider2DComponent::IsTrigger, false),
-		Def("Enabled", &EdgeCollider2DComponent::Enabled, true),
-		Def("Offset", &EdgeCollider2DComponent::Offset, glm::vec2(0.0f)));
+		Def("IsTrigger", &EdgeCollider2DComponent::IsTrigger),
+		Def("Enabled", &EdgeCollider2DComponent::Enabled),
+		Def("Offset", &EdgeCollider2DComponent::Offset));
 	const auto s_EdgeTail = std::tuple_cat(std::make_tuple(
-		Def("Loop", &EdgeCollider2DComponent::Loop, false)),
+		Def("Loop", &EdgeCollider2DComponent::Loop)),
 		SurfaceFields<EdgeCollider2DComponent>());
 
 	// A point list replaces the default points; each item must be exactly two numbers.
@@ -92,54 +92,54 @@ namespace {
 	}
 
 	const auto s_DistanceJointFields = std::make_tuple(
-		Def("Enabled", &DistanceJoint2DComponent::Enabled, true),
-		Def("ConnectedBody", &DistanceJoint2DComponent::ConnectedBody, 0),
-		Def("LocalAnchorA", &DistanceJoint2DComponent::LocalAnchorA, glm::vec2(0.0f)),
-		Def("LocalAnchorB", &DistanceJoint2DComponent::LocalAnchorB, glm::vec2(0.0f)),
-		Def("CollideConnected", &DistanceJoint2DComponent::CollideConnected, false),
-		Def("AutoLength", &DistanceJoint2DComponent::AutoLength, true),
-		Def("Length", &DistanceJoint2DComponent::Length, 1.0f),
-		Def("EnableSpring", &DistanceJoint2DComponent::EnableSpring, false),
-		Def("Hertz", &DistanceJoint2DComponent::Hertz, 4.0f),
-		Def("DampingRatio", &DistanceJoint2DComponent::DampingRatio, 0.5f),
-		Def("EnableLimit", &DistanceJoint2DComponent::EnableLimit, false),
-		Def("MinLength", &DistanceJoint2DComponent::MinLength, 0.0f),
-		Def("MaxLength", &DistanceJoint2DComponent::MaxLength, 2.0f));
+		Def("Enabled", &DistanceJoint2DComponent::Enabled),
+		Def("ConnectedBody", &DistanceJoint2DComponent::ConnectedBody),
+		Def("LocalAnchorA", &DistanceJoint2DComponent::LocalAnchorA),
+		Def("LocalAnchorB", &DistanceJoint2DComponent::LocalAnchorB),
+		Def("CollideConnected", &DistanceJoint2DComponent::CollideConnected),
+		Def("AutoLength", &DistanceJoint2DComponent::AutoLength),
+		Def("Length", &DistanceJoint2DComponent::Length),
+		Def("EnableSpring", &DistanceJoint2DComponent::EnableSpring),
+		Def("Hertz", &DistanceJoint2DComponent::Hertz),
+		Def("DampingRatio", &DistanceJoint2DComponent::DampingRatio),
+		Def("EnableLimit", &DistanceJoint2DComponent::EnableLimit),
+		Def("MinLength", &DistanceJoint2DComponent::MinLength),
+		Def("MaxLength", &DistanceJoint2DComponent::MaxLength));
 
 	const auto s_HingeJointFields = std::make_tuple(
-		Def("Enabled", &HingeJoint2DComponent::Enabled, true),
-		Def("ConnectedBody", &HingeJoint2DComponent::ConnectedBody, 0),
-		Def("LocalAnchorA", &HingeJoint2DComponent::LocalAnchorA, glm::vec2(0.0f)),
-		Def("CollideConnected", &HingeJoint2DComponent::CollideConnected, false),
-		Def("EnableLimit", &HingeJoint2DComponent::EnableLimit, false),
-		Def("LowerAngle", &HingeJoint2DComponent::LowerAngle, 0.0f),
-		Def("UpperAngle", &HingeJoint2DComponent::UpperAngle, 0.0f),
-		Def("EnableMotor", &HingeJoint2DComponent::EnableMotor, false),
-		Def("MotorSpeed", &HingeJoint2DComponent::MotorSpeed, 0.0f),
-		Def("MaxMotorTorque", &HingeJoint2DComponent::MaxMotorTorque, 0.0f));
+		Def("Enabled", &HingeJoint2DComponent::Enabled),
+		Def("ConnectedBody", &HingeJoint2DComponent::ConnectedBody),
+		Def("LocalAnchorA", &HingeJoint2DComponent::LocalAnchorA),
+		Def("CollideConnected", &HingeJoint2DComponent::CollideConnected),
+		Def("EnableLimit", &HingeJoint2DComponent::EnableLimit),
+		Def("LowerAngle", &HingeJoint2DComponent::LowerAngle),
+		Def("UpperAngle", &HingeJoint2DComponent::UpperAngle),
+		Def("EnableMotor", &HingeJoint2DComponent::EnableMotor),
+		Def("MotorSpeed", &HingeJoint2DComponent::MotorSpeed),
+		Def("MaxMotorTorque", &HingeJoint2DComponent::MaxMotorTorque));
 
 	const auto s_SliderJointFields = std::make_tuple(
-		Def("Enabled", &SliderJoint2DComponent::Enabled, true),
-		Def("ConnectedBody", &SliderJoint2DComponent::ConnectedBody, 0),
-		Def("LocalAnchorA", &SliderJoint2DComponent::LocalAnchorA, glm::vec2(0.0f)),
-		Def("Axis", &SliderJoint2DComponent::Axis, glm::vec2(1.0f, 0.0f)),
-		Def("CollideConnected", &SliderJoint2DComponent::CollideConnected, false),
-		Def("EnableLimit", &SliderJoint2DComponent::EnableLimit, false),
-		Def("LowerTranslation", &SliderJoint2DComponent::LowerTranslation, 0.0f),
-		Def("UpperTranslation", &SliderJoint2DComponent::UpperTranslation, 0.0f),
-		Def("EnableMotor", &SliderJoint2DComponent::EnableMotor, false),
-		Def("MotorSpeed", &SliderJoint2DComponent::MotorSpeed, 0.0f),
-		Def("MaxMotorForce", &SliderJoint2DComponent::MaxMotorForce, 0.0f));
+		Def("Enabled", &SliderJoint2DComponent::Enabled),
+		Def("ConnectedBody", &SliderJoint2DComponent::ConnectedBody),
+		Def("LocalAnchorA", &SliderJoint2DComponent::LocalAnchorA),
+		Def("Axis", &SliderJoint2DComponent::Axis),
+		Def("CollideConnected", &SliderJoint2DComponent::CollideConnected),
+		Def("EnableLimit", &SliderJoint2DComponent::EnableLimit),
+		Def("LowerTranslation", &SliderJoint2DComponent::LowerTranslation),
+		Def("UpperTranslation", &SliderJoint2DComponent::UpperTranslation),
+		Def("EnableMotor", &SliderJoint2DComponent::EnableMotor),
+		Def("MotorSpeed", &SliderJoint2DComponent::MotorSpeed),
+		Def("MaxMotorForce", &SliderJoint2DComponent::MaxMotorForce));
 
 	const auto s_WeldJointFields = std::make_tuple(
-		Def("Enabled", &WeldJoint2DComponent::Enabled, true),
-		Def("ConnectedBody", &WeldJoint2DComponent::ConnectedBody, 0),
-		Def("LocalAnchorA", &WeldJoint2DComponent::LocalAnchorA, glm::vec2(0.0f)),
-		Def("CollideConnected", &WeldJoint2DComponent::CollideConnected, false),
-		Def("LinearHertz", &WeldJoint2DComponent::LinearHertz, 0.0f),
-		Def("AngularHertz", &WeldJoint2DComponent::AngularHertz, 0.0f),
-		Def("LinearDampingRatio", &WeldJoint2DComponent::LinearDampingRatio, 0.0f),
-		Def("AngularDampingRatio", &WeldJoint2DComponent::AngularDampingRatio, 0.0f));
+		Def("Enabled", &WeldJoint2DComponent::Enabled),
+		Def("ConnectedBody", &WeldJoint2DComponent::ConnectedBody),
+		Def("LocalAnchorA", &WeldJoint2DComponent::LocalAnchorA),
+		Def("CollideConnected", &WeldJoint2DComponent::CollideConnected),
+		Def("LinearHertz", &WeldJoint2DComponent::LinearHertz),
+		Def("AngularHertz", &WeldJoint2DComponent::AngularHertz),
+		Def("LinearDampingRatio", &WeldJoint2DComponent::LinearDampingRatio),
+		Def("AngularDampingRatio", &WeldJoint2DComponent::AngularDampingRatio));
 
 }
 

@@ -9,67 +9,67 @@ using namespace Yaml;
 namespace {
 
 	const auto s_RigidbodyFields = std::make_tuple(
-		Def("Enabled", &Rigidbody3DComponent::Enabled, true),
-		Def("Type", &Rigidbody3DComponent::Type, 0),
-		Def("FixedRotation", &Rigidbody3DComponent::FixedRotation, false),
-		Def("GravityScale", &Rigidbody3DComponent::GravityScale, 1.0f),
-		Def("IsTrigger", &Rigidbody3DComponent::IsTrigger, false));
+		Def("Enabled", &Rigidbody3DComponent::Enabled),
+		Def("Type", &Rigidbody3DComponent::Type),
+		Def("FixedRotation", &Rigidbody3DComponent::FixedRotation),
+		Def("GravityScale", &Rigidbody3DComponent::GravityScale),
+		Def("IsTrigger", &Rigidbody3DComponent::IsTrigger));
 
 	const auto s_BoxFields = std::tuple_cat(std::make_tuple(
-		Def("Enabled", &BoxCollider3DComponent::Enabled, true),
-		Def("Offset", &BoxCollider3DComponent::Offset, glm::vec3(0.0f)),
-		Def("HalfExtents", &BoxCollider3DComponent::HalfExtents, glm::vec3(0.5f))),
+		Def("Enabled", &BoxCollider3DComponent::Enabled),
+		Def("Offset", &BoxCollider3DComponent::Offset),
+		Def("HalfExtents", &BoxCollider3DComponent::HalfExtents)),
 		MaterialFields<BoxCollider3DComponent>());
 
 	const auto s_SphereFields = std::tuple_cat(std::make_tuple(
-		Def("Enabled", &SphereCollider3DComponent::Enabled, true),
-		Def("Offset", &SphereCollider3DComponent::Offset, glm::vec3(0.0f)),
-		Def("Radius", &SphereCollider3DComponent::Radius, 0.5f)),
+		Def("Enabled", &SphereCollider3DComponent::Enabled),
+		Def("Offset", &SphereCollider3DComponent::Offset),
+		Def("Radius", &SphereCollider3DComponent::Radius)),
 		MaterialFields<SphereCollider3DComponent>());
 
 	const auto s_MeshFields = std::tuple_cat(std::make_tuple(
-		Def("Enabled", &MeshCollider3DComponent::Enabled, true)),
+		Def("Enabled", &MeshCollider3DComponent::Enabled)),
 		SurfaceFields<MeshCollider3DComponent>());
 
 	// Capsules and cylinders share their keys, and so do their tapered forms.
 	template<typename C>
 	const auto s_RoundFields = std::tuple_cat(std::make_tuple(
-		Def("Enabled", &C::Enabled, true),
-		Def("Offset", &C::Offset, glm::vec3(0.0f)),
-		Def("Radius", &C::Radius, 0.5f),
-		Def("HalfHeight", &C::HalfHeight, 0.5f)),
+		Def("Enabled", &C::Enabled),
+		Def("Offset", &C::Offset),
+		Def("Radius", &C::Radius),
+		Def("HalfHeight", &C::HalfHeight)),
 		MaterialFields<C>());
 
 	template<typename C>
 	const auto s_TaperedFields = std::tuple_cat(std::make_tuple(
-		Def("Enabled", &C::Enabled, true),
-		Def("Offset", &C::Offset, glm::vec3(0.0f)),
-		Def("TopRadius", &C::TopRadius, 0.3f),
-		Def("BottomRadius", &C::BottomRadius, 0.5f),
-		Def("HalfHeight", &C::HalfHeight, 0.5f)),
+		Def("Enabled", &C::Enabled),
+		Def("Offset", &C::Offset),
+		Def("TopRadius", &C::TopRadius),
+		Def("BottomRadius", &C::BottomRadius),
+		Def("HalfHeight", &C::HalfHeight)),
 		MaterialFields<C>());
 
 	const auto s_ConvexHullFields = std::tuple_cat(std::make_tuple(
-		Def("Enabled", &ConvexHullCollider3DComponent::Enabled, true)),
+		Def("Enabled", &ConvexHullCollider3DComponent::Enabled)),
 		MaterialFields<ConvexHullCollider3DComponent>());
 
 	const auto s_PlaneFields = std::tuple_cat(std::make_tuple(
-		Def("Enabled", &PlaneCollider3DComponent::Enabled, true),
-		Def("Normal", &PlaneCollider3DComponent::Normal, glm::vec3(0.0f, 1.0f, 0.0f)),
-		Def("Offset", &PlaneCollider3DComponent::Offset, glm::vec3(0.0f))),
+		Def("Enabled", &PlaneCollider3DComponent::Enabled),
+		Def("Normal", &PlaneCollider3DComponent::Normal),
+		Def("Offset", &PlaneCollider3DComponent::Offset)),
 		SurfaceFields<PlaneCollider3DComponent>());
 
 	const auto s_CompoundFields = std::tuple_cat(std::make_tuple(
-		Def("Enabled", &CompoundCollider3DComponent::Enabled, true)),
+		Def("Enabled", &CompoundCollider3DComponent::Enabled)),
 		MaterialFields<CompoundCollider3DComponent>());
 
 	const auto s_ShapeFields = std::make_tuple(
-		Def("ShapeType", &CompoundShape::ShapeType, 0),
-		Def("Offset", &CompoundShape::Offset, glm::vec3(0.0f)),
-		Def("Rotation", &CompoundShape::Rotation, glm::vec3(0.0f)),
-		Def("HalfExtents", &CompoundShape::HalfExtents, glm::vec3(0.5f)),
-		Def("Radius", &CompoundShape::Radius, 0.5f),
-		Def("HalfHeight", &CompoundShape::HalfHeight, 0.5f));
+		Def("ShapeType", &CompoundShape::ShapeType),
+		Def("Offset", &CompoundShape::Offset),
+		Def("Rotation", &CompoundShape::Rotation),
+		Def("HalfExtents", &CompoundShape::HalfExtents),
+		Def("Radius", &CompoundShape::Radius),
+		Def("HalfHeight", &CompoundShape::HalfHeight));
 
 	void WriteCompound(YAML::Emitter& out, const Entity& entity)
 	{
@@ -92,21 +92,21 @@ namespace {
 	}
 
 	const auto s_JointFields = std::make_tuple(
-		Def("Enabled", &Joint3DComponent::Enabled, true),
-		Def("JointType", &Joint3DComponent::JointType, 1),
-		Def("ConnectedEntity", &Joint3DComponent::ConnectedEntity, 0),
-		Def("Anchor", &Joint3DComponent::Anchor, glm::vec3(0.0f)),
-		Def("Axis", &Joint3DComponent::Axis, glm::vec3(0.0f, 1.0f, 0.0f)),
-		Def("MinDistance", &Joint3DComponent::MinDistance, -1.0f),
-		Def("MaxDistance", &Joint3DComponent::MaxDistance, -1.0f),
-		Def("CollideConnected", &Joint3DComponent::CollideConnected, false));
+		Def("Enabled", &Joint3DComponent::Enabled),
+		Def("JointType", &Joint3DComponent::JointType),
+		Def("ConnectedEntity", &Joint3DComponent::ConnectedEntity),
+		Def("Anchor", &Joint3DComponent::Anchor),
+		Def("Axis", &Joint3DComponent::Axis),
+		Def("MinDistance", &Joint3DComponent::MinDistance),
+		Def("MaxDistance", &Joint3DComponent::MaxDistance),
+		Def("CollideConnected", &Joint3DComponent::CollideConnected));
 
 	const auto s_CharacterFields = std::make_tuple(
-		Def("Enabled", &CharacterController3DComponent::Enabled, true),
-		Def("Radius", &CharacterController3DComponent::Radius, 0.3f),
-		Def("HalfHeight", &CharacterController3DComponent::HalfHeight, 0.6f),
-		Def("Offset", &CharacterController3DComponent::Offset, glm::vec3(0.0f)),
-		Def("MaxSlopeAngle", &CharacterController3DComponent::MaxSlopeAngle, 45.0f));
+		Def("Enabled", &CharacterController3DComponent::Enabled),
+		Def("Radius", &CharacterController3DComponent::Radius),
+		Def("HalfHeight", &CharacterController3DComponent::HalfHeight),
+		Def("Offset", &CharacterController3DComponent::Offset),
+		Def("MaxSlopeAngle", &CharacterController3DComponent::MaxSlopeAngle));
 
 }
 

@@ -21,14 +21,14 @@ namespace {
 
 	// TextComponent: the anchor sits between these two tables and is stored by name.
 	const auto s_TextHead = std::make_tuple(
-		Def("Enabled", &TextComponent::Enabled, true),
+		Def("Enabled", &TextComponent::Enabled),
 		Keep("FontHandle", &TextComponent::FontHandle),
 		Keep("Color", &TextComponent::Color),
 		Keep("Text", &TextComponent::Text));
 	const auto s_TextTail = std::make_tuple(
 		Keep("MaxWidth", &TextComponent::MaxWidth),
 		Keep("ExtraLineSpacing", &TextComponent::ExtraLineSpacing),
-		Def("RichText", &TextComponent::RichText, true),
+		Def("RichText", &TextComponent::RichText),
 		Keep("Kerning", &TextComponent::Kerning),
 		Keep("Scaling", &TextComponent::Scaling));
 
@@ -62,8 +62,8 @@ namespace {
 	const auto s_CameraTail = std::make_tuple(
 		Keep("Primary", &CameraComponent::Primary),
 		Keep("FixedAspectRatio", &CameraComponent::FixedAspectRatio),
-		Def("TargetTexture", &CameraComponent::TargetTexture, 0),
-		Def("CullingMask", &CameraComponent::CullingMask, 0xFFFFFFFFu));
+		Def("TargetTexture", &CameraComponent::TargetTexture),
+		Def("CullingMask", &CameraComponent::CullingMask));
 
 	void WriteCamera(YAML::Emitter& out, const Entity& entity)
 	{
@@ -89,15 +89,15 @@ namespace {
 	}
 
 	const auto s_SpriteFields = std::make_tuple(
-		Def("Enabled", &SpriteComponent::Enabled, true),
+		Def("Enabled", &SpriteComponent::Enabled),
 		Keep("Color", &SpriteComponent::Color),
 		Keep("TilingFactor", &SpriteComponent::TilingFactor),
-		Def("SortingOrder", &SpriteComponent::SortingOrder, 0),
+		Def("SortingOrder", &SpriteComponent::SortingOrder),
 		Keep("TextureHandle", &SpriteComponent::TextureHandle),
-		Def("CastShadows", &SpriteComponent::CastShadows, false),
+		Def("CastShadows", &SpriteComponent::CastShadows),
 		IfPresent("NormalHandle", &SpriteComponent::NormalHandle, 0),
 		IfPresent("MaterialHandle", &SpriteComponent::MaterialHandle, 0),
-		Def("UVRect", &SpriteComponent::UVRect, glm::vec4(0.0f, 0.0f, 1.0f, 1.0f)));
+		Def("UVRect", &SpriteComponent::UVRect));
 
 	void ReadSprite(const YAML::Node& block, Entity& entity, RecordReadContext&)
 	{
@@ -116,32 +116,32 @@ namespace {
 	}
 
 	const auto s_SpriteAnimationFields = std::make_tuple(
-		Def("Enabled", &SpriteAnimationComponent::Enabled, true),
-		Def("Columns", &SpriteAnimationComponent::Columns, 1),
-		Def("Rows", &SpriteAnimationComponent::Rows, 1),
-		Def("FrameCount", &SpriteAnimationComponent::FrameCount, 0),
-		Def("FPS", &SpriteAnimationComponent::FPS, 8.0f),
-		Def("Loop", &SpriteAnimationComponent::Loop, true),
-		Def("Playing", &SpriteAnimationComponent::Playing, true),
-		Def("StartFrame", &SpriteAnimationComponent::StartFrame, 0));
+		Def("Enabled", &SpriteAnimationComponent::Enabled),
+		Def("Columns", &SpriteAnimationComponent::Columns),
+		Def("Rows", &SpriteAnimationComponent::Rows),
+		Def("FrameCount", &SpriteAnimationComponent::FrameCount),
+		Def("FPS", &SpriteAnimationComponent::FPS),
+		Def("Loop", &SpriteAnimationComponent::Loop),
+		Def("Playing", &SpriteAnimationComponent::Playing),
+		Def("StartFrame", &SpriteAnimationComponent::StartFrame));
 
 	const auto s_Light2DFields = std::make_tuple(
-		Def("Enabled", &Light2DComponent::Enabled, true),
-		Def("LightType", &Light2DComponent::LightType, 1),
-		Def("Color", &Light2DComponent::Color, glm::vec3(1.0f)),
-		Def("Intensity", &Light2DComponent::Intensity, 1.0f),
-		Def("Radius", &Light2DComponent::Radius, 5.0f),
-		Def("InnerAngle", &Light2DComponent::InnerAngle, 25.0f),
-		Def("OuterAngle", &Light2DComponent::OuterAngle, 40.0f),
-		Def("ZDistance", &Light2DComponent::ZDistance, 1.0f));
+		Def("Enabled", &Light2DComponent::Enabled),
+		Def("LightType", &Light2DComponent::LightType),
+		Def("Color", &Light2DComponent::Color),
+		Def("Intensity", &Light2DComponent::Intensity),
+		Def("Radius", &Light2DComponent::Radius),
+		Def("InnerAngle", &Light2DComponent::InnerAngle),
+		Def("OuterAngle", &Light2DComponent::OuterAngle),
+		Def("ZDistance", &Light2DComponent::ZDistance));
 
 	const auto s_LineTail = std::make_tuple(
 		Keep("StartWidth", &LineRendererComponent::StartWidth),
 		Keep("EndWidth", &LineRendererComponent::EndWidth),
 		Keep("StartColor", &LineRendererComponent::StartColor),
 		Keep("EndColor", &LineRendererComponent::EndColor),
-		Def("Loop", &LineRendererComponent::Loop, false),
-		Def("UseWorldSpace", &LineRendererComponent::UseWorldSpace, true));
+		Def("Loop", &LineRendererComponent::Loop),
+		Def("UseWorldSpace", &LineRendererComponent::UseWorldSpace));
 
 	void WriteLine(YAML::Emitter& out, const Entity& entity)
 	{
@@ -170,7 +170,7 @@ namespace {
 	}
 
 	const auto s_CircleFields = std::make_tuple(
-		Def("Enabled", &CircleComponent::Enabled, true),
+		Def("Enabled", &CircleComponent::Enabled),
 		Keep("Color", &CircleComponent::Color),
 		Keep("Thickness", &CircleComponent::Thickness),
 		Keep("Fade", &CircleComponent::Fade));
@@ -178,9 +178,9 @@ namespace {
 	// MeshComponent: the base material's handle, its surface values and the slot handles sit
 	// between the head and the lightmap keys.
 	const auto s_MeshHead = std::make_tuple(
-		Def("Enabled", &MeshComponent::Enabled, true),
-		Def("Mesh", &MeshComponent::Mesh, 0),
-		Def("SubmeshIndex", &MeshComponent::SubmeshIndex, -1));
+		Def("Enabled", &MeshComponent::Enabled),
+		Def("Mesh", &MeshComponent::Mesh),
+		Def("SubmeshIndex", &MeshComponent::SubmeshIndex));
 	const auto s_MeshSurface = std::make_tuple(
 		Keep("OverrideMask", &MaterialSlot::OverrideMask),
 		Keep("Albedo", &MaterialSlot::Albedo),
@@ -192,8 +192,8 @@ namespace {
 		Keep("AlphaCutoff", &MaterialSlot::AlphaCutoff));
 	// The stored lightmap index is never read: every load starts without a lightmap.
 	const auto s_MeshTail = std::make_tuple(
-		Def("LightmapStatic", &MeshComponent::LightmapStatic, false),
-		Def("LightmapTexelScale", &MeshComponent::LightmapTexelScale, 1.0f),
+		Def("LightmapStatic", &MeshComponent::LightmapStatic),
+		Def("LightmapTexelScale", &MeshComponent::LightmapTexelScale),
 		Keep("LightmapScaleOffset", &MeshComponent::LightmapScaleOffset),
 		WriteOnly("LightmapIndex", &MeshComponent::LightmapIndex));
 
@@ -271,18 +271,18 @@ namespace {
 	}
 
 	const auto s_GridFields = std::make_tuple(
-		Def("CellSize", &GridComponent::CellSize, glm::vec2(1.0f)),
-		Def("CellLayout", &GridComponent::CellLayout, 0));
+		Def("CellSize", &GridComponent::CellSize),
+		Def("CellLayout", &GridComponent::CellLayout));
 
 	const auto s_TilemapFields = std::make_tuple(
-		Def("Enabled", &TilemapComponent::Enabled, true),
-		Def("TilemapData", &TilemapComponent::TilemapData, 0),
-		Def("Palette", &TilemapComponent::Palette, 0),
-		Def("TintColor", &TilemapComponent::TintColor, glm::vec4(1.0f)),
-		Def("SortingOrder", &TilemapComponent::SortingOrder, 0),
-		Def("GenerateCollider", &TilemapComponent::GenerateCollider, false),
-		Def("Friction", &TilemapComponent::Friction, 0.6f),
-		Def("Restitution", &TilemapComponent::Restitution, 0.0f));
+		Def("Enabled", &TilemapComponent::Enabled),
+		Def("TilemapData", &TilemapComponent::TilemapData),
+		Def("Palette", &TilemapComponent::Palette),
+		Def("TintColor", &TilemapComponent::TintColor),
+		Def("SortingOrder", &TilemapComponent::SortingOrder),
+		Def("GenerateCollider", &TilemapComponent::GenerateCollider),
+		Def("Friction", &TilemapComponent::Friction),
+		Def("Restitution", &TilemapComponent::Restitution));
 
 	void ReadTilemap(const YAML::Node& block, Entity& entity, RecordReadContext&)
 	{

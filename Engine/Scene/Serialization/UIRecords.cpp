@@ -10,35 +10,35 @@ using namespace Yaml;
 namespace {
 
 	const auto s_CanvasFields = std::make_tuple(
-		Def("Enabled", &CanvasComponent::Enabled, true),
-		Def("RenderMode", &CanvasComponent::RenderMode, 0),
-		Def("SortOrder", &CanvasComponent::SortOrder, 0),
-		Def("ScaleMode", &CanvasComponent::ScaleMode, 1),
-		Def("ReferenceResolution", &CanvasComponent::ReferenceResolution, glm::vec2(1920.0f, 1080.0f)),
-		Def("MatchWidthOrHeight", &CanvasComponent::MatchWidthOrHeight, 0.5f),
-		Def("ScaleFactor", &CanvasComponent::ScaleFactor, 1.0f),
-		Def("PlaneDistance", &CanvasComponent::PlaneDistance, 100.0f));
+		Def("Enabled", &CanvasComponent::Enabled),
+		Def("RenderMode", &CanvasComponent::RenderMode),
+		Def("SortOrder", &CanvasComponent::SortOrder),
+		Def("ScaleMode", &CanvasComponent::ScaleMode),
+		Def("ReferenceResolution", &CanvasComponent::ReferenceResolution),
+		Def("MatchWidthOrHeight", &CanvasComponent::MatchWidthOrHeight),
+		Def("ScaleFactor", &CanvasComponent::ScaleFactor),
+		Def("PlaneDistance", &CanvasComponent::PlaneDistance));
 
 	const auto s_RectTransformFields = std::make_tuple(
-		Def("AnchorMin", &RectTransformComponent::AnchorMin, glm::vec2(0.5f)),
-		Def("AnchorMax", &RectTransformComponent::AnchorMax, glm::vec2(0.5f)),
-		Def("Pivot", &RectTransformComponent::Pivot, glm::vec2(0.5f)),
-		Def("AnchoredPosition", &RectTransformComponent::AnchoredPosition, glm::vec2(0.0f)),
-		Def("SizeDelta", &RectTransformComponent::SizeDelta, glm::vec2(100.0f)),
-		Def("Rotation", &RectTransformComponent::Rotation, 0.0f),
-		Def("Visible", &RectTransformComponent::Visible, true));
+		Def("AnchorMin", &RectTransformComponent::AnchorMin),
+		Def("AnchorMax", &RectTransformComponent::AnchorMax),
+		Def("Pivot", &RectTransformComponent::Pivot),
+		Def("AnchoredPosition", &RectTransformComponent::AnchoredPosition),
+		Def("SizeDelta", &RectTransformComponent::SizeDelta),
+		Def("Rotation", &RectTransformComponent::Rotation),
+		Def("Visible", &RectTransformComponent::Visible));
 
 	const auto s_ImageFields = std::make_tuple(
 		Keep("RaycastTarget", &UIImageComponent::RaycastTarget),
-		Def("Color", &UIImageComponent::Color, glm::vec4(1.0f)),
-		Def("Texture", &UIImageComponent::Texture, 0),
-		Def("Type", &UIImageComponent::Type, 0),
-		Def("Border", &UIImageComponent::Border, glm::vec4(0.0f)),
-		Def("FillAmount", &UIImageComponent::FillAmount, 1.0f),
-		Def("FillMethod", &UIImageComponent::FillMethod, 0),
-		Def("FillOrigin", &UIImageComponent::FillOrigin, 0),
-		Def("FillClockwise", &UIImageComponent::FillClockwise, true),
-		Def("Enabled", &UIImageComponent::Enabled, true));
+		Def("Color", &UIImageComponent::Color),
+		Def("Texture", &UIImageComponent::Texture),
+		Def("Type", &UIImageComponent::Type),
+		Def("Border", &UIImageComponent::Border),
+		Def("FillAmount", &UIImageComponent::FillAmount),
+		Def("FillMethod", &UIImageComponent::FillMethod),
+		Def("FillOrigin", &UIImageComponent::FillOrigin),
+		Def("FillClockwise", &UIImageComponent::FillClockwise),
+		Def("Enabled", &UIImageComponent::Enabled));
 
 	void ReadImage(const YAML::Node& block, Entity& entity, RecordReadContext&)
 	{
@@ -51,21 +51,21 @@ namespace {
 	// The fallbacks of Scaling, Anchor and MaxWidth are the file format's, not a new
 	// component's (36, 4 and 1000).
 	const auto s_TextFields = std::make_tuple(
-		Def("Enabled", &UITextComponent::Enabled, true),
+		Def("Enabled", &UITextComponent::Enabled),
 		Keep("RaycastTarget", &UITextComponent::RaycastTarget),
-		Def("Font", &UITextComponent::Font, 0),
-		Def("Text", &UITextComponent::Text, std::string("New Text")),
-		Def("Color", &UITextComponent::Color, glm::vec4(1.0f)),
+		Def("Font", &UITextComponent::Font),
+		Def("Text", &UITextComponent::Text),
+		Def("Color", &UITextComponent::Color),
 		Def("Scaling", &UITextComponent::Scaling, 1.0f),
 		Def("Anchor", &UITextComponent::Anchor, 0),
 		Def("MaxWidth", &UITextComponent::MaxWidth, 0.0f),
-		Def("Kerning", &UITextComponent::Kerning, 0.0f),
-		Def("ExtraLineSpacing", &UITextComponent::ExtraLineSpacing, 0.0f),
-		Def("RichText", &UITextComponent::RichText, true),
-		Def("BestFit", &UITextComponent::BestFit, false),
-		Def("MinSize", &UITextComponent::MinSize, 10.0f),
-		Def("MaxSize", &UITextComponent::MaxSize, 40.0f),
-		Def("TruncateToRect", &UITextComponent::TruncateToRect, false));
+		Def("Kerning", &UITextComponent::Kerning),
+		Def("ExtraLineSpacing", &UITextComponent::ExtraLineSpacing),
+		Def("RichText", &UITextComponent::RichText),
+		Def("BestFit", &UITextComponent::BestFit),
+		Def("MinSize", &UITextComponent::MinSize),
+		Def("MaxSize", &UITextComponent::MaxSize),
+		Def("TruncateToRect", &UITextComponent::TruncateToRect));
 
 	void ReadUIText(const YAML::Node& block, Entity& entity, RecordReadContext&)
 	{
@@ -76,12 +76,12 @@ namespace {
 	}
 
 	const auto s_InteractableFields = std::make_tuple(
-		Def("Enabled", &UIInteractableComponent::Enabled, true),
-		Def("Interactable", &UIInteractableComponent::Interactable, true),
-		Def("NormalColor", &UIInteractableComponent::NormalColor, glm::vec4(1.0f)),
-		Def("HighlightedColor", &UIInteractableComponent::HighlightedColor, glm::vec4(0.96f, 0.96f, 0.96f, 1.0f)),
-		Def("PressedColor", &UIInteractableComponent::PressedColor, glm::vec4(0.78f, 0.78f, 0.78f, 1.0f)),
-		Def("DisabledColor", &UIInteractableComponent::DisabledColor, glm::vec4(0.78f, 0.78f, 0.78f, 0.5f)));
+		Def("Enabled", &UIInteractableComponent::Enabled),
+		Def("Interactable", &UIInteractableComponent::Interactable),
+		Def("NormalColor", &UIInteractableComponent::NormalColor),
+		Def("HighlightedColor", &UIInteractableComponent::HighlightedColor),
+		Def("PressedColor", &UIInteractableComponent::PressedColor),
+		Def("DisabledColor", &UIInteractableComponent::DisabledColor));
 
 	// Listener argument kinds by name, index = UIButtonArgType.
 	const char* const s_ArgNames[] = { "", "Int", "Float", "String", "Bool", "Entity" };
@@ -156,35 +156,35 @@ namespace {
 	}
 
 	const auto s_ToggleFields = std::make_tuple(
-		Def("Enabled", &UIToggleComponent::Enabled, true),
-		Def("IsOn", &UIToggleComponent::IsOn, true),
-		Def("Checkmark", &UIToggleComponent::Checkmark, 0),
-		Def("OnValueChangedMethod", &UIToggleComponent::OnValueChangedMethod, std::string("OnToggle")));
+		Def("Enabled", &UIToggleComponent::Enabled),
+		Def("IsOn", &UIToggleComponent::IsOn),
+		Def("Checkmark", &UIToggleComponent::Checkmark),
+		Def("OnValueChangedMethod", &UIToggleComponent::OnValueChangedMethod));
 
 	const auto s_SliderFields = std::make_tuple(
-		Def("Enabled", &UISliderComponent::Enabled, true),
-		Def("Value", &UISliderComponent::Value, 0.5f),
-		Def("MinValue", &UISliderComponent::MinValue, 0.0f),
-		Def("MaxValue", &UISliderComponent::MaxValue, 1.0f),
-		Def("Vertical", &UISliderComponent::Vertical, false),
-		Def("FillRect", &UISliderComponent::FillRect, 0),
-		Def("HandleRect", &UISliderComponent::HandleRect, 0),
-		Def("OnValueChangedMethod", &UISliderComponent::OnValueChangedMethod, std::string("OnSliderChanged")));
+		Def("Enabled", &UISliderComponent::Enabled),
+		Def("Value", &UISliderComponent::Value),
+		Def("MinValue", &UISliderComponent::MinValue),
+		Def("MaxValue", &UISliderComponent::MaxValue),
+		Def("Vertical", &UISliderComponent::Vertical),
+		Def("FillRect", &UISliderComponent::FillRect),
+		Def("HandleRect", &UISliderComponent::HandleRect),
+		Def("OnValueChangedMethod", &UISliderComponent::OnValueChangedMethod));
 
 	const auto s_ScrollbarFields = std::make_tuple(
-		Def("Enabled", &UIScrollbarComponent::Enabled, true),
-		Def("Value", &UIScrollbarComponent::Value, 0.0f),
-		Def("Size", &UIScrollbarComponent::Size, 0.2f),
-		Def("Vertical", &UIScrollbarComponent::Vertical, false),
-		Def("HandleRect", &UIScrollbarComponent::HandleRect, 0),
-		Def("OnValueChangedMethod", &UIScrollbarComponent::OnValueChangedMethod, std::string("OnScrollbarChanged")));
+		Def("Enabled", &UIScrollbarComponent::Enabled),
+		Def("Value", &UIScrollbarComponent::Value),
+		Def("Size", &UIScrollbarComponent::Size),
+		Def("Vertical", &UIScrollbarComponent::Vertical),
+		Def("HandleRect", &UIScrollbarComponent::HandleRect),
+		Def("OnValueChangedMethod", &UIScrollbarComponent::OnValueChangedMethod));
 
 	const auto s_DropdownFields = std::make_tuple(
-		Def("Enabled", &UIDropdownComponent::Enabled, true),
-		Def("Value", &UIDropdownComponent::Value, 0),
-		Def("Label", &UIDropdownComponent::Label, 0),
-		Def("OptionsRoot", &UIDropdownComponent::OptionsRoot, 0),
-		Def("OnValueChangedMethod", &UIDropdownComponent::OnValueChangedMethod, std::string("OnDropdownChanged")));
+		Def("Enabled", &UIDropdownComponent::Enabled),
+		Def("Value", &UIDropdownComponent::Value),
+		Def("Label", &UIDropdownComponent::Label),
+		Def("OptionsRoot", &UIDropdownComponent::OptionsRoot),
+		Def("OnValueChangedMethod", &UIDropdownComponent::OnValueChangedMethod));
 
 	void WriteDropdown(YAML::Emitter& out, const Entity& entity)
 	{
@@ -208,21 +208,21 @@ namespace {
 
 	// SpacingY falls back to the Spacing just read, so it is read after the table.
 	const auto s_LayoutGroupFields = std::make_tuple(
-		Def("Enabled", &UILayoutGroupComponent::Enabled, true),
-		Def("Type", &UILayoutGroupComponent::Type, 1),
-		Def("PaddingLeft", &UILayoutGroupComponent::PaddingLeft, 0.0f),
-		Def("PaddingRight", &UILayoutGroupComponent::PaddingRight, 0.0f),
-		Def("PaddingTop", &UILayoutGroupComponent::PaddingTop, 0.0f),
-		Def("PaddingBottom", &UILayoutGroupComponent::PaddingBottom, 0.0f),
-		Def("Spacing", &UILayoutGroupComponent::Spacing, 0.0f),
-		Def("ChildAlignment", &UILayoutGroupComponent::ChildAlignment, 0),
-		Def("ControlChildWidth", &UILayoutGroupComponent::ControlChildWidth, true),
-		Def("ControlChildHeight", &UILayoutGroupComponent::ControlChildHeight, true),
-		Def("ChildForceExpandWidth", &UILayoutGroupComponent::ChildForceExpandWidth, false),
-		Def("ChildForceExpandHeight", &UILayoutGroupComponent::ChildForceExpandHeight, false),
-		Def("CellSize", &UILayoutGroupComponent::CellSize, glm::vec2(100.0f)),
+		Def("Enabled", &UILayoutGroupComponent::Enabled),
+		Def("Type", &UILayoutGroupComponent::Type),
+		Def("PaddingLeft", &UILayoutGroupComponent::PaddingLeft),
+		Def("PaddingRight", &UILayoutGroupComponent::PaddingRight),
+		Def("PaddingTop", &UILayoutGroupComponent::PaddingTop),
+		Def("PaddingBottom", &UILayoutGroupComponent::PaddingBottom),
+		Def("Spacing", &UILayoutGroupComponent::Spacing),
+		Def("ChildAlignment", &UILayoutGroupComponent::ChildAlignment),
+		Def("ControlChildWidth", &UILayoutGroupComponent::ControlChildWidth),
+		Def("ControlChildHeight", &UILayoutGroupComponent::ControlChildHeight),
+		Def("ChildForceExpandWidth", &UILayoutGroupComponent::ChildForceExpandWidth),
+		Def("ChildForceExpandHeight", &UILayoutGroupComponent::ChildForceExpandHeight),
+		Def("CellSize", &UILayoutGroupComponent::CellSize),
 		WriteOnly("SpacingY", &UILayoutGroupComponent::SpacingY),
-		Def("GridColumns", &UILayoutGroupComponent::GridColumns, 0));
+		Def("GridColumns", &UILayoutGroupComponent::GridColumns));
 
 	void ReadLayoutGroup(const YAML::Node& block, Entity& entity, RecordReadContext&)
 	{
@@ -232,42 +232,42 @@ namespace {
 	}
 
 	const auto s_LayoutElementFields = std::make_tuple(
-		Def("Enabled", &UILayoutElementComponent::Enabled, true),
-		Def("IgnoreLayout", &UILayoutElementComponent::IgnoreLayout, false),
-		Def("MinWidth", &UILayoutElementComponent::MinWidth, -1.0f),
-		Def("MinHeight", &UILayoutElementComponent::MinHeight, -1.0f),
-		Def("PreferredWidth", &UILayoutElementComponent::PreferredWidth, -1.0f),
-		Def("PreferredHeight", &UILayoutElementComponent::PreferredHeight, -1.0f),
-		Def("FlexibleWidth", &UILayoutElementComponent::FlexibleWidth, -1.0f),
-		Def("FlexibleHeight", &UILayoutElementComponent::FlexibleHeight, -1.0f));
+		Def("Enabled", &UILayoutElementComponent::Enabled),
+		Def("IgnoreLayout", &UILayoutElementComponent::IgnoreLayout),
+		Def("MinWidth", &UILayoutElementComponent::MinWidth),
+		Def("MinHeight", &UILayoutElementComponent::MinHeight),
+		Def("PreferredWidth", &UILayoutElementComponent::PreferredWidth),
+		Def("PreferredHeight", &UILayoutElementComponent::PreferredHeight),
+		Def("FlexibleWidth", &UILayoutElementComponent::FlexibleWidth),
+		Def("FlexibleHeight", &UILayoutElementComponent::FlexibleHeight));
 
 	const auto s_ContentSizeFitterFields = std::make_tuple(
-		Def("Enabled", &UIContentSizeFitterComponent::Enabled, true),
-		Def("HorizontalFit", &UIContentSizeFitterComponent::HorizontalFit, 0),
-		Def("VerticalFit", &UIContentSizeFitterComponent::VerticalFit, 0));
+		Def("Enabled", &UIContentSizeFitterComponent::Enabled),
+		Def("HorizontalFit", &UIContentSizeFitterComponent::HorizontalFit),
+		Def("VerticalFit", &UIContentSizeFitterComponent::VerticalFit));
 
 	const auto s_RectMaskFields = std::make_tuple(
-		Def("Enabled", &UIRectMask2DComponent::Enabled, true),
-		Def("Padding", &UIRectMask2DComponent::Padding, glm::vec4(0.0f)));
+		Def("Enabled", &UIRectMask2DComponent::Enabled),
+		Def("Padding", &UIRectMask2DComponent::Padding));
 
 	const auto s_ScrollRectFields = std::make_tuple(
-		Def("Enabled", &UIScrollRectComponent::Enabled, true),
-		Def("Content", &UIScrollRectComponent::Content, 0),
-		Def("Horizontal", &UIScrollRectComponent::Horizontal, false),
-		Def("Vertical", &UIScrollRectComponent::Vertical, true),
-		Def("ScrollSensitivity", &UIScrollRectComponent::ScrollSensitivity, 20.0f),
-		Def("HorizontalScrollbar", &UIScrollRectComponent::HorizontalScrollbar, 0),
-		Def("VerticalScrollbar", &UIScrollRectComponent::VerticalScrollbar, 0));
+		Def("Enabled", &UIScrollRectComponent::Enabled),
+		Def("Content", &UIScrollRectComponent::Content),
+		Def("Horizontal", &UIScrollRectComponent::Horizontal),
+		Def("Vertical", &UIScrollRectComponent::Vertical),
+		Def("ScrollSensitivity", &UIScrollRectComponent::ScrollSensitivity),
+		Def("HorizontalScrollbar", &UIScrollRectComponent::HorizontalScrollbar),
+		Def("VerticalScrollbar", &UIScrollRectComponent::VerticalScrollbar));
 
 	// A block without "Placeholder" gives an empty one, not a new field's "Enter text...".
 	const auto s_InputFieldFields = std::make_tuple(
-		Def("Enabled", &UIInputFieldComponent::Enabled, true),
-		Def("Text", &UIInputFieldComponent::Text, std::string()),
+		Def("Enabled", &UIInputFieldComponent::Enabled),
+		Def("Text", &UIInputFieldComponent::Text),
 		Def("Placeholder", &UIInputFieldComponent::Placeholder, std::string()),
-		Def("CharacterLimit", &UIInputFieldComponent::CharacterLimit, 0),
-		Def("IsPassword", &UIInputFieldComponent::IsPassword, false),
-		Def("OnValueChangedMethod", &UIInputFieldComponent::OnValueChangedMethod, std::string("OnInputChanged")),
-		Def("OnSubmitMethod", &UIInputFieldComponent::OnSubmitMethod, std::string("OnInputSubmit")));
+		Def("CharacterLimit", &UIInputFieldComponent::CharacterLimit),
+		Def("IsPassword", &UIInputFieldComponent::IsPassword),
+		Def("OnValueChangedMethod", &UIInputFieldComponent::OnValueChangedMethod),
+		Def("OnSubmitMethod", &UIInputFieldComponent::OnSubmitMethod));
 
 }
 

@@ -1,8 +1,7 @@
 #include "Physics2DTestSupport.h"
+#include "support/HeadlessProject.h"
 #include "support/ScriptFixtureGame.h"
 
-#include "App/Application.h"
-#include "Window/Window.h"
 #include "Scripting/Calls/ScriptRaycastHit2D.h"
 #include "Scripting/Host/Assembly.h"
 #include "Scripting/Host/MethodName.h"
@@ -109,8 +108,7 @@ namespace {
 // through a headless application.
 TEST_F(ScriptedPhysics2D, FallingBoxComesToRestAndBothSidesHearOneEnter)
 {
-	Window::SetFactory([](const WindowProps&) { return std::unique_ptr<Window>(); });
-	auto application = std::make_unique<Application>(ApplicationSpecification{});
+	auto application = std::make_unique<HeadlessApplication<>>(false);
 	Entity ground = Scripted("Ground", { 0.0f, 0.0f }, 0, "Contacts");
 	ground.AddComponent<BoxCollider2DComponent>().Size = { 5.0f, 0.5f };
 	Entity box = Scripted("Box", { 0.0f, 3.0f }, 1, "Contacts");
@@ -131,7 +129,6 @@ TEST_F(ScriptedPhysics2D, FallingBoxComesToRestAndBothSidesHearOneEnter)
 	scene->OnRuntimeStop();
 	EXPECT_EQ(scene->PhysicsWorld2D, 0u);
 	application.reset();
-	Window::SetFactory(nullptr);
 
 	const auto& [a, b] = calls.size() == 2 && calls[0].starts_with(Id(box)) ? std::pair(box, ground) : std::pair(ground, box);
 	EXPECT_EQ(calls, (std::vector<std::string>{ Id(a) + " CollisionEnter " + Id(b), Id(b) + " CollisionEnter " + Id(a) }));

@@ -1,16 +1,13 @@
-#include "App/Application.h"
-#include "Window/Window.h"
-#include "Asset/AssetManagerBase.h"
 #include "Content/ParticleAsset.h"
 #include "Content/TilemapAsset.h"
 #include "Content/TerrainAsset.h"
-#include "Project/Project.h"
 #include "SceneFileSupport.h"
+#include "support/HeadlessProject.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <memory>
+#include <optional>
 
 using namespace Zelvane;
 using namespace Zelvane::Testing;
@@ -23,36 +20,27 @@ namespace {
 	protected:
 		void SetUp() override
 		{
-			Window::SetFactory([](const WindowProps&) { return std::unique_ptr<Window>(); });
-			ApplicationSpecification specification;
-			specification.IsRuntime = true;
-			m_Application = std::make_unique<Application>(specification);
 			std::ofstream("zvreg") << "Assets: []\n";
-			Project::SetActive(Ref<Project>::Create());
+			m_Project.emplace();
 			m_Manager = Project::GetAssetManager();
 			ASSERT_TRUE(m_Manager);
 		}
 		void TearDown() override
 		{
 			m_Manager = nullptr;
-			Project::SetActive(nullptr);
-			m_Application.reset();
-			Window::SetFactory(nullptr);
+			m_Project.reset();
 		}
 
 		template<typename T>
 		Ref<T> Add(uint64_t handle)
 		{
-			Ref<T> asset = Ref<T>::Create();
-			asset->Handle = handle;
-			m_Manager->AddMemoryAsset(asset);
-			return asset;
+			return m_Project->Add<T>(handle);
 		}
 
 		Ref<AssetManagerBase> m_Manager;
 
 	private:
-		std::unique_ptr<Application> m_Application;
+		std::optional<HeadlessProject> m_Project;
 	};
 
 }

@@ -1,14 +1,15 @@
 #include "Scripting/ScriptTestSupport.h"
 #include "Scene/SceneTestSupport.h"
 
-#include "App/Application.h"
 #include "Scene/Components.h"
 #include "Scene/DebugDraw.h"
 #include "Scene/Entity.h"
 #include "Scene/Scene.h"
 #include "Scene/SceneEvents.h"
 #include "Utils/Random.h"
+#include "support/HeadlessProject.h"
 
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -38,10 +39,9 @@ namespace {
 	protected:
 		void SetUp() override
 		{
-			Window::SetFactory([](const WindowProps&) { return std::unique_ptr<Window>(); });
-			m_Application = std::make_unique<Application>(ApplicationSpecification{});
+			m_Application.emplace(false);
 			m_Layer = new StartEventLayer();
-			m_Application->PushLayer(m_Layer);
+			m_Application->Get().PushLayer(m_Layer);
 			StartEngine();
 			m_Scene = Ref<Scene>::Create();
 			TakeCalls();
@@ -53,7 +53,6 @@ namespace {
 				m_Scene->OnRuntimeStop();
 			m_Scene = nullptr;
 			m_Application.reset();
-			Window::SetFactory(nullptr);
 		}
 
 		Entity Add(uint64_t id, const std::string& script)
@@ -67,7 +66,7 @@ namespace {
 
 		void Update(float delta, uint32_t flags = SceneUpdateFlags::All) { m_Scene->UpdateScene(Timestep{ delta, 0.0f }, flags); }
 
-		std::unique_ptr<Application> m_Application;
+		std::optional<Testing::HeadlessApplication<>> m_Application;
 		StartEventLayer* m_Layer = nullptr;
 		Ref<Scene> m_Scene;
 	};
