@@ -16,15 +16,6 @@ namespace {
 
 	using Kind = ScriptMethodArgument::Kind;
 
-	// The living entity with the UUID; NullEntity for 0 or none.
-	EntityId FindEntity(const Scene& scene, uint64_t id)
-	{
-		if (id == 0)
-			return NullEntity;
-		const auto entry = scene.EntityMap.find(id);
-		return entry != scene.EntityMap.end() && scene.Registry.Valid(entry->second) ? entry->second : NullEntity;
-	}
-
 	uint64_t UUIDOf(const EntityRegistry& registry, EntityId entity)
 	{
 		const auto* id = registry.TryGet<IDComponent>(entity);
@@ -448,6 +439,14 @@ namespace {
 		}
 	}
 
+}
+
+EntityId FindEntity(const Scene& scene, uint64_t id)
+{
+	if (id == 0)
+		return NullEntity;
+	const auto entry = scene.EntityMap.find(id);
+	return entry != scene.EntityMap.end() && scene.Registry.Valid(entry->second) ? entry->second : NullEntity;
 }
 
 bool IsUIInteractive(const Scene& scene, EntityId entity)
