@@ -174,13 +174,13 @@ void RuntimeLayer::UpdatePointer()
 		return;
 	if (!ImGui::IsMousePosValid())
 	{
-		m_ActiveScene->UI.UI.HoveredEntity = NullEntity;
+		m_ActiveScene->UI.HoveredEntity = NullEntity;
 		return;
 	}
 	const ImVec2 mouse = ImGui::GetMousePos();
 	const glm::vec2 inView = glm::vec2(mouse.x, mouse.y) - boundsMin;
 	pointer.Position = inView;
-	m_ActiveScene->UI.UI.HoveredEntity = PickEntity(*m_ActiveScene, *m_OITFramebuffer, *m_ViewportFramebuffer, inView, boundsSize);
+	m_ActiveScene->UI.HoveredEntity = PickEntity(*m_ActiveScene, *m_OITFramebuffer, *m_ViewportFramebuffer, inView, boundsSize);
 }
 
 void RuntimeLayer::ResizeTargetsToView()
