@@ -13,6 +13,7 @@
 #include "Renderer3D/Renderer3D.h"
 #include "Scripting/ScriptEngine.h"
 #include "Utils/StringUtils.h"
+#include "Window/InputManager.h"
 
 #include <imgui.h>
 
@@ -152,21 +153,29 @@ EntityId RuntimeLayer::PickEntity(Scene& scene, Framebuffer& oit, Framebuffer& v
 	return LiveEntity(scene.Registry, value);
 }
 
-void RuntimeLayer::UpdatePicking()
+void RuntimeLayer::UpdatePointer()
 {
+	// The buttons and wheel as the input manager sampled them this frame; the position only while
+	// the GUI knows where the pointer is over the view.
+	PointerState& pointer = m_ActiveScene->UI.Pointer;
+	pointer.Down = InputManager::IsMouseButtonDown(0);
+	pointer.Pressed = InputManager::IsMouseButtonPressed(0);
+	pointer.Released = InputManager::IsMouseButtonReleased(0);
+	pointer.Wheel = InputManager::GetMouseScroll().y;
+
 	const glm::vec2 boundsMin(m_ViewportBounds.x, m_ViewportBounds.y);
 	const glm::vec2 boundsSize(m_ViewportBounds.z - m_ViewportBounds.x, m_ViewportBounds.w - m_ViewportBounds.y);
 	if (boundsSize.x <= 0.0f || boundsSize.y <= 0.0f || !ImGui::GetCurrentContext())
 		return;
 	if (!ImGui::IsMousePosValid())
 	{
-		m_ActiveScene->HoveredEntity = NullEntity;
+		m_ActiveScene->UI.HoveredEntity = NullEntity;
 		return;
 	}
 	const ImVec2 mouse = ImGui::GetMousePos();
 	const glm::vec2 inView = glm::vec2(mouse.x, mouse.y) - boundsMin;
-	m_ActiveScene->PointerPosition = inView;
-	m_ActiveScene->HoveredEntity = PickEntity(*m_ActiveScene, *m_OITFramebuffer, *m_ViewportFramebuffer, inView, boundsSize);
+	pointer.Position = inView;
+	m_ActiveScene->UI.HoveredEntity = PickEntity(*m_ActiveScene, *m_OITFramebuffer, *m_ViewportFramebuffer, inView, boundsSize);
 }
 
 void RuntimeLayer::ResizeTargetsToView()
@@ -212,7 +221,7 @@ void RuntimeLayer::OnUpdate(Timestep ts)
 
 	if (m_ActiveScene)
 	{
-		UpdatePicking();
+		UpdatePointer();
 		m_ActiveScene->UpdateScene(ts, SceneUpdateFlags::All);
 		glm::mat4 viewProjection;
 		if (m_ActiveScene->GetPrimaryCameraViewProjection(viewProjection))

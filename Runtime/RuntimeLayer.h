@@ -57,7 +57,7 @@ private:
 	void ResizeTargetsToView();
 	void CreateRenderPasses();
 	void RenderFrame();
-	void UpdatePicking();
+	void UpdatePointer();
 
 	Zelvane::Ref<Zelvane::Framebuffer> m_ViewportFramebuffer;
 	Zelvane::Ref<Zelvane::RenderPass> m_ViewportRenderPass;

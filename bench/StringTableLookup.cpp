@@ -4,7 +4,7 @@
 // written into the same warm texts, in the same run. Writing the warm texts alone is shown as well.
 #include "MedianRatio.h"
 
-#include "AssetManager/StringTable.h"
+#include "Content/StringTable.h"
 
 #include <benchmark/benchmark.h>
 

@@ -149,10 +149,10 @@ namespace {
 
 	void BM_UpdateUI(benchmark::State& state)
 	{
-		s_Canvas->Owner->PointerPosition = { 500.0f, 500.0f };
+		s_Canvas->Owner->UI.Pointer.Position = { 500.0f, 500.0f };
 		for (auto _ : state)
 		{
-			s_Canvas->Owner->HoveredEntity = NullEntity;
+			s_Canvas->Owner->UI.HoveredEntity = NullEntity;
 			s_Canvas->Owner->UpdateUI();
 		}
 	}

@@ -16,7 +16,7 @@ fuzz_engine_libraries "${4:-$root/build/release}" AssetTests
 sources=(
   "$root/tests/AssetManager/fuzz/AssetFileFuzzer.cpp"
   "$root/Engine/AssetManager/EditorAssetManager.cpp"
-  "$root/Engine/AssetManager/StringTable.cpp"
+  "$root/Engine/Content/StringTable.cpp"
   "$root/Engine/AssetManager/StringTableSerializer.cpp"
   "$root/Engine/AssetManager/TileSerializers.cpp"
   "$root/Engine/AssetManager/YamlAssetFile.cpp"

@@ -1,6 +1,6 @@
 #include "App/SceneSystemSetup.h"
 
-#include "Scene/SceneAssetSerializers.h"
+#include "App/SceneAssetSerializers.h"
 #include "SceneSystems/SceneAudioSystem.h"
 #include "SceneSystems/ScenePhysicsSystem.h"
 #include "Scripting/ScriptSceneSystem.h"

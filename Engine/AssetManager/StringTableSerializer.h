@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Asset/AssetSerializer.h"
-#include "AssetManager/StringTable.h"
+#include "Content/StringTable.h"
 
 #include <string>
 #include <string_view>

@@ -7,6 +7,7 @@
 #include "Core/UUIDSet.h"
 #include "Scene/FrustumPlanes.h"
 #include "Scene/Registry/Registry.h"
+#include "Scene/UI/SceneUIState.h"
 #include "Physics/PhysicsWorld.h"
 #include "Renderer3D/PostProcessing.h"
 
@@ -115,14 +116,6 @@ struct TransparentDrawItem
 	uint32_t Layer = 0;
 };
 
-struct UIHitRect
-{
-	EntityId Entity = NullEntity;
-	glm::vec4 ScreenRect = glm::vec4(0.0f);
-	glm::vec4 ClipRect = glm::vec4(0.0f);
-	bool Clip = false;
-};
-
 // One game level in memory: the registry of entities, the UUID index, the stored settings and,
 // while it runs, its runtime state. Always held through Ref<Scene>.
 class Scene : public Asset
@@ -176,7 +169,7 @@ public:
 	// The scene's drawing (SceneDrawing/, the layer above the scene that links the renderers).
 	// Draws the scene from its first primary, enabled and active camera; nothing without one.
 	void OnRenderRuntime();
-	// The screen-space UI over the finished picture; refills UIHitRects.
+	// The screen-space UI over the finished picture; refills UI.HitRects.
 	void RenderOverlayUI(uint32_t width, uint32_t height);
 	// The 2D content seen through viewProjection, inside the render pass that is open.
 	void RenderScene2D(const glm::mat4& viewProjection, const glm::mat4& view, const glm::vec3& cameraPosition);
@@ -264,6 +257,7 @@ public:
 	void UpdateLocalizedText();
 	void UpdateParticles(float deltaTime);
 	void UpdateSpriteAnimations(float deltaTime);
+	// The UI pass, reading the pointer the runtime leaves in UI.Pointer.
 	void UpdateUI();
 	// Focuses the input field with the UUID (0: none), unfocusing every other one.
 	void SetFocusedInputField(UUID field);
@@ -320,14 +314,7 @@ public:
 	UUIDSet CarriedInEntities;
 	glm::vec3 ListenerPreviousPosition = glm::vec3(0.0f);
 	bool ListenerHasPrevious = false;
-	EntityId HoveredEntity = NullEntity;
-	std::vector<UIHitRect> UIHitRects;
-	uint64_t UIPressedEntity = 0;
-	uint64_t UIDraggedSlider = 0;
-	uint64_t UIDraggedScrollbar = 0;
-	uint64_t UIFocusedInputField = 0;
-	glm::vec2 PointerPosition = glm::vec2(-1.0f);
-	float UIScrollDelta = 0.0f;
+	SceneUIState UI;
 	// Set by RenderOverlayUI while it draws: where hit rectangles go, and whether the overlay is
 	// flipped vertically (Direct3D 12).
 	std::vector<UIHitRect>* UIHitList = nullptr;

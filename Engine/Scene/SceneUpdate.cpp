@@ -3,7 +3,6 @@
 #include "Core/Profiling.h"
 #include "Scene/DebugDraw.h"
 #include "Scene/SceneSystem.h"
-#include "Window/InputManager.h"
 
 namespace Zelvane {
 
@@ -60,8 +59,6 @@ void Scene::UpdateScene(Timestep ts, uint32_t flags)
 	if (flags & SceneUpdateFlags::UI)
 	{
 		ScopedFrameTimer timer("Scene/UI");
-		// The wheel scrolls the view under the pointer.
-		UIScrollDelta = InputManager::GetMouseScroll().y;
 		UpdateUI();
 	}
 

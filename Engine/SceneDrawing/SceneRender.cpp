@@ -32,8 +32,8 @@ void Scene::OnRenderRuntime()
 
 void Scene::RenderOverlayUI(uint32_t width, uint32_t height)
 {
-	UIHitRects.clear();
-	UIHitList = &UIHitRects;
+	UI.HitRects.clear();
+	UIHitList = &UI.HitRects;
 	UIFlipY = GetRendererCapabilities().TargetRowZeroIsTop;
 	RenderUI(width, height, glm::mat4(1.0f), glm::mat4(1.0f), true, 0xFFFFFFFF);
 	UIHitList = nullptr;

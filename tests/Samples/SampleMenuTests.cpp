@@ -118,7 +118,7 @@ TEST_F(SampleMenu, XPointerClicksPressTheButtonAndPickADropdownOption)
 	};
 	auto uuidOf = [&](const char* name) { return uint64_t(scene().GetEntityByName(name).GetUUID()); };
 	auto speed = [&]() -> UIDropdownComponent& { return scene().GetEntityByName("Speed").GetComponent<UIDropdownComponent>(); };
-	auto pointerOnAim = [&] { return glm::length(scene().PointerPosition - aim) < 1.5f; };
+	auto pointerOnAim = [&] { return glm::length(scene().UI.Pointer.Position - aim) < 1.5f; };
 
 	bool expandedBeforeClick = true, expandedAfter = true, popupActiveAfter = true;
 	int valueAfter = -1;
@@ -148,24 +148,24 @@ TEST_F(SampleMenu, XPointerClicksPressTheButtonAndPickADropdownOption)
 	auto settled = [&] { return ++waited > 3; };
 	glm::vec2 pointerBefore(0.0f);
 	const std::vector<Step> steps = {
-		{ [&] { pointerBefore = scene().PointerPosition; moveTo(probe); }, [&] { return scene().PointerPosition != pointerBefore; } },
+		{ [&] { pointerBefore = scene().UI.Pointer.Position; moveTo(probe); }, [&] { return scene().UI.Pointer.Position != pointerBefore; } },
 		{ [&] { waited = 0; },
 			[&] {
 				if (!settled())
 					return false;
-				offset = probe - scene().PointerPosition;
+				offset = probe - scene().UI.Pointer.Position;
 				return true;
 			} },
 		{ [&] { moveTo(Centre(rectOf("Chime Button"))); }, pointerOnAim },
-		{ [&] { press(true); }, [&] { return scene().UIPressedEntity == uuidOf("Chime Button"); } },
-		{ [&] { press(false); }, [&] { return scene().UIPressedEntity == 0; } },
+		{ [&] { press(true); }, [&] { return scene().UI.PressedEntity == uuidOf("Chime Button"); } },
+		{ [&] { press(false); }, [&] { return scene().UI.PressedEntity == 0; } },
 		{ [&] {
 			 expandedBeforeClick = speed().Expanded;
 			 labelBefore = ViewPixels(*layer.GetPostFramebuffer()).Rect(rectOf("Speed Label"));
 			 moveTo(Centre(rectOf("Speed")));
 		 },
 			pointerOnAim },
-		{ [&] { press(true); }, [&] { return scene().UIPressedEntity == uuidOf("Speed"); } },
+		{ [&] { press(true); }, [&] { return scene().UI.PressedEntity == uuidOf("Speed"); } },
 		{ [&] { press(false); }, [&] { return speed().Expanded; } },
 		{ [&] { waited = 0; }, settled },
 		{ [&] {
@@ -177,7 +177,7 @@ TEST_F(SampleMenu, XPointerClicksPressTheButtonAndPickADropdownOption)
 			 moveTo(itemRects.size() == 3 ? Centre(itemRects[1]) : glm::vec2(-100.0f));
 		 },
 			pointerOnAim },
-		{ [&] { press(true); }, [&] { return items.size() == 3 && scene().UIPressedEntity == uint64_t(items[1]); } },
+		{ [&] { press(true); }, [&] { return items.size() == 3 && scene().UI.PressedEntity == uint64_t(items[1]); } },
 		{ [&] { press(false); }, [&] { return !speed().Expanded; } },
 		{ [&] { waited = 0; }, settled },
 	};

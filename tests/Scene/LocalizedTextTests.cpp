@@ -2,7 +2,7 @@
 #include "AssetManager/AssetTestSupport.h"
 
 #include "Asset/AssetManager.h"
-#include "AssetManager/StringTable.h"
+#include "Content/StringTable.h"
 #include "Scene/Components.h"
 #include "Scene/Entity.h"
 #include "Scene/Scene.h"

@@ -25,8 +25,8 @@ TEST(Scene, NewSceneDefaults)
 	EXPECT_FALSE(scene->IsRunning);
 	EXPECT_EQ(scene->PhysicsWorld2D, 0u);
 	EXPECT_EQ(scene->PhysicsWorld3D, nullptr);
-	EXPECT_EQ(scene->HoveredEntity, NullEntity);
-	EXPECT_EQ(scene->PointerPosition, glm::vec2(-1.0f));
+	EXPECT_EQ(scene->UI.HoveredEntity, NullEntity);
+	EXPECT_EQ(scene->UI.Pointer.Position, glm::vec2(-1.0f));
 	EXPECT_EQ(scene->RenderLayerMask, 0xFFFFFFFFu);
 	EXPECT_EQ(scene->ShadowLayerMask, 0xFFFFFFFFu);
 	EXPECT_FALSE(scene->EditorCamera.Present);

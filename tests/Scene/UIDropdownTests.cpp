@@ -137,11 +137,11 @@ TEST_F(DropdownFixture, AClickOpensThePopupAndAClickOnAnItemPicksIt)
 	pointer.Click(*UI.Owner, { 10, 10 });
 	EXPECT_TRUE(Component().Expanded);
 
-	UI.Owner->UIHitRects.clear();
+	UI.Owner->UI.HitRects.clear();
 	Entity second = Item(2).GetChild(1); // the item's text
 	UI.Hit(second, { 0, 100, 100, 30 });
 	pointer.Frame(*UI.Owner, { 10, 110 }, true);
-	EXPECT_EQ(UI.Owner->UIPressedEntity, uint64_t(Item(2).GetUUID())) << "the item's toggle makes it the target";
+	EXPECT_EQ(UI.Owner->UI.PressedEntity, uint64_t(Item(2).GetUUID())) << "the item's toggle makes it the target";
 	pointer.Frame(*UI.Owner, { 10, 110 }, false);
 	EXPECT_EQ(Component().Value, 2);
 	EXPECT_FALSE(Component().Expanded);

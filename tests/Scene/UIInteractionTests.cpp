@@ -48,7 +48,7 @@ TEST_F(UIPass, TheLaterDrawnOfTwoOverlappingButtonsTakesTheClick)
 	Entity over = Button("Over", { "OnOver" }, { 50, 50, 100, 100 });
 	Pointer.Click(*UI.Owner, { 75, 75 });
 	EXPECT_EQ(Scripts.Methods(), std::vector<std::string>({ "OnOver" }));
-	EXPECT_EQ(UI.Owner->HoveredEntity, over.GetHandle());
+	EXPECT_EQ(UI.Owner->UI.HoveredEntity, over.GetHandle());
 }
 
 TEST_F(UIPass, AReleaseOffTheButtonClicksNothingAndOneOnItCallsEachListenerOnceInOrder)
@@ -58,7 +58,7 @@ TEST_F(UIPass, AReleaseOffTheButtonClicksNothingAndOneOnItCallsEachListenerOnceI
 	Pointer.Frame(*UI.Owner, { 500, 500 }, true);
 	Pointer.Frame(*UI.Owner, { 500, 500 }, false);
 	EXPECT_TRUE(Scripts.Calls.empty());
-	EXPECT_EQ(UI.Owner->UIPressedEntity, 0u);
+	EXPECT_EQ(UI.Owner->UI.PressedEntity, 0u);
 
 	Pointer.Click(*UI.Owner, { 10, 10 });
 	EXPECT_EQ(Scripts.Methods(), std::vector<std::string>({ "First", "Second" }));
@@ -147,7 +147,7 @@ TEST_F(UIPass, SliderDragSetsTheFractionAndReportsTheRangeValueOnce)
 	EXPECT_EQ(Scripts.Calls[0].Method, "OnSliderChanged");
 	EXPECT_EQ(Scripts.Calls[0].Float, 7.5f);
 	Pointer.Frame(*UI.Owner, { 250, 300 }, false);
-	EXPECT_EQ(UI.Owner->UIDraggedSlider, 0u);
+	EXPECT_EQ(UI.Owner->UI.DraggedSlider, 0u);
 }
 
 TEST_F(UIPass, ScrollbarDragCentresTheHandleOnThePointer)
@@ -192,10 +192,10 @@ TEST_F(UIPass, ScrollViewSyncsItsScrollbarAndTheWheelMovesTheContentWithinBounds
 		auto& rect = content.GetComponent<RectTransformComponent>();
 		rect.RectPosition.y = step.ContentTop;
 		const float start = rect.AnchoredPosition.y;
-		UI.Owner->UIScrollDelta = step.Delta;
+		UI.Owner->UI.Pointer.Wheel = step.Delta;
 		Pointer.Frame(*UI.Owner, { 50, 150 }, false);
 		EXPECT_NEAR(content.GetComponent<RectTransformComponent>().AnchoredPosition.y - start, step.Moved, 1e-4f) << step.Delta;
-		EXPECT_EQ(UI.Owner->UIScrollDelta, 0.0f);
+		EXPECT_EQ(UI.Owner->UI.Pointer.Wheel, 0.0f);
 	}
 }
 
@@ -209,14 +209,14 @@ TEST_F(UIPass, EveryPressMovesTheFocus)
 	UI.Hit(b, { 0, 50, 100, 30 });
 
 	Pointer.Click(*UI.Owner, { 10, 10 });
-	EXPECT_EQ(UI.Owner->UIFocusedInputField, uint64_t(a.GetUUID()));
+	EXPECT_EQ(UI.Owner->UI.FocusedInputField, uint64_t(a.GetUUID()));
 	EXPECT_TRUE(a.GetComponent<UIInputFieldComponent>().IsFocused);
 	EXPECT_EQ(a.GetComponent<UIInputFieldComponent>().CaretPosition, 3) << "the caret goes to the end";
 	Pointer.Click(*UI.Owner, { 10, 60 });
 	EXPECT_FALSE(a.GetComponent<UIInputFieldComponent>().IsFocused);
 	EXPECT_TRUE(b.GetComponent<UIInputFieldComponent>().IsFocused);
 	Pointer.Click(*UI.Owner, { 500, 500 });
-	EXPECT_EQ(UI.Owner->UIFocusedInputField, 0u);
+	EXPECT_EQ(UI.Owner->UI.FocusedInputField, 0u);
 	EXPECT_FALSE(b.GetComponent<UIInputFieldComponent>().IsFocused);
 }
 

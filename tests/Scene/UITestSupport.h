@@ -4,8 +4,6 @@
 #include "Scene/Entity.h"
 #include "Scene/Scene.h"
 #include "Scene/SceneSystem.h"
-#include "Window/InputManager.h"
-#include "support/FakeInputSource.h"
 
 #include <string>
 #include <vector>
@@ -48,28 +46,23 @@ struct UIScene
 	// A pointer target as the overlay drawing records it: x, y, width, height.
 	void Hit(const Entity& e, const glm::vec4& rect)
 	{
-		Owner->UIHitRects.push_back({ e.GetHandle(), glm::vec4(rect.x, rect.y, rect.x + rect.z, rect.y + rect.w), glm::vec4(0.0f), false });
+		Owner->UI.HitRects.push_back({ e.GetHandle(), glm::vec4(rect.x, rect.y, rect.x + rect.z, rect.y + rect.w), glm::vec4(0.0f), false });
 	}
 };
 
-// The left button and the pointer as a test scripts them, fed through the input manager.
+// The left button and the pointer as a test scripts them, handed to the scene as the runtime does.
 struct ScriptedPointer
 {
-	FakeInputSource Source;
-	ScriptedPointer() { InputManager::SetInputSource(&Source); InputManager::Update(); }
-	~ScriptedPointer() { InputManager::SetInputSource(nullptr); }
-
 	// One frame: the button's state now, the pointer at p, then the UI pass.
 	void Frame(Scene& scene, const glm::vec2& p, bool down)
 	{
-		if (down)
-			Source.Buttons.insert(0);
-		else
-			Source.Buttons.erase(0);
-		InputManager::Update();
+		PointerState& pointer = scene.UI.Pointer;
+		pointer.Pressed = down && !m_Down;
+		pointer.Released = !down && m_Down;
+		pointer.Down = m_Down = down;
 		// What the runtime layer's picking leaves when it finds nothing.
-		scene.HoveredEntity = NullEntity;
-		scene.PointerPosition = p;
+		scene.UI.HoveredEntity = NullEntity;
+		pointer.Position = p;
 		scene.UpdateUI();
 	}
 	void Click(Scene& scene, const glm::vec2& p)
@@ -77,6 +70,9 @@ struct ScriptedPointer
 		Frame(scene, p, true);
 		Frame(scene, p, false);
 	}
+
+private:
+	bool m_Down = false;
 };
 
 // Stands in for the scripts: records the UI's calls, and gives each entity the number of script

@@ -183,8 +183,8 @@ TEST_F(UIDrawing, ScaleWithTheViewLaysOutAtTheReferenceSize)
 	UI.Owner->RenderOverlayUI(960, 540);
 	EXPECT_EQ(rect.RectSize, glm::vec2(1920.0f, 1080.0f));
 	EXPECT_EQ(rect.ScreenRect, glm::vec4(0.0f, 0.0f, 960.0f, 540.0f));
-	ASSERT_EQ(UI.Owner->UIHitRects.size(), 1u);
-	EXPECT_EQ(UI.Owner->UIHitRects[0].ScreenRect, glm::vec4(0.0f, 0.0f, 960.0f, 540.0f));
+	ASSERT_EQ(UI.Owner->UI.HitRects.size(), 1u);
+	EXPECT_EQ(UI.Owner->UI.HitRects[0].ScreenRect, glm::vec4(0.0f, 0.0f, 960.0f, 540.0f));
 }
 
 TEST_F(UIDrawing, EachPassDrawsItsModesAndTheScenePassHonoursTheLayerMask)
@@ -300,7 +300,7 @@ TEST_F(UIDrawing, NestedMasksClipToTheIntersectionAndRecordIt)
 	Entity leaf = Image(inner, { 0, 0 }, { 200, 200 });
 	UI.Owner->RenderOverlayUI(400, 400);
 
-	const auto& hits = UI.Owner->UIHitRects;
+	const auto& hits = UI.Owner->UI.HitRects;
 	ASSERT_EQ(hits.size(), 3u);
 	EXPECT_FALSE(hits[0].Clip);
 	EXPECT_EQ(hits[1].ClipRect, glm::vec4(10, 0, 100, 100));

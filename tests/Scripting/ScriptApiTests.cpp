@@ -234,7 +234,7 @@ TEST_F(ScriptedUI, AScriptSetsTheControlsThroughTheComponentClasses)
 	const auto& b = Of<UIInputFieldComponent>("Field B");
 	EXPECT_FALSE(a.IsFocused);
 	EXPECT_TRUE(b.IsFocused);
-	EXPECT_EQ(m_Scene->UIFocusedInputField, uint64_t(bID));
+	EXPECT_EQ(m_Scene->UI.FocusedInputField, uint64_t(bID));
 	EXPECT_EQ(a.Text, "ab");
 	EXPECT_EQ(a.CaretPosition, 2) << "pulled back from the end of \"abcdef\", where focusing put it";
 	EXPECT_EQ(a.SelectionAnchor, 2);

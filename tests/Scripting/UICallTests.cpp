@@ -2,7 +2,7 @@
 #include "AssetManager/AssetTestSupport.h"
 
 #include "Asset/AssetManager.h"
-#include "AssetManager/StringTable.h"
+#include "Content/StringTable.h"
 #include "Scene/Components.h"
 #include "Scene/Entity.h"
 #include "Scene/Scene.h"
@@ -238,9 +238,9 @@ TEST_F(UICalls, FocusMovesFromAToBAndUnfocusingAnotherFieldChangesNothing)
 	EXPECT_EQ(scene->GetEntityByUUID(b).GetComponent<UIInputFieldComponent>().CaretPosition, 3);
 	UIInputFieldComponent_SetIsFocused(a, false);
 	EXPECT_TRUE(UIInputFieldComponent_GetIsFocused(b));
-	EXPECT_EQ(scene->UIFocusedInputField, b);
+	EXPECT_EQ(scene->UI.FocusedInputField, b);
 	UIInputFieldComponent_SetIsFocused(b, false);
-	EXPECT_EQ(scene->UIFocusedInputField, 0u);
+	EXPECT_EQ(scene->UI.FocusedInputField, 0u);
 	EXPECT_FALSE(UIInputFieldComponent_GetIsFocused(b));
 }
 

@@ -1,5 +1,5 @@
-#include "AssetManager/StringTable.h"
 #include "Asset/AssetManager.h"
+#include "Content/StringTable.h"
 #include "Core/Profiling.h"
 #include "Scene/Components.h"
 #include "Scene/Scene.h"

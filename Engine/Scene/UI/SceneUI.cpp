@@ -5,7 +5,6 @@
 #include "Scene/Scene.h"
 #include "Scene/SceneSystem.h"
 #include "Scene/UI/UIInteraction.h"
-#include "Window/InputManager.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -15,15 +14,6 @@ namespace Zelvane {
 namespace {
 
 	using Kind = ScriptMethodArgument::Kind;
-
-	// The living entity with the UUID; NullEntity for 0 or none.
-	EntityId FindEntity(const Scene& scene, uint64_t id)
-	{
-		if (id == 0)
-			return NullEntity;
-		const auto entry = scene.EntityMap.find(id);
-		return entry != scene.EntityMap.end() && scene.Registry.Valid(entry->second) ? entry->second : NullEntity;
-	}
 
 	uint64_t UUIDOf(const EntityRegistry& registry, EntityId entity)
 	{
@@ -99,17 +89,17 @@ namespace {
 
 	EntityId HitTest(const Scene& scene)
 	{
-		const glm::vec2 p = scene.PointerPosition;
-		for (auto it = scene.UIHitRects.rbegin(); it != scene.UIHitRects.rend(); ++it)
+		const glm::vec2 p = scene.UI.Pointer.Position;
+		for (auto it = scene.UI.HitRects.rbegin(); it != scene.UI.HitRects.rend(); ++it)
 			if (Inside(p, it->ScreenRect) && (!it->Clip || Inside(p, it->ClipRect)) && scene.Registry.Valid(it->Entity))
 				return it->Entity;
-		return scene.HoveredEntity;
+		return scene.UI.HoveredEntity;
 	}
 
 	void Scroll(Scene& scene)
 	{
 		EntityRegistry& registry = scene.Registry;
-		const EntityId view = registry.Valid(scene.HoveredEntity) ? WalkUpTo<UIScrollRectComponent>(registry, scene.HoveredEntity) : NullEntity;
+		const EntityId view = registry.Valid(scene.UI.HoveredEntity) ? WalkUpTo<UIScrollRectComponent>(registry, scene.UI.HoveredEntity) : NullEntity;
 		if (!IsNullEntity(view))
 		{
 			const auto& scroll = registry.Get<UIScrollRectComponent>(view);
@@ -118,7 +108,7 @@ namespace {
 			const auto* viewRect = registry.TryGet<RectTransformComponent>(view);
 			if (contentRect && viewRect)
 			{
-				const float m = scene.UIScrollDelta * scroll.ScrollSensitivity;
+				const float m = scene.UI.Pointer.Wheel * scroll.ScrollSensitivity;
 				for (int axis = 0; axis < 2; ++axis)
 				{
 					if (!(axis == 1 ? scroll.Vertical : scroll.Horizontal))
@@ -130,16 +120,16 @@ namespace {
 				}
 			}
 		}
-		scene.UIScrollDelta = 0.0f;
+		scene.UI.Pointer.Wheel = 0.0f;
 	}
 
 	// Drags of sliders (steps 5 and 6) and scrollbars (7 and 8) share their shape.
 	template<typename Widget>
 	void StartOrEndDrag(Scene& scene, const PointerFrame& frame, uint64_t& dragged)
 	{
-		if (frame.Pressed && scene.Registry.Valid(scene.HoveredEntity))
+		if (frame.Pressed && scene.Registry.Valid(scene.UI.HoveredEntity))
 		{
-			const EntityId widget = WalkUpTo<Widget>(scene.Registry, scene.HoveredEntity);
+			const EntityId widget = WalkUpTo<Widget>(scene.Registry, scene.UI.HoveredEntity);
 			if (!IsNullEntity(widget))
 				dragged = UUIDOf(scene.Registry, widget);
 		}
@@ -159,7 +149,7 @@ namespace {
 		if (!widget || !rect || !(rect->ScreenRect.z > 0.0f) || !(rect->ScreenRect.w > 0.0f))
 			return false;
 		const glm::vec4& r = rect->ScreenRect;
-		const glm::vec2 p = scene.PointerPosition;
+		const glm::vec2 p = scene.UI.Pointer.Position;
 		t = widget->Vertical ? 1.0f - (p.y - r.y) / r.w : (p.x - r.x) / r.z;
 		t = std::clamp(t, 0.0f, 1.0f);
 		return true;
@@ -169,7 +159,7 @@ namespace {
 	{
 		EntityId entity;
 		float t;
-		if (!DragFraction<UISliderComponent>(scene, scene.UIDraggedSlider, entity, t))
+		if (!DragFraction<UISliderComponent>(scene, scene.UI.DraggedSlider, entity, t))
 			return;
 		auto& slider = scene.Registry.Get<UISliderComponent>(entity);
 		if (t == slider.Value)
@@ -182,7 +172,7 @@ namespace {
 	{
 		EntityId entity;
 		float t;
-		if (!DragFraction<UIScrollbarComponent>(scene, scene.UIDraggedScrollbar, entity, t))
+		if (!DragFraction<UIScrollbarComponent>(scene, scene.UI.DraggedScrollbar, entity, t))
 			return;
 		auto& scrollbar = scene.Registry.Get<UIScrollbarComponent>(entity);
 		const float s = std::clamp(scrollbar.Size, 0.02f, 1.0f);
@@ -198,11 +188,11 @@ namespace {
 		if (!frame.Pressed)
 			return;
 		if (!IsNullEntity(frame.Target))
-			scene.UIPressedEntity = frame.TargetUUID;
+			scene.UI.PressedEntity = frame.TargetUUID;
 		const EntityRegistry& registry = scene.Registry;
 		EntityId field = NullEntity;
-		if (registry.Valid(scene.HoveredEntity))
-			field = WalkUp(registry, scene.HoveredEntity, [&](EntityId e) { return IsEnabled<UIInputFieldComponent>(registry, e); });
+		if (registry.Valid(scene.UI.HoveredEntity))
+			field = WalkUp(registry, scene.UI.HoveredEntity, [&](EntityId e) { return IsEnabled<UIInputFieldComponent>(registry, e); });
 		scene.SetFocusedInputField(IsNullEntity(field) ? UUID(0) : UUID(UUIDOf(registry, field)));
 	}
 
@@ -297,13 +287,13 @@ namespace {
 	{
 		if (!frame.Released)
 			return;
-		if (!IsNullEntity(frame.Target) && scene.UIPressedEntity != 0 && scene.UIPressedEntity == frame.TargetUUID)
+		if (!IsNullEntity(frame.Target) && scene.UI.PressedEntity != 0 && scene.UI.PressedEntity == frame.TargetUUID)
 		{
 			ClickButton(scene, frame.Target);
 			ClickToggle(scene, frame.Target);
 			ClickDropdown(scene, frame.Target);
 		}
-		scene.UIPressedEntity = 0;
+		scene.UI.PressedEntity = 0;
 	}
 
 	void MirrorInputFieldTexts(EntityRegistry& registry)
@@ -376,7 +366,7 @@ namespace {
 		scrollbar->Size = std::clamp(viewSize / contentSize, 0.0f, 1.0f);
 		const float viewStart = view.RectPosition[axis];
 		const float contentStart = content.RectPosition[axis];
-		const bool drives = scrollbarID == scene.UIDraggedScrollbar
+		const bool drives = scrollbarID == scene.UI.DraggedScrollbar
 			|| (scrollbar->LastValue >= 0.0f && std::abs(scrollbar->LastValue - scrollbar->Value) > 0.0001f);
 		if (drives)
 		{
@@ -437,7 +427,7 @@ namespace {
 			if (!interactable.Enabled)
 				continue;
 			interactable.IsHovered = entity == frame.Target;
-			interactable.IsPressed = frame.Down && scene.UIPressedEntity != 0 && scene.UIPressedEntity == UUIDOf(registry, entity);
+			interactable.IsPressed = frame.Down && scene.UI.PressedEntity != 0 && scene.UI.PressedEntity == UUIDOf(registry, entity);
 			interactable.State = !interactable.Interactable ? 3 : interactable.IsPressed ? 2 : interactable.IsHovered ? 1 : 0;
 			if (auto* image = registry.TryGet<UIImageComponent>(entity))
 			{
@@ -448,6 +438,14 @@ namespace {
 		}
 	}
 
+}
+
+EntityId FindEntity(const Scene& scene, uint64_t id)
+{
+	if (id == 0)
+		return NullEntity;
+	const auto entry = scene.EntityMap.find(id);
+	return entry != scene.EntityMap.end() && scene.Registry.Valid(entry->second) ? entry->second : NullEntity;
 }
 
 bool IsUIInteractive(const Scene& scene, EntityId entity)
@@ -462,7 +460,7 @@ bool IsUIInteractive(const Scene& scene, EntityId entity)
 
 void Scene::SetFocusedInputField(UUID field)
 {
-	UIFocusedInputField = uint64_t(field);
+	UI.FocusedInputField = uint64_t(field);
 	for (EntityId entity : Registry.ViewOf<UIInputFieldComponent>())
 	{
 		auto& input = Registry.Get<UIInputFieldComponent>(entity);
@@ -476,20 +474,20 @@ void Scene::SetFocusedInputField(UUID field)
 void Scene::UpdateUI()
 {
 	ZV_PROFILE_FUNC();
-	HoveredEntity = HitTest(*this);
+	UI.HoveredEntity = HitTest(*this);
 
 	PointerFrame frame;
-	frame.Target = WalkUp(Registry, HoveredEntity, [this](EntityId e) { return IsUIInteractive(*this, e); });
+	frame.Target = WalkUp(Registry, UI.HoveredEntity, [this](EntityId e) { return IsUIInteractive(*this, e); });
 	frame.TargetUUID = IsNullEntity(frame.Target) ? 0 : UUIDOf(Registry, frame.Target);
-	frame.Down = InputManager::IsMouseButtonDown(0);
-	frame.Pressed = InputManager::IsMouseButtonPressed(0);
-	frame.Released = InputManager::IsMouseButtonReleased(0);
+	frame.Down = UI.Pointer.Down;
+	frame.Pressed = UI.Pointer.Pressed;
+	frame.Released = UI.Pointer.Released;
 
-	if (UIScrollDelta != 0.0f)
+	if (UI.Pointer.Wheel != 0.0f)
 		Scroll(*this);
-	StartOrEndDrag<UISliderComponent>(*this, frame, UIDraggedSlider);
+	StartOrEndDrag<UISliderComponent>(*this, frame, UI.DraggedSlider);
 	DragSlider(*this);
-	StartOrEndDrag<UIScrollbarComponent>(*this, frame, UIDraggedScrollbar);
+	StartOrEndDrag<UIScrollbarComponent>(*this, frame, UI.DraggedScrollbar);
 	DragScrollbar(*this);
 	Press(*this, frame);
 	Release(*this, frame);

@@ -5,6 +5,7 @@
 #include "Scene/Components.h"
 #include "Scene/Entity.h"
 #include "Scene/Scene.h"
+#include "Scene/UI/UIInteraction.h"
 
 #include <algorithm>
 
@@ -41,14 +42,6 @@ void FindChildByName(const EntityRegistry& registry, EntityId entity, const std:
 }
 
 namespace {
-
-	EntityId FindEntity(const Scene& scene, uint64_t id)
-	{
-		if (id == 0)
-			return NullEntity;
-		const auto entry = scene.EntityMap.find(id);
-		return entry != scene.EntityMap.end() && scene.Registry.Valid(entry->second) ? entry->second : NullEntity;
-	}
 
 	bool IsItem(const UIDropdownComponent& dropdown, const EntityRegistry& registry, EntityId entity)
 	{

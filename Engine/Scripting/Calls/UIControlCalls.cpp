@@ -150,7 +150,7 @@ void UIInputFieldComponent_SetIsFocused(uint64_t entityID, bool focused)
 		return;
 	if (focused)
 		scene->SetFocusedInputField(entityID);
-	else if (scene->UIFocusedInputField == entityID)
+	else if (scene->UI.FocusedInputField == entityID)
 		scene->SetFocusedInputField(0);
 }
 

@@ -1,4 +1,4 @@
-#include "Scene/SceneAssetSerializers.h"
+#include "App/SceneAssetSerializers.h"
 
 #include "AssetManager/AssetImporter.h"
 #include "AssetManager/EditorAssetManager.h"

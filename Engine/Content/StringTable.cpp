@@ -1,4 +1,4 @@
-#include "AssetManager/StringTable.h"
+#include "Content/StringTable.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,8 +1,8 @@
+#include "App/SceneAssetSerializers.h"
 #include "Asset/AssetContext.h"
 #include "AssetManager/AssetImporter.h"
 #include "Scene/Entity.h"
 #include "Scene/Prefab.h"
-#include "Scene/SceneAssetSerializers.h"
 
 #include <gtest/gtest.h>
 
