@@ -10,6 +10,9 @@
 fuzz_cxxflags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
 
 fuzz_setup() {
+  # The fuzz targets are headless. Under the suite's X server, SDL's audio start reaches libdbus's
+  # X11 look-up of a session bus, whose buffer the leak check cannot name once SDL has unloaded it.
+  unset DISPLAY
   seconds="${1:-60}"
   out="$(mkdir -p "${2:-$root/build/fuzz}" && cd "${2:-$root/build/fuzz}" && pwd)"
   seed="${3:-0}"
