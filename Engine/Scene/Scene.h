@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Asset/Asset.h"
+#include "Content/PostProcessSettings.h"
 #include "Core/Ref.h"
 #include "Core/Timestep.h"
 #include "Core/UUID.h"
@@ -8,7 +9,6 @@
 #include "Scene/FrustumPlanes.h"
 #include "Scene/Registry/Registry.h"
 #include "Physics/PhysicsWorld.h"
-#include "Renderer3D/PostProcessing.h"
 
 #include <glm/glm.hpp>
 

@@ -7,6 +7,7 @@
 #include "Scene/Components.h"
 #include "SceneDrawing/SceneRenderQueries.h"
 #include "Renderer/Texture.h"
+#include "Renderer3D/PostProcessing.h"
 #include "Renderer3D/Renderer3D.h"
 
 #include <cmath>
