@@ -1,9 +1,9 @@
 // Canvas and element drawing through a recording draw target.
 #include "Scene/UITestSupport.h"
-#include "SceneDrawing/SceneDrawingState.h"
-#include "SceneDrawing/SceneRenderer.h"
 
 #include "Content/Font.h"
+#include "SceneDrawing/SceneDrawingState.h"
+#include "SceneDrawing/SceneRenderer.h"
 #include "SceneDrawing/UIDrawTarget.h"
 #include "SceneDrawing/UIElementDrawing.h"
 #include "support/FakeDevice.h"
