@@ -5,6 +5,7 @@
 #include "AssetManager/AsyncAssetLoader.h"
 #include "Scene/Scene.h"
 #include "Scene/SceneSerializer.h"
+#include "SceneDrawing/SceneRenderer.h"
 #include "Project/Project.h"
 #include "Renderer/CommandBuffer.h"
 #include "Renderer/Framebuffer.h"
@@ -225,7 +226,7 @@ void RuntimeLayer::OnUpdate(Timestep ts)
 		m_ActiveScene->UpdateScene(ts, SceneUpdateFlags::All);
 		glm::mat4 viewProjection;
 		if (m_ActiveScene->GetPrimaryCameraViewProjection(viewProjection))
-			m_ActiveScene->RenderShadowMaps(viewProjection);
+			SceneRenderer::RenderShadowMaps(*m_ActiveScene, viewProjection);
 	}
 
 	if (!m_CommandBuffer)
@@ -239,19 +240,19 @@ void RuntimeLayer::RenderFrame()
 	CommandBuffer& commands = *m_CommandBuffer;
 	const FramebufferSpecification& size = m_ViewportFramebuffer->GetSpecification();
 	if (m_ActiveScene)
-		m_ActiveScene->RenderToRenderTextures(m_CommandBuffer, size.Width, size.Height);
+		SceneRenderer::RenderToRenderTextures(*m_ActiveScene, m_CommandBuffer, size.Width, size.Height);
 
 	commands.BeginRenderPass(m_ViewportRenderPass);
 	m_ViewportFramebuffer->ClearAttachment(1, -1);
 	if (m_ActiveScene)
-		m_ActiveScene->OnRenderRuntime();
+		SceneRenderer::OnRenderRuntime(*m_ActiveScene);
 	commands.EndRenderPass();
 
 	Renderer3D::SetViewportTarget(m_ViewportFramebuffer);
 	commands.BeginRenderPass(m_OITRenderPass);
 	m_OITFramebuffer->ClearAttachment(2, -1);
 	if (m_ActiveScene)
-		m_ActiveScene->RenderTransparent();
+		SceneRenderer::RenderTransparent(*m_ActiveScene);
 	commands.EndRenderPass();
 
 	Renderer3D::RenderBloom(m_ViewportFramebuffer);
@@ -259,7 +260,7 @@ void RuntimeLayer::RenderFrame()
 	commands.BeginRenderPass(m_PostRenderPass);
 	Renderer3D::DrawTonemap(m_ViewportFramebuffer, m_OITFramebuffer, false, true);
 	if (m_ActiveScene)
-		m_ActiveScene->RenderOverlayUI(uint32_t(m_ViewportSize.x), uint32_t(m_ViewportSize.y));
+		SceneRenderer::RenderOverlayUI(*m_ActiveScene, uint32_t(m_ViewportSize.x), uint32_t(m_ViewportSize.y));
 	commands.EndRenderPass();
 }
 

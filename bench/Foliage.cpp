@@ -18,6 +18,7 @@
 #include "Scene/Components.h"
 #include "Scene/Entity.h"
 #include "Scene/Scene.h"
+#include "SceneDrawing/SceneRenderer.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/RendererAPI.h"
 #include "Renderer3D/Renderer3D.h"
@@ -154,7 +155,7 @@ namespace {
 		{
 			Renderer::BeginFrame();
 			Renderer3D::BeginScene(glm::mat4(1.0f), glm::vec3(0.0f));
-			World->SubmitFoliage(glm::vec3(0.0f));
+			SceneRenderer::SubmitFoliage(*World, glm::vec3(0.0f));
 		}
 
 		// The reference: each instance's world matrix, with its entity, stored into one array.

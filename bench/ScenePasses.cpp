@@ -10,6 +10,7 @@
 #include "Scene/Components.h"
 #include "Scene/Entity.h"
 #include "Scene/Scene.h"
+#include "SceneDrawing/SceneRenderer.h"
 #include "Renderer/Renderer.h"
 #include "Renderer3D/Renderer3D.h"
 #include "Renderer3D/Renderer3DData.h"
@@ -220,7 +221,7 @@ namespace {
 		for (auto _ : state)
 		{
 			Renderer::BeginFrame();
-			s_Fixture->Shadows->RenderShadowMaps(s_Fixture->Camera);
+			SceneRenderer::RenderShadowMaps(*s_Fixture->Shadows, s_Fixture->Camera);
 		}
 		state.counters["Draws"] = double(s_Fixture->Commands->Draws) / double(state.iterations());
 		s_Fixture->Commands->Draws = 0;
@@ -236,7 +237,7 @@ namespace {
 		{
 			Renderer::BeginFrame();
 			Renderer3D::BeginScene(s_Fixture->Camera, glm::vec3(0, 20, 60));
-			s_Fixture->Transparent->RenderTransparent();
+			SceneRenderer::RenderTransparent(*s_Fixture->Transparent);
 		}
 	}
 	void BM_PlainTransparentSort(benchmark::State& state)

@@ -11,6 +11,7 @@
 #include "Scene/Entity.h"
 #include "Scene/Scene.h"
 #include "Scene/UI/UILayout.h"
+#include "SceneDrawing/SceneRenderer.h"
 #include "Renderer/RendererAPI.h"
 #include "Renderer2D/Renderer2D.h"
 #include "Renderer2D/Renderer2DData.h"
@@ -99,8 +100,8 @@ namespace {
 
 		// Once before timing: it leaves the screen rectangles the quads are collected from and the
 		// hit rectangles UpdateUI tests the pointer against.
-		void OverlayPass() { Owner->RenderOverlayUI(uint32_t(View.x), uint32_t(View.y)); }
-		void Draw() { Owner->RenderUI(uint32_t(View.x), uint32_t(View.y), glm::mat4(1.0f), glm::mat4(1.0f), true, 0xFFFFFFFF); }
+		void OverlayPass() { SceneRenderer::RenderOverlayUI(*Owner, uint32_t(View.x), uint32_t(View.y)); }
+		void Draw() { SceneRenderer::RenderUI(*Owner, uint32_t(View.x), uint32_t(View.y), glm::mat4(1.0f), glm::mat4(1.0f), true, 0xFFFFFFFF); }
 
 		// The quads the drawing made, from the rectangles it left.
 		void CollectQuads()

@@ -1,15 +1,14 @@
 #pragma once
 
 #include "Asset/Asset.h"
+#include "Content/PostProcessSettings.h"
 #include "Core/Ref.h"
 #include "Core/Timestep.h"
 #include "Core/UUID.h"
 #include "Core/UUIDSet.h"
-#include "Scene/FrustumPlanes.h"
 #include "Scene/Registry/Registry.h"
 #include "Scene/UI/SceneUIState.h"
 #include "Physics/PhysicsWorld.h"
-#include "Renderer3D/PostProcessing.h"
 
 #include <glm/glm.hpp>
 
@@ -23,16 +22,10 @@ struct FAudioVoice;
 
 namespace Zelvane {
 
-class CommandBuffer;
 class Entity;
-class MeshSource;
-struct MaterialSlot;
 class Sound;
 struct AudioSourceComponent;
 struct Timestep;
-class SceneCamera;
-class Texture2D;
-class TileAsset;
 
 struct CameraComponent;
 struct FoliageComponent;
@@ -82,12 +75,6 @@ struct SceneGizmos
 	bool AudioGizmos = true;
 };
 
-struct PreviousViewProjection
-{
-	glm::mat4 ViewProjection = glm::mat4(1.0f);
-	bool Valid = false;
-};
-
 // Groups of passes that Scene::UpdateScene runs; the player runs them all.
 namespace SceneUpdateFlags {
 	enum : uint32_t
@@ -102,18 +89,13 @@ namespace SceneUpdateFlags {
 	};
 }
 
-// One transparent mesh or submesh of the frame's transparent pass. It points into the
-// components it came from, which the pass does not change while it runs.
-struct TransparentDrawItem
+// What the scene holds of its drawing's state, whose type it does not know.
+class SceneDrawingSlot
 {
-	glm::mat4 World = glm::mat4(1.0f);
-	const Ref<MeshSource>* Mesh = nullptr;
-	const MaterialSlot* Slot = nullptr;
-	EntityId Entity = NullEntity;
-	float Distance = 0.0f; // from the camera to the translation of World
-	const std::vector<glm::mat4>* BoneMatrices = nullptr;
-	int32_t SubmeshIndex = -1;
-	uint32_t Layer = 0;
+public:
+	virtual ~SceneDrawingSlot() = default;
+	// Forgets the loaded environment map; see Scene::InvalidateEnvironmentMap.
+	virtual void InvalidateEnvironmentMap() = 0;
 };
 
 // One game level in memory: the registry of entities, the UUID index, the stored settings and,
@@ -166,46 +148,6 @@ public:
 	// One frame of a running scene; flags select the SceneUpdateFlags groups.
 	void UpdateScene(Timestep ts, uint32_t flags);
 
-	// The scene's drawing (SceneDrawing/, the layer above the scene that links the renderers).
-	// Draws the scene from its first primary, enabled and active camera; nothing without one.
-	void OnRenderRuntime();
-	// The screen-space UI over the finished picture; refills UI.HitRects.
-	void RenderOverlayUI(uint32_t width, uint32_t height);
-	// The 2D content seen through viewProjection, inside the render pass that is open.
-	void RenderScene2D(const glm::mat4& viewProjection, const glm::mat4& view, const glm::vec3& cameraPosition);
-	void RenderParticleSystems(const glm::vec3& cameraRight, const glm::vec3& cameraUp);
-	void RenderGpuParticles(const glm::vec3& cameraRight, const glm::vec3& cameraUp, const glm::mat4& viewProjection);
-	void RenderLineRenderers(const glm::vec3& cameraPosition);
-	// Every cell of the entity's tilemap that the camera's visible rectangle lets through.
-	void DrawTilemap(EntityId entity);
-	// The frame an animated tile shows at SceneTime: the tile itself without frames, with a frame
-	// rate of 0 or less, or when that frame's asset does not load.
-	Ref<TileAsset> ResolveTileFrame(const Ref<TileAsset>& tile) const;
-
-	// Steps of the scene renderer.
-	void RenderSceneContent(const glm::mat4& viewProjection, const glm::vec3& cameraPosition, const glm::mat4& view,
-		const glm::mat4& projection, bool drawUI, uint32_t layerMask, const void* cameraKey, uint32_t viewportWidth, uint32_t viewportHeight);
-	// The lights this camera shades with, handed to the 3D renderer; logged when their types or
-	// ranges change.
-	void GatherLights(const FrustumPlanes& planes, const glm::vec3& cameraPosition);
-	void RenderShadowMaps(const glm::mat4& cameraViewProjection);
-	// Loads the environment image when Map has changed and hands the environment to the renderer.
-	void UpdateEnvironmentMap();
-	// The meshes that cast into the shadow pass of lightViewProjection under ShadowLayerMask.
-	void DrawShadowCasters(const glm::mat4& lightViewProjection, bool culling);
-	// The opaque meshes this camera sees, submitted one by one or in instanced batches.
-	void SubmitOpaqueMeshes(const FrustumPlanes& planes, const glm::vec3& cameraPosition, const glm::mat4& projection);
-	// Each terrain chunk in view at the level of detail its distance picks.
-	void SubmitTerrains(const FrustumPlanes& planes, const glm::vec3& cameraPosition, bool culling);
-	// Each foliage prototype's instances within its draw distance, faded out towards it.
-	void SubmitFoliage(const glm::vec3& cameraPosition);
-	void RenderToRenderTextures(const Ref<CommandBuffer>& commandBuffer, uint32_t viewportWidth, uint32_t viewportHeight);
-	void RenderTransparent();
-	void RenderUI(uint32_t width, uint32_t height, const glm::mat4& viewProjection, const glm::mat4& projection, bool overlay, uint32_t layerMask);
-	// One UI element and its subtree. scale and offset take canvas units to the 2D scene's pixels;
-	// clipRect (left, top, right, bottom) holds while clipActive; clipping only in the overlay pass.
-	void RenderUIElement(EntityId entity, const glm::vec2& scale, const glm::vec2& offset, const glm::mat4& parentMatrix,
-		float canvasHeight, bool clipEnabled, bool clipActive, const glm::vec4& clipRect);
 	// Moves the entities flagged DontDestroyOnLoad, with their subtrees, into the scene being entered.
 	static void CarryPersistentEntities(Scene& from, Scene& to);
 
@@ -288,22 +230,13 @@ public:
 	uint32_t ViewportHeight = 0;
 	std::string Name;
 	std::unordered_map<UUID, EntityId> EntityMap;
-	bool ShadowCasterValid = false;
-	std::string LightSignature;
-	EntityId ShadowCasterEntity = 0;
-	std::unordered_map<EntityId, int32_t> SpotShadowSlots; // spot light -> shadow slot 0..3, this frame
 	uint32_t PhysicsWorld2D = 0; // 0 = none
 	std::unique_ptr<PhysicsWorld> PhysicsWorld3D;
 	SceneEditorCamera EditorCamera;
 	SceneEnvironment Environment;
 	PostProcessSettings PostProcess;
-	std::unordered_map<uint64_t, PreviousViewProjection> PreviousViewProjections;
 	SceneGizmos Gizmos;
-	Ref<Texture2D> EnvironmentMapTexture;
-	std::string LoadedEnvironmentMap;
 	uint32_t RenderLayerMask = 0xFFFFFFFF;
-	glm::vec4 CameraViewRect = glm::vec4(0.0f); // min x, min y, max x, max y
-	bool CameraViewRectValid = false;
 	float SceneTime = 0.0f;
 	float VisualScriptTime = 0.0f;
 	uint32_t ShadowLayerMask = 0xFFFFFFFF;
@@ -315,10 +248,8 @@ public:
 	glm::vec3 ListenerPreviousPosition = glm::vec3(0.0f);
 	bool ListenerHasPrevious = false;
 	SceneUIState UI;
-	// Set by RenderOverlayUI while it draws: where hit rectangles go, and whether the overlay is
-	// flipped vertically (Direct3D 12).
-	std::vector<UIHitRect>* UIHitList = nullptr;
-	bool UIFlipY = false;
+	// The drawing's own state for this scene (SceneDrawing/SceneDrawingState.h), made by its first draw.
+	std::unique_ptr<SceneDrawingSlot> Drawing;
 
 private:
 	// The entity's layer (mod 32) set in mask, and the entity active in its hierarchy.
@@ -326,13 +257,8 @@ private:
 	void ResetParticleSystems();
 
 	std::vector<EntityId> m_ScriptSnapshot;
-	std::vector<TransparentDrawItem> m_TransparentItems; // reused from frame to frame
 	std::vector<ContactEvent> m_ContactEvents; // swapped with the 3D world's queue each step
 };
-
-// Draws the scene as the camera at cameraWorld sees it; a size of 0 means the scene's viewport.
-void RenderFromCamera(Scene& scene, const SceneCamera& camera, const glm::mat4& cameraWorld, bool drawUI, uint32_t layerMask,
-	uint32_t viewportWidth, uint32_t viewportHeight);
 
 // False as soon as the entity or an ancestor has IDComponent Active false.
 bool ActiveInHierarchy(const EntityRegistry& registry, EntityId entity);

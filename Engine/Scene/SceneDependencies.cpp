@@ -56,8 +56,9 @@ std::vector<AssetHandle> Scene::CollectDependencies() const
 
 void Scene::InvalidateEnvironmentMap()
 {
-	EnvironmentMapTexture = nullptr;
-	LoadedEnvironmentMap.clear();
+	// A scene never drawn has loaded no map.
+	if (Drawing)
+		Drawing->InvalidateEnvironmentMap();
 }
 
 }

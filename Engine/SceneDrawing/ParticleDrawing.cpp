@@ -5,6 +5,7 @@
 #include "Content/ParticleComponents.h"
 #include "Scene/Components.h"
 #include "Scene/Scene.h"
+#include "SceneDrawing/SceneRenderer.h"
 #include "Renderer2D/Renderer2D.h"
 #include "Renderer/Texture.h"
 
@@ -125,15 +126,16 @@ void DrawParticles(const std::vector<Particle>& particles, ParticleAsset& asset,
 	Renderer2D::SetQuadBlendMode(uint32_t(ParticleBlendMode::Normal));
 }
 
-void Scene::RenderParticleSystems(const glm::vec3& cameraRight, const glm::vec3& cameraUp)
+void SceneRenderer::RenderParticleSystems(Scene& scene, const glm::vec3& cameraRight, const glm::vec3& cameraUp)
 {
-	for (EntityId entity : Registry.ViewOf<ParticleSystemComponent, TransformComponent>())
+	EntityRegistry& registry = scene.Registry;
+	for (EntityId entity : registry.ViewOf<ParticleSystemComponent, TransformComponent>())
 	{
-		ParticleSystemComponent& system = Registry.Get<ParticleSystemComponent>(entity);
-		if (!system.Enabled || !system.LoadedAsset || system.LoadedAsset->GpuSimulate || !IsEntityVisible(entity))
+		ParticleSystemComponent& system = registry.Get<ParticleSystemComponent>(entity);
+		if (!system.Enabled || !system.LoadedAsset || system.LoadedAsset->GpuSimulate || !scene.IsEntityVisible(entity))
 			continue;
 		ParticleAsset& asset = *system.LoadedAsset;
-		const glm::mat4 world = Registry.Get<TransformComponent>(entity).GetWorldTransform();
+		const glm::mat4 world = registry.Get<TransformComponent>(entity).GetWorldTransform();
 		const bool worldSpace = asset.Space == int32_t(ParticleSimulationSpace::World);
 		DrawParticles(system.Particles, asset, cameraRight, cameraUp, int32_t(entity), worldSpace, world);
 

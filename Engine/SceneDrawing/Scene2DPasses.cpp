@@ -4,6 +4,8 @@
 #include "Scene/Components.h"
 #include "Scene/DebugDraw.h"
 #include "Scene/Scene.h"
+#include "SceneDrawing/SceneDrawingState.h"
+#include "SceneDrawing/SceneRenderer.h"
 #include "Renderer2D/Renderer2D.h"
 
 #include <algorithm>
@@ -111,34 +113,38 @@ void BuildLineRendererTriangles(const LineRendererComponent& line, const glm::ma
 	}
 }
 
-void Scene::RenderLineRenderers(const glm::vec3& cameraPosition)
-{
-	std::vector<glm::vec3> points;
-	std::vector<LineTriangle> triangles;
-	for (EntityId entity : Registry.ViewOf<LineRendererComponent, TransformComponent>())
+namespace {
+	void RenderLineRenderers(Scene& scene, const glm::vec3& cameraPosition)
 	{
-		const auto& line = Registry.Get<LineRendererComponent>(entity);
-		if (!line.Enabled || line.Positions.size() < 2 || !IsEntityVisible(entity))
-			continue;
-		BuildLineRendererTriangles(line, Registry.Get<TransformComponent>(entity).GetWorldTransform(), cameraPosition, points, triangles);
-		for (const LineTriangle& triangle : triangles)
-			Renderer2D::DrawTriangle(triangle.P0, triangle.P1, triangle.P2, triangle.UV0, triangle.UV1, triangle.UV2, nullptr,
-				triangle.Color, int(entity));
+		EntityRegistry& registry = scene.Registry;
+		std::vector<glm::vec3> points;
+		std::vector<LineTriangle> triangles;
+		for (EntityId entity : registry.ViewOf<LineRendererComponent, TransformComponent>())
+		{
+			const auto& line = registry.Get<LineRendererComponent>(entity);
+			if (!line.Enabled || line.Positions.size() < 2 || !scene.IsEntityVisible(entity))
+				continue;
+			BuildLineRendererTriangles(line, registry.Get<TransformComponent>(entity).GetWorldTransform(), cameraPosition, points, triangles);
+			for (const LineTriangle& triangle : triangles)
+				Renderer2D::DrawTriangle(triangle.P0, triangle.P1, triangle.P2, triangle.UV0, triangle.UV1, triangle.UV2, nullptr,
+					triangle.Color, int(entity));
+		}
 	}
 }
 
-void Scene::RenderScene2D(const glm::mat4& viewProjection, const glm::mat4& view, const glm::vec3& cameraPosition)
+void SceneRenderer::RenderScene2D(Scene& scene, const glm::mat4& viewProjection, const glm::mat4& view, const glm::vec3& cameraPosition)
 {
+	EntityRegistry& registry = scene.Registry;
 	Renderer2D::BeginScene(viewProjection);
 
 	std::vector<Light2DData> lights;
-	for (EntityId entity : Registry.ViewOf<TransformComponent, Light2DComponent>())
+	for (EntityId entity : registry.ViewOf<TransformComponent, Light2DComponent>())
 	{
-		const auto& light = Registry.Get<Light2DComponent>(entity);
-		if (!light.Enabled || !IsEntityVisible(entity))
+		const auto& light = registry.Get<Light2DComponent>(entity);
+		if (!light.Enabled || !scene.IsEntityVisible(entity))
 			continue;
 		// The component's own translation, not the world position.
-		const auto& transform = Registry.Get<TransformComponent>(entity);
+		const auto& transform = registry.Get<TransformComponent>(entity);
 		const float angle = transform.Rotation.z;
 		lights.push_back({ glm::vec2(transform.Translation), light.Radius, light.LightType, light.Color, light.Intensity,
 			glm::vec2(std::cos(angle), std::sin(angle)), std::cos(glm::radians(light.InnerAngle)),
@@ -146,59 +152,60 @@ void Scene::RenderScene2D(const glm::mat4& viewProjection, const glm::mat4& view
 	}
 	Renderer2D::SetLights(lights);
 
-	CameraViewRectValid = ComputeVisibleRect2D(viewProjection, CameraViewRect);
+	SceneDrawingState& state = SceneDrawingState::Of(scene);
+	state.CameraViewRectValid = ComputeVisibleRect2D(viewProjection, state.CameraViewRect);
 
 	std::vector<SpriteDrawItem> items;
 	const glm::vec4 depthRow(view[0][2], view[1][2], view[2][2], view[3][2]);
 	auto append = [&](EntityId entity, int32_t order, bool tilemap) {
-		const glm::mat4 world = Registry.Get<TransformComponent>(entity).GetWorldTransform();
+		const glm::mat4 world = registry.Get<TransformComponent>(entity).GetWorldTransform();
 		items.push_back({ order, glm::dot(depthRow, world[3]), uint32_t(items.size()), entity, tilemap, world });
 	};
-	for (EntityId entity : Registry.ViewOf<TransformComponent, TilemapComponent>())
+	for (EntityId entity : registry.ViewOf<TransformComponent, TilemapComponent>())
 	{
-		const auto& tilemap = Registry.Get<TilemapComponent>(entity);
-		if (tilemap.Enabled && IsEntityVisible(entity))
+		const auto& tilemap = registry.Get<TilemapComponent>(entity);
+		if (tilemap.Enabled && scene.IsEntityVisible(entity))
 			append(entity, tilemap.SortingOrder, true);
 	}
-	for (EntityId entity : Registry.ViewOf<SpriteComponent, TransformComponent>())
+	for (EntityId entity : registry.ViewOf<SpriteComponent, TransformComponent>())
 	{
-		const auto& sprite = Registry.Get<SpriteComponent>(entity);
-		if (sprite.Enabled && IsEntityVisible(entity))
+		const auto& sprite = registry.Get<SpriteComponent>(entity);
+		if (sprite.Enabled && scene.IsEntityVisible(entity))
 			append(entity, sprite.SortingOrder, false);
 	}
 	SortSpriteDrawItems(items);
 	for (const SpriteDrawItem& item : items)
 	{
 		if (item.IsTilemap)
-			DrawTilemap(item.Entity);
+			DrawTilemap(scene, item.Entity);
 		else
-			Renderer2D::DrawSprite(item.World, Registry.Get<SpriteComponent>(item.Entity), int(item.Entity));
+			Renderer2D::DrawSprite(item.World, registry.Get<SpriteComponent>(item.Entity), int(item.Entity));
 	}
 
 	const glm::vec3 cameraRight = glm::normalize(glm::vec3(view[0][0], view[1][0], view[2][0]));
 	const glm::vec3 cameraUp = glm::normalize(glm::vec3(view[0][1], view[1][1], view[2][1]));
 	Renderer2D::BreakBatch();
 	Renderer2D::SetDepthTest(true);
-	RenderParticleSystems(cameraRight, cameraUp);
-	RenderGpuParticles(cameraRight, cameraUp, viewProjection);
-	RenderLineRenderers(cameraPosition);
+	RenderParticleSystems(scene, cameraRight, cameraUp);
+	RenderGpuParticles(scene, cameraRight, cameraUp, viewProjection);
+	RenderLineRenderers(scene, cameraPosition);
 	DebugDraw::Render();
 	Renderer2D::BreakBatch();
 	Renderer2D::SetDepthTest(false);
 
-	for (EntityId entity : Registry.ViewOf<TransformComponent, CircleComponent>())
+	for (EntityId entity : registry.ViewOf<TransformComponent, CircleComponent>())
 	{
-		const auto& circle = Registry.Get<CircleComponent>(entity);
-		if (circle.Enabled && IsEntityVisible(entity))
-			Renderer2D::DrawCircle(Registry.Get<TransformComponent>(entity).GetWorldTransform(), circle.Color, circle.Thickness,
+		const auto& circle = registry.Get<CircleComponent>(entity);
+		if (circle.Enabled && scene.IsEntityVisible(entity))
+			Renderer2D::DrawCircle(registry.Get<TransformComponent>(entity).GetWorldTransform(), circle.Color, circle.Thickness,
 				circle.Fade, int(entity));
 	}
 
 	// Text is not pickable: it carries no entity id.
-	for (EntityId entity : Registry.ViewOf<TransformComponent, TextComponent>())
+	for (EntityId entity : registry.ViewOf<TransformComponent, TextComponent>())
 	{
-		const auto& text = Registry.Get<TextComponent>(entity);
-		if (!text.Enabled || !text.FontRef || !IsEntityVisible(entity))
+		const auto& text = registry.Get<TextComponent>(entity);
+		if (!text.Enabled || !text.FontRef || !scene.IsEntityVisible(entity))
 			continue;
 		TextParams params;
 		params.Color = text.Color;
@@ -209,7 +216,7 @@ void Scene::RenderScene2D(const glm::mat4& viewProjection, const glm::mat4& view
 		params.Kerning = text.Kerning;
 		params.LineSpacing = text.ExtraLineSpacing;
 		params.RichText = text.RichText;
-		Renderer2D::DrawString(text.Text, text.FontRef, Registry.Get<TransformComponent>(entity).GetWorldTransform(), params, -1);
+		Renderer2D::DrawString(text.Text, text.FontRef, registry.Get<TransformComponent>(entity).GetWorldTransform(), params, -1);
 	}
 
 	Renderer2D::EndScene();

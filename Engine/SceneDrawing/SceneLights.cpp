@@ -1,7 +1,9 @@
-#include "Scene/Scene.h"
+#include "SceneDrawing/SceneRenderer.h"
 
 #include "Core/Log.h"
 #include "Scene/Components.h"
+#include "Scene/Scene.h"
+#include "SceneDrawing/SceneDrawingState.h"
 #include "SceneDrawing/SceneRenderQueries.h"
 #include "Renderer3D/Renderer3D.h"
 
@@ -29,46 +31,48 @@ namespace {
 	}
 }
 
-void Scene::GatherLights(const FrustumPlanes& planes, const glm::vec3& cameraPosition)
+void SceneRenderer::GatherLights(Scene& scene, const FrustumPlanes& planes, const glm::vec3& cameraPosition)
 {
+	EntityRegistry& registry = scene.Registry;
+	SceneDrawingState& state = SceneDrawingState::Of(scene);
 	// Kept across frames so that gathering allocates nothing once warm.
 	static std::vector<LightData> s_Lights;
 	static std::string s_Signature;
 	s_Lights.clear();
 
-	for (EntityId entity : Registry.ViewOf<DirectionalLightComponent, TransformComponent>())
+	for (EntityId entity : registry.ViewOf<DirectionalLightComponent, TransformComponent>())
 	{
-		const auto& light = Registry.Get<DirectionalLightComponent>(entity);
-		if (!light.Enabled || !IsActiveInHierarchy(entity))
+		const auto& light = registry.Get<DirectionalLightComponent>(entity);
+		if (!light.Enabled || !scene.IsActiveInHierarchy(entity))
 			continue;
 		LightData& data = s_Lights.emplace_back();
 		data.Type = 0;
 		data.Position = glm::vec3(0.0f);
-		data.Direction = glm::vec3(Registry.Get<TransformComponent>(entity).GetWorldTransform()[2]);
+		data.Direction = glm::vec3(registry.Get<TransformComponent>(entity).GetWorldTransform()[2]);
 		data.Color = light.Color * light.Intensity;
 		data.Range = 10.0f;
 		data.CullingMask = light.CullingMask;
 	}
-	for (EntityId entity : Registry.ViewOf<PointLightComponent, TransformComponent>())
+	for (EntityId entity : registry.ViewOf<PointLightComponent, TransformComponent>())
 	{
-		const auto& light = Registry.Get<PointLightComponent>(entity);
-		if (!light.Enabled || !IsActiveInHierarchy(entity) || !(light.Range > 0.0f))
+		const auto& light = registry.Get<PointLightComponent>(entity);
+		if (!light.Enabled || !scene.IsActiveInHierarchy(entity) || !(light.Range > 0.0f))
 			continue;
 		LightData& data = s_Lights.emplace_back();
 		data.Type = 1;
-		data.Position = glm::vec3(Registry.Get<TransformComponent>(entity).GetWorldTransform()[3]);
+		data.Position = glm::vec3(registry.Get<TransformComponent>(entity).GetWorldTransform()[3]);
 		data.Direction = glm::vec3(0.0f, -1.0f, 0.0f);
 		data.Color = light.Color * light.Intensity;
 		data.Range = light.Range;
-		data.ShadowIndex = ShadowCasterValid && ShadowCasterEntity == entity ? 0 : -1;
+		data.ShadowIndex = state.ShadowCasterValid && state.ShadowCasterEntity == entity ? 0 : -1;
 		data.CullingMask = light.CullingMask;
 	}
-	for (EntityId entity : Registry.ViewOf<SpotLightComponent, TransformComponent>())
+	for (EntityId entity : registry.ViewOf<SpotLightComponent, TransformComponent>())
 	{
-		const auto& light = Registry.Get<SpotLightComponent>(entity);
-		if (!light.Enabled || !IsActiveInHierarchy(entity) || !(light.Range > 0.0f))
+		const auto& light = registry.Get<SpotLightComponent>(entity);
+		if (!light.Enabled || !scene.IsActiveInHierarchy(entity) || !(light.Range > 0.0f))
 			continue;
-		const glm::mat4 world = Registry.Get<TransformComponent>(entity).GetWorldTransform();
+		const glm::mat4 world = registry.Get<TransformComponent>(entity).GetWorldTransform();
 		LightData& data = s_Lights.emplace_back();
 		data.Type = 2;
 		data.Position = glm::vec3(world[3]);
@@ -77,17 +81,17 @@ void Scene::GatherLights(const FrustumPlanes& planes, const glm::vec3& cameraPos
 		data.Range = light.Range;
 		data.CosInner = std::cos(glm::radians(light.InnerAngle));
 		data.CosOuter = std::cos(glm::radians(light.OuterAngle));
-		const auto slot = SpotShadowSlots.find(entity);
-		data.ShadowIndex = slot != SpotShadowSlots.end() ? slot->second : -1;
+		const auto slot = state.SpotShadowSlots.find(entity);
+		data.ShadowIndex = slot != state.SpotShadowSlots.end() ? slot->second : -1;
 		data.CullingMask = light.CullingMask;
 	}
 
 	SelectLights(s_Lights, planes, cameraPosition);
 
 	BuildLightSignature(s_Lights, s_Signature);
-	if (s_Signature != LightSignature)
+	if (s_Signature != state.LightSignature)
 	{
-		LightSignature = s_Signature;
+		state.LightSignature = s_Signature;
 		if (s_Lights.empty())
 		{
 			ZV_CORE_WARN("[Lights] The scene has no enabled lights; it will render black.");

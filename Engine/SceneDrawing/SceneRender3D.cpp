@@ -1,10 +1,12 @@
 // One camera's view of a running scene: the 3D set-up, the opaque meshes with level of detail,
 // culling and instanced batches, then the 2D passes and the scene's UI.
-#include "Scene/Scene.h"
+#include "SceneDrawing/SceneRenderer.h"
 
 #include "Content/Mesh.h"
 #include "Core/Profiling.h"
 #include "Scene/Components.h"
+#include "Scene/Scene.h"
+#include "SceneDrawing/SceneDrawingState.h"
 #include "SceneDrawing/SceneRenderQueries.h"
 #include "Renderer3D/Renderer3D.h"
 
@@ -71,7 +73,7 @@ namespace {
 	}
 
 	// Below 0.999 (and NaN) the mesh belongs to the transparent pass.
-	bool IsOpaque(const EffectiveMaterial& material) { return material.Albedo.a >= 0.999f; }
+	bool IsOpaque(const MaterialSlot& slot) { return ResolveMaterial(slot).Albedo.a >= 0.999f; }
 
 	// What the per-mesh rule needs of one visible entity.
 	struct MeshDraw
@@ -86,8 +88,9 @@ namespace {
 	};
 }
 
-void Scene::SubmitOpaqueMeshes(const FrustumPlanes& planes, const glm::vec3& cameraPosition, const glm::mat4& projection)
+void SceneRenderer::SubmitOpaqueMeshes(Scene& scene, const FrustumPlanes& planes, const glm::vec3& cameraPosition, const glm::mat4& projection)
 {
+	EntityRegistry& registry = scene.Registry;
 	const bool culling = Renderer3D::IsFrustumCullingEnabled();
 	const bool batching = Renderer3D::IsDrawSortingEnabled();
 	static const std::vector<glm::mat4> NoBones;
@@ -120,23 +123,18 @@ void Scene::SubmitOpaqueMeshes(const FrustumPlanes& planes, const glm::vec3& cam
 		batch.EntityIDs.push_back(int(draw.Entity));
 	};
 
-	for (EntityId entity : Registry.ViewOf<MeshComponent, TransformComponent>())
+	for (EntityId entity : registry.ViewOf<MeshComponent, TransformComponent>())
 	{
-		const MeshComponent& component = Registry.Get<MeshComponent>(entity);
-		if (!component.Enabled || !IsEntityVisible(entity))
-			continue;
-		const bool hasSlots = HasMaterialSlots(component);
-		if (!component.MeshRef || !component.MeshRef->Source)
-			continue;
-		if (!hasSlots && !IsOpaque(ResolveMaterial(component.BaseMaterial)))
+		const MeshComponent& component = registry.Get<MeshComponent>(entity);
+		if (!IsMeshInPass(scene, entity, component, IsOpaque))
 			continue;
 
 		MeshDraw draw;
 		draw.Mesh = &component.MeshRef->Source;
-		draw.World = Registry.Get<TransformComponent>(entity).GetWorldTransform();
+		draw.World = registry.Get<TransformComponent>(entity).GetWorldTransform();
 		int32_t submesh = component.SubmeshIndex;
 		Ref<Mesh> lodMesh;
-		if (!ApplyLODGroup(Registry, entity, draw.World, cameraPosition, projection, draw.Mesh, submesh, lodMesh))
+		if (!ApplyLODGroup(registry, entity, draw.World, cameraPosition, projection, draw.Mesh, submesh, lodMesh))
 		{
 			Renderer3D::AddCulledObject();
 			continue;
@@ -152,26 +150,12 @@ void Scene::SubmitOpaqueMeshes(const FrustumPlanes& planes, const glm::vec3& cam
 			}
 		}
 		draw.Entity = entity;
-		const IDComponent* id = Registry.TryGet<IDComponent>(entity);
+		const IDComponent* id = registry.TryGet<IDComponent>(entity);
 		draw.Layer = id ? id->Layer : 0;
-		draw.Animator = Registry.TryGet<AnimatorComponent>(entity);
+		draw.Animator = registry.TryGet<AnimatorComponent>(entity);
 		draw.Component = &component;
 		draw.Lightmapped = component.LightmapStatic && component.LightmapIndex >= 0 && Renderer3D::HasLightmaps();
-
-		if (hasSlots && submesh < 0)
-		{
-			const auto& submeshes = (*draw.Mesh)->Submeshes;
-			for (size_t i = 0; i < submeshes.size(); i++)
-			{
-				const MaterialSlot& slot = LookupMaterial(component, submeshes[i].MaterialIndex);
-				if (IsOpaque(ResolveMaterial(slot)))
-					submit(draw, slot, static_cast<int32_t>(i));
-			}
-		}
-		else if (IsOpaque(ResolveMaterial(component.BaseMaterial)))
-		{
-			submit(draw, component.BaseMaterial, submesh);
-		}
+		ForEachMeshPartInPass(component, **draw.Mesh, submesh, IsOpaque, [&](const MaterialSlot& slot, int32_t part) { submit(draw, slot, part); });
 	}
 
 	for (const auto& [key, batch] : batches)
@@ -183,31 +167,32 @@ void Scene::SubmitOpaqueMeshes(const FrustumPlanes& planes, const glm::vec3& cam
 	}
 }
 
-void Scene::RenderSceneContent(const glm::mat4& viewProjection, const glm::vec3& cameraPosition, const glm::mat4& view,
+void SceneRenderer::RenderSceneContent(Scene& scene, const glm::mat4& viewProjection, const glm::vec3& cameraPosition, const glm::mat4& view,
 	const glm::mat4& projection, bool drawUI, uint32_t layerMask, const void* cameraKey, uint32_t viewportWidth, uint32_t viewportHeight)
 {
 	ScopedFrameTimer timer("Render/SceneContent");
 	ZV_PROFILE_FUNC();
-	RenderLayerMask = layerMask;
+	scene.RenderLayerMask = layerMask;
+	const PostProcessSettings& post = scene.PostProcess;
 	Renderer3D::BeginScene(viewProjection, cameraPosition);
 
 	if (std::abs(projection[2][3]) > 0.5f)
 	{
 		const float nearPlane = projection[3][2] / (projection[2][2] - 1.0f);
 		const float farPlane = projection[3][2] / (projection[2][2] + 1.0f);
-		Renderer3D::SetDepthOfField(PostProcess.DoFFocusDistance, PostProcess.DoFFocusRange, PostProcess.DoFMaxBlur, nearPlane, farPlane);
+		Renderer3D::SetDepthOfField(post.DoFFocusDistance, post.DoFFocusRange, post.DoFMaxBlur, nearPlane, farPlane);
 	}
 	else
 	{
-		Renderer3D::SetDepthOfField(PostProcess.DoFFocusDistance, PostProcess.DoFFocusRange, 0.0f, 0.1f, 1000.0f);
+		Renderer3D::SetDepthOfField(post.DoFFocusDistance, post.DoFFocusRange, 0.0f, 0.1f, 1000.0f);
 	}
 
 	const glm::mat4 inverseViewProjection = glm::inverse(viewProjection);
 	if (!Renderer3D::IsBakingLightmaps() && cameraKey)
 	{
-		PreviousViewProjection& previous = PreviousViewProjections[reinterpret_cast<uint64_t>(cameraKey)];
+		PreviousViewProjection& previous = SceneDrawingState::Of(scene).PreviousViewProjections[reinterpret_cast<uint64_t>(cameraKey)];
 		Renderer3D::SetMotionBlur(inverseViewProjection, previous.Valid ? previous.ViewProjection : viewProjection,
-			previous.Valid ? PostProcess.MotionBlurStrength : 0.0f, static_cast<float>(PostProcess.MotionBlurSamples));
+			previous.Valid ? post.MotionBlurStrength : 0.0f, static_cast<float>(post.MotionBlurSamples));
 		previous.ViewProjection = viewProjection;
 		previous.Valid = true;
 	}
@@ -217,17 +202,17 @@ void Scene::RenderSceneContent(const glm::mat4& viewProjection, const glm::vec3&
 	}
 
 	const FrustumPlanes planes = ExtractFrustumPlanes(viewProjection);
-	GatherLights(planes, cameraPosition);
-	SubmitOpaqueMeshes(planes, cameraPosition, projection);
-	SubmitTerrains(planes, cameraPosition, Renderer3D::IsFrustumCullingEnabled());
-	SubmitFoliage(cameraPosition);
+	GatherLights(scene, planes, cameraPosition);
+	SubmitOpaqueMeshes(scene, planes, cameraPosition, projection);
+	SubmitTerrains(scene, planes, cameraPosition, Renderer3D::IsFrustumCullingEnabled());
+	SubmitFoliage(scene, cameraPosition);
 	Renderer3D::EndMeshSubmission();
 	Renderer3D::DrawSkybox(view, projection);
 
-	RenderScene2D(viewProjection, view, cameraPosition);
+	RenderScene2D(scene, viewProjection, view, cameraPosition);
 	if (drawUI)
-		RenderUI(viewportWidth ? viewportWidth : ViewportWidth, viewportHeight ? viewportHeight : ViewportHeight, viewProjection, projection,
-			false, layerMask);
+		RenderUI(scene, viewportWidth ? viewportWidth : scene.ViewportWidth, viewportHeight ? viewportHeight : scene.ViewportHeight,
+			viewProjection, projection, false, layerMask);
 }
 
 }

@@ -4,6 +4,7 @@
 #include "Content/Mesh.h"
 #include "Scene/Components.h"
 #include "Scene/Registry/Registry.h"
+#include "Scene/Scene.h"
 #include "Renderer3D/Renderer3D.h"
 
 #include <algorithm>
@@ -128,6 +129,13 @@ const MaterialSlot& LookupMaterial(const MeshComponent& component, uint32_t mate
 	if (component.SubmeshIndex < 0 && materialIndex < component.MaterialSlots.size() && component.MaterialSlots[materialIndex].Material)
 		return component.MaterialSlots[materialIndex];
 	return component.BaseMaterial;
+}
+
+bool IsMeshInPass(const Scene& scene, EntityId entity, const MeshComponent& component, bool (*takes)(const MaterialSlot&))
+{
+	if (!component.Enabled || !scene.IsEntityVisible(entity) || !component.MeshRef || !component.MeshRef->Source)
+		return false;
+	return HasMaterialSlots(component) || takes(component.BaseMaterial);
 }
 
 bool ComputeSceneBounds(const EntityRegistry& registry, glm::vec3& min, glm::vec3& max)

@@ -2,9 +2,11 @@
 
 // The questions scene rendering asks while it draws one camera: frustum planes and box tests,
 // which lights survive a cut to 64 and in what order.
+#include "Content/Mesh.h"
 #include "Core/Ref.h"
-#include "Scene/FrustumPlanes.h"
+#include "Scene/Components/RenderComponents.h"
 #include "Scene/Registry/EntityId.h"
+#include "SceneDrawing/FrustumPlanes.h"
 #include "Renderer3D/Renderer3DTypes.h"
 
 #include <glm/glm.hpp>
@@ -14,10 +16,7 @@
 namespace Zelvane {
 
 class EntityRegistry;
-class Mesh;
-class MeshSource;
-struct MaterialSlot;
-struct MeshComponent;
+class Scene;
 
 // Left, right, bottom, top, near, far: row 3 plus or minus rows 0, 1 and 2, each normalised.
 FrustumPlanes ExtractFrustumPlanes(const glm::mat4& viewProjection);
@@ -34,6 +33,32 @@ bool ApplyLODGroup(EntityRegistry& registry, EntityId entity, const glm::mat4& w
 bool HasMaterialSlots(const MeshComponent& component);
 // The component's slot for a material index while it draws every submesh, else its own slot.
 const MaterialSlot& LookupMaterial(const MeshComponent& component, uint32_t materialIndex);
+
+// The mesh filter of the opaque and transparent passes, whose materials `takes` tells apart: an
+// enabled, visible mesh entity with a loaded mesh that draws through its slot list, or whose base
+// material the pass takes.
+bool IsMeshInPass(const Scene& scene, EntityId entity, const MeshComponent& component, bool (*takes)(const MaterialSlot&));
+// The parts of the mesh that such a pass draws, as emit(slot, submesh): while the component draws
+// every submesh (submesh < 0) through its slot list, each submesh whose slot the pass takes;
+// otherwise the base material over submesh, when the pass takes it.
+template<typename Emit>
+void ForEachMeshPartInPass(const MeshComponent& component, const MeshSource& mesh, int32_t submesh, bool (*takes)(const MaterialSlot&),
+	Emit&& emit)
+{
+	if (HasMaterialSlots(component) && submesh < 0)
+	{
+		for (size_t i = 0; i < mesh.Submeshes.size(); i++)
+		{
+			const MaterialSlot& slot = LookupMaterial(component, mesh.Submeshes[i].MaterialIndex);
+			if (takes(slot))
+				emit(slot, static_cast<int32_t>(i));
+		}
+	}
+	else if (takes(component.BaseMaterial))
+	{
+		emit(component.BaseMaterial, submesh);
+	}
+}
 
 // Shadow casting: the light-space matrices of the cascades, spot slots and point faces, and the
 // depth range that fits the scene.

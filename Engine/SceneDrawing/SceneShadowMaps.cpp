@@ -1,12 +1,15 @@
 // The frame's first render step: the scene's environment and post-process settings handed to the
 // 3D renderer, then the shadow passes of the chosen lights.
-#include "Scene/Scene.h"
+#include "SceneDrawing/SceneRenderer.h"
 
 #include "Asset/AssetContext.h"
 #include "Content/Mesh.h"
 #include "Scene/Components.h"
+#include "Scene/Scene.h"
+#include "SceneDrawing/SceneDrawingState.h"
 #include "SceneDrawing/SceneRenderQueries.h"
 #include "Renderer/Texture.h"
+#include "Renderer3D/PostProcessing.h"
 #include "Renderer3D/Renderer3D.h"
 
 #include <cmath>
@@ -24,64 +27,69 @@ namespace {
 	{
 		return light.Enabled && light.CastShadows && scene.IsActiveInHierarchy(entity);
 	}
-}
 
-void Scene::UpdateEnvironmentMap()
-{
-	if (Environment.Map != LoadedEnvironmentMap)
+	// Loads the environment image when Map has changed and hands the environment to the renderer.
+	void UpdateEnvironmentMap(const SceneEnvironment& environment, SceneDrawingState& state)
 	{
-		LoadedEnvironmentMap = Environment.Map;
-		EnvironmentMapTexture = nullptr;
-		if (!Environment.Map.empty())
-			EnvironmentMapTexture = Texture2D::CreateFromHDR((AssetContext::Get().AssetDirectory() / Environment.Map).string());
-	}
-	Renderer3D::SetEnvironment(EnvironmentMapTexture, Environment.Intensity, Environment.Rotation);
-	Renderer3D::SetAmbientColor(Environment.Ambient);
-	Renderer3D::UpdateEnvironmentMaps();
-}
-
-void Scene::DrawShadowCasters(const glm::mat4& lightViewProjection, bool culling)
-{
-	const FrustumPlanes planes = ExtractFrustumPlanes(lightViewProjection);
-	for (EntityId entity : Registry.ViewOf<TransformComponent, MeshComponent>())
-	{
-		const MeshComponent& component = Registry.Get<MeshComponent>(entity);
-		if (!component.Enabled || !ShouldCastShadow(entity) || !component.MeshRef || !component.MeshRef->Source)
-			continue;
-		const Ref<MeshSource>& source = component.MeshRef->Source;
-		const glm::mat4 world = Registry.Get<TransformComponent>(entity).GetWorldTransform();
-		if (culling)
+		if (environment.Map != state.LoadedEnvironmentMap)
 		{
-			glm::vec3 min, max;
-			GetSubmeshBounds(*source, component.SubmeshIndex, min, max);
-			if (!IsAABBInFrustum(planes, min, max, world))
-				continue;
+			state.LoadedEnvironmentMap = environment.Map;
+			state.EnvironmentMapTexture = nullptr;
+			if (!environment.Map.empty())
+				state.EnvironmentMapTexture = Texture2D::CreateFromHDR((AssetContext::Get().AssetDirectory() / environment.Map).string());
 		}
-		// The whole mesh casts, whatever part the component shows.
-		Renderer3D::SubmitShadowCaster(source, world, -1);
+		Renderer3D::SetEnvironment(state.EnvironmentMapTexture, environment.Intensity, environment.Rotation);
+		Renderer3D::SetAmbientColor(environment.Ambient);
+		Renderer3D::UpdateEnvironmentMaps();
+	}
+
+	// The meshes that cast into the shadow pass of lightViewProjection under ShadowLayerMask.
+	void DrawShadowCasters(Scene& scene, const glm::mat4& lightViewProjection, bool culling)
+	{
+		EntityRegistry& registry = scene.Registry;
+		const FrustumPlanes planes = ExtractFrustumPlanes(lightViewProjection);
+		for (EntityId entity : registry.ViewOf<TransformComponent, MeshComponent>())
+		{
+			const MeshComponent& component = registry.Get<MeshComponent>(entity);
+			if (!component.Enabled || !scene.ShouldCastShadow(entity) || !component.MeshRef || !component.MeshRef->Source)
+				continue;
+			const Ref<MeshSource>& source = component.MeshRef->Source;
+			const glm::mat4 world = registry.Get<TransformComponent>(entity).GetWorldTransform();
+			if (culling)
+			{
+				glm::vec3 min, max;
+				GetSubmeshBounds(*source, component.SubmeshIndex, min, max);
+				if (!IsAABBInFrustum(planes, min, max, world))
+					continue;
+			}
+			// The whole mesh casts, whatever part the component shows.
+			Renderer3D::SubmitShadowCaster(source, world, -1);
+		}
 	}
 }
 
-void Scene::RenderShadowMaps(const glm::mat4& cameraViewProjection)
+void SceneRenderer::RenderShadowMaps(Scene& scene, const glm::mat4& cameraViewProjection)
 {
-	UpdateEnvironmentMap();
+	SceneDrawingState& state = SceneDrawingState::Of(scene);
+	EntityRegistry& registry = scene.Registry;
+	UpdateEnvironmentMap(scene.Environment, state);
 
-	Renderer3D::SetSSAOEnabled(PostProcess.SSAO);
-	if (PostProcess.SSAO)
-		Renderer3D::SetSSAOParams(PostProcess.SSAORadius, PostProcess.SSAOBias, PostProcess.SSAOIntensity, PostProcess.SSAOPower);
-	Renderer3D::SetBloomParams(PostProcess.BloomThreshold, PostProcess.BloomKnee, PostProcess.BloomIntensity, PostProcess.Exposure,
-		PostProcess.TonemapMode);
-	Renderer3D::SetColorGrading(ColorGradingOf(PostProcess));
+	const PostProcessSettings& post = scene.PostProcess;
+	Renderer3D::SetSSAOEnabled(post.SSAO);
+	if (post.SSAO)
+		Renderer3D::SetSSAOParams(post.SSAORadius, post.SSAOBias, post.SSAOIntensity, post.SSAOPower);
+	Renderer3D::SetBloomParams(post.BloomThreshold, post.BloomKnee, post.BloomIntensity, post.Exposure, post.TonemapMode);
+	Renderer3D::SetColorGrading(ColorGradingOf(post));
 
 	glm::mat4 cascades[4] = { glm::mat4(1.0f), glm::mat4(1.0f), glm::mat4(1.0f), glm::mat4(1.0f) };
 	bool directional = false;
 	uint32_t directionalMask = AllLayers;
-	for (EntityId entity : Registry.ViewOf<DirectionalLightComponent, TransformComponent>())
+	for (EntityId entity : registry.ViewOf<DirectionalLightComponent, TransformComponent>())
 	{
-		const auto& light = Registry.Get<DirectionalLightComponent>(entity);
-		if (!CastsShadow(light, *this, entity))
+		const auto& light = registry.Get<DirectionalLightComponent>(entity);
+		if (!CastsShadow(light, scene, entity))
 			continue;
-		const glm::vec3 direction = glm::vec3(Registry.Get<TransformComponent>(entity).GetWorldTransform()[2]);
+		const glm::vec3 direction = glm::vec3(registry.Get<TransformComponent>(entity).GetWorldTransform()[2]);
 		for (int c = 0; c < 4; c++)
 			cascades[c] = ComputeCascadeMatrix(cameraViewProjection, direction, CascadeSplit(c), CascadeSplit(c + 1));
 		directional = true;
@@ -91,33 +99,33 @@ void Scene::RenderShadowMaps(const glm::mat4& cameraViewProjection)
 
 	Renderer3D::ResetShadowAllocation();
 	const bool culling = Renderer3D::IsFrustumCullingEnabled();
-	ShadowLayerMask = directionalMask;
+	scene.ShadowLayerMask = directionalMask;
 	for (int c = 0; c < 4; c++)
 	{
 		Renderer3D::BeginShadowCascade(c, cascades[c]);
 		if (directional)
-			DrawShadowCasters(cascades[c], culling);
+			DrawShadowCasters(scene, cascades[c], culling);
 		Renderer3D::EndShadowPass();
 	}
 	Renderer3D::SetCascadeMatrices(cascades, directional);
 
 	glm::vec3 sceneMin, sceneMax;
-	const bool anyBounds = ComputeSceneBounds(Registry, sceneMin, sceneMax);
+	const bool anyBounds = ComputeSceneBounds(registry, sceneMin, sceneMax);
 
 	glm::mat4 spots[4] = { glm::mat4(1.0f), glm::mat4(1.0f), glm::mat4(1.0f), glm::mat4(1.0f) };
 	uint32_t spotMasks[4] = { AllLayers, AllLayers, AllLayers, AllLayers };
 	int32_t spotCount = 0;
-	SpotShadowSlots.clear();
-	for (EntityId entity : Registry.ViewOf<SpotLightComponent, TransformComponent>())
+	state.SpotShadowSlots.clear();
+	for (EntityId entity : registry.ViewOf<SpotLightComponent, TransformComponent>())
 	{
 		if (spotCount == 4)
 			break;
-		const auto& light = Registry.Get<SpotLightComponent>(entity);
-		if (!CastsShadow(light, *this, entity))
+		const auto& light = registry.Get<SpotLightComponent>(entity);
+		if (!CastsShadow(light, scene, entity))
 			continue;
 		const int32_t slot = spotCount++;
-		SpotShadowSlots[entity] = slot;
-		const glm::mat4 world = Registry.Get<TransformComponent>(entity).GetWorldTransform();
+		state.SpotShadowSlots[entity] = slot;
+		const glm::mat4 world = registry.Get<TransformComponent>(entity).GetWorldTransform();
 		const glm::vec3 position(world[3]);
 		float nearPlane, farPlane;
 		FitShadowNearFar(position, sceneMin, sceneMax, light.Range, anyBounds, nearPlane, farPlane);
@@ -127,9 +135,9 @@ void Scene::RenderShadowMaps(const glm::mat4& cameraViewProjection)
 	for (int32_t s = 0; s < 4; s++)
 	{
 		Renderer3D::BeginSpotShadow(s, spots[s]);
-		ShadowLayerMask = spotMasks[s];
+		scene.ShadowLayerMask = spotMasks[s];
 		if (s < spotCount)
-			DrawShadowCasters(spots[s], culling);
+			DrawShadowCasters(scene, spots[s], culling);
 		Renderer3D::EndShadowPass();
 	}
 	Renderer3D::SetSpotShadowMatrices(spots);
@@ -138,27 +146,27 @@ void Scene::RenderShadowMaps(const glm::mat4& cameraViewProjection)
 	glm::vec3 pointPosition(0.0f);
 	float pointFar = 1.0f;
 	uint32_t pointMask = AllLayers;
-	ShadowCasterValid = false;
-	for (EntityId entity : Registry.ViewOf<PointLightComponent, TransformComponent>())
+	state.ShadowCasterValid = false;
+	for (EntityId entity : registry.ViewOf<PointLightComponent, TransformComponent>())
 	{
-		const auto& light = Registry.Get<PointLightComponent>(entity);
-		if (!CastsShadow(light, *this, entity))
+		const auto& light = registry.Get<PointLightComponent>(entity);
+		if (!CastsShadow(light, scene, entity))
 			continue;
-		pointPosition = glm::vec3(Registry.Get<TransformComponent>(entity).GetWorldTransform()[3]);
+		pointPosition = glm::vec3(registry.Get<TransformComponent>(entity).GetWorldTransform()[3]);
 		float nearPlane;
 		FitShadowNearFar(pointPosition, sceneMin, sceneMax, light.Range, anyBounds, nearPlane, pointFar);
 		ComputePointShadowMatrices(pointPosition, nearPlane, pointFar, faces);
-		ShadowCasterValid = true;
-		ShadowCasterEntity = entity;
+		state.ShadowCasterValid = true;
+		state.ShadowCasterEntity = entity;
 		pointMask = light.CullingMask;
 		break;
 	}
 	for (int32_t f = 0; f < 6; f++)
 	{
 		Renderer3D::BeginPointShadowFace(f, faces[f]);
-		ShadowLayerMask = pointMask;
-		if (ShadowCasterValid)
-			DrawShadowCasters(faces[f], culling);
+		scene.ShadowLayerMask = pointMask;
+		if (state.ShadowCasterValid)
+			DrawShadowCasters(scene, faces[f], culling);
 		Renderer3D::EndShadowPass();
 	}
 	Renderer3D::SetPointShadowMatrices(faces, pointPosition, pointFar);

@@ -1,5 +1,5 @@
 // Terrains and the foliage scattered over them, drawn after the opaque meshes.
-#include "Scene/Scene.h"
+#include "SceneDrawing/SceneRenderer.h"
 
 #include "Asset/AssetManager.h"
 #include "Content/BuiltInMeshes.h"
@@ -7,6 +7,7 @@
 #include "Content/MaterialSlot.h"
 #include "Content/TerrainComponents.h"
 #include "Scene/Components.h"
+#include "Scene/Scene.h"
 #include "SceneDrawing/SceneRenderQueries.h"
 #include "Renderer3D/Renderer3D.h"
 #include "Renderer3D/Renderer3DTypes.h"
@@ -41,12 +42,13 @@ namespace {
 	}
 }
 
-void Scene::SubmitTerrains(const FrustumPlanes& planes, const glm::vec3& cameraPosition, bool culling)
+void SceneRenderer::SubmitTerrains(Scene& scene, const FrustumPlanes& planes, const glm::vec3& cameraPosition, bool culling)
 {
-	for (EntityId entity : Registry.ViewOf<TerrainComponent, TransformComponent>())
+	EntityRegistry& registry = scene.Registry;
+	for (EntityId entity : registry.ViewOf<TerrainComponent, TransformComponent>())
 	{
-		TerrainComponent& component = Registry.Get<TerrainComponent>(entity);
-		if (!component.Enabled || !component.TerrainRef || !IsEntityVisible(entity))
+		TerrainComponent& component = registry.Get<TerrainComponent>(entity);
+		if (!component.Enabled || !component.TerrainRef || !scene.IsEntityVisible(entity))
 			continue;
 		TerrainAsset& terrain = *component.TerrainRef;
 		terrain.Update();
@@ -55,9 +57,9 @@ void Scene::SubmitTerrains(const FrustumPlanes& planes, const glm::vec3& cameraP
 
 		MaterialSlot slot;
 		slot.Material = terrain.TerrainMaterial;
-		const glm::mat4 world = Registry.Get<TransformComponent>(entity).GetWorldTransform();
+		const glm::mat4 world = registry.Get<TransformComponent>(entity).GetWorldTransform();
 		const float band = std::max(0.001f, 4.0f * terrain.ChunkWorldSize);
-		const uint32_t layer = LayerOf(Registry, entity);
+		const uint32_t layer = LayerOf(registry, entity);
 		for (const TerrainChunk& chunk : terrain.Chunks)
 		{
 			if (chunk.LODs.empty())
@@ -73,19 +75,20 @@ void Scene::SubmitTerrains(const FrustumPlanes& planes, const glm::vec3& cameraP
 	}
 }
 
-void Scene::SubmitFoliage(const glm::vec3& cameraPosition)
+void SceneRenderer::SubmitFoliage(Scene& scene, const glm::vec3& cameraPosition)
 {
-	for (EntityId entity : Registry.ViewOf<TransformComponent, FoliageComponent, TerrainComponent>())
+	EntityRegistry& registry = scene.Registry;
+	for (EntityId entity : registry.ViewOf<TransformComponent, FoliageComponent, TerrainComponent>())
 	{
-		FoliageComponent& foliage = Registry.Get<FoliageComponent>(entity);
-		const Ref<TerrainAsset>& terrain = Registry.Get<TerrainComponent>(entity).TerrainRef;
-		if (!foliage.Enabled || !terrain || !IsEntityVisible(entity))
+		FoliageComponent& foliage = registry.Get<FoliageComponent>(entity);
+		const Ref<TerrainAsset>& terrain = registry.Get<TerrainComponent>(entity).TerrainRef;
+		if (!foliage.Enabled || !terrain || !scene.IsEntityVisible(entity))
 			continue;
 		terrain->Update();
 		ScatterFoliage(foliage, *terrain);
 
-		const glm::mat4 world = Registry.Get<TransformComponent>(entity).GetWorldTransform();
-		const uint32_t layer = LayerOf(Registry, entity);
+		const glm::mat4 world = registry.Get<TransformComponent>(entity).GetWorldTransform();
+		const uint32_t layer = LayerOf(registry, entity);
 		const size_t count = std::min(foliage.Prototypes.size(), foliage.Instances.size());
 		for (size_t i = 0; i < count; i++)
 		{

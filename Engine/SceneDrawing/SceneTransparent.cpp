@@ -1,11 +1,13 @@
 // The passes around the main view: every render-texture camera's own frame, and the transparent
 // meshes of the last camera drawn, far to near.
-#include "Scene/Scene.h"
+#include "SceneDrawing/SceneRenderer.h"
 
 #include "Asset/AssetManager.h"
 #include "Content/Mesh.h"
 #include "Content/RenderTextureAsset.h"
 #include "Scene/Components.h"
+#include "Scene/Scene.h"
+#include "SceneDrawing/SceneDrawingState.h"
 #include "SceneDrawing/SceneRenderQueries.h"
 #include "Renderer/CommandBuffer.h"
 #include "Renderer3D/Renderer3D.h"
@@ -19,14 +21,16 @@ namespace {
 	bool IsTransparent(const MaterialSlot& slot) { return !(ResolveMaterial(slot).Albedo.a >= 0.999f); }
 }
 
-void Scene::RenderToRenderTextures(const Ref<CommandBuffer>& commandBuffer, uint32_t viewportWidth, uint32_t viewportHeight)
+void SceneRenderer::RenderToRenderTextures(Scene& scene, const Ref<CommandBuffer>& commandBuffer, uint32_t viewportWidth,
+	uint32_t viewportHeight)
 {
 	if (!commandBuffer)
 		return;
-	for (EntityId entity : Registry.ViewOf<CameraComponent, TransformComponent>())
+	EntityRegistry& registry = scene.Registry;
+	for (EntityId entity : registry.ViewOf<CameraComponent, TransformComponent>())
 	{
-		auto& camera = Registry.Get<CameraComponent>(entity);
-		if (!camera.Enabled || camera.TargetTexture == 0 || !IsActiveInHierarchy(entity))
+		auto& camera = registry.Get<CameraComponent>(entity);
+		if (!camera.Enabled || camera.TargetTexture == 0 || !scene.IsActiveInHierarchy(entity))
 			continue;
 		Ref<RenderTextureAsset> target = AssetManager::GetAsset<RenderTextureAsset>(camera.TargetTexture);
 		if (!target)
@@ -37,16 +41,16 @@ void Scene::RenderToRenderTextures(const Ref<CommandBuffer>& commandBuffer, uint
 			continue;
 
 		camera.Camera.SetViewportSize(target->TargetWidth, target->TargetHeight);
-		const glm::mat4 world = Registry.Get<TransformComponent>(entity).GetWorldTransform();
+		const glm::mat4 world = registry.Get<TransformComponent>(entity).GetWorldTransform();
 		commandBuffer->BeginRenderPass(target->ScenePass);
 		target->SceneFramebuffer->ClearAttachment(1, -1);
-		RenderFromCamera(*this, camera.Camera, world, true, camera.CullingMask, target->TargetWidth, target->TargetHeight);
+		RenderFromCamera(scene, camera.Camera, world, true, camera.CullingMask, target->TargetWidth, target->TargetHeight);
 		commandBuffer->EndRenderPass();
 
 		Renderer3D::SetViewportTarget(target->SceneFramebuffer);
 		commandBuffer->BeginRenderPass(target->OITPass);
 		target->OITFramebuffer->ClearAttachment(2, -1);
-		RenderTransparent();
+		RenderTransparent(scene);
 		commandBuffer->EndRenderPass();
 
 		commandBuffer->BeginRenderPass(target->PostPass);
@@ -55,36 +59,32 @@ void Scene::RenderToRenderTextures(const Ref<CommandBuffer>& commandBuffer, uint
 	}
 }
 
-void Scene::RenderTransparent()
+void SceneRenderer::RenderTransparent(Scene& scene)
 {
+	EntityRegistry& registry = scene.Registry;
 	const glm::vec3 cameraPosition = Renderer3D::GetCameraPosition();
 	const FrustumPlanes planes = ExtractFrustumPlanes(Renderer3D::GetViewProjection());
 	const bool culling = Renderer3D::IsFrustumCullingEnabled();
 	static const std::vector<glm::mat4> NoBones;
 
-	std::vector<TransparentDrawItem>& items = m_TransparentItems;
+	std::vector<TransparentDrawItem>& items = SceneDrawingState::Of(scene).TransparentItems;
 	items.clear();
-	for (EntityId entity : Registry.ViewOf<TransformComponent, MeshComponent>())
+	for (EntityId entity : registry.ViewOf<TransformComponent, MeshComponent>())
 	{
-		const MeshComponent& component = Registry.Get<MeshComponent>(entity);
-		if (!component.Enabled || !IsEntityVisible(entity))
-			continue;
-		const bool hasSlots = HasMaterialSlots(component);
-		if (!component.MeshRef || !component.MeshRef->Source)
-			continue;
-		if (!hasSlots && !IsTransparent(component.BaseMaterial))
+		const MeshComponent& component = registry.Get<MeshComponent>(entity);
+		if (!IsMeshInPass(scene, entity, component, IsTransparent))
 			continue;
 		const Ref<MeshSource>& source = component.MeshRef->Source;
-		const glm::mat4 world = Registry.Get<TransformComponent>(entity).GetWorldTransform();
+		const glm::mat4 world = registry.Get<TransformComponent>(entity).GetWorldTransform();
 		if (culling && !IsAABBInFrustum(planes, source->BoundsMin, source->BoundsMax, world))
 		{
 			Renderer3D::AddCulledObject();
 			continue;
 		}
 
-		const AnimatorComponent* animator = Registry.TryGet<AnimatorComponent>(entity);
-		const IDComponent* id = Registry.TryGet<IDComponent>(entity);
-		auto add = [&](const MaterialSlot& slot, int32_t submesh) {
+		const AnimatorComponent* animator = registry.TryGet<AnimatorComponent>(entity);
+		const IDComponent* id = registry.TryGet<IDComponent>(entity);
+		ForEachMeshPartInPass(component, *source, component.SubmeshIndex, IsTransparent, [&](const MaterialSlot& slot, int32_t submesh) {
 			TransparentDrawItem& item = items.emplace_back();
 			item.World = world;
 			item.Mesh = &source;
@@ -94,20 +94,7 @@ void Scene::RenderTransparent()
 			item.BoneMatrices = animator ? &animator->BoneMatrices : &NoBones;
 			item.SubmeshIndex = submesh;
 			item.Layer = id ? id->Layer : 0;
-		};
-		if (hasSlots)
-		{
-			for (size_t i = 0; i < source->Submeshes.size(); i++)
-			{
-				const MaterialSlot& slot = LookupMaterial(component, source->Submeshes[i].MaterialIndex);
-				if (IsTransparent(slot))
-					add(slot, static_cast<int32_t>(i));
-			}
-		}
-		else
-		{
-			add(component.BaseMaterial, component.SubmeshIndex);
-		}
+		});
 	}
 
 	std::sort(items.begin(), items.end(), [](const TransparentDrawItem& a, const TransparentDrawItem& b) { return a.Distance > b.Distance; });

@@ -6,6 +6,8 @@
 #include "Scene/Components.h"
 #include "Scene/Scene.h"
 #include "Scene/TilemapGrid.h"
+#include "SceneDrawing/SceneDrawingState.h"
+#include "SceneDrawing/SceneRenderer.h"
 #include "Renderer2D/Renderer2D.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -60,33 +62,35 @@ void CollectTilemapCells(const TilemapAsset& tilemap, const glm::vec2& cellSize,
 	}
 }
 
-Ref<TileAsset> Scene::ResolveTileFrame(const Ref<TileAsset>& tile) const
+Ref<TileAsset> SceneRenderer::ResolveTileFrame(const Scene& scene, const Ref<TileAsset>& tile)
 {
 	if (tile->AnimationFrames.empty() || tile->AnimationFPS <= 0.0f)
 		return tile;
 	const int64_t count = int64_t(tile->AnimationFrames.size());
-	int64_t index = int64_t(tile->AnimationFPS * SceneTime) % count;
+	int64_t index = int64_t(tile->AnimationFPS * scene.SceneTime) % count;
 	if (index < 0)
 		index += count;
 	Ref<TileAsset> frame = AssetManager::GetAsset<TileAsset>(tile->AnimationFrames[size_t(index)]);
 	return frame ? frame : tile;
 }
 
-void Scene::DrawTilemap(EntityId entity)
+void SceneRenderer::DrawTilemap(Scene& scene, EntityId entity)
 {
-	const TilemapComponent& component = Registry.Get<TilemapComponent>(entity);
+	EntityRegistry& registry = scene.Registry;
+	const TilemapComponent& component = registry.Get<TilemapComponent>(entity);
 	const Ref<TilemapAsset> tilemap = component.TilemapRef ? component.TilemapRef : AssetManager::GetAsset<TilemapAsset>(component.TilemapData);
 	if (!tilemap)
 		return;
 	const GridComponent defaultGrid;
-	const GridComponent* grid = FindTilemapGrid(Registry, entity);
+	const GridComponent* grid = FindTilemapGrid(registry, entity);
 	if (!grid)
 		grid = &defaultGrid;
-	const glm::mat4 world = Registry.Get<TransformComponent>(entity).GetWorldTransform();
+	const glm::mat4 world = registry.Get<TransformComponent>(entity).GetWorldTransform();
+	const SceneDrawingState& state = SceneDrawingState::Of(scene);
 
 	// The 2D passes run on the main thread only; the list keeps its capacity from frame to frame.
 	static std::vector<TilemapCellDraw> cells;
-	CollectTilemapCells(*tilemap, grid->CellSize, grid->CellLayout, glm::inverse(world), CameraViewRectValid ? &CameraViewRect : nullptr, cells);
+	CollectTilemapCells(*tilemap, grid->CellSize, grid->CellLayout, glm::inverse(world), state.CameraViewRectValid ? &state.CameraViewRect : nullptr, cells);
 
 	const glm::mat4 cellScale = glm::scale(glm::mat4(1.0f), glm::vec3(grid->CellSize, 1.0f));
 	// Neighbouring cells mostly repeat a tile; its frame is the same for the whole draw.
@@ -98,7 +102,7 @@ void Scene::DrawTilemap(EntityId entity)
 		{
 			lastTile = cell.Tile;
 			const Ref<TileAsset> tile = AssetManager::GetAsset<TileAsset>(cell.Tile);
-			frame = tile ? ResolveTileFrame(tile) : nullptr;
+			frame = tile ? ResolveTileFrame(scene, tile) : nullptr;
 			if (frame && !frame->CachedTexture && frame->Texture != 0)
 				frame->CachedTexture = AssetManager::GetAsset<Texture2D>(frame->Texture);
 		}

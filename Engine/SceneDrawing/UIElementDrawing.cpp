@@ -3,6 +3,8 @@
 
 #include "Core/Profiling.h"
 #include "Scene/Components.h"
+#include "SceneDrawing/SceneDrawingState.h"
+#include "SceneDrawing/SceneRenderer.h"
 #include "SceneDrawing/UIDrawTarget.h"
 #include "Scene/Registry/ComponentLookup.h"
 #include "Scene/Scene.h"
@@ -449,10 +451,11 @@ namespace {
 
 }
 
-void Scene::RenderUIElement(EntityId entity, const glm::vec2& scale, const glm::vec2& offset, const glm::mat4& parentMatrix,
+void SceneRenderer::RenderUIElement(Scene& scene, EntityId entity, const glm::vec2& scale, const glm::vec2& offset, const glm::mat4& parentMatrix,
 	float canvasHeight, bool clipEnabled, bool clipActive, const glm::vec4& clipRect)
 {
-	const ElementDrawing drawing{ ElementComponents(Registry), UIHitList, UIFlipY, parentMatrix, canvasHeight, clipEnabled };
+	const SceneDrawingState& state = SceneDrawingState::Of(scene);
+	const ElementDrawing drawing{ ElementComponents(scene.Registry), state.UIHitList, state.UIFlipY, parentMatrix, canvasHeight, clipEnabled };
 	drawing.Draw(entity, scale, offset, clipActive, clipRect);
 }
 

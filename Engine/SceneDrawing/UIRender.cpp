@@ -2,6 +2,8 @@
 #include "Core/Profiling.h"
 #include "Scene/Components.h"
 #include "SceneDrawing/UIDrawTarget.h"
+#include "SceneDrawing/SceneDrawingState.h"
+#include "SceneDrawing/SceneRenderer.h"
 #include "SceneDrawing/UIElementDrawing.h"
 #include "Scene/Scene.h"
 #include "Scene/UI/UILayout.h"
@@ -29,18 +31,21 @@ namespace {
 
 }
 
-void Scene::RenderUI(uint32_t width, uint32_t height, const glm::mat4& viewProjection, const glm::mat4& projection, bool overlay, uint32_t layerMask)
+void SceneRenderer::RenderUI(Scene& scene, uint32_t width, uint32_t height, const glm::mat4& viewProjection, const glm::mat4& projection,
+	bool overlay, uint32_t layerMask)
 {
 	ZV_PROFILE_FUNC();
 	if (width == 0 || height == 0)
 		return;
 	// Reused: the UI is drawn twice a frame.
 	static thread_local std::vector<EntityId> canvases;
+	EntityRegistry& registry = scene.Registry;
+	const bool flipY = SceneDrawingState::Of(scene).UIFlipY;
 	canvases.clear();
-	for (EntityId entity : Registry.ViewOf<CanvasComponent>())
+	for (EntityId entity : registry.ViewOf<CanvasComponent>())
 		canvases.push_back(entity);
-	std::sort(canvases.begin(), canvases.end(), [this](EntityId a, EntityId b) {
-		return CompareCanvasOrder(Registry.Get<CanvasComponent>(a), Registry.Get<CanvasComponent>(b));
+	std::sort(canvases.begin(), canvases.end(), [&registry](EntityId a, EntityId b) {
+		return CompareCanvasOrder(registry.Get<CanvasComponent>(a), registry.Get<CanvasComponent>(b));
 	});
 
 	UIDrawTarget& target = UIDrawTarget::Get();
@@ -48,24 +53,24 @@ void Scene::RenderUI(uint32_t width, uint32_t height, const glm::mat4& viewProje
 	const glm::vec2 view{ float(width), float(height) };
 	for (EntityId entity : canvases)
 	{
-		const auto* transform = Registry.TryGet<TransformComponent>(entity);
-		const auto& canvas = Registry.Get<CanvasComponent>(entity);
-		if (!transform || !canvas.Enabled || !ActiveInHierarchy(Registry, entity) || !InPass(canvas.RenderMode, overlay))
+		const auto* transform = registry.TryGet<TransformComponent>(entity);
+		const auto& canvas = registry.Get<CanvasComponent>(entity);
+		if (!transform || !canvas.Enabled || !ActiveInHierarchy(registry, entity) || !InPass(canvas.RenderMode, overlay))
 			continue;
-		if (!overlay && !OnLayer(Registry, entity, layerMask))
+		if (!overlay && !OnLayer(registry, entity, layerMask))
 			continue;
 		const auto drawChildren = [&](const glm::vec2& scale, const glm::mat4& matrix, float canvasHeight, bool clip) {
 			for (size_t i = 0; i < transform->Children.size(); ++i)
-				RenderUIElement(transform->Children[i], scale, glm::vec2(0.0f), matrix, canvasHeight, clip, false, glm::vec4(0.0f));
+				RenderUIElement(scene, transform->Children[i], scale, glm::vec2(0.0f), matrix, canvasHeight, clip, false, glm::vec4(0.0f));
 		};
 
 		if (canvas.RenderMode == 2)
 		{
-			const auto* rect = Registry.TryGet<RectTransformComponent>(entity);
+			const auto* rect = registry.TryGet<RectTransformComponent>(entity);
 			const glm::vec2 size = rect ? rect->SizeDelta : canvas.ReferenceResolution;
 			if (!(size.x > 0.0f) || !(size.y > 0.0f))
 				continue;
-			LayoutCanvas(Registry, transform, glm::vec2(0.0f), size);
+			LayoutCanvas(registry, transform, glm::vec2(0.0f), size);
 			const glm::mat4 matrix = glm::translate(transform->GetWorldTransform(), glm::vec3(-size * 0.5f, 0.0f));
 			target.SetDepthTest(true);
 			target.BeginScene(viewProjection);
@@ -76,7 +81,7 @@ void Scene::RenderUI(uint32_t width, uint32_t height, const glm::mat4& viewProje
 		}
 
 		const float s = CanvasScale(canvas, view.x, view.y);
-		LayoutCanvas(Registry, transform, glm::vec2(0.0f), view / s);
+		LayoutCanvas(registry, transform, glm::vec2(0.0f), view / s);
 		if (canvas.RenderMode == 1)
 		{
 			if (std::abs(projection[1][1]) < 1e-6f)
@@ -94,7 +99,7 @@ void Scene::RenderUI(uint32_t width, uint32_t height, const glm::mat4& viewProje
 			continue;
 		}
 
-		const glm::mat4 projection2D = UIFlipY ? glm::ortho(0.0f, view.x, view.y, 0.0f, -1.0f, 1.0f) : glm::ortho(0.0f, view.x, 0.0f, view.y, -1.0f, 1.0f);
+		const glm::mat4 projection2D = flipY ? glm::ortho(0.0f, view.x, view.y, 0.0f, -1.0f, 1.0f) : glm::ortho(0.0f, view.x, 0.0f, view.y, -1.0f, 1.0f);
 		target.SetDepthTest(false);
 		target.BeginScene(projection2D);
 		drawChildren(glm::vec2(s), glm::mat4(1.0f), view.y, true);

@@ -13,6 +13,7 @@
 #include "Scene/Entity.h"
 #include "Scene/Scene.h"
 #include "Scene/Components.h"
+#include "SceneDrawing/SceneRenderer.h"
 #include "Renderer/Renderer.h"
 #include "Renderer2D/Renderer2D.h"
 #include "Renderer2D/Renderer2DData.h"
@@ -513,7 +514,7 @@ TEST_F(Renderer2DBatchTest, ParticleSystemsDrawTheirPoolsAndSubEmittersInTheirBl
 	disabled.Enabled = false;
 
 	Renderer2D::BeginScene(glm::mat4(1.0f));
-	scene->RenderParticleSystems(glm::vec3(1, 0, 0), glm::vec3(0, 1, 0));
+	SceneRenderer::RenderParticleSystems(*scene, glm::vec3(1, 0, 0), glm::vec3(0, 1, 0));
 	EXPECT_EQ(Renderer2D::GetData().QuadBlendMode, 1u) << "normal blending again after the effect";
 	Renderer2D::EndScene();
 	// 3 particles with 3 trail segments each, then the 2 sparks.
@@ -543,7 +544,7 @@ TEST_F(Renderer2DBatchTest, TilemapCellsDrawTheirTileFrameWithItsRegionAndTint)
 	tilemap.TintColor = { 0.5f, 1.0f, 1.0f, 1.0f };
 
 	Renderer2D::BeginScene(glm::mat4(1.0f));
-	scene->DrawTilemap(entity.GetHandle());
+	SceneRenderer::DrawTilemap(*scene, entity.GetHandle());
 	ASSERT_EQ(Renderer2D::GetData().QuadIndexCount, 2u * 6u) << "only the two grass cells";
 	EXPECT_EQ(grass->CachedTexture, atlas) << "the tile keeps the texture it loaded";
 	std::vector<glm::vec3> centres;

@@ -5,6 +5,7 @@
 #include "Scene/Components.h"
 #include "Scene/Entity.h"
 #include "Scene/Scene.h"
+#include "SceneDrawing/SceneRenderer.h"
 #include "Content/Font.h"
 #include "Renderer2D/Renderer2D.h"
 #include "Renderer2D/Renderer2DData.h"
@@ -371,7 +372,7 @@ TEST_F(TextLayoutTest, SceneTextComponentsDrawWithoutEntityIds)
 	add("d", true, false, 0);
 	add("e", true, true, 5);
 	scene->RenderLayerMask = ~(1u << 5);
-	scene->RenderScene2D(glm::mat4(1.0f), glm::mat4(1.0f), glm::vec3(0.0f));
+	SceneRenderer::RenderScene2D(*scene, glm::mat4(1.0f), glm::mat4(1.0f), glm::vec3(0.0f));
 
 	ASSERT_EQ(uploads->Bytes.size(), 2 * 4 * sizeof(TextVertex));
 	const auto* vertices = reinterpret_cast<const TextVertex*>(uploads->Bytes.data());

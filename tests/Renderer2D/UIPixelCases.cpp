@@ -5,6 +5,7 @@
 #include "Scene/Components.h"
 #include "Scene/Entity.h"
 #include "Scene/Scene.h"
+#include "SceneDrawing/SceneRenderer.h"
 #include "Renderer/Texture.h"
 #include "Renderer2D/Renderer2D.h"
 
@@ -55,7 +56,7 @@ namespace {
 		void Draw()
 		{
 			Renderer2D::EndScene();
-			Owner->RenderUI(Size, Size, glm::mat4(1.0f), glm::mat4(1.0f), true, 0xFFFFFFFF);
+			SceneRenderer::RenderUI(*Owner, Size, Size, glm::mat4(1.0f), glm::mat4(1.0f), true, 0xFFFFFFFF);
 			Renderer2D::BeginScene(glm::ortho(0.0f, float(Size), 0.0f, float(Size), -1.0f, 1.0f));
 		}
 	};

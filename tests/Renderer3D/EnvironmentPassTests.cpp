@@ -5,6 +5,8 @@
 
 #include "Asset/AssetContext.h"
 #include "Scene/Scene.h"
+#include "SceneDrawing/SceneDrawingState.h"
+#include "SceneDrawing/SceneRenderer.h"
 #include "Renderer/Renderer.h"
 #include "Renderer2D/Renderer2D.h"
 
@@ -157,20 +159,20 @@ TEST_F(SceneEnvironmentTest, TheMapIsLoadedOnlyWhenItsPathChangesAndAFailureIsNo
 	WriteTwoBandHdr(AssetFolder() / "sky.hdr", 4, 2, { 1.0f, 0.5f, 0.25f }, { 0.25f, 0.5f, 1.0f });
 	const uint32_t before = Loads();
 	Scene->Environment.Map = "sky.hdr";
-	Scene->RenderShadowMaps(glm::mat4(1.0f));
-	Scene->RenderShadowMaps(glm::mat4(1.0f));
+	SceneRenderer::RenderShadowMaps(*Scene, glm::mat4(1.0f));
+	SceneRenderer::RenderShadowMaps(*Scene, glm::mat4(1.0f));
 	EXPECT_EQ(Loads(), before + 1);
 	EXPECT_TRUE(Renderer3D::GetData().EnvironmentTexture);
 
 	Scene->Environment.Map = "";
-	Scene->RenderShadowMaps(glm::mat4(1.0f));
-	EXPECT_FALSE(Scene->EnvironmentMapTexture);
+	SceneRenderer::RenderShadowMaps(*Scene, glm::mat4(1.0f));
+	EXPECT_FALSE(SceneDrawingState::Of(*Scene).EnvironmentMapTexture);
 	EXPECT_FALSE(Renderer3D::GetData().EnvironmentTexture);
 
 	LogCapture log;
 	Scene->Environment.Map = "missing.hdr";
-	Scene->RenderShadowMaps(glm::mat4(1.0f));
-	Scene->RenderShadowMaps(glm::mat4(1.0f));
+	SceneRenderer::RenderShadowMaps(*Scene, glm::mat4(1.0f));
+	SceneRenderer::RenderShadowMaps(*Scene, glm::mat4(1.0f));
 	const std::string message = "Failed to load HDR environment: " + (AssetFolder() / "missing.hdr").string();
 	EXPECT_TRUE(log.Contains(spdlog::level::err, message));
 	const auto lines = log.Lines();

@@ -1,6 +1,7 @@
 #include "Renderer3D/RuntimeFramePixels.h"
 
 #include "Scene/Scene.h"
+#include "SceneDrawing/SceneRenderer.h"
 #include "Renderer2D/Renderer2D.h"
 #include "Renderer3D/Renderer3D.h"
 
@@ -60,19 +61,19 @@ void RecordRuntimeFrame(Scene& scene, RuntimeTargets& targets)
 {
 	glm::mat4 viewProjection;
 	if (scene.GetPrimaryCameraViewProjection(viewProjection))
-		scene.RenderShadowMaps(viewProjection);
+		SceneRenderer::RenderShadowMaps(scene, viewProjection);
 	const FramebufferSpecification& size = targets.Viewport->GetSpecification();
-	scene.RenderToRenderTextures(targets.Commands, size.Width, size.Height);
+	SceneRenderer::RenderToRenderTextures(scene, targets.Commands, size.Width, size.Height);
 
 	targets.Commands->BeginRenderPass(targets.ViewportPass);
 	targets.Viewport->ClearAttachment(1, -1);
-	scene.OnRenderRuntime();
+	SceneRenderer::OnRenderRuntime(scene);
 	targets.Commands->EndRenderPass();
 
 	Renderer3D::SetViewportTarget(targets.Viewport);
 	targets.Commands->BeginRenderPass(targets.OITPass);
 	targets.OIT->ClearAttachment(2, -1);
-	scene.RenderTransparent();
+	SceneRenderer::RenderTransparent(scene);
 	targets.Commands->EndRenderPass();
 
 	Renderer3D::RenderBloom(targets.Viewport);

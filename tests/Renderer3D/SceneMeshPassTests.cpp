@@ -6,6 +6,7 @@
 #include "SceneDrawing/SceneRenderQueries.h"
 #include "Scene/Entity.h"
 #include "Scene/Scene.h"
+#include "SceneDrawing/SceneRenderer.h"
 #include "Renderer/Renderer.h"
 
 namespace Zelvane::Testing {
@@ -30,7 +31,7 @@ namespace {
 			component.BaseMaterial.Albedo.a = alpha;
 			return entity;
 		}
-		void Draw() { Scene->SubmitOpaqueMeshes(ExtractFrustumPlanes(ViewProjection), Camera, Projection); }
+		void Draw() { SceneRenderer::SubmitOpaqueMeshes(*Scene, ExtractFrustumPlanes(ViewProjection), Camera, Projection); }
 		size_t Indirect() const { return Commands->Count("DrawIndexedIndirect"); }
 		size_t Single() const { return Commands->Count("DrawIndexed "); }
 
@@ -126,10 +127,10 @@ TEST_F(SceneMeshPassTest, LevelOfDetailPicksByScreenSizeAndCullsBelowTheLast)
 
 	// An orthographic projection measures world size, whatever the distance.
 	const glm::mat4 ortho = glm::ortho(-10.0f, 10.0f, -10.0f, 10.0f, 0.1f, 100.0f);
-	Scene->SubmitOpaqueMeshes(ExtractFrustumPlanes(ortho * glm::lookAt(Camera, glm::vec3(0.0f), glm::vec3(0, 1, 0))), Camera, ortho);
+	SceneRenderer::SubmitOpaqueMeshes(*Scene, ExtractFrustumPlanes(ortho * glm::lookAt(Camera, glm::vec3(0.0f), glm::vec3(0, 1, 0))), Camera, ortho);
 	EXPECT_EQ(group.CurrentLevel, -1); // 0.866 x 0.1 below 0.1
 	group.Levels[1].Threshold = 0.05f;
-	Scene->SubmitOpaqueMeshes(ExtractFrustumPlanes(ortho * glm::lookAt(Camera, glm::vec3(0.0f), glm::vec3(0, 1, 0))), Camera, ortho);
+	SceneRenderer::SubmitOpaqueMeshes(*Scene, ExtractFrustumPlanes(ortho * glm::lookAt(Camera, glm::vec3(0.0f), glm::vec3(0, 1, 0))), Camera, ortho);
 	EXPECT_EQ(group.CurrentLevel, 1);
 }
 

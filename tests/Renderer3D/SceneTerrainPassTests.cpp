@@ -8,6 +8,7 @@
 #include "SceneDrawing/SceneRenderQueries.h"
 #include "Scene/Entity.h"
 #include "Scene/Scene.h"
+#include "SceneDrawing/SceneRenderer.h"
 #include "Renderer/Renderer.h"
 
 namespace Zelvane::Testing {
@@ -60,8 +61,8 @@ namespace {
 		{
 			const glm::mat4 viewProjection = Projection * glm::lookAt(camera, glm::vec3(0.0f), glm::vec3(0, 1, 0));
 			Renderer3D::BeginScene(viewProjection, camera);
-			Scene->SubmitTerrains(ExtractFrustumPlanes(viewProjection), camera, false);
-			Scene->SubmitFoliage(camera);
+			SceneRenderer::SubmitTerrains(*Scene, ExtractFrustumPlanes(viewProjection), camera, false);
+			SceneRenderer::SubmitFoliage(*Scene, camera);
 		}
 		size_t Draws() const { return Commands->Count("DrawIndexed"); }
 

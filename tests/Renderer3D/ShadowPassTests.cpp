@@ -6,6 +6,8 @@
 #include "SceneDrawing/SceneRenderQueries.h"
 #include "Scene/Entity.h"
 #include "Scene/Scene.h"
+#include "SceneDrawing/SceneDrawingState.h"
+#include "SceneDrawing/SceneRenderer.h"
 #include "Renderer2D/Renderer2D.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -73,7 +75,7 @@ namespace {
 TEST_F(ShadowPassTest, FourteenPassesRunInOrderWithOrWithoutLights)
 {
 	AddMesh({ 0, 0, 0 });
-	Scene->RenderShadowMaps(CameraViewProjection);
+	SceneRenderer::RenderShadowMaps(*Scene, CameraViewProjection);
 	EXPECT_EQ(Commands().Passes(), FourteenPasses);
 	EXPECT_EQ(DrawsPerPass(), std::vector<size_t>(14, 0)) << "no light: nothing casts";
 	EXPECT_EQ(Commands().Count("EndRenderPass"), 14u);
@@ -82,20 +84,20 @@ TEST_F(ShadowPassTest, FourteenPassesRunInOrderWithOrWithoutLights)
 	AddLight<DirectionalLightComponent>({ 0, 0, 20 }, Down);
 	AddLight<SpotLightComponent>({ 0, 0, 5 }, Down);
 	AddLight<PointLightComponent>({ 0, 3, 0 });
-	Scene->RenderShadowMaps(CameraViewProjection);
+	SceneRenderer::RenderShadowMaps(*Scene, CameraViewProjection);
 	EXPECT_EQ(Commands().Passes(), FourteenPasses);
 	const std::vector<size_t> draws = DrawsPerPass();
 	EXPECT_GE(draws[0] + draws[1] + draws[2] + draws[3], 1u) << "a cascade holds the box";
 	EXPECT_EQ(draws[4], 1u);
 	EXPECT_EQ(draws[5] + draws[6] + draws[7], 0u) << "slots without a light draw nothing";
 	EXPECT_EQ(draws[8 + 3], 1u) << "the -Y face of a light above the box";
-	EXPECT_TRUE(Scene->ShadowCasterValid);
+	EXPECT_TRUE(SceneDrawingState::Of(*Scene).ShadowCasterValid);
 }
 
 TEST_F(ShadowPassTest, OnlySlotsWithALightOrACasterClearTheirMaps)
 {
 	AddMesh({ 0, 0, 0 });
-	Scene->RenderShadowMaps(CameraViewProjection);
+	SceneRenderer::RenderShadowMaps(*Scene, CameraViewProjection);
 	EXPECT_EQ(Commands().DepthClears, std::vector<bool>(14, false)) << "no light: no map is sampled, none is cleared";
 
 	Commands().Calls.clear();
@@ -103,7 +105,7 @@ TEST_F(ShadowPassTest, OnlySlotsWithALightOrACasterClearTheirMaps)
 	AddLight<DirectionalLightComponent>({ 0, 0, 20 }, Down);
 	AddLight<SpotLightComponent>({ 0, 0, 5 }, Down);
 	AddLight<PointLightComponent>({ 0, 3, 0 });
-	Scene->RenderShadowMaps(CameraViewProjection);
+	SceneRenderer::RenderShadowMaps(*Scene, CameraViewProjection);
 	std::vector<bool> expected(14, true);
 	expected[5] = expected[6] = expected[7] = false; // the spot slots without a light
 	EXPECT_EQ(Commands().DepthClears, expected) << "a lit slot clears even where nothing casts into it";
@@ -125,10 +127,10 @@ TEST_F(ShadowPassTest, TheFirstFourShadowedSpotsGetTheSlots)
 	for (int i = 0; i < 5; i++)
 		AddLight<SpotLightComponent>({ float(i), 0, 5 }, Down);
 	AddLight<SpotLightComponent>({ 9, 0, 5 }, Down).CastShadows = false;
-	Scene->RenderShadowMaps(CameraViewProjection);
-	EXPECT_EQ(Scene->SpotShadowSlots.size(), 4u);
+	SceneRenderer::RenderShadowMaps(*Scene, CameraViewProjection);
+	EXPECT_EQ(SceneDrawingState::Of(*Scene).SpotShadowSlots.size(), 4u);
 	std::set<int32_t> slots;
-	for (const auto& [entity, slot] : Scene->SpotShadowSlots)
+	for (const auto& [entity, slot] : SceneDrawingState::Of(*Scene).SpotShadowSlots)
 		slots.insert(slot);
 	EXPECT_EQ(slots, (std::set<int32_t>{ 0, 1, 2, 3 }));
 }
@@ -138,13 +140,13 @@ TEST_F(ShadowPassTest, ACasterOnLayer3DrawsOnlyIntoASpotWhoseMaskHasBit3)
 	AddMesh({ 0, 0, 0 }, 3);
 	SpotLightComponent& spot = AddLight<SpotLightComponent>({ 0, 0, 5 }, Down);
 	spot.CullingMask = ~(1u << 3);
-	Scene->RenderShadowMaps(CameraViewProjection);
+	SceneRenderer::RenderShadowMaps(*Scene, CameraViewProjection);
 	EXPECT_EQ(DrawsPerPass()[4], 0u);
 	EXPECT_EQ(Scene->ShadowLayerMask, 0xFFFFFFFFu) << "left at the last point face's mask";
 
 	spot.CullingMask = 1u << 3;
 	Commands().Calls.clear();
-	Scene->RenderShadowMaps(CameraViewProjection);
+	SceneRenderer::RenderShadowMaps(*Scene, CameraViewProjection);
 	EXPECT_EQ(DrawsPerPass()[4], 1u);
 }
 
@@ -153,7 +155,7 @@ TEST_F(ShadowPassTest, ASubmeshCastsTheWholeMeshCulledByItsOwnBox)
 	Entity entity = AddMesh({ 0, 0, 0 });
 	entity.GetComponent<MeshComponent>().SubmeshIndex = 2;
 	AddLight<SpotLightComponent>({ 0, 0, 5 }, Down);
-	Scene->RenderShadowMaps(CameraViewProjection);
+	SceneRenderer::RenderShadowMaps(*Scene, CameraViewProjection);
 	EXPECT_EQ(DrawsPerPass()[4], 1u);
 	EXPECT_EQ(Commands().Count("DrawIndexed 18"), 1u) << "all indices, whatever SubmeshIndex says";
 
@@ -161,7 +163,7 @@ TEST_F(ShadowPassTest, ASubmeshCastsTheWholeMeshCulledByItsOwnBox)
 	Box->Source->SubmeshBounds.resize(3);
 	Box->Source->SubmeshBounds[2] = { glm::vec3(40, 40, 0), glm::vec3(41, 41, 1) };
 	Commands().Calls.clear();
-	Scene->RenderShadowMaps(CameraViewProjection);
+	SceneRenderer::RenderShadowMaps(*Scene, CameraViewProjection);
 	EXPECT_EQ(DrawsPerPass()[4], 0u);
 }
 
@@ -216,7 +218,7 @@ TEST_P(SceneBlockTest, TheSceneBlockCarriesEachKindsMatrices)
 	spot.OuterAngle = 25.0f;
 	AddLight<PointLightComponent>({ 0, 3, 0 }).Range = 8.0f;
 	Scene->Environment.Ambient = { 0.1f, 0.2f, 0.3f };
-	Scene->RenderShadowMaps(CameraViewProjection);
+	SceneRenderer::RenderShadowMaps(*Scene, CameraViewProjection);
 
 	const auto& bytes = SceneBytes();
 	ASSERT_EQ(bytes.size(), 960u);
@@ -271,7 +273,7 @@ TEST_F(ShadowPassTest, TheScenesPostProcessBlockReachesTheToneMapPass)
 {
 	Scene->PostProcess.TonemapMode = 2;
 	Scene->PostProcess.BloomThreshold = 0.5f;
-	Scene->RenderShadowMaps(CameraViewProjection);
+	SceneRenderer::RenderShadowMaps(*Scene, CameraViewProjection);
 	const Renderer3DData& data = Renderer3D::GetData();
 	EXPECT_EQ(data.PostProcess.TonemapMode, 2.0f);
 	EXPECT_EQ(data.PostProcess.BloomThreshold, 0.5f);

@@ -9,6 +9,7 @@
 #include "SceneDrawing/SceneRenderQueries.h"
 #include "Scene/Entity.h"
 #include "Scene/Scene.h"
+#include "SceneDrawing/SceneRenderer.h"
 #include "Renderer/Renderer.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -65,7 +66,7 @@ TEST_F(TransparentPassTest, OnlyMeshesBelowTheOpaqueAlphaTakeThePassFarthestFirs
 		Scene = Ref<Zelvane::Scene>::Create();
 		AddPane({ 0, 0, 0 }, c.Alpha);
 		Commands().Calls.clear();
-		Scene->RenderTransparent();
+		SceneRenderer::RenderTransparent(*Scene);
 		EXPECT_EQ(Draws(), c.Draws) << c.Alpha;
 	}
 
@@ -75,7 +76,7 @@ TEST_F(TransparentPassTest, OnlyMeshesBelowTheOpaqueAlphaTakeThePassFarthestFirs
 	Renderer::BeginFrame();
 	Renderer3D::BeginScene(ViewProjection, Camera);
 	const uint32_t culled = Renderer3D::GetData().CulledObjectCount;
-	Scene->RenderTransparent();
+	SceneRenderer::RenderTransparent(*Scene);
 	EXPECT_EQ(DrawnEntity(0), int32_t(far.GetHandle()));
 	EXPECT_EQ(DrawnEntity(1), int32_t(near.GetHandle()));
 	EXPECT_EQ(Renderer3D::GetData().CulledObjectCount, culled + 1);
@@ -89,12 +90,12 @@ TEST_F(TransparentPassTest, ASlotListSplitsAMeshBetweenTheOpaqueAndTransparentPa
 	component.MaterialSlots[0].Material = Ref<Material>::Create();
 	component.MaterialSlots[1].Material = Ref<Material>::Create();
 	component.MaterialSlots[1].Material->Albedo.a = 0.25f;
-	Scene->RenderTransparent();
+	SceneRenderer::RenderTransparent(*Scene);
 	EXPECT_EQ(Commands().Count("DrawIndexed"), 1u);
 	EXPECT_EQ(Commands().Count("DrawIndexed 3"), 1u) << "submesh 1 alone";
 
 	Commands().Calls.clear();
-	Scene->SubmitOpaqueMeshes(ExtractFrustumPlanes(ViewProjection), Camera, glm::mat4(1.0f));
+	SceneRenderer::SubmitOpaqueMeshes(*Scene, ExtractFrustumPlanes(ViewProjection), Camera, glm::mat4(1.0f));
 	EXPECT_EQ(Commands().Count("DrawIndexed 3"), 0u);
 }
 
@@ -208,22 +209,22 @@ TEST_F(TransparentPassTest, RenderTextureCamerasRunTheirOwnThreePasses)
 	component.TargetTexture = 21;
 	component.Primary = false;
 
-	Scene->RenderToRenderTextures(nullptr, 640, 360);
+	SceneRenderer::RenderToRenderTextures(*Scene, nullptr, 640, 360);
 	EXPECT_FALSE(target->SceneFramebuffer);
 
 	const Ref<CommandBuffer> commands = Renderer3D::GetData().MainCommandBuffer;
-	Scene->RenderToRenderTextures(commands, 0, 0);
+	SceneRenderer::RenderToRenderTextures(*Scene, commands, 0, 0);
 	EXPECT_EQ(target->TargetWidth, 200u) << "no view size: its own";
 	EXPECT_EQ(Commands().Passes(), (std::vector<std::string>{ "RenderTextureScene", "RenderTextureOIT", "RenderTexturePost" }));
 	EXPECT_EQ(Commands().Count("BindPipeline Tonemap"), 1u);
 	EXPECT_EQ(Renderer3D::GetData().ViewportTarget, target->SceneFramebuffer);
 
-	Scene->RenderToRenderTextures(commands, 640, 360);
+	SceneRenderer::RenderToRenderTextures(*Scene, commands, 640, 360);
 	EXPECT_EQ(target->TargetWidth, 640u);
 
 	component.Enabled = false;
 	Commands().Calls.clear();
-	Scene->RenderToRenderTextures(commands, 640, 360);
+	SceneRenderer::RenderToRenderTextures(*Scene, commands, 640, 360);
 	EXPECT_TRUE(Commands().Passes().empty());
 }
 

@@ -13,6 +13,7 @@
 #include "Scene/Components.h"
 #include "Scene/Entity.h"
 #include "Scene/Scene.h"
+#include "SceneDrawing/SceneDrawingState.h"
 #include "Physics/PhysicsComponents2D.h"
 #include "Window/Glfw/GlfwInputSource.h"
 #include "Renderer/Framebuffer.h"
@@ -319,7 +320,7 @@ TEST_F(SampleGame, RKeyOpensTheRoomWhoseCubeIsDrawnLitAndPicked)
 					inViewOf(pane.GetComponent<TransformComponent>().Translation), viewSize);
 
 				const Renderer3DData& renderer = Renderer3D::GetData();
-				skyLoaded = scene.EnvironmentMapTexture && renderer.EnvironmentCube;
+				skyLoaded = SceneDrawingState::Of(scene).EnvironmentMapTexture && renderer.EnvironmentCube;
 				sunShadows = renderer.SceneData.DirectionalShadowEnabled == 1.0f;
 				imageLighting = renderer.SceneData.IBLEnabled == 1.0f;
 				const Ref<RenderTextureAsset> monitor = AssetManager::GetAsset<RenderTextureAsset>(5001);

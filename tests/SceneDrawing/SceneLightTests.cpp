@@ -6,6 +6,8 @@
 #include "SceneDrawing/SceneRenderQueries.h"
 #include "Scene/Entity.h"
 #include "Scene/Scene.h"
+#include "SceneDrawing/SceneDrawingState.h"
+#include "SceneDrawing/SceneRenderer.h"
 #include "Renderer3D/Renderer3D.h"
 #include "Renderer3D/Renderer3DData.h"
 
@@ -49,7 +51,7 @@ namespace {
 			return entity;
 		}
 		const LightBufferData& Uploaded() const { return Renderer3D::GetData().LightBuffer; }
-		void Gather() { Scene->GatherLights(CameraPlanes(), glm::vec3(0.0f)); }
+		void Gather() { SceneRenderer::GatherLights(*Scene, CameraPlanes(), glm::vec3(0.0f)); }
 
 		Testing::ScopedRendererAPI API{ RendererAPIType::None };
 		Ref<Zelvane::Scene> Scene = Ref<Zelvane::Scene>::Create();
@@ -140,7 +142,7 @@ TEST_F(SceneLightTest, LightsAreGatheredByTypeWithTheirRecordValues)
 	auto& spot = spotEntity.AddComponent<SpotLightComponent>();
 	spot.InnerAngle = 10.0f;
 	spot.OuterAngle = 20.0f;
-	Scene->SpotShadowSlots[spotEntity.GetHandle()] = 2;
+	SceneDrawingState::Of(*Scene).SpotShadowSlots[spotEntity.GetHandle()] = 2;
 	AddEntity({ 0, 0, 0 }).AddComponent<SpotLightComponent>().Enabled = false;
 
 	Gather();

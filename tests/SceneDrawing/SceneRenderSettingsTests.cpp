@@ -1,10 +1,14 @@
+#include "Scene/Files/SceneFileSupport.h"
 #include "Scene/Scene.h"
+#include "SceneDrawing/SceneDrawingState.h"
+#include "SceneDrawing/SceneRenderer.h"
 #include "Renderer3D/Renderer3D.h"
 #include "Renderer3D/Renderer3DData.h"
 
 #include <gtest/gtest.h>
 
 using namespace Zelvane;
+using namespace Zelvane::Testing;
 
 namespace {
 	// The renderer's post-process state as it starts, put back afterwards; nothing is uploaded
@@ -44,7 +48,7 @@ TEST_F(SceneRenderSettingsTest, EachFrameStartsByHandingThePostProcessSettingsTo
 	settings.Tint = 0.25f;
 	settings.ColorFilter = { 0.5f, 0.625f, 0.75f };
 	settings.SSAORadius = 0.9f;
-	scene.RenderShadowMaps(glm::mat4(1.0f));
+	SceneRenderer::RenderShadowMaps(scene, glm::mat4(1.0f));
 
 	const Renderer3DData& data = Renderer3D::GetData();
 	const PostProcessData& post = data.PostProcess;
@@ -66,9 +70,18 @@ TEST_F(SceneRenderSettingsTest, EachFrameStartsByHandingThePostProcessSettingsTo
 
 	settings.TonemapMode = 3;
 	settings.SSAO = true;
-	scene.RenderShadowMaps(glm::mat4(1.0f));
+	SceneRenderer::RenderShadowMaps(scene, glm::mat4(1.0f));
 	EXPECT_EQ(post.TonemapMode, 3.0f) << "again in the next frame";
 	EXPECT_TRUE(data.SSAOEnabled);
 	EXPECT_EQ(data.SSAO.Radius, 0.9f);
 	EXPECT_EQ(data.SSAO.Bias, settings.SSAOBias);
+}
+
+TEST(SceneDocument, ReadingAnEnvironmentForgetsTheLoadedMap)
+{
+	auto scene = Ref<Scene>::Create();
+	SceneDrawingState::Of(*scene).LoadedEnvironmentMap = "old.hdr";
+	ASSERT_TRUE(SceneSerializer(scene).Deserialize(WriteSceneFile("Scene: S\nEnvironment:\n  Map: new.hdr\n")));
+	EXPECT_TRUE(SceneDrawingState::Of(*scene).LoadedEnvironmentMap.empty());
+	EXPECT_EQ(scene->Environment.Map, "new.hdr");
 }

@@ -5,6 +5,7 @@
 #include "SceneDrawing/TilemapDrawing.h"
 #include "Scene/Scene.h"
 #include "Scene/TilemapGrid.h"
+#include "SceneDrawing/SceneRenderer.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
@@ -106,9 +107,9 @@ TEST(TileFrames, AnimatedTilesPickTheirFrameBySceneTime)
 	for (const auto& c : cases)
 	{
 		scene->SceneTime = c.Time;
-		EXPECT_EQ(scene->ResolveTileFrame(base), *c.Expected) << "at " << c.Time << " s";
+		EXPECT_EQ(SceneRenderer::ResolveTileFrame(*scene, base), *c.Expected) << "at " << c.Time << " s";
 	}
 	base->AnimationFPS = 0.0f;
-	EXPECT_EQ(scene->ResolveTileFrame(base), base) << "a frame rate of 0 shows the tile itself";
-	EXPECT_EQ(scene->ResolveTileFrame(first), first) << "no frames";
+	EXPECT_EQ(SceneRenderer::ResolveTileFrame(*scene, base), base) << "a frame rate of 0 shows the tile itself";
+	EXPECT_EQ(SceneRenderer::ResolveTileFrame(*scene, first), first) << "no frames";
 }

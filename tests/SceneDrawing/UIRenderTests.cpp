@@ -2,6 +2,8 @@
 #include "Scene/UITestSupport.h"
 
 #include "Content/Font.h"
+#include "SceneDrawing/SceneDrawingState.h"
+#include "SceneDrawing/SceneRenderer.h"
 #include "SceneDrawing/UIDrawTarget.h"
 #include "SceneDrawing/UIElementDrawing.h"
 #include "support/FakeDevice.h"
@@ -162,7 +164,7 @@ TEST_F(UIDrawing, CanvasesDrawInSortOrderEachAsItsOwnScene)
 {
 	for (int32_t order : { 2, -1, 0 })
 		Image(ConstantCanvas(0, order), { 0, 0 }, { 10, 10 }, glm::vec4(float(order)));
-	UI.Owner->RenderOverlayUI(800, 600);
+	SceneRenderer::RenderOverlayUI(*UI.Owner, 800, 600);
 	std::vector<float> drawn;
 	for (const auto& quad : Target.Of(RecordingUITarget::Op::Quad))
 		drawn.push_back(quad.Color.r);
@@ -170,7 +172,7 @@ TEST_F(UIDrawing, CanvasesDrawInSortOrderEachAsItsOwnScene)
 	EXPECT_EQ(Target.Of(RecordingUITarget::Op::BeginScene).size(), 3u);
 
 	Target.Calls.clear();
-	UI.Owner->RenderOverlayUI(0, 600);
+	SceneRenderer::RenderOverlayUI(*UI.Owner, 0, 600);
 	EXPECT_TRUE(Target.Calls.empty()) << "a view without area draws no UI";
 }
 
@@ -180,7 +182,7 @@ TEST_F(UIDrawing, ScaleWithTheViewLaysOutAtTheReferenceSize)
 	Entity full = Image(canvas, { 0, 0 }, { 0, 0 });
 	auto& rect = full.GetComponent<RectTransformComponent>();
 	rect.AnchorMax = glm::vec2(1.0f);
-	UI.Owner->RenderOverlayUI(960, 540);
+	SceneRenderer::RenderOverlayUI(*UI.Owner, 960, 540);
 	EXPECT_EQ(rect.RectSize, glm::vec2(1920.0f, 1080.0f));
 	EXPECT_EQ(rect.ScreenRect, glm::vec4(0.0f, 0.0f, 960.0f, 540.0f));
 	ASSERT_EQ(UI.Owner->UI.HitRects.size(), 1u);
@@ -194,7 +196,7 @@ TEST_F(UIDrawing, EachPassDrawsItsModesAndTheScenePassHonoursTheLayerMask)
 	const glm::mat4 projection = glm::perspective(1.0f, 1.5f, 0.1f, 100.0f);
 	const auto modesDrawn = [&](bool overlay, uint32_t mask) {
 		Target.Calls.clear();
-		UI.Owner->RenderUI(600, 400, projection, projection, overlay, mask);
+		SceneRenderer::RenderUI(*UI.Owner, 600, 400, projection, projection, overlay, mask);
 		std::vector<float> modes;
 		for (const auto& quad : Target.Of(RecordingUITarget::Op::Quad))
 			modes.push_back(quad.Color.r);
@@ -216,13 +218,13 @@ TEST_F(UIDrawing, TheOverlayIsFlippedOnDirect3D12Only)
 	{
 		ScopedRendererAPI scoped(api);
 		Target.Calls.clear();
-		UI.Owner->RenderOverlayUI(800, 600);
+		SceneRenderer::RenderOverlayUI(*UI.Owner, 800, 600);
 		const bool flipped = api == RendererAPIType::DirectX12;
 		const glm::mat4 expected = flipped ? glm::ortho(0.0f, 800.0f, 600.0f, 0.0f, -1.0f, 1.0f) : glm::ortho(0.0f, 800.0f, 0.0f, 600.0f, -1.0f, 1.0f);
 		ASSERT_FALSE(Target.Of(RecordingUITarget::Op::BeginScene).empty());
 		EXPECT_EQ(Target.Of(RecordingUITarget::Op::BeginScene)[0].Matrix, expected) << int(api);
-		EXPECT_FALSE(UI.Owner->UIFlipY);
-		EXPECT_EQ(UI.Owner->UIHitList, nullptr);
+		EXPECT_FALSE(SceneDrawingState::Of(*UI.Owner).UIFlipY);
+		EXPECT_EQ(SceneDrawingState::Of(*UI.Owner).UIHitList, nullptr);
 	}
 }
 
@@ -233,7 +235,7 @@ TEST_F(UIDrawing, SlicedBordersShrinkToFitAndKeepTheirTextureCoordinates)
 	component.Type = 1;
 	component.Border = { 16, 8, 16, 8 };
 	component.TextureRef = Ref<SizedTexture>::Create(64, 32);
-	UI.Owner->RenderOverlayUI(100, 100);
+	SceneRenderer::RenderOverlayUI(*UI.Owner, 100, 100);
 	const auto quads = Target.Of(RecordingUITarget::Op::Quad);
 	ASSERT_EQ(quads.size(), 6u) << "no centre column is left";
 	EXPECT_NEAR(QuadBox(quads[0].Matrix).z, 10.0f, 1e-4f);
@@ -247,7 +249,7 @@ TEST_F(UIDrawing, SlicedBordersShrinkToFitAndKeepTheirTextureCoordinates)
 
 	component.TextureRef = nullptr;
 	Target.Calls.clear();
-	UI.Owner->RenderOverlayUI(100, 100);
+	SceneRenderer::RenderOverlayUI(*UI.Owner, 100, 100);
 	EXPECT_TRUE(Target.Of(RecordingUITarget::Op::Quad).empty()) << "a sliced image needs its texture";
 }
 
@@ -259,7 +261,7 @@ TEST_F(UIDrawing, FilledImagesCoverTheirFraction)
 	component.FillMethod = 2;
 	component.FillAmount = 0.25f;
 	component.FillClockwise = false;
-	UI.Owner->RenderOverlayUI(200, 100);
+	SceneRenderer::RenderOverlayUI(*UI.Owner, 200, 100);
 	const auto triangles = Target.Of(RecordingUITarget::Op::Triangle);
 	ASSERT_EQ(triangles.size(), 16u);
 	const glm::vec3 centre(50.0f, 75.0f, 0.0f);
@@ -281,7 +283,7 @@ TEST_F(UIDrawing, FilledImagesCoverTheirFraction)
 		component.FillOrigin = fill.Origin;
 		component.FillAmount = fill.Amount;
 		Target.Calls.clear();
-		UI.Owner->RenderOverlayUI(200, 100);
+		SceneRenderer::RenderOverlayUI(*UI.Owner, 200, 100);
 		const auto quads = Target.Of(RecordingUITarget::Op::Quad);
 		ASSERT_EQ(quads.size(), 1u);
 		const glm::vec4 box = QuadBox(quads[0].Matrix);
@@ -298,7 +300,7 @@ TEST_F(UIDrawing, NestedMasksClipToTheIntersectionAndRecordIt)
 	Entity inner = Image(outer, { 50, 50 }, { 100, 100 });
 	inner.AddComponent<UIRectMask2DComponent>();
 	Entity leaf = Image(inner, { 0, 0 }, { 200, 200 });
-	UI.Owner->RenderOverlayUI(400, 400);
+	SceneRenderer::RenderOverlayUI(*UI.Owner, 400, 400);
 
 	const auto& hits = UI.Owner->UI.HitRects;
 	ASSERT_EQ(hits.size(), 3u);
@@ -314,7 +316,7 @@ TEST_F(UIDrawing, NestedMasksClipToTheIntersectionAndRecordIt)
 	// The world pass clips nothing.
 	Target.Calls.clear();
 	canvas.GetComponent<CanvasComponent>().RenderMode = 2;
-	UI.Owner->RenderUI(400, 400, glm::mat4(1.0f), glm::mat4(1.0f), false, 0xFFFFFFFF);
+	SceneRenderer::RenderUI(*UI.Owner, 400, 400, glm::mat4(1.0f), glm::mat4(1.0f), false, 0xFFFFFFFF);
 	EXPECT_TRUE(Target.Of(RecordingUITarget::Op::Clip).empty());
 	EXPECT_EQ(Target.Of(RecordingUITarget::Op::Quad).size(), 3u);
 }
@@ -329,7 +331,7 @@ TEST_F(UIDrawing, InvisibleSubtreesRotationAndScaleAboutThePivot)
 	rotated.GetComponent<RectTransformComponent>().Pivot = glm::vec2(0.5f);
 	rotated.GetComponent<RectTransformComponent>().Rotation = 90.0f;
 	Image(rotated, { 0, 0 }, { 10, 10 });
-	UI.Owner->RenderOverlayUI(400, 400);
+	SceneRenderer::RenderOverlayUI(*UI.Owner, 400, 400);
 	const auto quads = Target.Of(RecordingUITarget::Op::Quad);
 	ASSERT_EQ(quads.size(), 2u) << "the hidden image and its child draw nothing";
 	EXPECT_NEAR(quads[0].Matrix[0].y, -20.0f, 1e-4f) << "turned a quarter clockwise on the view";
@@ -338,7 +340,7 @@ TEST_F(UIDrawing, InvisibleSubtreesRotationAndScaleAboutThePivot)
 	Target.Calls.clear();
 	rotated.GetComponent<RectTransformComponent>().Rotation = 0.0f;
 	rotated.GetComponent<TransformComponent>().Scale = { 2.0f, 2.0f, 1.0f };
-	UI.Owner->RenderOverlayUI(400, 400);
+	SceneRenderer::RenderOverlayUI(*UI.Owner, 400, 400);
 	EXPECT_EQ(rotated.GetComponent<RectTransformComponent>().ScreenRect, glm::vec4(80, 80, 40, 40)) << "doubled about its centre";
 }
 
@@ -351,7 +353,7 @@ TEST_F(UIDrawing, TextBestFitAndTheBatchBreakAfterText)
 	text.Text = "0123456789"; // 10 units wide per size unit
 	text.BestFit = true;
 	Image(canvas, { 0, 0 }, { 10, 10 });
-	UI.Owner->RenderOverlayUI(400, 400);
+	SceneRenderer::RenderOverlayUI(*UI.Owner, 400, 400);
 	const auto strings = Target.Of(RecordingUITarget::Op::String);
 	ASSERT_EQ(strings.size(), 1u);
 	EXPECT_EQ(strings[0].FontSize, 25.0f) << "the largest size that fits 250";
@@ -378,7 +380,7 @@ TEST_F(UIDrawing, InputFieldPlaceholderSelectionAndCaretOnCharacterBoundaries)
 	text.Scaling = 1.0f;
 	text.Anchor = 3; // middle left
 	text.Text = "";
-	UI.Owner->RenderOverlayUI(400, 400);
+	SceneRenderer::RenderOverlayUI(*UI.Owner, 400, 400);
 	auto strings = Target.Of(RecordingUITarget::Op::String);
 	ASSERT_EQ(strings.size(), 1u);
 	EXPECT_EQ(strings[0].Text, "Enter text...");
@@ -391,7 +393,7 @@ TEST_F(UIDrawing, InputFieldPlaceholderSelectionAndCaretOnCharacterBoundaries)
 	input.SelectionAnchor = 99;
 	Target.Calls.clear();
 	Target.Measured.clear();
-	UI.Owner->RenderOverlayUI(400, 400);
+	SceneRenderer::RenderOverlayUI(*UI.Owner, 400, 400);
 	const auto lines = Target.Of(RecordingUITarget::Op::Line);
 	ASSERT_EQ(lines.size(), 1u);
 	EXPECT_EQ(lines[0].Points[0].x, 1.0f) << "the caret moves back before the é";

@@ -118,15 +118,6 @@ TEST(SceneDocument, SettingsRoundTrip)
 	EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), text);
 }
 
-TEST(SceneDocument, ReadingAnEnvironmentForgetsTheLoadedMap)
-{
-	auto scene = Ref<Scene>::Create();
-	scene->LoadedEnvironmentMap = "old.hdr";
-	ASSERT_TRUE(SceneSerializer(scene).Deserialize(WriteSceneFile("Scene: S\nEnvironment:\n  Map: new.hdr\n")));
-	EXPECT_TRUE(scene->LoadedEnvironmentMap.empty());
-	EXPECT_EQ(scene->Environment.Map, "new.hdr");
-}
-
 TEST(SceneDependencies, ReadDependencies)
 {
 	EXPECT_EQ(SceneSerializer::ReadDependencies(WriteSceneFile("Scene: S\nDependencies: [5, word, 7]\n")),
