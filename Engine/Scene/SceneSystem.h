@@ -4,6 +4,8 @@
 #include "Scene/Registry/EntityId.h"
 #include "Scene/ScriptField.h"
 
+#include <glm/glm.hpp>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -28,6 +30,12 @@ public:
 	virtual void OnRuntimeStop(Scene& scene) {}
 	// Before the entity's children and components go.
 	virtual void OnEntityDestroyed(Scene& scene, Entity& entity) {}
+
+	// What effects and the scene's own rules ask of the physics system.
+	// A rigid body was added to the running scene; it gets its body at a later fixed step.
+	virtual void OnRigidBodyAdded(Scene& scene) {}
+	// A push on the entity's live 2D and 3D bodies, woken; the 2D body takes the force's x and y.
+	virtual void AddForce(Scene& scene, EntityId entity, const glm::vec3& force, bool impulse) {}
 };
 
 // The one argument of a method that the scene calls on an entity's scripts (UI listeners,

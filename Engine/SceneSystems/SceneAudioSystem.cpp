@@ -4,23 +4,24 @@
 #include "Audio/AudioManager.h"
 #include "Scene/Entity.h"
 #include "Scene/Scene.h"
+#include "SceneSystems/SceneAudio.h"
 
 namespace Zelvane {
 
 void SceneAudioSystem::OnRuntimeStart(Scene& scene, bool sceneSwitch)
 {
-	scene.OnAudioStart();
+	SceneAudio::OnAudioStart(scene);
 }
 
 void SceneAudioSystem::OnUpdate(Scene& scene, Timestep ts)
 {
-	scene.OnUpdateAudio(ts);
+	SceneAudio::OnUpdateAudio(scene, ts);
 }
 
 void SceneAudioSystem::OnRuntimeStop(Scene& scene)
 {
-	scene.DestroyAudioSources();
-	scene.ListenerHasPrevious = false;
+	SceneAudio::DestroyAudioSources(scene);
+	SceneAudio::State(scene).ListenerHasPrevious = false;
 	scene.Registry.ViewOf<AudioSourceComponent>().Each([](AudioSourceComponent& source) { source.HasLastPosition = false; });
 }
 

@@ -9,9 +9,6 @@
 #include "Scene/Entity.h"
 #include "Scene/Scene.h"
 #include "Scene/SceneSystem.h"
-#include "Physics/Physics2D.h"
-#include "Physics/PhysicsComponents2D.h"
-#include "Physics/PhysicsComponents3D.h"
 #include "Renderer2D/SpriteComponent.h"
 
 #include <algorithm>
@@ -326,24 +323,8 @@ void VisualScriptEvaluator::PlaySound()
 
 void VisualScriptEvaluator::ApplyForce(const VisualScriptNode& node, bool impulse)
 {
-	const glm::vec3 force = EvaluateVec3Node(node.Id, 1);
-	const Rigidbody3DComponent* body3D = m_Scene.Registry.TryGet<Rigidbody3DComponent>(m_Entity);
-	if (body3D && m_Scene.PhysicsWorld3D && body3D->BodyID != -1)
-	{
-		if (impulse)
-			m_Scene.PhysicsWorld3D->AddImpulse(body3D->BodyID, force);
-		else
-			m_Scene.PhysicsWorld3D->AddForce(body3D->BodyID, force);
-	}
-	const Rigidbody2DComponent* body2D = m_Scene.Registry.TryGet<Rigidbody2DComponent>(m_Entity);
-	if (!body2D || !Physics2D::IsBodyValid(body2D->RuntimeBody))
-		return;
-	const glm::vec2 planar(EvaluateVec3Node(node.Id, 1));
-	Physics2DBackend& physics = Physics2D::Get();
-	if (impulse)
-		physics.ApplyLinearImpulseToCenter(body2D->RuntimeBody, planar, true);
-	else
-		physics.ApplyForceToCenter(body2D->RuntimeBody, planar, true);
+	if (SceneSystem* physics = SceneSystems::Get().Physics)
+		physics->AddForce(m_Scene, m_Entity, EvaluateVec3Node(node.Id, 1), impulse);
 }
 
 }
