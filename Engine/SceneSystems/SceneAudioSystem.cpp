@@ -1,5 +1,7 @@
 #include "SceneSystems/SceneAudioSystem.h"
 
+#include "Asset/AssetManager.h"
+#include "Audio/AudioClip.h"
 #include "Audio/AudioComponents.h"
 #include "Audio/AudioManager.h"
 #include "Scene/Entity.h"
@@ -31,6 +33,12 @@ void SceneAudioSystem::OnEntityDestroyed(Scene& scene, Entity& entity)
 	const EntityId handle = entity.GetHandle();
 	if (scene.Registry.Has<AudioSourceComponent>(handle) && scene.Registry.Has<IDComponent>(handle))
 		AudioManager::Get().RemoveSource(scene.Registry.Get<IDComponent>(handle).ID);
+}
+
+void SceneAudioSystem::PlayOneShot(AssetHandle clip, float volume, float pitch, float pan)
+{
+	if (const Ref<AudioClip> loaded = AssetManager::GetAsset<AudioClip>(clip))
+		AudioManager::Get().PlayOneShot(loaded, volume, pitch, pan);
 }
 
 }

@@ -1,8 +1,6 @@
 #include "Scene/Effects/VisualScriptEvaluator.h"
 
-#include "Asset/AssetManager.h"
 #include "Audio/AudioComponents.h"
-#include "Audio/AudioManager.h"
 #include "Core/Log.h"
 #include "Scene/Components.h"
 #include "Scene/Components/VisualScriptComponent.h"
@@ -313,12 +311,10 @@ void VisualScriptEvaluator::CallScript(const std::string& method)
 void VisualScriptEvaluator::PlaySound()
 {
 	const AudioSourceComponent* source = m_Scene.Registry.TryGet<AudioSourceComponent>(m_Entity);
-	if (!source || source->Clip == 0)
+	SceneSystem* audio = SceneSystems::Get().Audio;
+	if (!source || source->Clip == 0 || !audio)
 		return;
-	const Ref<AudioClip> clip = AssetManager::GetAsset<AudioClip>(source->Clip);
-	if (!clip)
-		return;
-	AudioManager::Get().PlayOneShot(clip, source->Mute ? 0.0f : source->Volume, source->Pitch, source->Is3D ? 0.0f : source->StereoPan);
+	audio->PlayOneShot(source->Clip, source->Mute ? 0.0f : source->Volume, source->Pitch, source->Is3D ? 0.0f : source->StereoPan);
 }
 
 void VisualScriptEvaluator::ApplyForce(const VisualScriptNode& node, bool impulse)
