@@ -7,6 +7,7 @@
 #include "Scene/Components/NavigationComponents.h"
 #include "Scene/Entity.h"
 #include "Scene/Scene.h"
+#include "SceneSystems/SceneNavigation.h"
 #include "Physics/NavMeshSystem.h"
 #include "support/NavMeshBuilder.h"
 
@@ -47,11 +48,11 @@ namespace {
 		}
 		auto sendAcross = [&] {
 			for (int i = 0; i < Agents; ++i)
-				if (!scene->NavAgentHasPath(agents[size_t(i)]) || scene->NavAgentGetRemainingDistance(agents[size_t(i)]) < 0.5f)
-					scene->NavAgentSetDestination(agents[size_t(i)], Side(i, agents[size_t(i)].GetComponent<TransformComponent>().Translation.x < 0.0f ? 6.0f : -14.0f));
+				if (!SceneNavigation::NavAgentHasPath(*scene, agents[size_t(i)]) || SceneNavigation::NavAgentGetRemainingDistance(*scene, agents[size_t(i)]) < 0.5f)
+					SceneNavigation::NavAgentSetDestination(*scene, agents[size_t(i)], Side(i, agents[size_t(i)].GetComponent<TransformComponent>().Translation.x < 0.0f ? 6.0f : -14.0f));
 		};
 		sendAcross();
-		scene->UpdateNavAgents(Timestep{ FrameStep, 0.0f });
+		SceneNavigation::UpdateNavAgents(*scene, Timestep{ FrameStep, 0.0f });
 		dtCrowd* crowd = NavMeshSystem::GetCrowdForTesting();
 		std::vector<int32_t> slots;
 		for (const Entity& entity : agents)
@@ -65,7 +66,7 @@ namespace {
 			{
 				sendAcross();
 				const auto start = Clock::now();
-				scene->UpdateNavAgents(Timestep{ FrameStep, 0.0f });
+				SceneNavigation::UpdateNavAgents(*scene, Timestep{ FrameStep, 0.0f });
 				const auto middle = Clock::now();
 				crowd->update(FrameStep, nullptr);
 				float sum = 0.0f;

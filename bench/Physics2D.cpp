@@ -9,6 +9,7 @@
 #include "Scene/Components.h"
 #include "Scene/Entity.h"
 #include "Scene/Scene.h"
+#include "SceneSystems/ScenePhysics2D.h"
 #include "Physics/PhysicsComponents2D.h"
 
 #include <benchmark/benchmark.h>
@@ -79,7 +80,7 @@ namespace {
 			box.AddComponent<BoxCollider2DComponent>();
 		}
 		scene->IsRunning = true;
-		scene->OnPhysics2DStart();
+		ScenePhysics2D::OnPhysics2DStart(*scene);
 		return scene;
 	}
 
@@ -140,7 +141,7 @@ namespace {
 			{
 				if (step == Steps / 2)
 					allocationsAtWarm = Allocator::GetStats().AllocationCount;
-				scene->DoPhysics(FixedStep);
+				ScenePhysics2D::DoPhysics(*scene, FixedStep);
 			}
 			const auto end = Clock::now();
 			s_Totals.WarmAllocations += Allocator::GetStats().AllocationCount - allocationsAtWarm;

@@ -203,18 +203,25 @@ void Scene::AfterComponentAdded<ParticleSystemComponent>(const Entity&, Particle
 		component.Playing = component.PlayOnAwake;
 }
 
+namespace {
+	// A body added while the scene runs joins its worlds at a later fixed step.
+	void RigidBodyAdded(Scene& scene)
+	{
+		if (SceneSystem* physics = SceneSystems::Get().Physics; physics && scene.IsRunning)
+			physics->OnRigidBodyAdded(scene);
+	}
+}
+
 template<>
 void Scene::AfterComponentAdded<Rigidbody2DComponent>(const Entity&, Rigidbody2DComponent&)
 {
-	if (IsRunning)
-		NewRigidBodiesPending = true;
+	RigidBodyAdded(*this);
 }
 
 template<>
 void Scene::AfterComponentAdded<Rigidbody3DComponent>(const Entity&, Rigidbody3DComponent&)
 {
-	if (IsRunning)
-		NewRigidBodiesPending = true;
+	RigidBodyAdded(*this);
 }
 
 template<>

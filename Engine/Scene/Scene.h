@@ -8,29 +8,24 @@
 #include "Core/UUIDSet.h"
 #include "Scene/Registry/Registry.h"
 #include "Scene/UI/SceneUIState.h"
-#include "Physics/PhysicsWorld.h"
 
 #include <glm/glm.hpp>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-struct FAudioVoice;
-
 namespace Zelvane {
 
 class Entity;
-class Sound;
-struct AudioSourceComponent;
 struct Timestep;
 
 struct CameraComponent;
 struct FoliageComponent;
 struct ParticleSystemComponent;
-struct RaycastHit2D;
 struct Rigidbody2DComponent;
 struct Rigidbody3DComponent;
 struct SpriteAnimationComponent;
@@ -98,6 +93,22 @@ public:
 	virtual void InvalidateEnvironmentMap() = 0;
 };
 
+// What one scene system keeps for one scene (its worlds, queues, listener), held by the scene in
+// the system's slot and freed with it.
+class SceneSystemState
+{
+public:
+	virtual ~SceneSystemState() = default;
+};
+
+// One slot per registered system that keeps per-scene state (SceneSystems in Scene/SceneSystem.h).
+enum class SceneSystemSlot : uint8_t
+{
+	Physics,
+	Audio,
+	Count,
+};
+
 // One game level in memory: the registry of entities, the UUID index, the stored settings and,
 // while it runs, its runtime state. Always held through Ref<Scene>.
 class Scene : public Asset
@@ -151,51 +162,10 @@ public:
 	// Moves the entities flagged DontDestroyOnLoad, with their subtrees, into the scene being entered.
 	static void CarryPersistentEntities(Scene& from, Scene& to);
 
-	// 2D physics of a running scene (SceneSystems/ScenePhysics2D.cpp). Each does nothing without a
-	// 2D world, except SetPosition2D, which still moves the entity.
-	void OnPhysics2DStart();
-	void AddNewRigidBodies();
-	void DoPhysics(float fixedStep);
-	void RecreateBody2D(const Entity& entity);
-	void SetPosition2D(const Entity& entity, const glm::vec2& position);
-	// Calls the method on both entities' scripts, each with the other's managed entity.
-	void DispatchCollisionEvent(const Entity& a, const Entity& b, const std::string& method);
-	bool CastRay2D(const glm::vec2& origin, const glm::vec2& direction, float maxDistance, int32_t layerMask, RaycastHit2D& hit, bool includeSensors);
-	int32_t OverlapCircle2D(const glm::vec2& center, float radius, int32_t layerMask, std::vector<uint64_t>& entities, bool includeSensors);
-
-	// Scene audio (SceneSystems/SceneAudio.cpp): the sources that play on start at the runtime start,
-	// and each frame the listener, the 3D sources and the settings of every playing source.
-	void OnAudioStart();
-	void OnUpdateAudio(Timestep ts);
-	// Pushes the component's settings onto a loaded sound; nothing for a null or unloaded one.
-	void ApplyAudioSourceSettings(const AudioSourceComponent& source, Sound* sound);
-	// The mixer group the source plays into; null for the engine's main output.
-	FAudioVoice* ResolveMixerGroup(const AudioSourceComponent& source);
-	// Every sound source, or with CarriedOutEntities set every one but theirs.
-	void DestroyAudioSources();
-
-	// 3D physics of a running scene (SceneSystems/ScenePhysics3D.cpp). The body and character
-	// operations do nothing without a world or a body (character); the getters give zeros.
-	void OnPhysicsStart();
-	void Do3DPhysics(float fixedStep);
-	void ApplyForce(Entity entity, const glm::vec3& force);
-	void ApplyImpulse(Entity entity, const glm::vec3& impulse);
-	void SetVelocity(Entity entity, const glm::vec3& velocity);
-	void SetAngularVelocity(Entity entity, const glm::vec3& velocity);
-	void SetGravityScale(Entity entity, float scale);
-	// Places the body at once and sets the local Translation; the next step syncs the rest.
-	void MovePosition(Entity entity, const glm::vec3& position);
-	glm::vec3 GetCharacterVelocity(Entity entity) const;
-	void SetCharacterVelocity(Entity entity, const glm::vec3& velocity);
-	bool IsCharacterGrounded(Entity entity) const;
-
 	// The ScriptComponent pool's ids, last element first, in a buffer reused from frame to frame.
 	const std::vector<EntityId>& SnapshotScriptEntities();
 
-	// Steps of the navigation, UI, animation and effect subsystems. The navigation steps are the
-	// physics system's (SceneSystems/SceneNavigation.cpp).
-	// Frees the navigation crowd of an earlier run.
-	void DestroyNavigationCrowd();
+	// Steps of the UI, animation and effect subsystems.
 	void UpdateLocalizedText();
 	void UpdateParticles(float deltaTime);
 	void UpdateSpriteAnimations(float deltaTime);
@@ -205,18 +175,6 @@ public:
 	void SetFocusedInputField(UUID field);
 	// Builds the option items of every dropdown whose options changed and shows or hides the popups.
 	void UpdateDropdowns();
-	void UpdateNavAgents(Timestep ts);
-	// What scripts ask of an entity's navigation agent (SceneSystems/SceneNavigation.cpp). Without a
-	// NavMeshAgentComponent: 0, zero velocity, no path, stopped, and the setters do nothing.
-	float NavAgentGetRemainingDistance(const Entity& entity) const;
-	glm::vec3 NavAgentGetVelocity(const Entity& entity) const;
-	bool NavAgentHasPath(const Entity& entity) const;
-	bool NavAgentIsStopped(const Entity& entity) const;
-	void NavAgentSetDestination(const Entity& entity, const glm::vec3& destination);
-	void NavAgentSetSpeed(const Entity& entity, float speed);
-	void NavAgentSetStopped(const Entity& entity, bool stopped);
-	// Moves the entity at once; the next update adds its agent again there.
-	void NavAgentWarp(const Entity& entity, const glm::vec3& position);
 	void UpdateAnimations(Timestep ts);
 	void UpdateSequenceDirectors(float deltaTime);
 	void UpdateVisualScripts(float deltaTime);
@@ -225,13 +183,15 @@ public:
 	template<typename T>
 	void AfterComponentAdded(const Entity& entity, T& component) {}
 
+	// What the system of the slot keeps for this scene; null until that system sets it.
+	SceneSystemState* GetSystemState(SceneSystemSlot slot) const { return m_SystemStates[size_t(slot)].get(); }
+	void SetSystemState(SceneSystemSlot slot, std::unique_ptr<SceneSystemState> state) { m_SystemStates[size_t(slot)] = std::move(state); }
+
 	EntityRegistry Registry;
 	uint32_t ViewportWidth = 0;
 	uint32_t ViewportHeight = 0;
 	std::string Name;
 	std::unordered_map<UUID, EntityId> EntityMap;
-	uint32_t PhysicsWorld2D = 0; // 0 = none
-	std::unique_ptr<PhysicsWorld> PhysicsWorld3D;
 	SceneEditorCamera EditorCamera;
 	SceneEnvironment Environment;
 	PostProcessSettings PostProcess;
@@ -242,11 +202,8 @@ public:
 	uint32_t ShadowLayerMask = 0xFFFFFFFF;
 	bool IsRunning = false;
 	float FixedTimeAccumulator = 0.0f;
-	bool NewRigidBodiesPending = false;
 	UUIDSet CarriedOutEntities;
 	UUIDSet CarriedInEntities;
-	glm::vec3 ListenerPreviousPosition = glm::vec3(0.0f);
-	bool ListenerHasPrevious = false;
 	SceneUIState UI;
 	// The drawing's own state for this scene (SceneDrawing/SceneDrawingState.h), made by its first draw.
 	std::unique_ptr<SceneDrawingSlot> Drawing;
@@ -257,7 +214,7 @@ private:
 	void ResetParticleSystems();
 
 	std::vector<EntityId> m_ScriptSnapshot;
-	std::vector<ContactEvent> m_ContactEvents; // swapped with the 3D world's queue each step
+	std::array<std::unique_ptr<SceneSystemState>, size_t(SceneSystemSlot::Count)> m_SystemStates;
 };
 
 // False as soon as the entity or an ancestor has IDComponent Active false.

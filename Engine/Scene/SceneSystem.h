@@ -1,8 +1,11 @@
 #pragma once
 
+#include "Asset/Asset.h"
 #include "Core/Timestep.h"
 #include "Scene/Registry/EntityId.h"
 #include "Scene/ScriptField.h"
+
+#include <glm/glm.hpp>
 
 #include <cstdint>
 #include <functional>
@@ -28,6 +31,14 @@ public:
 	virtual void OnRuntimeStop(Scene& scene) {}
 	// Before the entity's children and components go.
 	virtual void OnEntityDestroyed(Scene& scene, Entity& entity) {}
+
+	// What effects and the scene's own rules ask of the physics and audio systems.
+	// A rigid body was added to the running scene; it gets its body at a later fixed step.
+	virtual void OnRigidBodyAdded(Scene& scene) {}
+	// A push on the entity's live 2D and 3D bodies, woken; the 2D body takes the force's x and y.
+	virtual void AddForce(Scene& scene, EntityId entity, const glm::vec3& force, bool impulse) {}
+	// The clip once, tied to no source; nothing when it does not load.
+	virtual void PlayOneShot(AssetHandle clip, float volume, float pitch, float pan) {}
 };
 
 // The one argument of a method that the scene calls on an entity's scripts (UI listeners,

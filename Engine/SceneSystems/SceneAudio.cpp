@@ -1,4 +1,4 @@
-#include "Scene/Scene.h"
+#include "SceneSystems/SceneAudio.h"
 
 #include "Asset/AssetManager.h"
 #include "Audio/AudioClip.h"
@@ -29,18 +29,8 @@ glm::vec3 VelocityOf(const glm::vec3& position, const glm::vec3& previous, bool 
 	return hasPrevious && dt > MinVelocityStep ? (position - previous) / dt : glm::vec3(0.0f);
 }
 
-}
-
-void Scene::DestroyAudioSources()
-{
-	AudioManager& audio = AudioManager::Get();
-	if (CarriedOutEntities.empty())
-		audio.DestroySources();
-	else
-		audio.DestroySourcesExcept(CarriedOutEntities);
-}
-
-FAudioVoice* Scene::ResolveMixerGroup(const AudioSourceComponent& source)
+// The mixer group the source plays into; null for the engine's main output.
+FAudioVoice* ResolveMixerGroup(const AudioSourceComponent& source)
 {
 	if (source.OutputMixer == 0 || source.OutputGroup == 0)
 		return nullptr;
@@ -56,7 +46,8 @@ FAudioVoice* Scene::ResolveMixerGroup(const AudioSourceComponent& source)
 	return audio.GetMixerGroupNode(source.OutputMixer, source.OutputGroup);
 }
 
-void Scene::ApplyAudioSourceSettings(const AudioSourceComponent& source, Sound* sound)
+// Pushes the component's settings onto a loaded sound; nothing for a null or unloaded one.
+void ApplyAudioSourceSettings(const AudioSourceComponent& source, Sound* sound)
 {
 	if (!sound || !sound->IsLoaded())
 		return;
@@ -72,18 +63,40 @@ void Scene::ApplyAudioSourceSettings(const AudioSourceComponent& source, Sound* 
 	sound->SetDopplerFactor(source.DopplerLevel);
 }
 
-void Scene::OnAudioStart()
+}
+
+SceneAudioState& SceneAudio::State(Scene& scene)
+{
+	if (SceneSystemState* state = scene.GetSystemState(SceneSystemSlot::Audio))
+		return *static_cast<SceneAudioState*>(state);
+	auto state = std::make_unique<SceneAudioState>();
+	SceneAudioState& made = *state;
+	scene.SetSystemState(SceneSystemSlot::Audio, std::move(state));
+	return made;
+}
+
+void SceneAudio::DestroyAudioSources(const Scene& scene)
 {
 	AudioManager& audio = AudioManager::Get();
-	audio.DestroySourcesExcept(CarriedInEntities);
-	ListenerHasPrevious = false;
+	if (scene.CarriedOutEntities.empty())
+		audio.DestroySources();
+	else
+		audio.DestroySourcesExcept(scene.CarriedOutEntities);
+}
 
-	for (EntityId entity : Registry.ViewOf<AudioSourceComponent, IDComponent>())
+void SceneAudio::OnAudioStart(Scene& scene)
+{
+	AudioManager& audio = AudioManager::Get();
+	EntityRegistry& registry = scene.Registry;
+	audio.DestroySourcesExcept(scene.CarriedInEntities);
+	State(scene).ListenerHasPrevious = false;
+
+	for (EntityId entity : registry.ViewOf<AudioSourceComponent, IDComponent>())
 	{
-		AudioSourceComponent& source = Registry.Get<AudioSourceComponent>(entity);
+		AudioSourceComponent& source = registry.Get<AudioSourceComponent>(entity);
 		source.HasLastPosition = false;
-		const uint64_t id = Registry.Get<IDComponent>(entity).ID;
-		if (!source.Enabled || !IsActiveInHierarchy(entity) || source.Clip == 0 || !source.PlayOnAwake || CarriedInEntities.contains(id))
+		const uint64_t id = registry.Get<IDComponent>(entity).ID;
+		if (!source.Enabled || !scene.IsActiveInHierarchy(entity) || source.Clip == 0 || !source.PlayOnAwake || scene.CarriedInEntities.contains(id))
 			continue;
 		Ref<AudioClip> clip = AssetManager::GetAsset<AudioClip>(source.Clip);
 		if (!clip)
@@ -97,23 +110,25 @@ void Scene::OnAudioStart()
 	}
 }
 
-void Scene::OnUpdateAudio(Timestep ts)
+void SceneAudio::OnUpdateAudio(Scene& scene, Timestep ts)
 {
 	AudioManager& audio = AudioManager::Get();
 	const float dt = ts.DeltaTime;
+	EntityRegistry& registry = scene.Registry;
+	SceneAudioState& state = State(scene);
 
 	EntityId listener = NullEntity;
-	for (EntityId entity : Registry.ViewOf<AudioListenerComponent, TransformComponent>())
-		if (Registry.Get<AudioListenerComponent>(entity).Enabled && IsActiveInHierarchy(entity))
+	for (EntityId entity : registry.ViewOf<AudioListenerComponent, TransformComponent>())
+		if (registry.Get<AudioListenerComponent>(entity).Enabled && scene.IsActiveInHierarchy(entity))
 		{
 			listener = entity;
 			break;
 		}
 	if (IsNullEntity(listener))
-		for (EntityId entity : Registry.ViewOf<CameraComponent, TransformComponent>())
+		for (EntityId entity : registry.ViewOf<CameraComponent, TransformComponent>())
 		{
-			const CameraComponent& camera = Registry.Get<CameraComponent>(entity);
-			if (camera.Primary && camera.Enabled && IsActiveInHierarchy(entity))
+			const CameraComponent& camera = registry.Get<CameraComponent>(entity);
+			if (camera.Primary && camera.Enabled && scene.IsActiveInHierarchy(entity))
 			{
 				listener = entity;
 				break;
@@ -121,48 +136,48 @@ void Scene::OnUpdateAudio(Timestep ts)
 		}
 	if (!IsNullEntity(listener))
 	{
-		const glm::mat4 world = Registry.Get<TransformComponent>(listener).GetWorldTransform();
+		const glm::mat4 world = registry.Get<TransformComponent>(listener).GetWorldTransform();
 		const glm::vec3 position = glm::vec3(world[3]);
-		const glm::vec3 velocity = VelocityOf(position, ListenerPreviousPosition, ListenerHasPrevious, dt);
+		const glm::vec3 velocity = VelocityOf(position, state.ListenerPreviousPosition, state.ListenerHasPrevious, dt);
 		audio.SetListener(position, Axis(world, { 0, 0, 1, 0 }), Axis(world, { 0, 1, 0, 0 }), velocity);
-		ListenerPreviousPosition = position;
-		ListenerHasPrevious = true;
+		state.ListenerPreviousPosition = position;
+		state.ListenerHasPrevious = true;
 	}
 
-	for (EntityId entity : Registry.ViewOf<AudioSourceComponent, TransformComponent>())
+	for (EntityId entity : registry.ViewOf<AudioSourceComponent, TransformComponent>())
 	{
-		const IDComponent* identity = Registry.TryGet<IDComponent>(entity);
+		const IDComponent* identity = registry.TryGet<IDComponent>(entity);
 		if (!identity)
 			continue;
 		const uint64_t id = identity->ID;
 		Sound* sound = audio.FindSource(id);
 		if (!sound)
 			continue;
-		if (!IsActiveInHierarchy(entity))
+		if (!scene.IsActiveInHierarchy(entity))
 		{
 			audio.RemoveSource(id);
 			continue;
 		}
-		AudioSourceComponent& source = Registry.Get<AudioSourceComponent>(entity);
+		AudioSourceComponent& source = registry.Get<AudioSourceComponent>(entity);
 		ApplyAudioSourceSettings(source, sound);
 		audio.SetSourceBinaural(id, source.Is3D, ResolveMixerGroup(source));
 		if (!source.Is3D)
 			continue;
 
-		const glm::mat4 world = Registry.Get<TransformComponent>(entity).GetWorldTransform();
+		const glm::mat4 world = registry.Get<TransformComponent>(entity).GetWorldTransform();
 		const glm::vec3 position = glm::vec3(world[3]);
 		sound->SetPosition(position);
 		sound->SetVelocity(VelocityOf(position, source.LastPosition, source.HasLastPosition, dt));
 		source.LastPosition = position;
 		source.HasLastPosition = true;
 
-		if (audio.HasBinauralNode(id) && ListenerHasPrevious)
+		if (audio.HasBinauralNode(id) && state.ListenerHasPrevious)
 		{
 			// The HRTF wants the direction from the listener to the source.
 			audio.SetSourceBinauralDirection(id, -sound->GetDirectionToListener());
 			const float lo = source.MinDistance > 0.0f ? source.MinDistance : 0.0001f;
 			const float hi = source.MaxDistance > lo ? source.MaxDistance : lo + 0.0001f;
-			const float d = std::clamp(glm::length(position - ListenerPreviousPosition), lo, hi);
+			const float d = std::clamp(glm::length(position - state.ListenerPreviousPosition), lo, hi);
 			const float gain = source.RolloffMode == 1 ? std::min(1.0f, std::max(0.0f, (hi - d) / (hi - lo))) : lo / d;
 			sound->SetVolume((source.Mute ? 0.0f : source.Volume) * gain);
 		}

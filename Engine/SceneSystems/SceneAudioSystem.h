@@ -12,6 +12,7 @@ public:
 	void OnUpdate(Scene& scene, Timestep ts) override;
 	void OnRuntimeStop(Scene& scene) override;
 	void OnEntityDestroyed(Scene& scene, Entity& entity) override;
+	void PlayOneShot(AssetHandle clip, float volume, float pitch, float pan) override;
 };
 
 }

@@ -56,22 +56,22 @@ void ReleaseNavAgent(NavMeshAgentComponent& agent)
 	agent.AgentIndex = -1;
 }
 
-void Scene::DestroyNavigationCrowd()
+void SceneNavigation::DestroyNavigationCrowd()
 {
 	NavMeshSystem::DestroyCrowd();
 }
 
-void Scene::UpdateNavAgents(Timestep ts)
+void SceneNavigation::UpdateNavAgents(Scene& scene, Timestep ts)
 {
 	ZV_PROFILE_SCOPE("void Scene::UpdateNavAgents(Timestep)");
 	if (!NavMeshSystem::HasNavMesh())
 		return;
 
 	const int32_t epoch = NavMeshSystem::GetEpoch();
-	const auto agents = Registry.ViewOf<NavMeshAgentComponent, TransformComponent>();
+	const auto agents = scene.Registry.ViewOf<NavMeshAgentComponent, TransformComponent>();
 	bool anyRegistered = false;
 	agents.Each([&](EntityId id, NavMeshAgentComponent& agent, TransformComponent& transform) {
-		if (!agent.Enabled || !IsActiveInHierarchy(id))
+		if (!agent.Enabled || !scene.IsActiveInHierarchy(id))
 			return;
 		const NavAgentParams params = MakeParams(agent);
 		if (agent.AgentIndex < 0 || agent.MeshEpoch != epoch)
@@ -102,7 +102,7 @@ void Scene::UpdateNavAgents(Timestep ts)
 	const float deltaTime = ts.DeltaTime;
 	NavMeshSystem::UpdateCrowd(deltaTime);
 	agents.Each([&](EntityId id, NavMeshAgentComponent& agent, TransformComponent& transform) {
-		if (!agent.Enabled || agent.AgentIndex < 0 || !IsActiveInHierarchy(id))
+		if (!agent.Enabled || agent.AgentIndex < 0 || !scene.IsActiveInHierarchy(id))
 			return;
 		glm::vec3 position, velocity;
 		if (!NavMeshSystem::GetAgentState(agent.AgentIndex, position, velocity))
@@ -114,34 +114,34 @@ void Scene::UpdateNavAgents(Timestep ts)
 	});
 }
 
-float Scene::NavAgentGetRemainingDistance(const Entity& entity) const
+float SceneNavigation::NavAgentGetRemainingDistance(const Scene& scene, const Entity& entity)
 {
-	const auto* agent = Registry.TryGet<NavMeshAgentComponent>(entity.GetHandle());
-	return agent ? RemainingDistance(*this, entity.GetHandle(), *agent) : 0.0f;
+	const auto* agent = scene.Registry.TryGet<NavMeshAgentComponent>(entity.GetHandle());
+	return agent ? RemainingDistance(scene, entity.GetHandle(), *agent) : 0.0f;
 }
 
-glm::vec3 Scene::NavAgentGetVelocity(const Entity& entity) const
+glm::vec3 SceneNavigation::NavAgentGetVelocity(const Scene& scene, const Entity& entity)
 {
-	const auto* agent = Registry.TryGet<NavMeshAgentComponent>(entity.GetHandle());
+	const auto* agent = scene.Registry.TryGet<NavMeshAgentComponent>(entity.GetHandle());
 	return agent ? agent->Velocity : glm::vec3(0.0f);
 }
 
-bool Scene::NavAgentHasPath(const Entity& entity) const
+bool SceneNavigation::NavAgentHasPath(const Scene& scene, const Entity& entity)
 {
-	const auto* agent = Registry.TryGet<NavMeshAgentComponent>(entity.GetHandle());
+	const auto* agent = scene.Registry.TryGet<NavMeshAgentComponent>(entity.GetHandle());
 	return agent && agent->HasDestination && !agent->IsStopped
-		&& agent->StoppingDistance < RemainingDistance(*this, entity.GetHandle(), *agent);
+		&& agent->StoppingDistance < RemainingDistance(scene, entity.GetHandle(), *agent);
 }
 
-bool Scene::NavAgentIsStopped(const Entity& entity) const
+bool SceneNavigation::NavAgentIsStopped(const Scene& scene, const Entity& entity)
 {
-	const auto* agent = Registry.TryGet<NavMeshAgentComponent>(entity.GetHandle());
+	const auto* agent = scene.Registry.TryGet<NavMeshAgentComponent>(entity.GetHandle());
 	return !agent || agent->IsStopped;
 }
 
-void Scene::NavAgentSetDestination(const Entity& entity, const glm::vec3& destination)
+void SceneNavigation::NavAgentSetDestination(Scene& scene, const Entity& entity, const glm::vec3& destination)
 {
-	auto* agent = Registry.TryGet<NavMeshAgentComponent>(entity.GetHandle());
+	auto* agent = scene.Registry.TryGet<NavMeshAgentComponent>(entity.GetHandle());
 	if (!agent)
 		return;
 	agent->Destination = destination;
@@ -150,28 +150,28 @@ void Scene::NavAgentSetDestination(const Entity& entity, const glm::vec3& destin
 	agent->IsStopped = false;
 }
 
-void Scene::NavAgentSetSpeed(const Entity& entity, float speed)
+void SceneNavigation::NavAgentSetSpeed(Scene& scene, const Entity& entity, float speed)
 {
-	if (auto* agent = Registry.TryGet<NavMeshAgentComponent>(entity.GetHandle()))
+	if (auto* agent = scene.Registry.TryGet<NavMeshAgentComponent>(entity.GetHandle()))
 		agent->Speed = speed;
 }
 
-void Scene::NavAgentSetStopped(const Entity& entity, bool stopped)
+void SceneNavigation::NavAgentSetStopped(Scene& scene, const Entity& entity, bool stopped)
 {
-	auto* agent = Registry.TryGet<NavMeshAgentComponent>(entity.GetHandle());
+	auto* agent = scene.Registry.TryGet<NavMeshAgentComponent>(entity.GetHandle());
 	if (!agent || agent->IsStopped == stopped)
 		return;
 	agent->IsStopped = stopped;
 	agent->TargetDirty = true;
 }
 
-void Scene::NavAgentWarp(const Entity& entity, const glm::vec3& position)
+void SceneNavigation::NavAgentWarp(Scene& scene, const Entity& entity, const glm::vec3& position)
 {
 	const EntityId id = entity.GetHandle();
-	auto* agent = Registry.TryGet<NavMeshAgentComponent>(id);
+	auto* agent = scene.Registry.TryGet<NavMeshAgentComponent>(id);
 	if (!agent)
 		return;
-	if (auto* transform = Registry.TryGet<TransformComponent>(id))
+	if (auto* transform = scene.Registry.TryGet<TransformComponent>(id))
 		transform->Translation = position;
 	ReleaseNavAgent(*agent);
 	if (agent->HasDestination && !agent->IsStopped)

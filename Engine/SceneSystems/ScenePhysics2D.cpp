@@ -1,7 +1,7 @@
 // The scene's 2D physics: the world of a running scene, its bodies, shapes, joints and tile
 // colliders, the fixed step with its collision events, and the 2D queries. Box2D is reached only
 // through the Physics2D backend.
-#include "Scene/Scene.h"
+#include "SceneSystems/ScenePhysics2D.h"
 
 #include "Core/Allocator.h"
 #include "Core/Log.h"
@@ -10,8 +10,8 @@
 #include "Scene/Entity.h"
 #include "Scene/Hierarchy.h"
 #include "SceneSystems/PhysicsInput.h"
+#include "SceneSystems/ScenePhysics.h"
 #include "SceneSystems/ScenePhysics3D.h"
-#include "Scene/SceneSystem.h"
 #include "SceneSystems/TileColliders2D.h"
 #include "Scene/TilemapGrid.h"
 #include "Physics/Physics2D.h"
@@ -464,14 +464,22 @@ void Entity::SetWorldTransform2D(const glm::vec2& position, float angle) const
 	WriteWorldPose2D(m_Scene->Registry, GetComponent<TransformComponent>(), position, &angle);
 }
 
-void Scene::OnPhysics2DStart()
+uint32_t ScenePhysics2D::GetWorld(const Scene& scene)
+{
+	const ScenePhysicsState* state = ScenePhysics::FindState(scene);
+	return state ? state->World2D : 0;
+}
+
+void ScenePhysics2D::OnPhysics2DStart(Scene& scene)
 {
 	MemoryCategoryScope category(MemoryCategoryPhysics);
 	Physics2DBackend& physics = Physics2D::Get();
+	EntityRegistry& registry = scene.Registry;
+	uint32_t& world = ScenePhysics::State(scene).World2D;
 	// A start without a stop would otherwise leave the earlier world behind.
-	Physics2D::DestroyWorld(PhysicsWorld2D);
-	PhysicsWorld2D = physics.CreateWorld(DefaultGravity2D);
-	if (PhysicsWorld2D == 0)
+	Physics2D::DestroyWorld(world);
+	world = physics.CreateWorld(DefaultGravity2D);
+	if (world == 0)
 		return;
 
 	// Collider-only entities get a static body that does not rotate.
@@ -481,15 +489,15 @@ void Scene::OnPhysics2DStart()
 			return;
 		for (EntityId entity : pool->Packed())
 		{
-			if (!Registry.Has<Rigidbody2DComponent>(entity))
+			if (!registry.Has<Rigidbody2DComponent>(entity))
 				colliderOnly.push_back(entity);
 		}
 	};
-	collect(Registry.GetPool<BoxCollider2DComponent>());
-	collect(Registry.GetPool<CircleCollider2DComponent>());
-	collect(Registry.GetPool<PolygonCollider2DComponent>());
-	collect(Registry.GetPool<CapsuleCollider2DComponent>());
-	collect(Registry.GetPool<EdgeCollider2DComponent>());
+	collect(registry.GetPool<BoxCollider2DComponent>());
+	collect(registry.GetPool<CircleCollider2DComponent>());
+	collect(registry.GetPool<PolygonCollider2DComponent>());
+	collect(registry.GetPool<CapsuleCollider2DComponent>());
+	collect(registry.GetPool<EdgeCollider2DComponent>());
 	std::sort(colliderOnly.begin(), colliderOnly.end());
 	colliderOnly.erase(std::unique(colliderOnly.begin(), colliderOnly.end()), colliderOnly.end());
 	for (EntityId entity : colliderOnly)
@@ -497,48 +505,53 @@ void Scene::OnPhysics2DStart()
 		Rigidbody2DComponent implicit;
 		implicit.Type = 0;
 		implicit.FixedRotation = true;
-		Registry.Emplace<Rigidbody2DComponent>(entity, implicit);
+		registry.Emplace<Rigidbody2DComponent>(entity, implicit);
 	}
 
-	for (EntityId entity : Registry.ViewOf<Rigidbody2DComponent, TransformComponent>())
+	const Ref<Scene> self(&scene);
+	for (EntityId entity : registry.ViewOf<Rigidbody2DComponent, TransformComponent>())
 	{
-		Rigidbody2DComponent& rigidbody = Registry.Get<Rigidbody2DComponent>(entity);
+		Rigidbody2DComponent& rigidbody = registry.Get<Rigidbody2DComponent>(entity);
 		if (rigidbody.Enabled)
-			CreateBody2D(PhysicsWorld2D, Entity(entity, Ref<Scene>(this)), rigidbody, Registry.Get<TransformComponent>(entity));
+			CreateBody2D(world, Entity(entity, self), rigidbody, registry.Get<TransformComponent>(entity));
 	}
 
-	for (EntityId entity : Registry.ViewOf<TilemapComponent, TransformComponent>())
+	for (EntityId entity : registry.ViewOf<TilemapComponent, TransformComponent>())
 	{
-		TilemapComponent& tilemap = Registry.Get<TilemapComponent>(entity);
+		TilemapComponent& tilemap = registry.Get<TilemapComponent>(entity);
 		if (tilemap.Enabled && tilemap.GenerateCollider)
-			CreateTilemapColliders(PhysicsWorld2D, Entity(entity, Ref<Scene>(this)), tilemap, Registry.Get<TransformComponent>(entity));
+			CreateTilemapColliders(world, Entity(entity, self), tilemap, registry.Get<TransformComponent>(entity));
 	}
 
-	CreateJoints2D(*this, PhysicsWorld2D);
+	CreateJoints2D(scene, world);
 }
 
-void Scene::AddNewRigidBodies()
+void ScenePhysics::AddNewRigidBodies(Scene& scene)
 {
-	if (PhysicsWorld2D != 0)
-		for (EntityId entity : Registry.ViewOf<Rigidbody2DComponent, TransformComponent>())
+	EntityRegistry& registry = scene.Registry;
+	const Ref<Scene> self(&scene);
+	if (const uint32_t world = ScenePhysics2D::GetWorld(scene); world != 0)
+		for (EntityId entity : registry.ViewOf<Rigidbody2DComponent, TransformComponent>())
 		{
-			Rigidbody2DComponent& rigidbody = Registry.Get<Rigidbody2DComponent>(entity);
+			Rigidbody2DComponent& rigidbody = registry.Get<Rigidbody2DComponent>(entity);
 			if (rigidbody.Enabled && rigidbody.RuntimeBody == 0)
-				CreateBody2D(PhysicsWorld2D, Entity(entity, Ref<Scene>(this)), rigidbody, Registry.Get<TransformComponent>(entity));
+				CreateBody2D(world, Entity(entity, self), rigidbody, registry.Get<TransformComponent>(entity));
 		}
-	if (PhysicsWorld3D)
-		for (EntityId entity : Registry.ViewOf<Rigidbody3DComponent, TransformComponent>())
-			if (Registry.Get<Rigidbody3DComponent>(entity).BodyID == -1)
-				CreateBody3D(*this, Entity(entity, Ref<Scene>(this)));
+	if (ScenePhysics3D::GetWorld(scene))
+		for (EntityId entity : registry.ViewOf<Rigidbody3DComponent, TransformComponent>())
+			if (registry.Get<Rigidbody3DComponent>(entity).BodyID == -1)
+				CreateBody3D(scene, Entity(entity, self));
 }
 
-void Scene::RecreateBody2D(const Entity& entity)
+void ScenePhysics2D::RecreateBody2D(Scene& scene, const Entity& entity)
 {
+	EntityRegistry& registry = scene.Registry;
 	const EntityId handle = entity.GetHandle();
-	if (PhysicsWorld2D == 0 || !Registry.Valid(handle) || !Registry.Has<Rigidbody2DComponent>(handle))
+	const uint32_t world = GetWorld(scene);
+	if (world == 0 || !registry.Valid(handle) || !registry.Has<Rigidbody2DComponent>(handle))
 		return;
 	Physics2DBackend& physics = Physics2D::Get();
-	Rigidbody2DComponent& rigidbody = Registry.Get<Rigidbody2DComponent>(handle);
+	Rigidbody2DComponent& rigidbody = registry.Get<Rigidbody2DComponent>(handle);
 	const glm::vec2 velocity = rigidbody.Velocity;
 	const float angularVelocity = rigidbody.AngularVelocity;
 	if (rigidbody.RuntimeBody != 0)
@@ -546,16 +559,16 @@ void Scene::RecreateBody2D(const Entity& entity)
 		Physics2D::DestroyBody(rigidbody.RuntimeBody); // an invalid id does nothing
 		rigidbody.RuntimeBody = 0;
 	}
-	if (auto* c = Registry.TryGet<BoxCollider2DComponent>(handle)) c->RuntimeShape = 0;
-	if (auto* c = Registry.TryGet<CircleCollider2DComponent>(handle)) c->RuntimeShape = 0;
-	if (auto* c = Registry.TryGet<PolygonCollider2DComponent>(handle)) c->RuntimeShape = 0;
-	if (auto* c = Registry.TryGet<CapsuleCollider2DComponent>(handle)) c->RuntimeShape = 0;
-	if (auto* c = Registry.TryGet<EdgeCollider2DComponent>(handle)) c->RuntimeShape = 0;
+	if (auto* c = registry.TryGet<BoxCollider2DComponent>(handle)) c->RuntimeShape = 0;
+	if (auto* c = registry.TryGet<CircleCollider2DComponent>(handle)) c->RuntimeShape = 0;
+	if (auto* c = registry.TryGet<PolygonCollider2DComponent>(handle)) c->RuntimeShape = 0;
+	if (auto* c = registry.TryGet<CapsuleCollider2DComponent>(handle)) c->RuntimeShape = 0;
+	if (auto* c = registry.TryGet<EdgeCollider2DComponent>(handle)) c->RuntimeShape = 0;
 
-	const TransformComponent* transform = Registry.TryGet<TransformComponent>(handle);
+	const TransformComponent* transform = registry.TryGet<TransformComponent>(handle);
 	if (!rigidbody.Enabled || !transform)
 		return;
-	CreateBody2D(PhysicsWorld2D, entity, rigidbody, *transform);
+	CreateBody2D(world, entity, rigidbody, *transform);
 	rigidbody.Velocity = velocity;
 	rigidbody.AngularVelocity = angularVelocity;
 	if (physics.IsBodyValid(rigidbody.RuntimeBody))
@@ -565,18 +578,19 @@ void Scene::RecreateBody2D(const Entity& entity)
 	}
 }
 
-void Scene::SetPosition2D(const Entity& entity, const glm::vec2& position)
+void ScenePhysics2D::SetPosition2D(Scene& scene, const Entity& entity, const glm::vec2& position)
 {
+	EntityRegistry& registry = scene.Registry;
 	const EntityId handle = entity.GetHandle();
-	if (!Registry.Valid(handle) || !Registry.Has<TransformComponent>(handle))
+	if (!registry.Valid(handle) || !registry.Has<TransformComponent>(handle))
 		return;
-	PhysicsInput input(*this, handle, "Rigidbody2DComponent_SetPosition");
+	PhysicsInput input(scene, handle, "Rigidbody2DComponent_SetPosition");
 	if (!input.Finite("position", position))
 		return;
-	TransformComponent& transform = Registry.Get<TransformComponent>(handle);
-	WriteWorldPose2D(Registry, transform, position, nullptr);
+	TransformComponent& transform = registry.Get<TransformComponent>(handle);
+	WriteWorldPose2D(registry, transform, position, nullptr);
 
-	auto* rigidbody = Registry.TryGet<Rigidbody2DComponent>(handle);
+	auto* rigidbody = registry.TryGet<Rigidbody2DComponent>(handle);
 	Physics2DBackend& physics = Physics2D::Get();
 	Pose2D pose;
 	if (!rigidbody || !Physics2D::IsBodyValid(rigidbody->RuntimeBody) || !FinitePose2D(input, transform, pose))
@@ -588,13 +602,15 @@ void Scene::SetPosition2D(const Entity& entity, const glm::vec2& position)
 	rigidbody->AngularVelocity = 0.0f;
 }
 
-void Scene::DoPhysics(float fixedStep)
+void ScenePhysics2D::DoPhysics(Scene& scene, float fixedStep)
 {
-	ZV_PROFILE_FUNC();
-	if (PhysicsWorld2D == 0)
+	ZV_PROFILE_SCOPE("void Zelvane::Scene::DoPhysics(float)");
+	const uint32_t world = GetWorld(scene);
+	if (world == 0)
 		return;
 	Physics2DBackend& physics = Physics2D::Get();
-	ComponentPool<Rigidbody2DComponent>* bodies = Registry.GetPool<Rigidbody2DComponent>();
+	EntityRegistry& registry = scene.Registry;
+	ComponentPool<Rigidbody2DComponent>* bodies = registry.GetPool<Rigidbody2DComponent>();
 
 	// Before the step the components lead.
 	for (size_t i = bodies ? bodies->Size() : 0; i-- > 0;)
@@ -604,7 +620,7 @@ void Scene::DoPhysics(float fixedStep)
 		const uint64_t body = rigidbody.RuntimeBody;
 		if (body == 0 || !physics.IsBodyValid(body))
 			continue;
-		const bool active = ActiveInHierarchy(Registry, entity);
+		const bool active = ActiveInHierarchy(registry, entity);
 		if (physics.IsEnabled(body) != active)
 		{
 			physics.SetEnabled(body, active);
@@ -617,12 +633,12 @@ void Scene::DoPhysics(float fixedStep)
 		}
 		if (BodyTypeOf(rigidbody.Type) == Body2DType::Static)
 			continue;
-		const TransformComponent* transform = Registry.TryGet<TransformComponent>(entity);
+		const TransformComponent* transform = registry.TryGet<TransformComponent>(entity);
 		if (!transform)
 			continue;
 		// A value that cannot reach the body leaves it as the last step left it; the write-back
 		// then replaces the value.
-		PhysicsInput input(*this, entity, "body");
+		PhysicsInput input(scene, entity, "body");
 		Pose2D pose;
 		if (!FinitePose2D(input, *transform, pose)
 			|| !input.Finite("Velocity", rigidbody.Velocity, "AngularVelocity", rigidbody.AngularVelocity, "GravityScale", rigidbody.GravityScale))
@@ -651,7 +667,7 @@ void Scene::DoPhysics(float fixedStep)
 		physics.SetBullet(body, rigidbody.IsBullet);
 	}
 
-	physics.Step(PhysicsWorld2D, fixedStep, SubSteps);
+	physics.Step(world, fixedStep, SubSteps);
 
 	// After it the bodies do.
 	for (size_t i = bodies ? bodies->Size() : 0; i-- > 0;)
@@ -660,10 +676,10 @@ void Scene::DoPhysics(float fixedStep)
 		const uint64_t body = rigidbody.RuntimeBody;
 		if (body == 0 || BodyTypeOf(rigidbody.Type) == Body2DType::Static || !physics.IsBodyValid(body))
 			continue;
-		if (TransformComponent* transform = Registry.TryGet<TransformComponent>(bodies->Packed()[i]))
+		if (TransformComponent* transform = registry.TryGet<TransformComponent>(bodies->Packed()[i]))
 		{
 			const float angle = physics.GetAngle(body);
-			WriteWorldPose2D(Registry, *transform, physics.GetPosition(body), &angle);
+			WriteWorldPose2D(registry, *transform, physics.GetPosition(body), &angle);
 		}
 		rigidbody.Velocity = physics.GetLinearVelocity(body);
 		rigidbody.AngularVelocity = physics.GetAngularVelocity(body);
@@ -671,13 +687,13 @@ void Scene::DoPhysics(float fixedStep)
 
 	static const std::string triggerEnter("OnTrigger2DEnter"), triggerExit("OnTrigger2DExit");
 	static const std::string collisionEnter("OnCollision2DEnter"), collisionExit("OnCollision2DExit");
-	const Physics2DEvents events = physics.GetEvents(PhysicsWorld2D);
+	const Physics2DEvents events = physics.GetEvents(world);
 	// A shape destroyed since (its entity's included) drops the event.
 	auto entityOf = [&](uint64_t shape) -> EntityId {
 		if (!physics.IsShapeValid(shape))
 			return NullEntity;
-		auto entry = EntityMap.find(physics.GetShapeUserData(shape));
-		return entry != EntityMap.end() && Registry.Valid(entry->second) ? entry->second : NullEntity;
+		auto entry = scene.EntityMap.find(physics.GetShapeUserData(shape));
+		return entry != scene.EntityMap.end() && registry.Valid(entry->second) ? entry->second : NullEntity;
 	};
 	auto deliver = [&](std::span<const ShapePair2D> pairs, const std::string& method) {
 		for (const ShapePair2D& pair : pairs)
@@ -685,7 +701,7 @@ void Scene::DoPhysics(float fixedStep)
 			const EntityId a = entityOf(pair.ShapeA);
 			const EntityId b = entityOf(pair.ShapeB);
 			if (!IsNullEntity(a) && !IsNullEntity(b))
-				DispatchCollisionEvent(Entity(a, Ref<Scene>(this)), Entity(b, Ref<Scene>(this)), method);
+				ScenePhysics::DispatchCollisionEvent(scene, Entity(a, Ref<Scene>(&scene)), Entity(b, Ref<Scene>(&scene)), method);
 		}
 	};
 	deliver(events.SensorBegin, triggerEnter);
@@ -694,17 +710,13 @@ void Scene::DoPhysics(float fixedStep)
 	deliver(events.ContactEnd, collisionExit);
 }
 
-void Scene::DispatchCollisionEvent(const Entity& a, const Entity& b, const std::string& method)
-{
-	if (SceneScriptSystem* scripts = SceneSystems::Get().Scripts)
-		scripts->DispatchCollisionEvent(*this, a, b, method);
-}
-
-bool Scene::CastRay2D(const glm::vec2& origin, const glm::vec2& direction, float maxDistance, int32_t layerMask, RaycastHit2D& hit, bool includeSensors)
+bool ScenePhysics2D::CastRay2D(Scene& scene, const glm::vec2& origin, const glm::vec2& direction, float maxDistance, int32_t layerMask, RaycastHit2D& hit,
+	bool includeSensors)
 {
 	// An infinite distance has a meaning; NaN has none.
 	PhysicsInput input("Physics2D_Raycast", "query");
-	if (PhysicsWorld2D == 0 || !input.Finite("origin", origin, "direction", direction, "distance", std::isinf(maxDistance) ? 0.0f : maxDistance))
+	const uint32_t world = GetWorld(scene);
+	if (world == 0 || !input.Finite("origin", origin, "direction", direction, "distance", std::isinf(maxDistance) ? 0.0f : maxDistance))
 		return false;
 	const float length = glm::length(direction);
 	const glm::vec2 unit = length > 1e-6f ? direction / length : glm::vec2(1.0f, 0.0f);
@@ -717,8 +729,8 @@ bool Scene::CastRay2D(const glm::vec2& origin, const glm::vec2& direction, float
 		bool IncludeSensors;
 		bool Found = false;
 		RayHit2D Best;
-	} cast{ this, layerMask, includeSensors, false, {} };
-	Physics2D::Get().CastRay(PhysicsWorld2D, origin, unit * distance, QueryFilter2D{}, [](const RayHit2D& candidate, void* context) {
+	} cast{ &scene, layerMask, includeSensors, false, {} };
+	Physics2D::Get().CastRay(world, origin, unit * distance, QueryFilter2D{}, [](const RayHit2D& candidate, void* context) {
 		Cast& cast = *static_cast<Cast*>(context);
 		if (candidate.IsSensor && !cast.IncludeSensors)
 			return -1.0f;
@@ -737,11 +749,13 @@ bool Scene::CastRay2D(const glm::vec2& origin, const glm::vec2& direction, float
 	return true;
 }
 
-int32_t Scene::OverlapCircle2D(const glm::vec2& center, float radius, int32_t layerMask, std::vector<uint64_t>& entities, bool includeSensors)
+int32_t ScenePhysics2D::OverlapCircle2D(Scene& scene, const glm::vec2& center, float radius, int32_t layerMask, std::vector<uint64_t>& entities,
+	bool includeSensors)
 {
 	entities.clear();
 	PhysicsInput input("Physics2D_OverlapCircle", "query");
-	if (PhysicsWorld2D == 0 || !input.Finite("center", center, "radius", radius))
+	const uint32_t world = GetWorld(scene);
+	if (world == 0 || !input.Finite("center", center, "radius", radius))
 		return 0;
 	struct Query
 	{
@@ -750,8 +764,8 @@ int32_t Scene::OverlapCircle2D(const glm::vec2& center, float radius, int32_t la
 		bool IncludeSensors;
 		std::vector<uint64_t>& Found;
 		std::vector<uint64_t> Seen;
-	} query{ this, layerMask, includeSensors, entities, {} };
-	Physics2D::Get().OverlapCircle(PhysicsWorld2D, center, radius, QueryFilter2D{}, [](uint64_t, uint64_t uuid, bool isSensor, void* context) {
+	} query{ &scene, layerMask, includeSensors, entities, {} };
+	Physics2D::Get().OverlapCircle(world, center, radius, QueryFilter2D{}, [](uint64_t, uint64_t uuid, bool isSensor, void* context) {
 		Query& query = *static_cast<Query*>(context);
 		if (isSensor && !query.IncludeSensors)
 			return true;

@@ -14,6 +14,7 @@
 #include "Scene/Hierarchy.h"
 #include "Scene/Scene.h"
 #include "SceneSystems/PhysicsInput.h"
+#include "SceneSystems/ScenePhysics.h"
 #include "Physics/ColliderMesh.h"
 #include "Physics/PhysicsComponents3D.h"
 #include "Physics/PhysicsWorld.h"
@@ -308,7 +309,8 @@ void CreateBody3D(Scene& scene, Entity entity)
 {
 	EntityRegistry& registry = scene.Registry;
 	const EntityId id = entity.GetHandle();
-	if (!scene.PhysicsWorld3D || !registry.Has<Rigidbody3DComponent>(id) || !registry.Has<TransformComponent>(id))
+	PhysicsWorld* world3D = ScenePhysics3D::GetWorld(scene);
+	if (!world3D || !registry.Has<Rigidbody3DComponent>(id) || !registry.Has<TransformComponent>(id))
 		return;
 	Rigidbody3DComponent& rigidbody = registry.Get<Rigidbody3DComponent>(id);
 	if (rigidbody.BodyID != -1 || !rigidbody.Enabled)
@@ -318,7 +320,7 @@ void CreateBody3D(Scene& scene, Entity entity)
 	if (!FinitePose3D(scene, id, "body", registry.Get<TransformComponent>(id), position, rotation, scale)
 		|| !PhysicsInput(scene, id, "body").Finite("GravityScale", rigidbody.GravityScale))
 		return;
-	PhysicsWorld& world = *scene.PhysicsWorld3D;
+	PhysicsWorld& world = *world3D;
 	const int32_t body = BuildBody(world, registry, entity, rigidbody, position, rotation, scale);
 	// The build may have fetched a mesh; the component is looked up again in case pools moved.
 	Rigidbody3DComponent& stored = registry.Get<Rigidbody3DComponent>(id);
@@ -377,54 +379,64 @@ void SetWorldTransform3D(const EntityRegistry& registry, TransformComponent& tra
 	transform.Rotation = EulerFromQuaternion(glm::quat_cast(basis) * *rotation);
 }
 
-void Scene::OnPhysicsStart()
+PhysicsWorld* ScenePhysics3D::GetWorld(const Scene& scene)
+{
+	const ScenePhysicsState* state = ScenePhysics::FindState(scene);
+	return state ? state->World3D.get() : nullptr;
+}
+
+void ScenePhysics3D::OnPhysicsStart(Scene& scene)
 {
 	MemoryCategoryScope category(MemoryCategoryPhysics);
 	// The new world takes the old one's place before the old one goes.
-	std::unique_ptr<PhysicsWorld> previous = std::exchange(PhysicsWorld3D, PhysicsWorld::Init(DefaultGravity3D));
+	std::unique_ptr<PhysicsWorld>& slot = ScenePhysics::State(scene).World3D;
+	std::unique_ptr<PhysicsWorld> previous = std::exchange(slot, PhysicsWorld::Init(DefaultGravity3D));
 	if (previous)
 		previous->Shutdown();
-	PhysicsWorld& world = *PhysicsWorld3D;
+	PhysicsWorld& world = *slot;
 
-	const Ref<Scene> self(this);
-	for (EntityId id : Registry.ViewOf<Rigidbody3DComponent, TransformComponent>())
-		CreateBody3D(*this, Entity(id, self));
-	CreateJoints(*this, world);
-	CreateCharacters(*this, Registry, world);
-	CreateHeightFields(*this, Registry, world);
+	EntityRegistry& registry = scene.Registry;
+	const Ref<Scene> self(&scene);
+	for (EntityId id : registry.ViewOf<Rigidbody3DComponent, TransformComponent>())
+		CreateBody3D(scene, Entity(id, self));
+	CreateJoints(scene, world);
+	CreateCharacters(scene, registry, world);
+	CreateHeightFields(scene, registry, world);
 }
 
-void Scene::Do3DPhysics(float fixedStep)
+void ScenePhysics3D::Do3DPhysics(Scene& scene, float fixedStep)
 {
 	ZV_PROFILE_SCOPE("void Scene::Do3DPhysics(float)");
-	if (!PhysicsWorld3D)
+	ScenePhysicsState* state = ScenePhysics::FindState(scene);
+	if (!state || !state->World3D)
 		return;
-	PhysicsWorld& world = *PhysicsWorld3D;
-	ComponentPool<Rigidbody3DComponent>* bodies = Registry.GetPool<Rigidbody3DComponent>();
-	ComponentPool<CharacterController3DComponent>* characters = Registry.GetPool<CharacterController3DComponent>();
+	PhysicsWorld& world = *state->World3D;
+	EntityRegistry& registry = scene.Registry;
+	ComponentPool<Rigidbody3DComponent>* bodies = registry.GetPool<Rigidbody3DComponent>();
+	ComponentPool<CharacterController3DComponent>* characters = registry.GetPool<CharacterController3DComponent>();
 
 	for (size_t i = bodies ? bodies->Size() : 0; i-- > 0;)
 	{
 		const Rigidbody3DComponent& rigidbody = bodies->At(i);
 		const EntityId id = bodies->Packed()[i];
 		if (rigidbody.BodyID != -1)
-			world.SetBodyEnabled(rigidbody.BodyID, rigidbody.Enabled && AnyCollider3DEnabled(Registry, id) && ActiveInHierarchy(Registry, id));
+			world.SetBodyEnabled(rigidbody.BodyID, rigidbody.Enabled && AnyCollider3DEnabled(registry, id) && ActiveInHierarchy(registry, id));
 	}
 	for (size_t i = characters ? characters->Size() : 0; i-- > 0;)
 		if (characters->At(i).CharacterIndex != -1)
-			world.SetCharacterEnabled(characters->At(i).CharacterIndex, ActiveInHierarchy(Registry, characters->Packed()[i]));
+			world.SetCharacterEnabled(characters->At(i).CharacterIndex, ActiveInHierarchy(registry, characters->Packed()[i]));
 
 	// Poses changed outside physics (scripts, animation, reparenting) reach the world.
 	for (size_t i = bodies ? bodies->Size() : 0; i-- > 0;)
 	{
 		Rigidbody3DComponent& rigidbody = bodies->At(i);
-		const TransformComponent* transform = Registry.TryGet<TransformComponent>(bodies->Packed()[i]);
+		const TransformComponent* transform = registry.TryGet<TransformComponent>(bodies->Packed()[i]);
 		if (rigidbody.BodyID == -1 || !transform)
 			continue;
 		glm::vec3 position, scale;
 		glm::quat rotation;
 		// A pose that cannot reach the body leaves it where it is; the write-back then replaces it.
-		if (!FinitePose3D(*this, bodies->Packed()[i], "body", *transform, position, rotation, scale))
+		if (!FinitePose3D(scene, bodies->Packed()[i], "body", *transform, position, rotation, scale))
 			continue;
 		if (Moved(position, rigidbody.LastPosition) || Turned(rotation, rigidbody.LastRotation))
 		{
@@ -436,11 +448,11 @@ void Scene::Do3DPhysics(float fixedStep)
 	for (size_t i = characters ? characters->Size() : 0; i-- > 0;)
 	{
 		CharacterController3DComponent& controller = characters->At(i);
-		const TransformComponent* transform = Registry.TryGet<TransformComponent>(characters->Packed()[i]);
+		const TransformComponent* transform = registry.TryGet<TransformComponent>(characters->Packed()[i]);
 		if (controller.CharacterIndex == -1 || !transform)
 			continue;
 		const glm::vec3 position(transform->GetWorldTransform()[3]);
-		if (Moved(position, controller.LastPosition) && PhysicsInput(*this, characters->Packed()[i], "character").Finite("world position", position))
+		if (Moved(position, controller.LastPosition) && PhysicsInput(scene, characters->Packed()[i], "character").Finite("world position", position))
 		{
 			world.SetCharacterPosition(controller.CharacterIndex, position);
 			controller.LastPosition = position;
@@ -452,14 +464,14 @@ void Scene::Do3DPhysics(float fixedStep)
 	for (size_t i = bodies ? bodies->Size() : 0; i-- > 0;)
 	{
 		Rigidbody3DComponent& rigidbody = bodies->At(i);
-		TransformComponent* transform = Registry.TryGet<TransformComponent>(bodies->Packed()[i]);
+		TransformComponent* transform = registry.TryGet<TransformComponent>(bodies->Packed()[i]);
 		const bool moves = rigidbody.Type == int32_t(BodyType3D::Dynamic) || rigidbody.Type == int32_t(BodyType3D::Kinematic);
 		if (rigidbody.BodyID == -1 || !transform || !moves)
 			continue;
 		glm::vec3 position = rigidbody.LastPosition;
 		glm::quat rotation = rigidbody.LastRotation;
 		world.GetBodyTransform(rigidbody.BodyID, position, rotation);
-		SetWorldTransform3D(Registry, *transform, position, &rotation);
+		SetWorldTransform3D(registry, *transform, position, &rotation);
 		rigidbody.LastPosition = position;
 		rigidbody.LastRotation = rotation;
 		rigidbody.Velocity = world.GetLinearVelocity(rigidbody.BodyID);
@@ -468,112 +480,122 @@ void Scene::Do3DPhysics(float fixedStep)
 	for (size_t i = characters ? characters->Size() : 0; i-- > 0;)
 	{
 		CharacterController3DComponent& controller = characters->At(i);
-		TransformComponent* transform = Registry.TryGet<TransformComponent>(characters->Packed()[i]);
+		TransformComponent* transform = registry.TryGet<TransformComponent>(characters->Packed()[i]);
 		if (controller.CharacterIndex == -1 || !transform)
 			continue;
 		controller.LastPosition = world.GetCharacterPosition(controller.CharacterIndex);
-		SetWorldTransform3D(Registry, *transform, controller.LastPosition, nullptr);
+		SetWorldTransform3D(registry, *transform, controller.LastPosition, nullptr);
 	}
 
 	static const std::string triggerEnter("OnTriggerEnter"), triggerExit("OnTriggerExit");
 	static const std::string collisionEnter("OnCollisionEnter"), collisionExit("OnCollisionExit");
-	world.TakeContactEvents(m_ContactEvents);
-	if (m_ContactEvents.empty())
+	std::vector<ContactEvent>& events = state->ContactEvents;
+	world.TakeContactEvents(events);
+	if (events.empty())
 		return;
-	const Ref<Scene> self(this);
+	const Ref<Scene> self(&scene);
 	// Checked at each record: a handler may destroy an entity that later records name.
-	for (const ContactEvent& event : m_ContactEvents)
+	for (const ContactEvent& event : events)
 	{
 		const EntityId a = EntityId(event.UserDataA & 0xFFFFFFFFu);
 		const EntityId b = EntityId(event.UserDataB & 0xFFFFFFFFu);
-		if (IsNullEntity(a) || IsNullEntity(b) || !Registry.Valid(a) || !Registry.Valid(b))
+		if (IsNullEntity(a) || IsNullEntity(b) || !registry.Valid(a) || !registry.Valid(b))
 			continue;
 		const std::string& method = event.IsTrigger ? (event.IsEnter ? triggerEnter : triggerExit) : (event.IsEnter ? collisionEnter : collisionExit);
-		DispatchCollisionEvent(Entity(a, self), Entity(b, self), method);
+		ScenePhysics::DispatchCollisionEvent(scene, Entity(a, self), Entity(b, self), method);
 	}
-	m_ContactEvents.clear();
+	events.clear();
 }
 
-void Scene::ApplyForce(Entity entity, const glm::vec3& force)
+void ScenePhysics3D::ApplyForce(Scene& scene, const Entity& entity, const glm::vec3& force)
 {
-	const auto* rigidbody = Registry.TryGet<Rigidbody3DComponent>(entity.GetHandle());
-	if (rigidbody && PhysicsWorld3D && rigidbody->BodyID != -1 && PhysicsInput(*this, entity.GetHandle(), "Rigidbody3DComponent_AddForce").Finite("force", force))
-		PhysicsWorld3D->AddForce(rigidbody->BodyID, force);
+	PhysicsWorld* world = GetWorld(scene);
+	const auto* rigidbody = scene.Registry.TryGet<Rigidbody3DComponent>(entity.GetHandle());
+	if (rigidbody && world && rigidbody->BodyID != -1 && PhysicsInput(scene, entity.GetHandle(), "Rigidbody3DComponent_AddForce").Finite("force", force))
+		world->AddForce(rigidbody->BodyID, force);
 }
 
-void Scene::ApplyImpulse(Entity entity, const glm::vec3& impulse)
+void ScenePhysics3D::ApplyImpulse(Scene& scene, const Entity& entity, const glm::vec3& impulse)
 {
-	const auto* rigidbody = Registry.TryGet<Rigidbody3DComponent>(entity.GetHandle());
-	if (rigidbody && PhysicsWorld3D && rigidbody->BodyID != -1 && PhysicsInput(*this, entity.GetHandle(), "Rigidbody3DComponent_AddImpulse").Finite("impulse", impulse))
-		PhysicsWorld3D->AddImpulse(rigidbody->BodyID, impulse);
+	PhysicsWorld* world = GetWorld(scene);
+	const auto* rigidbody = scene.Registry.TryGet<Rigidbody3DComponent>(entity.GetHandle());
+	if (rigidbody && world && rigidbody->BodyID != -1 && PhysicsInput(scene, entity.GetHandle(), "Rigidbody3DComponent_AddImpulse").Finite("impulse", impulse))
+		world->AddImpulse(rigidbody->BodyID, impulse);
 }
 
-void Scene::SetVelocity(Entity entity, const glm::vec3& velocity)
+void ScenePhysics3D::SetVelocity(Scene& scene, const Entity& entity, const glm::vec3& velocity)
 {
-	auto* rigidbody = Registry.TryGet<Rigidbody3DComponent>(entity.GetHandle());
+	auto* rigidbody = scene.Registry.TryGet<Rigidbody3DComponent>(entity.GetHandle());
 	if (!rigidbody)
 		return;
 	rigidbody->Velocity = velocity;
-	if (PhysicsWorld3D && rigidbody->BodyID != -1 && PhysicsInput(*this, entity.GetHandle(), "Rigidbody3DComponent_SetVelocity").Finite("velocity", velocity))
-		PhysicsWorld3D->SetLinearVelocity(rigidbody->BodyID, velocity);
+	PhysicsWorld* world = GetWorld(scene);
+	if (world && rigidbody->BodyID != -1 && PhysicsInput(scene, entity.GetHandle(), "Rigidbody3DComponent_SetVelocity").Finite("velocity", velocity))
+		world->SetLinearVelocity(rigidbody->BodyID, velocity);
 }
 
-void Scene::SetAngularVelocity(Entity entity, const glm::vec3& velocity)
+void ScenePhysics3D::SetAngularVelocity(Scene& scene, const Entity& entity, const glm::vec3& velocity)
 {
-	auto* rigidbody = Registry.TryGet<Rigidbody3DComponent>(entity.GetHandle());
+	auto* rigidbody = scene.Registry.TryGet<Rigidbody3DComponent>(entity.GetHandle());
 	if (!rigidbody)
 		return;
 	rigidbody->AngularVelocity = velocity;
-	if (PhysicsWorld3D && rigidbody->BodyID != -1 && PhysicsInput(*this, entity.GetHandle(), "Rigidbody3DComponent_SetAngularVelocity").Finite("velocity", velocity))
-		PhysicsWorld3D->SetAngularVelocity(rigidbody->BodyID, velocity);
+	PhysicsWorld* world = GetWorld(scene);
+	if (world && rigidbody->BodyID != -1 && PhysicsInput(scene, entity.GetHandle(), "Rigidbody3DComponent_SetAngularVelocity").Finite("velocity", velocity))
+		world->SetAngularVelocity(rigidbody->BodyID, velocity);
 }
 
-void Scene::SetGravityScale(Entity entity, float scale)
+void ScenePhysics3D::SetGravityScale(Scene& scene, const Entity& entity, float scale)
 {
-	auto* rigidbody = Registry.TryGet<Rigidbody3DComponent>(entity.GetHandle());
+	auto* rigidbody = scene.Registry.TryGet<Rigidbody3DComponent>(entity.GetHandle());
 	if (!rigidbody)
 		return;
 	rigidbody->GravityScale = scale;
-	if (PhysicsWorld3D && rigidbody->BodyID != -1 && PhysicsInput(*this, entity.GetHandle(), "Rigidbody3DComponent_SetGravityScale").Finite("scale", scale))
-		PhysicsWorld3D->SetGravityFactor(rigidbody->BodyID, scale);
+	PhysicsWorld* world = GetWorld(scene);
+	if (world && rigidbody->BodyID != -1 && PhysicsInput(scene, entity.GetHandle(), "Rigidbody3DComponent_SetGravityScale").Finite("scale", scale))
+		world->SetGravityFactor(rigidbody->BodyID, scale);
 }
 
-void Scene::MovePosition(Entity entity, const glm::vec3& position)
+void ScenePhysics3D::MovePosition(Scene& scene, const Entity& entity, const glm::vec3& position)
 {
-	const auto* rigidbody = Registry.TryGet<Rigidbody3DComponent>(entity.GetHandle());
-	if (!rigidbody || !PhysicsWorld3D || rigidbody->BodyID == -1 || !PhysicsInput(*this, entity.GetHandle(), "Rigidbody3DComponent_MovePosition").Finite("position", position))
+	PhysicsWorld* world = GetWorld(scene);
+	const auto* rigidbody = scene.Registry.TryGet<Rigidbody3DComponent>(entity.GetHandle());
+	if (!rigidbody || !world || rigidbody->BodyID == -1 || !PhysicsInput(scene, entity.GetHandle(), "Rigidbody3DComponent_MovePosition").Finite("position", position))
 		return;
 	glm::vec3 current = rigidbody->LastPosition;
 	glm::quat rotation = rigidbody->LastRotation;
-	PhysicsWorld3D->GetBodyTransform(rigidbody->BodyID, current, rotation);
-	PhysicsWorld3D->SetBodyTransform(rigidbody->BodyID, position, rotation);
+	world->GetBodyTransform(rigidbody->BodyID, current, rotation);
+	world->SetBodyTransform(rigidbody->BodyID, position, rotation);
 	// The pose kept for the next step stays, so that step places the body at the transform.
-	if (auto* transform = Registry.TryGet<TransformComponent>(entity.GetHandle()))
+	if (auto* transform = scene.Registry.TryGet<TransformComponent>(entity.GetHandle()))
 		transform->Translation = position;
 }
 
-glm::vec3 Scene::GetCharacterVelocity(Entity entity) const
+glm::vec3 ScenePhysics3D::GetCharacterVelocity(const Scene& scene, const Entity& entity)
 {
-	const auto* controller = Registry.TryGet<CharacterController3DComponent>(entity.GetHandle());
-	if (!controller || !PhysicsWorld3D || controller->CharacterIndex == -1)
+	PhysicsWorld* world = GetWorld(scene);
+	const auto* controller = scene.Registry.TryGet<CharacterController3DComponent>(entity.GetHandle());
+	if (!controller || !world || controller->CharacterIndex == -1)
 		return glm::vec3(0.0f);
-	return PhysicsWorld3D->GetCharacterVelocity(controller->CharacterIndex);
+	return world->GetCharacterVelocity(controller->CharacterIndex);
 }
 
-void Scene::SetCharacterVelocity(Entity entity, const glm::vec3& velocity)
+void ScenePhysics3D::SetCharacterVelocity(Scene& scene, const Entity& entity, const glm::vec3& velocity)
 {
-	const auto* controller = Registry.TryGet<CharacterController3DComponent>(entity.GetHandle());
-	if (controller && PhysicsWorld3D && controller->CharacterIndex != -1
-		&& PhysicsInput(*this, entity.GetHandle(), "CharacterController3DComponent_SetVelocity").Finite("velocity", velocity))
-		PhysicsWorld3D->SetCharacterVelocity(controller->CharacterIndex, velocity);
+	PhysicsWorld* world = GetWorld(scene);
+	const auto* controller = scene.Registry.TryGet<CharacterController3DComponent>(entity.GetHandle());
+	if (controller && world && controller->CharacterIndex != -1
+		&& PhysicsInput(scene, entity.GetHandle(), "CharacterController3DComponent_SetVelocity").Finite("velocity", velocity))
+		world->SetCharacterVelocity(controller->CharacterIndex, velocity);
 }
 
-bool Scene::IsCharacterGrounded(Entity entity) const
+bool ScenePhysics3D::IsCharacterGrounded(const Scene& scene, const Entity& entity)
 {
-	const auto* controller = Registry.TryGet<CharacterController3DComponent>(entity.GetHandle());
-	if (!controller || !PhysicsWorld3D || controller->CharacterIndex == -1)
+	PhysicsWorld* world = GetWorld(scene);
+	const auto* controller = scene.Registry.TryGet<CharacterController3DComponent>(entity.GetHandle());
+	if (!controller || !world || controller->CharacterIndex == -1)
 		return false;
-	return PhysicsWorld3D->GetCharacterGroundState(controller->CharacterIndex) == CharacterGroundState::OnGround;
+	return world->GetCharacterGroundState(controller->CharacterIndex) == CharacterGroundState::OnGround;
 }
 
 }

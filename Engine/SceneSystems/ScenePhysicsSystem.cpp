@@ -6,6 +6,9 @@
 #include "Scene/Entity.h"
 #include "Scene/Scene.h"
 #include "SceneSystems/SceneNavigation.h"
+#include "SceneSystems/ScenePhysics.h"
+#include "SceneSystems/ScenePhysics2D.h"
+#include "SceneSystems/ScenePhysics3D.h"
 #include "Physics/Physics2D.h"
 #include "Physics/PhysicsComponents2D.h"
 #include "Physics/PhysicsComponents3D.h"
@@ -13,36 +16,60 @@
 
 namespace Zelvane {
 
+ScenePhysicsState& ScenePhysics::State(Scene& scene)
+{
+	if (ScenePhysicsState* state = FindState(scene))
+		return *state;
+	auto state = std::make_unique<ScenePhysicsState>();
+	ScenePhysicsState& made = *state;
+	scene.SetSystemState(SceneSystemSlot::Physics, std::move(state));
+	return made;
+}
+
+ScenePhysicsState* ScenePhysics::FindState(const Scene& scene)
+{
+	return static_cast<ScenePhysicsState*>(scene.GetSystemState(SceneSystemSlot::Physics));
+}
+
+void ScenePhysics::DispatchCollisionEvent(Scene& scene, const Entity& a, const Entity& b, const std::string& method)
+{
+	if (SceneScriptSystem* scripts = SceneSystems::Get().Scripts)
+		scripts->DispatchCollisionEvent(scene, a, b, method);
+}
+
 void ScenePhysicsSystem::OnRuntimeStart(Scene& scene, bool sceneSwitch)
 {
-	scene.OnPhysics2DStart();
-	scene.OnPhysicsStart();
-	scene.DestroyNavigationCrowd();
+	ScenePhysics2D::OnPhysics2DStart(scene);
+	ScenePhysics3D::OnPhysicsStart(scene);
+	SceneNavigation::DestroyNavigationCrowd();
 }
 
 void ScenePhysicsSystem::OnFixedUpdate(Scene& scene, float fixedStep)
 {
-	if (scene.NewRigidBodiesPending)
-		scene.AddNewRigidBodies();
-	scene.DoPhysics(fixedStep);
-	scene.Do3DPhysics(fixedStep);
+	if (const ScenePhysicsState* state = ScenePhysics::FindState(scene); state && state->NewRigidBodiesPending)
+		ScenePhysics::AddNewRigidBodies(scene);
+	ScenePhysics2D::DoPhysics(scene, fixedStep);
+	ScenePhysics3D::Do3DPhysics(scene, fixedStep);
 }
 
 void ScenePhysicsSystem::OnUpdate(Scene& scene, Timestep ts)
 {
-	scene.UpdateNavAgents(ts);
+	SceneNavigation::UpdateNavAgents(scene, ts);
 }
 
 void ScenePhysicsSystem::OnRuntimeStop(Scene& scene)
 {
-	if (scene.PhysicsWorld2D != 0)
+	ScenePhysicsState* state = ScenePhysics::FindState(scene);
+	if (!state)
+		return;
+	if (state->World2D != 0)
 	{
-		Physics2D::DestroyWorld(scene.PhysicsWorld2D);
-		scene.PhysicsWorld2D = 0;
+		Physics2D::DestroyWorld(state->World2D);
+		state->World2D = 0;
 	}
-	if (scene.PhysicsWorld3D)
+	if (state->World3D)
 	{
-		std::unique_ptr<PhysicsWorld> world = std::move(scene.PhysicsWorld3D);
+		std::unique_ptr<PhysicsWorld> world = std::move(state->World3D);
 		world->Shutdown();
 	}
 }
@@ -70,9 +97,10 @@ void ScenePhysicsSystem::OnEntityDestroyed(Scene& scene, Entity& entity)
 			ReleaseNavAgent(*agent);
 	}
 
-	if (!scene.PhysicsWorld3D)
+	PhysicsWorld* world3D = ScenePhysics3D::GetWorld(scene);
+	if (!world3D)
 		return;
-	PhysicsWorld& world = *scene.PhysicsWorld3D;
+	PhysicsWorld& world = *world3D;
 	if (auto* body = registry.TryGet<Rigidbody3DComponent>(handle))
 	{
 		world.DestroyBody(body->BodyID);
@@ -90,6 +118,32 @@ void ScenePhysicsSystem::OnEntityDestroyed(Scene& scene, Entity& entity)
 		world.DestroyBody(terrain->BodyID);
 		terrain->BodyID = -1;
 	}
+}
+
+void ScenePhysicsSystem::OnRigidBodyAdded(Scene& scene)
+{
+	ScenePhysics::State(scene).NewRigidBodiesPending = true;
+}
+
+void ScenePhysicsSystem::AddForce(Scene& scene, EntityId entity, const glm::vec3& force, bool impulse)
+{
+	const EntityRegistry& registry = scene.Registry;
+	PhysicsWorld* world = ScenePhysics3D::GetWorld(scene);
+	if (const auto* body = registry.TryGet<Rigidbody3DComponent>(entity); body && world && body->BodyID != -1)
+	{
+		if (impulse)
+			world->AddImpulse(body->BodyID, force);
+		else
+			world->AddForce(body->BodyID, force);
+	}
+	const auto* body2D = registry.TryGet<Rigidbody2DComponent>(entity);
+	if (!body2D || !Physics2D::IsBodyValid(body2D->RuntimeBody))
+		return;
+	Physics2DBackend& physics = Physics2D::Get();
+	if (impulse)
+		physics.ApplyLinearImpulseToCenter(body2D->RuntimeBody, glm::vec2(force), true);
+	else
+		physics.ApplyForceToCenter(body2D->RuntimeBody, glm::vec2(force), true);
 }
 
 }

@@ -15,6 +15,8 @@ public:
 	void OnUpdate(Scene& scene, Timestep ts) override;
 	void OnRuntimeStop(Scene& scene) override;
 	void OnEntityDestroyed(Scene& scene, Entity& entity) override;
+	void OnRigidBodyAdded(Scene& scene) override;
+	void AddForce(Scene& scene, EntityId entity, const glm::vec3& force, bool impulse) override;
 };
 
 }

@@ -2,6 +2,8 @@
 #include "Scene/Components.h"
 #include "Scene/Entity.h"
 #include "Scene/Scene.h"
+#include "SceneSystems/ScenePhysics.h"
+#include "SceneSystems/ScenePhysics3D.h"
 #include "Physics/PhysicsComponents3D.h"
 #include "Scripting/Calls/ScriptRaycastHit.h"
 #include "Scripting/ScriptCalls.gen.h"
@@ -27,9 +29,10 @@ namespace {
 		void TearDown() override
 		{
 			ScriptEngine::SetSceneContext(nullptr);
-			if (scene->PhysicsWorld3D)
-				scene->PhysicsWorld3D->Shutdown();
-			scene->PhysicsWorld3D.reset();
+			std::unique_ptr<PhysicsWorld>& world = ScenePhysics::State(*scene).World3D;
+			if (world)
+				world->Shutdown();
+			world.reset();
 		}
 
 		Entity Box(const char* name, glm::vec3 at, uint32_t layer = 0, int32_t type = 0)
@@ -62,7 +65,7 @@ TEST_F(PhysicsCalls, QueriesNameEntitiesByUUIDThroughTheLayerMask)
 	EXPECT_EQ(Physics_RaycastAll(&above, &down, far, -1), 0);
 	EXPECT_FALSE(Physics_CheckSphere(&above, 100.0f, -1));
 
-	scene->OnPhysicsStart();
+	ScenePhysics3D::OnPhysicsStart(*scene);
 	ASSERT_TRUE(Physics_Raycast(&above, &down, far, -1, &hit));
 	EXPECT_EQ(hit.EntityID, uint64_t(top.GetUUID()));
 	EXPECT_NEAR(hit.Distance, 7.5f, 1e-4f);
@@ -99,7 +102,7 @@ TEST_F(PhysicsCalls, QueriesNameEntitiesByUUIDThroughTheLayerMask)
 TEST_F(PhysicsCalls, HitsOfGoneEntitiesAndOfOtherScenesNameNothing)
 {
 	Entity top = Box("Top", glm::vec3(0.0f, 2.0f, 0.0f));
-	scene->OnPhysicsStart();
+	ScenePhysics3D::OnPhysicsStart(*scene);
 	ASSERT_EQ(Physics_RaycastAll(&above, &down, far, -1), 1);
 	const glm::vec3 centre(0.0f, 2.0f, 0.0f);
 	ASSERT_EQ(Physics_OverlapSphere(&centre, 0.5f, -1), 1);
@@ -117,10 +120,10 @@ TEST_F(PhysicsCalls, HitsOfGoneEntitiesAndOfOtherScenesNameNothing)
 	EXPECT_TRUE(Physics_Raycast(&above, &down, far, -1, &hit)) << "-1 passes bodies of gone entities";
 	EXPECT_EQ(hit.EntityID, 0u);
 	EXPECT_FALSE(Physics_Raycast(&above, &down, far, 1, &hit)) << "any other mask does not";
-	scene->PhysicsWorld3D->DestroyBody(int32_t(body));
+	ScenePhysics3D::GetWorld(*scene)->DestroyBody(int32_t(body));
 
 	Entity next = Box("Next", glm::vec3(0.0f, 2.0f, 0.0f));
-	scene->AddNewRigidBodies();
+	ScenePhysics::AddNewRigidBodies(*scene);
 	ASSERT_EQ(Physics_RaycastAll(&above, &down, far, -1), 1);
 	ASSERT_EQ(Physics_OverlapSphere(&centre, 0.5f, -1), 1);
 	Ref<Scene> other = Ref<Scene>::Create();
@@ -152,10 +155,10 @@ TEST_F(PhysicsCalls, BodyAndCharacterCalls)
 
 	Entity walker = scene->CreateEntity("Walker");
 	walker.AddComponent<CharacterController3DComponent>();
-	scene->OnPhysicsStart();
+	ScenePhysics3D::OnPhysicsStart(*scene);
 	const glm::vec3 push(0.0f, 0.0f, 10.0f);
 	Rigidbody3DComponent_AddImpulse(id, &push);
-	scene->Do3DPhysics(1.0f / 60.0f);
+	ScenePhysics3D::Do3DPhysics(*scene, 1.0f / 60.0f);
 	Rigidbody3DComponent_GetVelocity(id, &out);
 	EXPECT_NEAR(out.z, 0.01f, 1e-4f) << "10 N s on 1000 kg";
 	EXPECT_NEAR(out.y, 0.0f, 1e-6f) << "made with gravity scale 0";

@@ -8,6 +8,9 @@
 #include "Physics/PhysicsComponents3D.h"
 #include "Physics/PhysicsWorld.h"
 #include "Scene/Files/SceneFileSupport.h"
+#include "SceneSystems/ScenePhysics.h"
+#include "SceneSystems/ScenePhysics2D.h"
+#include "SceneSystems/ScenePhysics3D.h"
 #include "Scripting/Calls/ScriptRaycastHit.h"
 #include "Scripting/Calls/ScriptRaycastHit2D.h"
 #include "Scripting/ScriptCalls.gen.h"
@@ -42,11 +45,12 @@ namespace {
 		~RunningScene()
 		{
 			ScriptEngine::SetSceneContext(nullptr);
-			Physics2D::DestroyWorld(scene->PhysicsWorld2D);
-			scene->PhysicsWorld2D = 0;
-			if (scene->PhysicsWorld3D)
-				scene->PhysicsWorld3D->Shutdown();
-			scene->PhysicsWorld3D.reset();
+			ScenePhysicsState& physics = ScenePhysics::State(*scene);
+			Physics2D::DestroyWorld(physics.World2D);
+			physics.World2D = 0;
+			if (physics.World3D)
+				physics.World3D->Shutdown();
+			physics.World3D.reset();
 			scene->IsRunning = false;
 		}
 
@@ -73,15 +77,15 @@ namespace {
 		void Start()
 		{
 			scene->IsRunning = true;
-			scene->OnPhysics2DStart();
-			scene->OnPhysicsStart();
+			ScenePhysics2D::OnPhysics2DStart(*scene);
+			ScenePhysics3D::OnPhysicsStart(*scene);
 		}
 		void Steps(int count)
 		{
 			for (int i = 0; i < count; ++i)
 			{
-				scene->DoPhysics(Step);
-				scene->Do3DPhysics(Step);
+				ScenePhysics2D::DoPhysics(*scene, Step);
+				ScenePhysics3D::Do3DPhysics(*scene, Step);
 			}
 		}
 		uint64_t Id(const Entity& entity) const { return entity.GetUUID(); }
@@ -189,7 +193,7 @@ TEST(PhysicsInput, RefusedAndClampedValuesWarnOnceAndTheSceneGoesOn)
 		const auto& witnessBody = s.witness.GetComponent<Rigidbody3DComponent>();
 		glm::vec3 position(0.0f);
 		glm::quat rotation(1.0f, 0.0f, 0.0f, 0.0f);
-		s.scene->PhysicsWorld3D->GetBodyTransform(witnessBody.BodyID, position, rotation);
+		ScenePhysics3D::GetWorld(*s.scene)->GetBodyTransform(witnessBody.BodyID, position, rotation);
 		EXPECT_LT(position.y, 2.0f) << "the 3D world stopped";
 
 		const auto messages = capture.Messages();
@@ -219,7 +223,7 @@ TEST(PhysicsInput, RefusedValuesSkipTheirBodyAndClampedOnesStillMakeIt)
 
 	// Mended by a script, the body is made at the next fixed step that looks for new bodies.
 	s.victim.GetComponent<TransformComponent>().Translation.y = 2.0f;
-	s.scene->AddNewRigidBodies();
+	ScenePhysics::AddNewRigidBodies(*s.scene);
 	EXPECT_TRUE(Physics2D::IsBodyValid(s.victim.GetComponent<Rigidbody2DComponent>().RuntimeBody));
 	EXPECT_NE(s.victim.GetComponent<Rigidbody3DComponent>().BodyID, -1);
 

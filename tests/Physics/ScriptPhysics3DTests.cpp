@@ -6,6 +6,9 @@
 #include "Scene/Entity.h"
 #include "Scene/Components/NavigationComponents.h"
 #include "Scene/Scene.h"
+#include "SceneSystems/SceneNavigation.h"
+#include "SceneSystems/ScenePhysics.h"
+#include "SceneSystems/ScenePhysics3D.h"
 #include "Physics/PhysicsComponents3D.h"
 #include "Physics/NavMeshSystem.h"
 #include "Physics/PhysicsWorld.h"
@@ -116,7 +119,7 @@ TEST_F(ScriptedPhysics3D, ALandingBoxIsHeardOnceAndARaycastNamesTheGround)
 	box.GetComponent<Rigidbody3DComponent>().GravityScale = 0.5f;
 
 	scene->OnRuntimeStart(false);
-	ASSERT_TRUE(scene->PhysicsWorld3D);
+	ASSERT_TRUE(ScenePhysics3D::GetWorld(*scene));
 	std::vector<std::string> calls;
 	for (int i = 0; i < 180; ++i) // three seconds of frames of one fixed step each
 	{
@@ -126,7 +129,7 @@ TEST_F(ScriptedPhysics3D, ALandingBoxIsHeardOnceAndARaycastNamesTheGround)
 	}
 	EXPECT_NEAR(box.GetComponent<TransformComponent>().Translation.y, 0.5f, 0.02f);
 	scene->OnRuntimeStop();
-	EXPECT_FALSE(scene->PhysicsWorld3D);
+	EXPECT_FALSE(ScenePhysics3D::GetWorld(*scene));
 	application.reset();
 
 	ASSERT_GE(calls.size(), 4u);
@@ -153,12 +156,12 @@ TEST_F(ScriptedPhysics3D, AHandlerThatDestroysTheOtherEntityDropsItsLaterEvents)
 	auto id = [](const Entity& e) { return uint64_t(e.GetHandle()); };
 	world->Queue = { { id(destroyer), id(victim), false, true }, { id(victim), id(sensor), true, true },
 		{ id(sensor), id(bystander), true, true }, { id(victim), 0xFFFFFull, false, false } };
-	scene->PhysicsWorld3D = std::move(world);
+	ScenePhysics::State(*scene).World3D = std::move(world);
 	const std::string victimId = Id(victim);
-	scene->Do3DPhysics(FixedStep);
+	ScenePhysics3D::Do3DPhysics(*scene, FixedStep);
 	EXPECT_EQ(TakeList(), (std::vector<std::string>{ Id(destroyer) + " Destroys " + victimId,
 		Id(sensor) + " TriggerEnter " + Id(bystander), Id(bystander) + " TriggerEnter " + Id(sensor) }));
-	scene->PhysicsWorld3D.reset();
+	ScenePhysics::State(*scene).World3D.reset();
 	ScriptEngine::OnRuntimeStop(nullptr);
 	scene->IsRunning = false;
 }
@@ -173,7 +176,7 @@ TEST_F(ScriptedPhysics3D, AgentsWithoutAMeshStayPutUntilWarped)
 	walker.GetComponent<TransformComponent>().Translation = glm::vec3(-3.0f, 0.0f, 2.0f);
 	walker.AddComponent<NavMeshAgentComponent>();
 	scene->CreateEntity("Surface").AddComponent<NavMeshSurfaceComponent>();
-	scene->NavAgentSetDestination(walker, glm::vec3(5.0f, 0.0f, 5.0f));
+	SceneNavigation::NavAgentSetDestination(*scene, walker, glm::vec3(5.0f, 0.0f, 5.0f));
 
 	scene->OnRuntimeStart(false);
 	Testing::LogCapture log; // the frames' lines; the start may log a missing audio device

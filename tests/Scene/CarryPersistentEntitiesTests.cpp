@@ -1,6 +1,7 @@
 #include "Scene/Components.h"
 #include "Scene/Entity.h"
 #include "Scene/Scene.h"
+#include "SceneSystems/ScenePhysics.h"
 
 #include <gtest/gtest.h>
 
@@ -114,7 +115,7 @@ TEST_F(CarryFixture, RuntimeHandlesAreClearedAndNoRuleRuns)
 	EXPECT_EQ(arrived.GetComponent<NavMeshAgentComponent>().MeshEpoch, 0);
 	EXPECT_FLOAT_EQ(arrived.GetComponent<SpriteAnimationComponent>().Time, 0.5f);
 	EXPECT_FALSE(arrived.HasComponent<SpriteComponent>());
-	EXPECT_FALSE(To->NewRigidBodiesPending);
+	EXPECT_FALSE(ScenePhysics::State(*To).NewRigidBodiesPending);
 	EXPECT_EQ(walker.GetComponent<Rigidbody2DComponent>().RuntimeBody, 12u);
 }
 

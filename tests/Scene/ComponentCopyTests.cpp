@@ -2,6 +2,7 @@
 #include "Scene/Components.h"
 #include "Scene/Entity.h"
 #include "Scene/Scene.h"
+#include "SceneSystems/ScenePhysics.h"
 
 #include <gtest/gtest.h>
 
@@ -127,20 +128,20 @@ TEST_F(CopyFixture, RigidBodiesArePendingOnlyInARunningScene)
 {
 	From->Registry.Emplace<Rigidbody2DComponent>(Source.GetHandle());
 	Scene::CopyEntityComponents(Destination, Source);
-	EXPECT_FALSE(To->NewRigidBodiesPending);
+	EXPECT_FALSE(ScenePhysics::State(*To).NewRigidBodiesPending);
 
 	Ref<Scene> running = Ref<Scene>::Create();
 	running->IsRunning = true;
 	for (bool is3D : { false, true })
 	{
-		running->NewRigidBodiesPending = false;
+		ScenePhysics::State(*running).NewRigidBodiesPending = false;
 		Entity source = From->CreateEntity("Body");
 		if (is3D)
 			From->Registry.Emplace<Rigidbody3DComponent>(source.GetHandle());
 		else
 			From->Registry.Emplace<Rigidbody2DComponent>(source.GetHandle());
 		Scene::CopyEntityComponents(running->CreateEntity("Copy"), source);
-		EXPECT_TRUE(running->NewRigidBodiesPending) << is3D;
+		EXPECT_TRUE(ScenePhysics::State(*running).NewRigidBodiesPending) << is3D;
 	}
 	running->IsRunning = false;
 }

@@ -2,6 +2,7 @@
 #include "Scene/Entity.h"
 #include "Scene/Scene.h"
 #include "Scene/ScriptFieldOverrides.h"
+#include "SceneSystems/ScenePhysics.h"
 
 #include <gtest/gtest.h>
 
@@ -122,7 +123,7 @@ TEST_F(DuplicateFixture, CopyInARunningSceneGetsBodiesOfItsOwn)
 
 	Entity copy = Owner->DuplicateEntity(source);
 	Owner->IsRunning = false;
-	EXPECT_TRUE(Owner->NewRigidBodiesPending);
+	EXPECT_TRUE(ScenePhysics::State(*Owner).NewRigidBodiesPending);
 	EXPECT_EQ(copy.GetComponent<Rigidbody2DComponent>().RuntimeBody, 0u);
 	EXPECT_EQ(copy.GetComponent<Rigidbody3DComponent>().BodyID, -1);
 	EXPECT_EQ(copy.GetComponent<CharacterController3DComponent>().CharacterIndex, -1);

@@ -3,6 +3,7 @@
 #include "Scene/Prefab.h"
 #include "Scene/SceneSystem.h"
 #include "Scene/ScriptFieldOverrides.h"
+#include "SceneSystems/ScenePhysics.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -238,7 +239,7 @@ TEST_F(SpawnFixture, ARunningTargetGetsBodiesPendingAndParticlesPlaying)
 
 	Entity spawned = Spawned(Source->SpawnPrefab(Target));
 	Target->IsRunning = false;
-	EXPECT_TRUE(Target->NewRigidBodiesPending);
+	EXPECT_TRUE(ScenePhysics::State(*Target).NewRigidBodiesPending);
 	EXPECT_TRUE(spawned.GetComponent<ParticleSystemComponent>().Playing);
 	EXPECT_FALSE(Source->Registry.Get<ParticleSystemComponent>(root.GetHandle()).Playing);
 }

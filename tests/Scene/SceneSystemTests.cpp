@@ -3,6 +3,7 @@
 #include "Scene/Scene.h"
 #include "Scene/SceneEvents.h"
 #include "Scene/SceneSystem.h"
+#include "SceneSystems/ScenePhysics.h"
 
 #include <gtest/gtest.h>
 
@@ -147,7 +148,7 @@ TEST_F(SceneSystemOrder, DestroyedEntitiesReachPhysicsAlwaysAndScriptsAndAudioOn
 TEST_F(SceneSystemOrder, ContactsGoToScriptsAndAReleasedSceneStopsItsPhysics)
 {
 	Scene& scene = MakeScene();
-	scene.DispatchCollisionEvent(scene.CreateEntity("A"), scene.CreateEntity("B"), "OnCollision2DEnter");
+	ScenePhysics::DispatchCollisionEvent(scene, scene.CreateEntity("A"), scene.CreateEntity("B"), "OnCollision2DEnter");
 	EXPECT_EQ(Log, (CallLog{ "scripts OnCollision2DEnter A B" }));
 
 	Log.clear();
@@ -165,7 +166,7 @@ TEST(SceneSystems, AProgramWithoutSystemsRunsScenes)
 		Entity entity = scene->CreateEntity("Alone");
 		scene->OnRuntimeStart(false);
 		scene->UpdateScene(OneFixedStep, SceneUpdateFlags::All);
-		scene->DispatchCollisionEvent(entity, entity, "OnTrigger2DEnter");
+		ScenePhysics::DispatchCollisionEvent(*scene, entity, entity, "OnTrigger2DEnter");
 		scene->DestroyEntity(entity);
 		scene->OnRuntimeStop();
 		EXPECT_FALSE(scene->IsRunning);

@@ -5,6 +5,9 @@
 #include "Scene/Entity.h"
 #include "Scene/Scene.h"
 #include "Scene/SceneEvents.h"
+#include "SceneSystems/ScenePhysics.h"
+#include "SceneSystems/ScenePhysics2D.h"
+#include "SceneSystems/ScenePhysics3D.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +26,8 @@ TEST(Scene, NewSceneDefaults)
 	EXPECT_EQ(scene->ViewportWidth, 0u);
 	EXPECT_EQ(scene->ViewportHeight, 0u);
 	EXPECT_FALSE(scene->IsRunning);
-	EXPECT_EQ(scene->PhysicsWorld2D, 0u);
-	EXPECT_EQ(scene->PhysicsWorld3D, nullptr);
+	EXPECT_EQ(ScenePhysics2D::GetWorld(*scene), 0u);
+	EXPECT_EQ(ScenePhysics3D::GetWorld(*scene), nullptr);
 	EXPECT_EQ(scene->UI.HoveredEntity, NullEntity);
 	EXPECT_EQ(scene->UI.Pointer.Position, glm::vec2(-1.0f));
 	EXPECT_EQ(scene->RenderLayerMask, 0xFFFFFFFFu);
@@ -258,18 +261,18 @@ TEST(Scene, RuntimeRulesFollowIsRunning)
 	Entity entity = scene->CreateEntity();
 	entity.AddComponent<Rigidbody2DComponent>();
 	entity.AddComponent<Rigidbody3DComponent>();
-	EXPECT_FALSE(scene->NewRigidBodiesPending);
+	EXPECT_FALSE(ScenePhysics::State(*scene).NewRigidBodiesPending);
 	EXPECT_FALSE(entity.AddComponent<ParticleSystemComponent>().Playing);
 
 	scene->IsRunning = true;
 	// Get-or-add of a component the entity has runs no rule.
 	entity.AddComponent<Rigidbody2DComponent>();
-	EXPECT_FALSE(scene->NewRigidBodiesPending);
+	EXPECT_FALSE(ScenePhysics::State(*scene).NewRigidBodiesPending);
 	scene->CreateEntity().AddComponent<Rigidbody2DComponent>();
-	EXPECT_TRUE(scene->NewRigidBodiesPending);
-	scene->NewRigidBodiesPending = false;
+	EXPECT_TRUE(ScenePhysics::State(*scene).NewRigidBodiesPending);
+	ScenePhysics::State(*scene).NewRigidBodiesPending = false;
 	scene->CreateEntity().AddComponent<Rigidbody3DComponent>();
-	EXPECT_TRUE(scene->NewRigidBodiesPending);
+	EXPECT_TRUE(ScenePhysics::State(*scene).NewRigidBodiesPending);
 	EXPECT_TRUE(scene->CreateEntity().AddComponent<ParticleSystemComponent>().Playing);
 	scene->IsRunning = false;
 }
@@ -292,11 +295,11 @@ TEST(Scene, GetOrAddKeepsValuesAndAddOrReplaceOverwrites)
 	// The rule runs on replacement too.
 	scene->IsRunning = true;
 	entity.AddComponent<Rigidbody3DComponent>();
-	scene->NewRigidBodiesPending = false;
+	ScenePhysics::State(*scene).NewRigidBodiesPending = false;
 	Rigidbody3DComponent body;
 	body.Type = 1;
 	EXPECT_EQ(entity.AddOrReplaceComponent(body).Type, 1);
-	EXPECT_TRUE(scene->NewRigidBodiesPending);
+	EXPECT_TRUE(ScenePhysics::State(*scene).NewRigidBodiesPending);
 	scene->IsRunning = false;
 }
 
@@ -317,7 +320,7 @@ TEST(Scene, DestroyInARunningSceneRemovesBodiesOfEveryKind)
 	PhysicsWorldCalls calls;
 	{
 		Ref<Scene> scene = Ref<Scene>::Create();
-		scene->PhysicsWorld3D = std::make_unique<RecordingPhysicsWorld>(calls);
+		ScenePhysics::State(*scene).World3D = std::make_unique<RecordingPhysicsWorld>(calls);
 		scene->IsRunning = true;
 		Entity entity = scene->CreateEntity();
 		entity.AddComponent<Rigidbody2DComponent>().RuntimeBody = 11;
@@ -356,7 +359,7 @@ TEST(Scene, DestructorFreesALeftoverTwoDimensionalWorld)
 	RecordingPhysics2D worlds2D;
 	{
 		Ref<Scene> scene = Ref<Scene>::Create();
-		scene->PhysicsWorld2D = 5;
+		ScenePhysics::State(*scene).World2D = 5;
 	}
 	EXPECT_EQ(worlds2D.DestroyedWorlds, (std::vector<uint32_t>{ 5 }));
 	{

@@ -10,6 +10,7 @@
 #include "Scene/Components/VisualScriptComponent.h"
 #include "Scene/Entity.h"
 #include "Scene/Scene.h"
+#include "SceneSystems/ScenePhysics.h"
 #include "Physics/PhysicsComponents2D.h"
 #include "Physics/PhysicsComponents3D.h"
 #include "Renderer2D/SpriteComponent.h"
@@ -548,7 +549,7 @@ TEST_F(VisualScriptTest, ForcesAndImpulsesReachBothBodyKinds)
 {
 	auto world = std::make_unique<RecordingWorld3D>();
 	RecordingWorld3D& world3D = *world;
-	SceneRef->PhysicsWorld3D = std::move(world);
+	ScenePhysics::State(*SceneRef).World3D = std::move(world);
 	RecordingBodies2D bodies2D;
 	bodies2D.Valid = { 42 };
 	Owner.AddComponent<Rigidbody3DComponent>().BodyID = 7;

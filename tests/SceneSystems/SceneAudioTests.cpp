@@ -1,4 +1,5 @@
 #include "Audio/SceneAudioFixture.h"
+#include "SceneSystems/SceneAudio.h"
 
 using namespace Zelvane;
 using namespace Zelvane::Testing;
@@ -23,7 +24,7 @@ TEST_F(SceneAudio, RuntimeStartPlaysOnlyTheSourcesThatPlayOnAwake)
 	Source(9);
 	m_Audio->Created.clear();
 
-	m_Scene->OnAudioStart();
+	Zelvane::SceneAudio::OnAudioStart(*m_Scene);
 	ASSERT_EQ(m_Audio->Kept.size(), 1u);
 	EXPECT_EQ(m_Audio->Kept[0], (UUIDSet{ 9 }));
 	EXPECT_EQ(m_Audio->Created, std::vector<uint64_t>{ 1 });
@@ -32,7 +33,7 @@ TEST_F(SceneAudio, RuntimeStartPlaysOnlyTheSourcesThatPlayOnAwake)
 	EXPECT_EQ(SoundOf(9), carried.Raw());
 	EXPECT_TRUE(carried->IsPlaying());
 	EXPECT_FALSE(SoundOf(10));
-	EXPECT_FALSE(m_Scene->ListenerHasPrevious);
+	EXPECT_FALSE(Zelvane::SceneAudio::State(*m_Scene).ListenerHasPrevious);
 }
 
 TEST_F(SceneAudio, SettingsArePushedFor2DAnd3DSources)
@@ -40,7 +41,7 @@ TEST_F(SceneAudio, SettingsArePushedFor2DAnd3DSources)
 	Entity flat = Source(1, { .Mute = true, .Loop = true, .Volume = 0.3f, .Pitch = 100.0f, .StereoPan = -0.5f, .MaxDistance = 3.0f });
 	Entity spatial = Source(2, { .Volume = 0.8f, .StereoPan = 0.7f, .Is3D = true, .MinDistance = 2.0f, .MaxDistance = 9.0f, .RolloffMode = 1, .DopplerLevel = 0.5f });
 	Entity inverse = Source(3, { .Is3D = true, .RolloffMode = 5 });
-	m_Scene->OnAudioStart();
+	Zelvane::SceneAudio::OnAudioStart(*m_Scene);
 
 	const Sound& a = *SoundOf(1);
 	EXPECT_EQ(a.GetVolume(), 0.0f);
@@ -61,7 +62,7 @@ TEST_F(SceneAudio, SettingsArePushedFor2DAnd3DSources)
 	// The component stays the authority: each update pushes it again.
 	Settings(flat).Mute = false;
 	Settings(spatial).Volume = 0.25f;
-	m_Scene->OnUpdateAudio({ 0.016f });
+	Zelvane::SceneAudio::OnUpdateAudio(*m_Scene, { 0.016f });
 	EXPECT_EQ(SoundOf(1)->GetVolume(), 0.3f);
 	EXPECT_EQ(SoundOf(2)->GetVolume(), 0.25f);
 	(void)inverse;
@@ -73,7 +74,7 @@ TEST_F(SceneAudio, SourcesPlayIntoTheirMixerGroup)
 	Source(2, { .OutputMixer = MixerHandle, .OutputGroup = 8 });
 	Source(3, { .OutputMixer = ClipHandle, .OutputGroup = 7 }); // not a mixer
 	Source(4, { .OutputMixer = 0, .OutputGroup = 7 });
-	m_Scene->OnAudioStart();
+	Zelvane::SceneAudio::OnAudioStart(*m_Scene);
 	AudioNode* group = m_Audio->GetMixerGroupNode(MixerHandle, 7);
 	ASSERT_NE(group, nullptr);
 	EXPECT_EQ(SoundOf(1)->GetOutput(), group);
@@ -85,10 +86,10 @@ TEST_F(SceneAudio, SourcesPlayIntoTheirMixerGroup)
 TEST_F(SceneAudio, ListenerComesFromTheListenerThenThePrimaryCamera)
 {
 	Source(1);
-	m_Scene->OnAudioStart();
-	m_Scene->OnUpdateAudio({ 0.5f });
+	Zelvane::SceneAudio::OnAudioStart(*m_Scene);
+	Zelvane::SceneAudio::OnUpdateAudio(*m_Scene, { 0.5f });
 	EXPECT_TRUE(m_Audio->Listener.empty()); // neither: the pose is kept
-	EXPECT_FALSE(m_Scene->ListenerHasPrevious);
+	EXPECT_FALSE(Zelvane::SceneAudio::State(*m_Scene).ListenerHasPrevious);
 
 	Entity camera = m_Scene->CreateEntity("Camera");
 	camera.AddComponent<CameraComponent>();
@@ -97,13 +98,13 @@ TEST_F(SceneAudio, ListenerComesFromTheListenerThenThePrimaryCamera)
 	ear.AddComponent<AudioListenerComponent>().Enabled = false;
 	ear.GetComponent<TransformComponent>().Translation = { 5, 0, 0 };
 	ear.GetComponent<TransformComponent>().Rotation = { 0, 3.14159265f * 0.5f, 0 };
-	m_Scene->OnUpdateAudio({ 0.5f });
+	Zelvane::SceneAudio::OnUpdateAudio(*m_Scene, { 0.5f });
 	ASSERT_EQ(m_Audio->Listener.size(), 1u);
 	EXPECT_EQ(m_Audio->Listener[0].Position, glm::vec3(1, 2, 3));
 	EXPECT_EQ(m_Audio->Listener[0].Velocity, glm::vec3(0));
 
 	ear.GetComponent<AudioListenerComponent>().Enabled = true;
-	m_Scene->OnUpdateAudio({ 0.5f });
+	Zelvane::SceneAudio::OnUpdateAudio(*m_Scene, { 0.5f });
 	const RecordingAudioManager::ListenerCall& call = m_Audio->Listener.back();
 	EXPECT_EQ(call.Position, glm::vec3(5, 0, 0));
 	EXPECT_NEAR(call.Direction.x, 1.0f, 1e-5f); // the entity's +Z turned a quarter about Y
@@ -111,7 +112,7 @@ TEST_F(SceneAudio, ListenerComesFromTheListenerThenThePrimaryCamera)
 	EXPECT_NEAR(glm::length(call.Velocity - glm::vec3(8, -4, -6)), 0.0f, 1e-4f); // (5,0,0)-(1,2,3) over 0.5 s
 
 	ear.GetComponent<TransformComponent>().Translation = { 6, 0, 0 };
-	m_Scene->OnUpdateAudio({ 0.0f });
+	Zelvane::SceneAudio::OnUpdateAudio(*m_Scene, { 0.0f });
 	EXPECT_EQ(m_Audio->Listener.back().Velocity, glm::vec3(0));
 }
 
@@ -119,11 +120,11 @@ TEST_F(SceneAudio, InactiveEntitysSourceIsRemovedAndDisabledOnesKeepPlaying)
 {
 	Entity gone = Source(1);
 	Entity disabled = Source(2);
-	m_Scene->OnAudioStart();
+	Zelvane::SceneAudio::OnAudioStart(*m_Scene);
 	Settings(disabled).Enabled = false;
 	Settings(disabled).Volume = 0.5f;
 	m_Scene->SetEntityActive(gone.GetHandle(), false);
-	m_Scene->OnUpdateAudio({ 0.016f });
+	Zelvane::SceneAudio::OnUpdateAudio(*m_Scene, { 0.016f });
 	EXPECT_EQ(m_Audio->Removed, std::vector<uint64_t>{ 1 });
 	EXPECT_FALSE(SoundOf(1));
 	ASSERT_TRUE(SoundOf(2));
@@ -131,7 +132,7 @@ TEST_F(SceneAudio, InactiveEntitysSourceIsRemovedAndDisabledOnesKeepPlaying)
 	EXPECT_EQ(SoundOf(2)->GetVolume(), 0.5f);
 
 	m_Scene->SetEntityActive(gone.GetHandle(), true); // nothing brings it back by itself
-	m_Scene->OnUpdateAudio({ 0.016f });
+	Zelvane::SceneAudio::OnUpdateAudio(*m_Scene, { 0.016f });
 	EXPECT_FALSE(SoundOf(1));
 }
 
@@ -139,9 +140,9 @@ TEST_F(SceneAudio, SpatialSourcesArePlacedAndConed)
 {
 	Entity moving = Source(1, { .Is3D = true, .Spread = 90.0f });
 	Entity plain = Source(2, { .StereoPan = 1.0f, .Is3D = true });
-	m_Scene->OnAudioStart();
+	Zelvane::SceneAudio::OnAudioStart(*m_Scene);
 	moving.GetComponent<TransformComponent>().Translation = { 0, 0, -2 };
-	m_Scene->OnUpdateAudio({ 0.5f });
+	Zelvane::SceneAudio::OnUpdateAudio(*m_Scene, { 0.5f });
 	SoundSpatialSettings s = SoundOf(1)->GetSettings();
 	EXPECT_EQ(s.Position, glm::vec3(0, 0, -2));
 	EXPECT_EQ(s.Velocity, glm::vec3(0)); // no previous position yet
@@ -154,10 +155,10 @@ TEST_F(SceneAudio, SpatialSourcesArePlacedAndConed)
 	EXPECT_EQ(SoundOf(2)->GetSettings().Pan, 0.0f);
 
 	moving.GetComponent<TransformComponent>().Translation = { 0, 0, -4 };
-	m_Scene->OnUpdateAudio({ 0.5f });
+	Zelvane::SceneAudio::OnUpdateAudio(*m_Scene, { 0.5f });
 	EXPECT_EQ(SoundOf(1)->GetSettings().Velocity, glm::vec3(0, 0, -4));
 	EXPECT_TRUE(Settings(moving).HasLastPosition);
-	m_Scene->OnUpdateAudio({ 0.0f });
+	Zelvane::SceneAudio::OnUpdateAudio(*m_Scene, { 0.0f });
 	EXPECT_EQ(SoundOf(1)->GetSettings().Velocity, glm::vec3(0));
 	(void)plain;
 }
@@ -174,10 +175,10 @@ TEST_F(SceneAudio, BinauralSourcesGetTheirDirectionAndTheScenesAttenuation)
 	left.GetComponent<TransformComponent>().Translation = { -4, 0, 0 };
 	linear.GetComponent<TransformComponent>().Translation = { 0, 0, -5 };
 	tiny.GetComponent<TransformComponent>().Translation = { 0, 1, 0 };
-	m_Scene->OnAudioStart();
+	Zelvane::SceneAudio::OnAudioStart(*m_Scene);
 	for (uint64_t id : { 1, 2, 3 })
 		EXPECT_TRUE(m_Audio->HasBinauralNode(id)) << id;
-	m_Scene->OnUpdateAudio({ 0.016f });
+	Zelvane::SceneAudio::OnUpdateAudio(*m_Scene, { 0.016f });
 
 	ASSERT_EQ(m_Audio->Directions.size(), 3u);
 	// Listener -> source: to the listener's left.
@@ -189,13 +190,13 @@ TEST_F(SceneAudio, BinauralSourcesGetTheirDirectionAndTheScenesAttenuation)
 
 	// Rendered alone: the left ear hears more.
 	Settings(linear).Mute = Settings(tiny).Mute = true;
-	m_Scene->OnUpdateAudio({ 0.016f });
+	Zelvane::SceneAudio::OnUpdateAudio(*m_Scene, { 0.016f });
 	std::vector<float> out;
 	m_Audio->GetEngine().Render(10, out);
 	EXPECT_GT(Rms(Channel(out, 2, 0, 2 * TestQuantum)), 1.5f * Rms(Channel(out, 2, 1, 2 * TestQuantum)));
 
 	Settings(left).Is3D = false;
-	m_Scene->OnUpdateAudio({ 0.016f });
+	Zelvane::SceneAudio::OnUpdateAudio(*m_Scene, { 0.016f });
 	EXPECT_FALSE(m_Audio->HasBinauralNode(1));
 	EXPECT_FALSE(m_Audio->Binaural.back().Want3D && m_Audio->Binaural.back().Entity == 1);
 }

@@ -6,6 +6,7 @@
 #include "Scene/Components/NavigationComponents.h"
 #include "Scene/Entity.h"
 #include "Scene/Scene.h"
+#include "SceneSystems/SceneNavigation.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ namespace {
 			entity.AddComponent<NavMeshAgentComponent>();
 			return entity;
 		}
-		void Update(float deltaTime = Step) { scene->UpdateNavAgents(Timestep{ deltaTime, 0.0f }); }
+		void Update(float deltaTime = Step) { SceneNavigation::UpdateNavAgents(*scene, Timestep{ deltaTime, 0.0f }); }
 
 		Ref<Scene> scene = Ref<Scene>::Create();
 	};
@@ -41,14 +42,14 @@ namespace {
 	TEST_F(SceneNavigationWithoutMesh, EntityWithoutAgentGetsTheFallbacks)
 	{
 		Entity plain = scene->CreateEntity("plain");
-		scene->NavAgentSetDestination(plain, glm::vec3(10, 0, 0));
-		scene->NavAgentSetSpeed(plain, 9.0f);
-		scene->NavAgentSetStopped(plain, false);
-		scene->NavAgentWarp(plain, glm::vec3(5, 0, 0));
-		EXPECT_FLOAT_EQ(scene->NavAgentGetRemainingDistance(plain), 0.0f);
-		EXPECT_EQ(scene->NavAgentGetVelocity(plain), glm::vec3(0.0f));
-		EXPECT_FALSE(scene->NavAgentHasPath(plain));
-		EXPECT_TRUE(scene->NavAgentIsStopped(plain));
+		SceneNavigation::NavAgentSetDestination(*scene, plain, glm::vec3(10, 0, 0));
+		SceneNavigation::NavAgentSetSpeed(*scene, plain, 9.0f);
+		SceneNavigation::NavAgentSetStopped(*scene, plain, false);
+		SceneNavigation::NavAgentWarp(*scene, plain, glm::vec3(5, 0, 0));
+		EXPECT_FLOAT_EQ(SceneNavigation::NavAgentGetRemainingDistance(*scene, plain), 0.0f);
+		EXPECT_EQ(SceneNavigation::NavAgentGetVelocity(*scene, plain), glm::vec3(0.0f));
+		EXPECT_FALSE(SceneNavigation::NavAgentHasPath(*scene, plain));
+		EXPECT_TRUE(SceneNavigation::NavAgentIsStopped(*scene, plain));
 		EXPECT_EQ(plain.GetComponent<TransformComponent>().Translation, glm::vec3(0.0f));
 		EXPECT_FALSE(plain.HasComponent<NavMeshAgentComponent>());
 	}
@@ -56,25 +57,25 @@ namespace {
 	TEST_F(SceneNavigationWithoutMesh, DestinationIsAStraightTripThatNeverMoves)
 	{
 		Entity agent = Agent(glm::vec3(0.0f));
-		EXPECT_FALSE(scene->NavAgentIsStopped(agent));
-		EXPECT_FALSE(scene->NavAgentHasPath(agent));
-		scene->NavAgentSetDestination(agent, glm::vec3(6, 0, 8));
-		EXPECT_FLOAT_EQ(scene->NavAgentGetRemainingDistance(agent), 10.0f);
-		EXPECT_TRUE(scene->NavAgentHasPath(agent));
+		EXPECT_FALSE(SceneNavigation::NavAgentIsStopped(*scene, agent));
+		EXPECT_FALSE(SceneNavigation::NavAgentHasPath(*scene, agent));
+		SceneNavigation::NavAgentSetDestination(*scene, agent, glm::vec3(6, 0, 8));
+		EXPECT_FLOAT_EQ(SceneNavigation::NavAgentGetRemainingDistance(*scene, agent), 10.0f);
+		EXPECT_TRUE(SceneNavigation::NavAgentHasPath(*scene, agent));
 		for (int i = 0; i < 300; ++i)
 			Update();
 		EXPECT_EQ(agent.GetComponent<TransformComponent>().Translation, glm::vec3(0.0f));
-		EXPECT_EQ(scene->NavAgentGetVelocity(agent), glm::vec3(0.0f));
-		EXPECT_TRUE(scene->NavAgentHasPath(agent));
+		EXPECT_EQ(SceneNavigation::NavAgentGetVelocity(*scene, agent), glm::vec3(0.0f));
+		EXPECT_TRUE(SceneNavigation::NavAgentHasPath(*scene, agent));
 		const auto& component = agent.GetComponent<NavMeshAgentComponent>();
 		EXPECT_TRUE(component.TargetDirty) << "nothing took it";
 		EXPECT_EQ(component.AgentIndex, 0);
 		EXPECT_EQ(component.MeshEpoch, 0);
 
-		scene->NavAgentSetStopped(agent, true);
-		EXPECT_TRUE(scene->NavAgentIsStopped(agent));
-		EXPECT_FALSE(scene->NavAgentHasPath(agent));
-		EXPECT_FLOAT_EQ(scene->NavAgentGetRemainingDistance(agent), 10.0f);
+		SceneNavigation::NavAgentSetStopped(*scene, agent, true);
+		EXPECT_TRUE(SceneNavigation::NavAgentIsStopped(*scene, agent));
+		EXPECT_FALSE(SceneNavigation::NavAgentHasPath(*scene, agent));
+		EXPECT_FLOAT_EQ(SceneNavigation::NavAgentGetRemainingDistance(*scene, agent), 10.0f);
 	}
 
 	TEST_F(SceneNavigationWithoutMesh, ArrivalIsWithinTheStoppingDistance)
@@ -91,47 +92,47 @@ namespace {
 		};
 		for (const auto& c : cases)
 		{
-			scene->NavAgentSetDestination(agent, c.Destination);
-			EXPECT_EQ(scene->NavAgentHasPath(agent), c.HasPath) << c.Destination.x;
+			SceneNavigation::NavAgentSetDestination(*scene, agent, c.Destination);
+			EXPECT_EQ(SceneNavigation::NavAgentHasPath(*scene, agent), c.HasPath) << c.Destination.x;
 		}
 		agent.GetComponent<NavMeshAgentComponent>().StoppingDistance = 0.5f;
-		EXPECT_FALSE(scene->NavAgentHasPath(agent));
+		EXPECT_FALSE(SceneNavigation::NavAgentHasPath(*scene, agent));
 	}
 
 	TEST_F(SceneNavigationWithoutMesh, SettersMarkTheTargetOnlyOnAChange)
 	{
 		Entity agent = Agent(glm::vec3(0.0f));
 		auto& component = agent.GetComponent<NavMeshAgentComponent>();
-		scene->NavAgentSetStopped(agent, false);
+		SceneNavigation::NavAgentSetStopped(*scene, agent, false);
 		EXPECT_FALSE(component.TargetDirty);
-		scene->NavAgentSetStopped(agent, true);
+		SceneNavigation::NavAgentSetStopped(*scene, agent, true);
 		EXPECT_TRUE(component.TargetDirty);
 		component.TargetDirty = false;
-		scene->NavAgentSetStopped(agent, true);
+		SceneNavigation::NavAgentSetStopped(*scene, agent, true);
 		EXPECT_FALSE(component.TargetDirty);
 
-		scene->NavAgentSetDestination(agent, glm::vec3(3, 0, 0));
+		SceneNavigation::NavAgentSetDestination(*scene, agent, glm::vec3(3, 0, 0));
 		EXPECT_FALSE(component.IsStopped) << "a destination sets the agent going";
 		EXPECT_TRUE(component.TargetDirty);
-		scene->NavAgentSetSpeed(agent, 7.5f);
+		SceneNavigation::NavAgentSetSpeed(*scene, agent, 7.5f);
 		EXPECT_FLOAT_EQ(component.Speed, 7.5f);
 	}
 
 	TEST_F(SceneNavigationWithoutMesh, WarpMovesAtOnce)
 	{
 		Entity agent = Agent(glm::vec3(0.0f));
-		scene->NavAgentSetDestination(agent, glm::vec3(10, 0, 0));
+		SceneNavigation::NavAgentSetDestination(*scene, agent, glm::vec3(10, 0, 0));
 		auto& component = agent.GetComponent<NavMeshAgentComponent>();
 		component.TargetDirty = false;
-		scene->NavAgentWarp(agent, glm::vec3(4, 0, 0));
+		SceneNavigation::NavAgentWarp(*scene, agent, glm::vec3(4, 0, 0));
 		EXPECT_EQ(agent.GetComponent<TransformComponent>().Translation, glm::vec3(4, 0, 0));
-		EXPECT_FLOAT_EQ(scene->NavAgentGetRemainingDistance(agent), 6.0f);
+		EXPECT_FLOAT_EQ(SceneNavigation::NavAgentGetRemainingDistance(*scene, agent), 6.0f);
 		EXPECT_EQ(component.AgentIndex, -1);
 		EXPECT_TRUE(component.TargetDirty);
 
-		scene->NavAgentSetStopped(agent, true);
+		SceneNavigation::NavAgentSetStopped(*scene, agent, true);
 		component.TargetDirty = false;
-		scene->NavAgentWarp(agent, glm::vec3(5, 0, 0));
+		SceneNavigation::NavAgentWarp(*scene, agent, glm::vec3(5, 0, 0));
 		EXPECT_FALSE(component.TargetDirty) << "a stopped agent has nothing to hand on";
 	}
 
@@ -155,7 +156,7 @@ namespace {
 	{
 		Entity entity = Agent(glm::vec3(-8, 0, 0));
 		const glm::vec3 destination(8, 0, 0);
-		scene->NavAgentSetDestination(entity, destination);
+		SceneNavigation::NavAgentSetDestination(*scene, entity, destination);
 		const auto& agent = entity.GetComponent<NavMeshAgentComponent>();
 		const auto& transform = entity.GetComponent<TransformComponent>();
 		const float maxTurn = agent.AngularSpeed * Radians * Step;
@@ -180,13 +181,13 @@ namespace {
 		EXPECT_GE(agent.AgentIndex, 0);
 		EXPECT_EQ(agent.MeshEpoch, NavMeshSystem::GetEpoch());
 		EXPECT_FALSE(agent.TargetDirty);
-		EXPECT_FALSE(scene->NavAgentHasPath(entity) && Horizontal(transform.Translation, destination) > 0.15f);
+		EXPECT_FALSE(SceneNavigation::NavAgentHasPath(*scene, entity) && Horizontal(transform.Translation, destination) > 0.15f);
 	}
 
 	TEST_F(SceneNavigationOnFloor, ZeroStepMovesNothing)
 	{
 		Entity entity = Agent(glm::vec3(-8, 0, 8));
-		scene->NavAgentSetDestination(entity, glm::vec3(8, 0, 8));
+		SceneNavigation::NavAgentSetDestination(*scene, entity, glm::vec3(8, 0, 8));
 		Update();
 		const glm::vec3 before = entity.GetComponent<TransformComponent>().Translation;
 		for (int i = 0; i < 5; ++i)
@@ -198,7 +199,7 @@ namespace {
 	{
 		// Walking along +x, a heading of 90 - 350 degrees is 10 degrees away the other way.
 		Entity entity = Agent(glm::vec3(-8, 0, 8));
-		scene->NavAgentSetDestination(entity, glm::vec3(8, 0, 8));
+		SceneNavigation::NavAgentSetDestination(*scene, entity, glm::vec3(8, 0, 8));
 		auto& transform = entity.GetComponent<TransformComponent>();
 		const float start = (90.0f - 350.0f) * Radians;
 		transform.Rotation.y = start;
@@ -209,7 +210,7 @@ namespace {
 	TEST_F(SceneNavigationOnFloor, HugeOrBrokenHeadingsDoNotHangTheFrame)
 	{
 		Entity entity = Agent(glm::vec3(-8, 0, 8));
-		scene->NavAgentSetDestination(entity, glm::vec3(8, 0, 8));
+		SceneNavigation::NavAgentSetDestination(*scene, entity, glm::vec3(8, 0, 8));
 		auto& transform = entity.GetComponent<TransformComponent>();
 		transform.Rotation.y = 1e30f;
 		Update();
@@ -234,7 +235,7 @@ namespace {
 		ASSERT_TRUE(Active(agent.AgentIndex));
 
 		const int32_t old = agent.AgentIndex;
-		scene->NavAgentWarp(entity, glm::vec3(5, 0, -8));
+		SceneNavigation::NavAgentWarp(*scene, entity, glm::vec3(5, 0, -8));
 		EXPECT_FALSE(Active(old));
 		Update();
 		ASSERT_GE(agent.AgentIndex, 0);
@@ -261,7 +262,7 @@ namespace {
 		ASSERT_EQ(first.GetComponent<NavMeshAgentComponent>().AgentIndex, 0);
 		Entity fresh = Agent(glm::vec3(8, 0, 8), "fresh");
 		ASSERT_EQ(fresh.GetComponent<NavMeshAgentComponent>().AgentIndex, 0);
-		scene->NavAgentWarp(fresh, glm::vec3(8, 0, -8));
+		SceneNavigation::NavAgentWarp(*scene, fresh, glm::vec3(8, 0, -8));
 		EXPECT_TRUE(Active(0));
 	}
 
@@ -282,7 +283,7 @@ namespace {
 	TEST_F(SceneNavigationOnFloor, RuntimeStartAndThePhysicsPassDriveTheCrowd)
 	{
 		Entity entity = Agent(glm::vec3(-8, 0, 8));
-		scene->NavAgentSetDestination(entity, glm::vec3(8, 0, 8));
+		SceneNavigation::NavAgentSetDestination(*scene, entity, glm::vec3(8, 0, 8));
 		ASSERT_GE(NavMeshSystem::AddAgent(glm::vec3(0, 0, 8), {}), 0);
 		scene->OnRuntimeStart(false);
 		EXPECT_EQ(NavMeshSystem::GetCrowdForTesting(), nullptr) << "the earlier run's crowd is freed";

@@ -2,6 +2,8 @@
 
 #include "Core/Allocator.h"
 #include "Core/Log.h"
+#include "SceneSystems/ScenePhysics.h"
+#include "SceneSystems/ScenePhysics2D.h"
 #include "support/CollisionEventRecorder.h"
 #include "support/LogCapture.h"
 
@@ -44,7 +46,7 @@ TEST_F(Physics2DScene, StartMakesTheWorldAndAnImplicitStaticBodyForColliderOnlyE
 	wall.AddComponent<CircleCollider2DComponent>();
 	Start();
 
-	EXPECT_EQ(physics.GetGravity(scene->PhysicsWorld2D), glm::vec2(0.0f, -9.8f));
+	EXPECT_EQ(physics.GetGravity(ScenePhysics2D::GetWorld(*scene)), glm::vec2(0.0f, -9.8f));
 	ASSERT_TRUE(wall.HasComponent<Rigidbody2DComponent>());
 	const auto& rigidbody = wall.GetComponent<Rigidbody2DComponent>();
 	EXPECT_EQ(rigidbody.Type, 0);
@@ -59,7 +61,7 @@ TEST_F(Physics2DScene, StartMakesTheWorldAndAnImplicitStaticBodyForColliderOnlyE
 	EXPECT_EQ(physics.GetShapeUserData(box), uint64_t(wall.GetUUID()));
 	EXPECT_EQ(physics.GetShapeBody(box), rigidbody.RuntimeBody);
 	// The implicit body is not a rigid body added at run time.
-	EXPECT_FALSE(scene->NewRigidBodiesPending);
+	EXPECT_FALSE(ScenePhysics::State(*scene).NewRigidBodiesPending);
 }
 
 TEST_F(Physics2DScene, BodyTypesAndDisabledBodies)
@@ -182,7 +184,7 @@ TEST_F(Physics2DScene, EdgesMakeOneSegmentPerPairAndCloseLoops)
 	edgeEntity({ { 0, 0 }, { 1, 0 } }, true, { 20.0f, 0.0f });
 	Start();
 
-	const uint32_t world = scene->PhysicsWorld2D;
+	const uint32_t world = ScenePhysics2D::GetWorld(*scene);
 	EXPECT_EQ(ShapesTouching(physics, world, { 0.5f, 0.5f }, 2.0f).size(), 2u);
 	EXPECT_EQ(ShapesTouching(physics, world, { 0.5f, 0.5f }, 0.1f).size(), 0u); // no CA
 	EXPECT_EQ(ShapesTouching(physics, world, { 10.5f, 0.5f }, 2.0f).size(), 3u);
@@ -256,16 +258,16 @@ TEST_F(Physics2DScene, RigidBodyAddedWhileRunningGetsItsBodyAtTheNextFixedStep)
 	Entity late = Make("Late", { 0.0f, 3.0f });
 	late.AddComponent<BoxCollider2DComponent>();
 	late.AddComponent<Rigidbody2DComponent>().Type = 1;
-	EXPECT_TRUE(scene->NewRigidBodiesPending);
+	EXPECT_TRUE(ScenePhysics::State(*scene).NewRigidBodiesPending);
 	EXPECT_EQ(BodyOf(late), 0u);
-	scene->AddNewRigidBodies();
+	ScenePhysics::AddNewRigidBodies(*scene);
 	ASSERT_TRUE(physics.IsBodyValid(BodyOf(late)));
 	EXPECT_NE(late.GetComponent<BoxCollider2DComponent>().RuntimeShape, 0u);
 
 	// A collider added to an entity that has its body reaches nothing.
 	late.AddComponent<CircleCollider2DComponent>();
 	const uint64_t body = BodyOf(late);
-	scene->AddNewRigidBodies();
+	ScenePhysics::AddNewRigidBodies(*scene);
 	EXPECT_EQ(BodyOf(late), body);
 	EXPECT_EQ(late.GetComponent<CircleCollider2DComponent>().RuntimeShape, 0u);
 }
@@ -352,14 +354,14 @@ TEST_F(Physics2DScene, SetPositionTeleportsAndStopsTheBody)
 	Start();
 	mover.GetComponent<Rigidbody2DComponent>().Velocity = { 4.0f, 4.0f };
 	Steps(3);
-	scene->SetPosition2D(mover, { 7.0f, -2.0f });
+	ScenePhysics2D::SetPosition2D(*scene, mover, { 7.0f, -2.0f });
 	const auto& rigidbody = mover.GetComponent<Rigidbody2DComponent>();
 	EXPECT_EQ(rigidbody.Velocity, glm::vec2(0.0f));
 	EXPECT_EQ(physics.GetLinearVelocity(BodyOf(mover)), glm::vec2(0.0f));
 	EXPECT_EQ(physics.GetPosition(BodyOf(mover)), glm::vec2(7.0f, -2.0f));
 	EXPECT_NEAR(mover.GetComponent<TransformComponent>().Rotation.z, physics.GetAngle(BodyOf(mover)), 1e-6f);
 
-	scene->SetPosition2D(plain, { 1.0f, 2.0f });
+	ScenePhysics2D::SetPosition2D(*scene, plain, { 1.0f, 2.0f });
 	EXPECT_EQ(plain.GetComponent<TransformComponent>().Translation, glm::vec3(1.0f, 2.0f, 0.0f));
 }
 
@@ -375,7 +377,7 @@ TEST_F(Physics2DScene, RecreateBodyKeepsVelocitiesAndTakesNewColliderValues)
 	rigidbody.AngularVelocity = 3.0f;
 	entity.GetComponent<BoxCollider2DComponent>().Size = { 2.0f, 2.0f };
 	entity.GetComponent<BoxCollider2DComponent>().IsTrigger = true;
-	scene->RecreateBody2D(entity);
+	ScenePhysics2D::RecreateBody2D(*scene, entity);
 
 	EXPECT_FALSE(physics.IsBodyValid(oldBody));
 	EXPECT_FALSE(physics.IsShapeValid(oldShape));
@@ -387,7 +389,7 @@ TEST_F(Physics2DScene, RecreateBodyKeepsVelocitiesAndTakesNewColliderValues)
 
 	// Disabled: no body comes back.
 	entity.GetComponent<Rigidbody2DComponent>().Enabled = false;
-	scene->RecreateBody2D(entity);
+	ScenePhysics2D::RecreateBody2D(*scene, entity);
 	EXPECT_EQ(BodyOf(entity), 0u);
 	EXPECT_EQ(entity.GetComponent<BoxCollider2DComponent>().RuntimeShape, 0u);
 }
@@ -405,11 +407,11 @@ TEST_F(Physics2DScene, InactiveEntityHasItsBodyDisabledAndEnabledAgainInSync)
 	Steps(1);
 	EXPECT_FALSE(physics.IsEnabled(BodyOf(box)));
 	// Inside the sensor, but out of the simulation: no events.
-	EXPECT_TRUE(physics.GetEvents(scene->PhysicsWorld2D).SensorBegin.empty());
+	EXPECT_TRUE(physics.GetEvents(ScenePhysics2D::GetWorld(*scene)).SensorBegin.empty());
 	const glm::vec3 held = box.GetComponent<TransformComponent>().Translation;
 	Steps(5);
 	EXPECT_EQ(box.GetComponent<TransformComponent>().Translation, held);
-	EXPECT_TRUE(physics.GetEvents(scene->PhysicsWorld2D).SensorBegin.empty());
+	EXPECT_TRUE(physics.GetEvents(ScenePhysics2D::GetWorld(*scene)).SensorBegin.empty());
 
 	box.GetComponent<TransformComponent>().Translation = { 3.0f, 8.0f, 0.0f };
 	parent.GetComponent<IDComponent>().Active = true;
@@ -430,29 +432,29 @@ TEST_F(Physics2DScene, RayCastCases)
 
 	RaycastHit2D hit;
 	// Direction (0, 0) is +X; an infinite distance is 1e9 and the distance comes out true.
-	ASSERT_TRUE(scene->CastRay2D({ 0.0f, 0.0f }, { 0.0f, 0.0f }, std::numeric_limits<float>::infinity(), -1, hit, false));
+	ASSERT_TRUE(ScenePhysics2D::CastRay2D(*scene, { 0.0f, 0.0f }, { 0.0f, 0.0f }, std::numeric_limits<float>::infinity(), -1, hit, false));
 	EXPECT_EQ(hit.EntityID, wall.GetUUID());
 	EXPECT_NEAR(hit.Distance, 4.5f, 1e-3f);
 	EXPECT_NEAR(hit.Point.x, 4.5f, 1e-3f);
 	EXPECT_NEAR(hit.Normal.x, -1.0f, 1e-5f);
 
-	ASSERT_TRUE(scene->CastRay2D({ 0.0f, 0.0f }, { 3.0f, 0.0f }, 10.0f, -1, hit, true));
+	ASSERT_TRUE(ScenePhysics2D::CastRay2D(*scene, { 0.0f, 0.0f }, { 3.0f, 0.0f }, 10.0f, -1, hit, true));
 	EXPECT_EQ(hit.EntityID, sensor.GetUUID());
 	EXPECT_NEAR(hit.Distance, 1.5f, 1e-5f);
 
-	EXPECT_FALSE(scene->CastRay2D({ 0.0f, 0.0f }, { 1.0f, 0.0f }, 4.0f, -1, hit, false)); // too short
-	EXPECT_FALSE(scene->CastRay2D({ 0.0f, 0.0f }, { -1.0f, 0.0f }, 10.0f, -1, hit, true));
-	EXPECT_TRUE(scene->CastRay2D({ 0.0f, 0.0f }, { 1.0f, 0.0f }, 10.0f, 1 << 3, hit, false));
-	EXPECT_FALSE(scene->CastRay2D({ 0.0f, 0.0f }, { 1.0f, 0.0f }, 10.0f, 1 << 2, hit, false));
-	EXPECT_TRUE(scene->CastRay2D({ 0.0f, 0.0f }, { 1.0f, 0.0f }, 10.0f, 1 << 3 | 1, hit, true)); // layer 0 sensor, layer 3 wall
+	EXPECT_FALSE(ScenePhysics2D::CastRay2D(*scene, { 0.0f, 0.0f }, { 1.0f, 0.0f }, 4.0f, -1, hit, false)); // too short
+	EXPECT_FALSE(ScenePhysics2D::CastRay2D(*scene, { 0.0f, 0.0f }, { -1.0f, 0.0f }, 10.0f, -1, hit, true));
+	EXPECT_TRUE(ScenePhysics2D::CastRay2D(*scene, { 0.0f, 0.0f }, { 1.0f, 0.0f }, 10.0f, 1 << 3, hit, false));
+	EXPECT_FALSE(ScenePhysics2D::CastRay2D(*scene, { 0.0f, 0.0f }, { 1.0f, 0.0f }, 10.0f, 1 << 2, hit, false));
+	EXPECT_TRUE(ScenePhysics2D::CastRay2D(*scene, { 0.0f, 0.0f }, { 1.0f, 0.0f }, 10.0f, 1 << 3 | 1, hit, true)); // layer 0 sensor, layer 3 wall
 	EXPECT_EQ(hit.EntityID, sensor.GetUUID());
 
 	// A body whose entity is gone: reported with mask -1, skipped with any other.
 	const UUID id = wall.GetUUID();
 	scene->EntityMap.erase(id);
-	ASSERT_TRUE(scene->CastRay2D({ 0.0f, 0.0f }, { 1.0f, 0.0f }, 10.0f, -1, hit, false));
+	ASSERT_TRUE(ScenePhysics2D::CastRay2D(*scene, { 0.0f, 0.0f }, { 1.0f, 0.0f }, 10.0f, -1, hit, false));
 	EXPECT_EQ(hit.EntityID, id);
-	EXPECT_FALSE(scene->CastRay2D({ 0.0f, 0.0f }, { 1.0f, 0.0f }, 10.0f, ~0 << 1, hit, false));
+	EXPECT_FALSE(ScenePhysics2D::CastRay2D(*scene, { 0.0f, 0.0f }, { 1.0f, 0.0f }, 10.0f, ~0 << 1, hit, false));
 }
 
 TEST_F(Physics2DScene, OverlapListsEachEntityOnce)
@@ -468,20 +470,21 @@ TEST_F(Physics2DScene, OverlapListsEachEntityOnce)
 	Start();
 
 	std::vector<uint64_t> found = { 99 };
-	EXPECT_EQ(scene->OverlapCircle2D({ 0.5f, 0.0f }, 1.0f, -1, found, false), 1);
+	EXPECT_EQ(ScenePhysics2D::OverlapCircle2D(*scene, { 0.5f, 0.0f }, 1.0f, -1, found, false), 1);
 	EXPECT_EQ(found, (std::vector<uint64_t>{ twoShapes.GetUUID() }));
-	EXPECT_EQ(scene->OverlapCircle2D({ 0.5f, 0.0f }, 1.0f, -1, found, true), 2);
-	EXPECT_EQ(scene->OverlapCircle2D({ 0.5f, 0.0f }, 1.0f, 1 << 4, found, true), 1);
+	EXPECT_EQ(ScenePhysics2D::OverlapCircle2D(*scene, { 0.5f, 0.0f }, 1.0f, -1, found, true), 2);
+	EXPECT_EQ(ScenePhysics2D::OverlapCircle2D(*scene, { 0.5f, 0.0f }, 1.0f, 1 << 4, found, true), 1);
 	EXPECT_EQ(found, (std::vector<uint64_t>{ trigger.GetUUID() }));
 
 	// Without a world every query is empty.
-	Physics2D::DestroyWorld(scene->PhysicsWorld2D);
-	scene->PhysicsWorld2D = 0;
-	EXPECT_EQ(scene->OverlapCircle2D({ 0.5f, 0.0f }, 1.0f, -1, found, true), 0);
+	uint32_t& world = ScenePhysics::State(*scene).World2D;
+	Physics2D::DestroyWorld(world);
+	world = 0;
+	EXPECT_EQ(ScenePhysics2D::OverlapCircle2D(*scene, { 0.5f, 0.0f }, 1.0f, -1, found, true), 0);
 	EXPECT_TRUE(found.empty());
 	RaycastHit2D hit;
-	EXPECT_FALSE(scene->CastRay2D({}, { 1.0f, 0.0f }, 10.0f, -1, hit, true));
-	scene->DoPhysics(FixedStep);
+	EXPECT_FALSE(ScenePhysics2D::CastRay2D(*scene, {}, { 1.0f, 0.0f }, 10.0f, -1, hit, true));
+	ScenePhysics2D::DoPhysics(*scene, FixedStep);
 }
 
 TEST_F(Physics2DScene, DestroyedEntityDropsItsEvents)
@@ -491,15 +494,15 @@ TEST_F(Physics2DScene, DestroyedEntityDropsItsEvents)
 	Entity box = Make("Box", { 0.0f, 0.76f }, 1);
 	box.AddComponent<BoxCollider2DComponent>().Size = { 0.25f, 0.25f };
 	Start();
-	scene->DoPhysics(FixedStep); // the boxes touch in this step
-	EXPECT_EQ(physics.GetEvents(scene->PhysicsWorld2D).ContactBegin.size(), 1u);
+	ScenePhysics2D::DoPhysics(*scene, FixedStep); // the boxes touch in this step
+	EXPECT_EQ(physics.GetEvents(ScenePhysics2D::GetWorld(*scene)).ContactBegin.size(), 1u);
 
 	// The shapes the events name are gone once the entity is destroyed.
-	const ShapePair2D pair = physics.GetEvents(scene->PhysicsWorld2D).ContactBegin[0];
+	const ShapePair2D pair = physics.GetEvents(ScenePhysics2D::GetWorld(*scene)).ContactBegin[0];
 	scene->DestroyEntity(box);
 	EXPECT_FALSE(physics.IsShapeValid(pair.ShapeA) && physics.IsShapeValid(pair.ShapeB));
-	scene->DoPhysics(FixedStep);
-	EXPECT_TRUE(physics.GetEvents(scene->PhysicsWorld2D).ContactEnd.empty());
+	ScenePhysics2D::DoPhysics(*scene, FixedStep);
+	EXPECT_TRUE(physics.GetEvents(ScenePhysics2D::GetWorld(*scene)).ContactEnd.empty());
 }
 
 TEST_F(Physics2DScene, StepsAllocateNothingOnceWarm)
@@ -517,8 +520,8 @@ TEST_F(Physics2DScene, StepsAllocateNothingOnceWarm)
 	const uint64_t before = Allocator::GetStats().AllocationCount;
 	for (int i = 0; i < 240; ++i)
 	{
-		scene->DoPhysics(FixedStep);
-		const Physics2DEvents e = physics.GetEvents(scene->PhysicsWorld2D);
+		ScenePhysics2D::DoPhysics(*scene, FixedStep);
+		const Physics2DEvents e = physics.GetEvents(ScenePhysics2D::GetWorld(*scene));
 		events += e.SensorBegin.size() + e.SensorEnd.size() + e.ContactBegin.size() + e.ContactEnd.size();
 	}
 	EXPECT_EQ(Allocator::GetStats().AllocationCount - before, 0u);

@@ -5,6 +5,7 @@
 #include "Scene/Components/RenderComponents.h"
 #include "Scene/Entity.h"
 #include "Scene/Scene.h"
+#include "SceneSystems/ScenePhysics.h"
 #include "SceneSystems/ScenePhysics3D.h"
 #include "Physics/PhysicsComponents3D.h"
 #include "Physics/PhysicsWorld.h"
@@ -18,6 +19,8 @@
 
 using namespace Zelvane;
 using Zelvane::Testing::LogCapture;
+// The fixture below takes the system's name.
+namespace Physics3D = Zelvane::ScenePhysics3D;
 
 namespace {
 
@@ -28,9 +31,10 @@ namespace {
 	protected:
 		void TearDown() override
 		{
-			if (scene->PhysicsWorld3D)
-				scene->PhysicsWorld3D->Shutdown();
-			scene->PhysicsWorld3D.reset();
+			std::unique_ptr<PhysicsWorld>& world = ScenePhysics::State(*scene).World3D;
+			if (world)
+				world->Shutdown();
+			world.reset();
 		}
 
 		Entity Body(const char* name, int32_t type, glm::vec3 at)
@@ -40,7 +44,7 @@ namespace {
 			entity.AddComponent<Rigidbody3DComponent>().Type = type;
 			return entity;
 		}
-		PhysicsWorld& World() { return *scene->PhysicsWorld3D; }
+		PhysicsWorld& World() { return *Physics3D::GetWorld(*scene); }
 		// The entity a ray straight down onto (x, z) meets first, with the height of the hit.
 		std::pair<uint64_t, float> Down(float x, float z)
 		{
@@ -79,7 +83,7 @@ TEST_F(ScenePhysics3D, TheFirstEnabledColliderShapesTheBody)
 	hullWithoutMesh.AddComponent<PlaneCollider3DComponent>();
 	Entity none = Body("None", 0, glm::vec3(40.0f, 0.0f, 0.0f));
 
-	scene->OnPhysicsStart();
+	Physics3D::OnPhysicsStart(*scene);
 	EXPECT_EQ(Down(0.0f, 0.0f).first, uint64_t(both.GetHandle())) << "the registry id";
 	EXPECT_NEAR(Down(0.0f, 0.0f).second, 1.0f, 1e-4f) << "the box";
 	EXPECT_NEAR(Down(10.0f, 0.0f).second, 1.5f, 1e-3f) << "radius x the largest scale";
@@ -94,10 +98,10 @@ TEST_F(ScenePhysics3D, DensityReachesTheWorldInThousands)
 	Entity box = Body("Box", 1, glm::vec3(0.0f));
 	box.AddComponent<BoxCollider3DComponent>().Density = 2.0f;
 	box.GetComponent<Rigidbody3DComponent>().GravityScale = 0.0f;
-	scene->OnPhysicsStart();
-	scene->ApplyImpulse(box, glm::vec3(2000.0f, 0.0f, 0.0f));
+	Physics3D::OnPhysicsStart(*scene);
+	Physics3D::ApplyImpulse(*scene, box, glm::vec3(2000.0f, 0.0f, 0.0f));
 	EXPECT_NEAR(World().GetLinearVelocity(box.GetComponent<Rigidbody3DComponent>().BodyID).x, 1.0f, 1e-4f) << "1 m^3 at 2000 kg/m^3";
-	scene->Do3DPhysics(Step);
+	Physics3D::Do3DPhysics(*scene, Step);
 	EXPECT_NEAR(box.GetComponent<TransformComponent>().Translation.y, 0.0f, 1e-6f) << "gravity scale 0 from the component";
 	EXPECT_NEAR(box.GetComponent<Rigidbody3DComponent>().Velocity.x, 1.0f, 0.01f);
 }
@@ -108,10 +112,10 @@ TEST_F(ScenePhysics3D, MeshCollidersWithoutGeometryAreReportedOncePerEntity)
 	mesh.AddComponent<MeshCollider3DComponent>();
 	mesh.AddComponent<MeshComponent>().MeshRef = Ref<Mesh>::Create();
 	LogCapture capture(Log::GetConsoleLogger());
-	scene->OnPhysicsStart();
+	Physics3D::OnPhysicsStart(*scene);
 	EXPECT_EQ(mesh.GetComponent<Rigidbody3DComponent>().BodyID, -1);
 	EXPECT_TRUE(capture.Contains(spdlog::level::warn, "[Physics] No mesh collider for 'Rock': 0 vertices, 0 indices"));
-	scene->OnPhysicsStart();
+	Physics3D::OnPhysicsStart(*scene);
 	EXPECT_EQ(capture.Messages().size(), 1u) << "the same entity again in this process";
 }
 
@@ -144,7 +148,7 @@ TEST_F(ScenePhysics3D, JointsCharactersAndHeightFields)
 	Entity good = terrainWith(4, 16, glm::vec3(300.0f, 0.0f, 0.0f));
 	good.GetComponent<TransformComponent>().Scale = glm::vec3(2.0f, 1.0f, 2.0f);
 
-	scene->OnPhysicsStart();
+	Physics3D::OnPhysicsStart(*scene);
 	EXPECT_EQ(single.GetComponent<TerrainComponent>().BodyID, -1);
 	EXPECT_EQ(mismatched.GetComponent<TerrainComponent>().BodyID, -1);
 	EXPECT_NE(good.GetComponent<TerrainComponent>().BodyID, -1);
@@ -156,14 +160,14 @@ TEST_F(ScenePhysics3D, JointsCharactersAndHeightFields)
 	ASSERT_NE(controller.CharacterIndex, -1) << "made though disabled";
 	EXPECT_EQ(controller.LastPosition, glm::vec3(20.0f, 5.0f, 0.0f));
 	for (int i = 0; i < 30; ++i)
-		scene->Do3DPhysics(Step);
+		Physics3D::Do3DPhysics(*scene, Step);
 	EXPECT_NEAR(hanging.GetComponent<TransformComponent>().Translation.y, 5.0f, 0.01f) << "held at its own anchor";
 	EXPECT_LT(walker.GetComponent<TransformComponent>().Translation.y, 4.0f) << "a disabled controller still moves";
-	EXPECT_FALSE(scene->IsCharacterGrounded(walker));
+	EXPECT_FALSE(Physics3D::IsCharacterGrounded(*scene, walker));
 
 	walker.GetComponent<IDComponent>().Active = false;
 	const float stopped = walker.GetComponent<TransformComponent>().Translation.y;
-	scene->Do3DPhysics(Step);
+	Physics3D::Do3DPhysics(*scene, Step);
 	EXPECT_EQ(walker.GetComponent<TransformComponent>().Translation.y, stopped) << "an inactive entity's character stops";
 }
 
@@ -185,11 +189,11 @@ TEST_F(ScenePhysics3D, ATerrainReadFromItsFileCarriesASphereAtItsHeight)
 	ground.AddComponent<TerrainComponent>().TerrainRef = terrain;
 	Entity ball = Body("Ball", 1, glm::vec3(1.5f, 3.0f, -2.25f));
 	ball.AddComponent<SphereCollider3DComponent>();
-	scene->OnPhysicsStart();
+	Physics3D::OnPhysicsStart(*scene);
 	ASSERT_NE(ground.GetComponent<TerrainComponent>().BodyID, -1);
 	EXPECT_NEAR(Down(-4.0f, 3.0f).second, terrain->SampleHeight(-4.0f, 3.0f), 1e-3f);
 	for (int i = 0; i < 120; ++i)
-		scene->Do3DPhysics(Step);
+		Physics3D::Do3DPhysics(*scene, Step);
 	const glm::vec3 at = ball.GetComponent<TransformComponent>().Translation;
 	EXPECT_NEAR(at.y, terrain->SampleHeight(at.x, at.z) + 0.5f, 0.05f);
 }
@@ -198,23 +202,23 @@ TEST_F(ScenePhysics3D, OutsideMovesReachTheBodies)
 {
 	Entity wall = Body("Wall", 0, glm::vec3(0.0f));
 	wall.AddComponent<BoxCollider3DComponent>();
-	scene->OnPhysicsStart();
+	Physics3D::OnPhysicsStart(*scene);
 	wall.GetComponent<TransformComponent>().Translation = glm::vec3(5.0f, 0.0f, 0.0f);
-	scene->Do3DPhysics(Step);
+	Physics3D::Do3DPhysics(*scene, Step);
 	EXPECT_NEAR(Down(5.0f, 0.0f).second, 0.5f, 1e-4f) << "a static body moved by a script is teleported";
 	EXPECT_EQ(Down(0.0f, 0.0f).second, -1e9f);
 
 	wall.GetComponent<BoxCollider3DComponent>().Enabled = false;
-	scene->Do3DPhysics(Step);
+	Physics3D::Do3DPhysics(*scene, Step);
 	EXPECT_EQ(Down(5.0f, 0.0f).second, -1e9f) << "its only collider off takes it out";
 	wall.GetComponent<BoxCollider3DComponent>().Enabled = true;
 	Entity parent = scene->CreateEntity("Parent");
 	wall.SetParent(parent);
 	parent.GetComponent<IDComponent>().Active = false;
-	scene->Do3DPhysics(Step);
+	Physics3D::Do3DPhysics(*scene, Step);
 	EXPECT_EQ(Down(5.0f, 0.0f).second, -1e9f) << "so does an inactive ancestor";
 	parent.GetComponent<IDComponent>().Active = true;
-	scene->Do3DPhysics(Step);
+	Physics3D::Do3DPhysics(*scene, Step);
 	EXPECT_NEAR(Down(5.0f, 0.0f).second, 0.5f, 1e-4f);
 }
 
@@ -228,11 +232,11 @@ TEST_F(ScenePhysics3D, RotationsDifferingOnlyBySignAreNotPushed)
 	rigidbody.LastRotation = -glm::quat(glm::vec3(0.3f, 0.2f, 0.1f));
 	auto recorder = std::make_unique<PoseRecorder>();
 	PoseRecorder& calls = *recorder;
-	scene->PhysicsWorld3D = std::move(recorder);
-	scene->Do3DPhysics(Step);
+	ScenePhysics::State(*scene).World3D = std::move(recorder);
+	Physics3D::Do3DPhysics(*scene, Step);
 	EXPECT_EQ(calls.Pushes, 0);
 	box.GetComponent<TransformComponent>().Translation.x += 2e-4f;
-	scene->Do3DPhysics(Step);
+	Physics3D::Do3DPhysics(*scene, Step);
 	EXPECT_EQ(calls.Pushes, 1);
 }
 
@@ -248,11 +252,11 @@ TEST_F(ScenePhysics3D, AChildWritesBackTheLocalPoseOfItsBodysWorldPose)
 	child.GetComponent<TransformComponent>().Scale = glm::vec3(0.5f);
 	child.SetParent(parent);
 	const glm::vec3 localScale = child.GetComponent<TransformComponent>().Scale;
-	scene->OnPhysicsStart();
-	scene->ApplyImpulse(child, glm::vec3(0.0f, 0.0f, 100.0f));
-	scene->SetAngularVelocity(child, glm::vec3(0.0f, 0.0f, 1.0f));
+	Physics3D::OnPhysicsStart(*scene);
+	Physics3D::ApplyImpulse(*scene, child, glm::vec3(0.0f, 0.0f, 100.0f));
+	Physics3D::SetAngularVelocity(*scene, child, glm::vec3(0.0f, 0.0f, 1.0f));
 	for (int i = 0; i < 5; ++i)
-		scene->Do3DPhysics(Step);
+		Physics3D::Do3DPhysics(*scene, Step);
 
 	glm::vec3 bodyPosition(0.0f);
 	glm::quat bodyRotation(1.0f, 0.0f, 0.0f, 0.0f);
@@ -268,21 +272,21 @@ TEST_F(ScenePhysics3D, AChildWritesBackTheLocalPoseOfItsBodysWorldPose)
 TEST_F(ScenePhysics3D, ScriptOperationsNeedALiveBody)
 {
 	Entity bare = Body("Bare", 1, glm::vec3(0.0f)); // no collider: no body
-	scene->OnPhysicsStart();
-	scene->ApplyForce(bare, glm::vec3(10.0f));
-	scene->MovePosition(bare, glm::vec3(3.0f));
+	Physics3D::OnPhysicsStart(*scene);
+	Physics3D::ApplyForce(*scene, bare, glm::vec3(10.0f));
+	Physics3D::MovePosition(*scene, bare, glm::vec3(3.0f));
 	EXPECT_EQ(bare.GetComponent<TransformComponent>().Translation, glm::vec3(0.0f));
-	scene->SetVelocity(bare, glm::vec3(1.0f, 2.0f, 3.0f));
-	scene->SetGravityScale(bare, 0.5f);
+	Physics3D::SetVelocity(*scene, bare, glm::vec3(1.0f, 2.0f, 3.0f));
+	Physics3D::SetGravityScale(*scene, bare, 0.5f);
 	EXPECT_EQ(bare.GetComponent<Rigidbody3DComponent>().Velocity, glm::vec3(1.0f, 2.0f, 3.0f)) << "kept in the component";
 	EXPECT_EQ(bare.GetComponent<Rigidbody3DComponent>().GravityScale, 0.5f);
-	EXPECT_FALSE(scene->IsCharacterGrounded(bare));
-	EXPECT_EQ(scene->GetCharacterVelocity(bare), glm::vec3(0.0f));
+	EXPECT_FALSE(Physics3D::IsCharacterGrounded(*scene, bare));
+	EXPECT_EQ(Physics3D::GetCharacterVelocity(*scene, bare), glm::vec3(0.0f));
 
 	bare.AddComponent<BoxCollider3DComponent>();
-	scene->AddNewRigidBodies();
+	ScenePhysics::AddNewRigidBodies(*scene);
 	ASSERT_NE(bare.GetComponent<Rigidbody3DComponent>().BodyID, -1) << "made once a collider is there";
-	scene->MovePosition(bare, glm::vec3(0.0f, 10.0f, 0.0f));
+	Physics3D::MovePosition(*scene, bare, glm::vec3(0.0f, 10.0f, 0.0f));
 	EXPECT_EQ(bare.GetComponent<TransformComponent>().Translation, glm::vec3(0.0f, 10.0f, 0.0f));
 	EXPECT_NEAR(Down(0.0f, 0.0f).second, 10.5f, 1e-4f) << "placed at once";
 }
@@ -309,13 +313,13 @@ TEST_F(ScenePhysics3D, MeshAndHullCollidersReadTheEntitysMesh)
 	rock.AddComponent<ConvexHullCollider3DComponent>();
 	rock.AddComponent<MeshComponent>().MeshRef = mesh;
 	rock.GetComponent<MeshComponent>().SubmeshIndex = 1;
-	scene->OnPhysicsStart();
+	Physics3D::OnPhysicsStart(*scene);
 	ASSERT_NE(ground.GetComponent<Rigidbody3DComponent>().BodyID, -1);
 	EXPECT_NEAR(Down(-0.5f, -0.5f).second, 0.0f, 1e-4f) << "the square";
 	EXPECT_NEAR(Down(0.1f, 0.1f).second, 2.0f + 0.8f, 1e-3f) << "the tetrahedron, placed by its submesh";
 	EXPECT_NEAR(Down(10.1f, 0.1f).second, 0.8f, 0.01f) << "one submesh alone, untransformed";
 	for (int i = 0; i < 10; ++i)
-		scene->Do3DPhysics(Step);
+		Physics3D::Do3DPhysics(*scene, Step);
 	EXPECT_EQ(ground.GetComponent<TransformComponent>().Translation, glm::vec3(0.0f)) << "a dynamic mesh body is static";
 }
 
@@ -329,10 +333,10 @@ TEST_F(ScenePhysics3D, ABodyDeactivatedInATriggerLeavesItAndEntersAgain)
 	plate.AddComponent<BoxCollider3DComponent>().HalfExtents = glm::vec3(2.0f, 0.5f, 2.0f);
 	Entity crate = Body("Crate", 1, glm::vec3(0.0f, 0.3f, 0.0f));
 	crate.AddComponent<BoxCollider3DComponent>().HalfExtents = glm::vec3(0.25f);
-	scene->OnPhysicsStart();
+	Physics3D::OnPhysicsStart(*scene);
 	auto steps = [&](int count) {
 		for (int i = 0; i < count; ++i)
-			scene->Do3DPhysics(Step);
+			Physics3D::Do3DPhysics(*scene, Step);
 	};
 	auto triggerEvents = [&] {
 		std::vector<std::string> methods;

@@ -6,6 +6,7 @@
 #include "Content/TilemapAsset.h"
 #include "Scene/Components/RenderComponents.h"
 #include "SceneSystems/TileColliders2D.h"
+#include "SceneSystems/ScenePhysics2D.h"
 #include "Project/Project.h"
 
 #include <algorithm>
@@ -118,13 +119,13 @@ TEST_F(Physics2DScene, TilemapGetsOneStaticBodyForItsCollidingTiles)
 
 	// Cells of 2 x 2 scaled by 0.5: the lower row is a 2 x 1 box over (10..12, 0..1).
 	RaycastHit2D hit;
-	ASSERT_TRUE(scene->CastRay2D({ 11.5f, 5.0f }, { 0.0f, -1.0f }, 10.0f, -1, hit, false));
+	ASSERT_TRUE(ScenePhysics2D::CastRay2D(*scene, { 11.5f, 5.0f }, { 0.0f, -1.0f }, 10.0f, -1, hit, false));
 	EXPECT_EQ(hit.EntityID, level.GetUUID());
 	EXPECT_NEAR(hit.Point.y, 1.0f, 1e-4f);
-	ASSERT_TRUE(scene->CastRay2D({ 10.5f, 5.0f }, { 0.0f, -1.0f }, 10.0f, -1, hit, false));
+	ASSERT_TRUE(ScenePhysics2D::CastRay2D(*scene, { 10.5f, 5.0f }, { 0.0f, -1.0f }, 10.0f, -1, hit, false));
 	EXPECT_NEAR(hit.Point.y, 2.0f, 1e-4f);
 	// The decorative tile, and a cell naming no tile, have no collider.
-	EXPECT_FALSE(scene->CastRay2D({ 15.5f, 5.0f }, { 0.0f, -1.0f }, 3.0f, -1, hit, false));
+	EXPECT_FALSE(ScenePhysics2D::CastRay2D(*scene, { 15.5f, 5.0f }, { 0.0f, -1.0f }, 3.0f, -1, hit, false));
 
 	scene->DestroyEntity(level);
 	EXPECT_FALSE(physics.IsBodyValid(body));

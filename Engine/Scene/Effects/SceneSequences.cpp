@@ -1,7 +1,6 @@
 #include "Scene/Scene.h"
 
 #include "Asset/AssetManager.h"
-#include "Audio/AudioManager.h"
 #include "Content/AnimationComponents.h"
 #include "Scene/Components.h"
 #include "Scene/Effects/SequenceTracks.h"
@@ -76,6 +75,7 @@ void Scene::UpdateSequenceDirectors(float deltaTime)
 	if (const ComponentPool<SequenceDirectorComponent>* pool = Registry.GetPool<SequenceDirectorComponent>())
 		s_Directors.assign(pool->Packed().rbegin(), pool->Packed().rend());
 	SceneScriptSystem* scripts = SceneSystems::Get().Scripts;
+	SceneSystem* audio = SceneSystems::Get().Audio;
 
 	for (EntityId id : s_Directors)
 	{
@@ -119,8 +119,8 @@ void Scene::UpdateSequenceDirectors(float deltaTime)
 				case SequenceTrackType::Audio:
 					for (float trigger : track.AudioTriggers)
 						if (crossing.Crossed(trigger))
-							if (const Ref<AudioClip> clip = AssetManager::GetAsset<AudioClip>(track.AudioClip))
-								AudioManager::Get().PlayOneShot(clip, 1.0f, 1.0f, 0.0f);
+							if (audio)
+								audio->PlayOneShot(track.AudioClip, 1.0f, 1.0f, 0.0f);
 					break;
 				case SequenceTrackType::ScriptEvent:
 					for (const SequenceEvent& event : track.Events)

@@ -1,17 +1,12 @@
 #include "Scene/Effects/VisualScriptEvaluator.h"
 
-#include "Asset/AssetManager.h"
 #include "Audio/AudioComponents.h"
-#include "Audio/AudioManager.h"
 #include "Core/Log.h"
 #include "Scene/Components.h"
 #include "Scene/Components/VisualScriptComponent.h"
 #include "Scene/Entity.h"
 #include "Scene/Scene.h"
 #include "Scene/SceneSystem.h"
-#include "Physics/Physics2D.h"
-#include "Physics/PhysicsComponents2D.h"
-#include "Physics/PhysicsComponents3D.h"
 #include "Renderer2D/SpriteComponent.h"
 
 #include <algorithm>
@@ -316,34 +311,16 @@ void VisualScriptEvaluator::CallScript(const std::string& method)
 void VisualScriptEvaluator::PlaySound()
 {
 	const AudioSourceComponent* source = m_Scene.Registry.TryGet<AudioSourceComponent>(m_Entity);
-	if (!source || source->Clip == 0)
+	SceneSystem* audio = SceneSystems::Get().Audio;
+	if (!source || source->Clip == 0 || !audio)
 		return;
-	const Ref<AudioClip> clip = AssetManager::GetAsset<AudioClip>(source->Clip);
-	if (!clip)
-		return;
-	AudioManager::Get().PlayOneShot(clip, source->Mute ? 0.0f : source->Volume, source->Pitch, source->Is3D ? 0.0f : source->StereoPan);
+	audio->PlayOneShot(source->Clip, source->Mute ? 0.0f : source->Volume, source->Pitch, source->Is3D ? 0.0f : source->StereoPan);
 }
 
 void VisualScriptEvaluator::ApplyForce(const VisualScriptNode& node, bool impulse)
 {
-	const glm::vec3 force = EvaluateVec3Node(node.Id, 1);
-	const Rigidbody3DComponent* body3D = m_Scene.Registry.TryGet<Rigidbody3DComponent>(m_Entity);
-	if (body3D && m_Scene.PhysicsWorld3D && body3D->BodyID != -1)
-	{
-		if (impulse)
-			m_Scene.PhysicsWorld3D->AddImpulse(body3D->BodyID, force);
-		else
-			m_Scene.PhysicsWorld3D->AddForce(body3D->BodyID, force);
-	}
-	const Rigidbody2DComponent* body2D = m_Scene.Registry.TryGet<Rigidbody2DComponent>(m_Entity);
-	if (!body2D || !Physics2D::IsBodyValid(body2D->RuntimeBody))
-		return;
-	const glm::vec2 planar(EvaluateVec3Node(node.Id, 1));
-	Physics2DBackend& physics = Physics2D::Get();
-	if (impulse)
-		physics.ApplyLinearImpulseToCenter(body2D->RuntimeBody, planar, true);
-	else
-		physics.ApplyForceToCenter(body2D->RuntimeBody, planar, true);
+	if (SceneSystem* physics = SceneSystems::Get().Physics)
+		physics->AddForce(m_Scene, m_Entity, EvaluateVec3Node(node.Id, 1), impulse);
 }
 
 }

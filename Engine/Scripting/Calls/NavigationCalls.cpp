@@ -1,7 +1,8 @@
-// The navigation calls: agents through the scene's operations, paths and samples straight from
+// The navigation calls: agents through the scene's navigation, paths and samples straight from
 // the navigation system.
 #include "Core/Profiling.h"
 #include "Physics/NavMeshSystem.h"
+#include "SceneSystems/SceneNavigation.h"
 #include "Scripting/Calls/ScriptCallSupport.h"
 
 #include <vector>
@@ -33,27 +34,27 @@ namespace {
 void NavMeshAgentComponent_SetDestination(uint64_t entityID, const glm::vec3* destination)
 {
 	ZV_PROFILE_FUNC();
-	WithAgentEntity(entityID, [&](Scene& scene, const Entity& entity) { scene.NavAgentSetDestination(entity, *destination); });
+	WithAgentEntity(entityID, [&](Scene& scene, const Entity& entity) { SceneNavigation::NavAgentSetDestination(scene, entity, *destination); });
 }
 
 void NavMeshAgentComponent_Warp(uint64_t entityID, const glm::vec3* position)
 {
 	ZV_PROFILE_FUNC();
-	WithAgentEntity(entityID, [&](Scene& scene, const Entity& entity) { scene.NavAgentWarp(entity, *position); });
+	WithAgentEntity(entityID, [&](Scene& scene, const Entity& entity) { SceneNavigation::NavAgentWarp(scene, entity, *position); });
 }
 
 void NavMeshAgentComponent_GetVelocity(uint64_t entityID, glm::vec3* out)
 {
 	ZV_PROFILE_FUNC();
 	*out = glm::vec3(0.0f);
-	WithAgentEntity(entityID, [&](Scene& scene, const Entity& entity) { *out = scene.NavAgentGetVelocity(entity); });
+	WithAgentEntity(entityID, [&](Scene& scene, const Entity& entity) { *out = SceneNavigation::NavAgentGetVelocity(scene, entity); });
 }
 
 float NavMeshAgentComponent_GetRemainingDistance(uint64_t entityID)
 {
 	ZV_PROFILE_FUNC();
 	float distance = 0.0f;
-	WithAgentEntity(entityID, [&](Scene& scene, const Entity& entity) { distance = scene.NavAgentGetRemainingDistance(entity); });
+	WithAgentEntity(entityID, [&](Scene& scene, const Entity& entity) { distance = SceneNavigation::NavAgentGetRemainingDistance(scene, entity); });
 	return distance;
 }
 
@@ -61,14 +62,14 @@ bool NavMeshAgentComponent_HasPath(uint64_t entityID)
 {
 	ZV_PROFILE_FUNC();
 	bool hasPath = false;
-	WithAgentEntity(entityID, [&](Scene& scene, const Entity& entity) { hasPath = scene.NavAgentHasPath(entity); });
+	WithAgentEntity(entityID, [&](Scene& scene, const Entity& entity) { hasPath = SceneNavigation::NavAgentHasPath(scene, entity); });
 	return hasPath;
 }
 
 void NavMeshAgentComponent_SetStopped(uint64_t entityID, bool stopped)
 {
 	ZV_PROFILE_FUNC();
-	WithAgentEntity(entityID, [&](Scene& scene, const Entity& entity) { scene.NavAgentSetStopped(entity, stopped); });
+	WithAgentEntity(entityID, [&](Scene& scene, const Entity& entity) { SceneNavigation::NavAgentSetStopped(scene, entity, stopped); });
 }
 
 // An entity without the agent counts as stopped; a missing scene or entity gives false, the
@@ -77,14 +78,14 @@ bool NavMeshAgentComponent_IsStopped(uint64_t entityID)
 {
 	ZV_PROFILE_FUNC();
 	bool stopped = false;
-	WithAgentEntity(entityID, [&](Scene& scene, const Entity& entity) { stopped = scene.NavAgentIsStopped(entity); });
+	WithAgentEntity(entityID, [&](Scene& scene, const Entity& entity) { stopped = SceneNavigation::NavAgentIsStopped(scene, entity); });
 	return stopped;
 }
 
 void NavMeshAgentComponent_SetSpeed(uint64_t entityID, float speed)
 {
 	ZV_PROFILE_FUNC();
-	WithAgentEntity(entityID, [&](Scene& scene, const Entity& entity) { scene.NavAgentSetSpeed(entity, speed); });
+	WithAgentEntity(entityID, [&](Scene& scene, const Entity& entity) { SceneNavigation::NavAgentSetSpeed(scene, entity, speed); });
 }
 
 // NavMesh

@@ -2,6 +2,7 @@
 // Collider fields reach a shape only when its body is made; SetIsTrigger remakes the body.
 #include "Core/Profiling.h"
 #include "SceneSystems/PhysicsInput.h"
+#include "SceneSystems/ScenePhysics2D.h"
 #include "Physics/Physics2D.h"
 #include "Physics/PhysicsComponents2D.h"
 #include "Scripting/Calls/ScriptCallSupport.h"
@@ -21,7 +22,7 @@ namespace {
 	uint32_t ScriptWorld2D()
 	{
 		Scene* scene = GetScriptScene();
-		return scene ? scene->PhysicsWorld2D : 0;
+		return scene ? ScenePhysics2D::GetWorld(*scene) : 0;
 	}
 
 	// The entity's body when the backend still knows it and the call's values are finite, else 0.
@@ -44,7 +45,7 @@ namespace {
 			return;
 		collider->IsTrigger = value;
 		if (Entity entity = GetScriptEntity(entityID))
-			entity.GetScene()->RecreateBody2D(entity);
+			ScenePhysics2D::RecreateBody2D(*entity.GetScene(), entity);
 	}
 
 }
@@ -99,7 +100,7 @@ void Rigidbody2DComponent_SetPosition(uint64_t entityID, const glm::vec2* positi
 {
 	ZV_PROFILE_FUNC();
 	if (Entity entity = GetScriptEntity(entityID))
-		entity.GetScene()->SetPosition2D(entity, *position);
+		ScenePhysics2D::SetPosition2D(*entity.GetScene(), entity, *position);
 }
 
 void Rigidbody2DComponent_ApplyForce(uint64_t entityID, const glm::vec2* force, const glm::vec2* point, bool wake)
@@ -170,10 +171,10 @@ void Physics2D_SetGravity(const glm::vec2* gravity)
 bool Physics2D_Raycast(const glm::vec2* origin, const glm::vec2* direction, float distance, int32_t layerMask, bool includeSensors, ScriptRaycastHit2D* out)
 {
 	Scene* scene = GetScriptScene();
-	if (!scene || scene->PhysicsWorld2D == 0)
+	if (!scene || ScenePhysics2D::GetWorld(*scene) == 0)
 		return false;
 	RaycastHit2D hit;
-	if (!scene->CastRay2D(*origin, *direction, distance, layerMask, hit, includeSensors))
+	if (!ScenePhysics2D::CastRay2D(*scene, *origin, *direction, distance, layerMask, hit, includeSensors))
 		return false;
 	// Field by field into the packed record.
 	const uint64_t id = hit.EntityID;
@@ -188,9 +189,9 @@ int32_t Physics2D_OverlapCircle(const glm::vec2* center, float radius, int32_t l
 {
 	ThreadOverlaps2D.clear();
 	Scene* scene = GetScriptScene();
-	if (!scene || scene->PhysicsWorld2D == 0)
+	if (!scene || ScenePhysics2D::GetWorld(*scene) == 0)
 		return 0;
-	return scene->OverlapCircle2D(*center, radius, layerMask, ThreadOverlaps2D, includeSensors);
+	return ScenePhysics2D::OverlapCircle2D(*scene, *center, radius, layerMask, ThreadOverlaps2D, includeSensors);
 }
 
 uint64_t Physics2D_GetOverlap(int32_t index)

@@ -1,7 +1,8 @@
-// The 3D physics calls: rigid bodies and character controllers through the scene's operations,
+// The 3D physics calls: rigid bodies and character controllers through the scene's 3D physics,
 // and the queries of the scene's 3D world with hits named by entity UUID.
 #include "Core/Profiling.h"
 #include "SceneSystems/PhysicsInput.h"
+#include "SceneSystems/ScenePhysics3D.h"
 #include "Physics/PhysicsComponents3D.h"
 #include "Physics/PhysicsWorld.h"
 #include "Scripting/Calls/ScriptCallSupport.h"
@@ -42,7 +43,7 @@ namespace {
 	PhysicsWorld* GetScenePhysicsWorld()
 	{
 		Scene* scene = GetScriptScene();
-		return scene ? scene->PhysicsWorld3D.get() : nullptr;
+		return scene ? ScenePhysics3D::GetWorld(*scene) : nullptr;
 	}
 
 	// A ray's values, when finite; an infinite distance has a meaning.
@@ -111,37 +112,37 @@ void Rigidbody3DComponent_SetFixedRotation(uint64_t entityID, bool value) { ZV_P
 void Rigidbody3DComponent_SetVelocity(uint64_t entityID, const glm::vec3* velocity)
 {
 	ZV_PROFILE_FUNC();
-	WithEntity(entityID, [&](Scene& scene, Entity entity) { scene.SetVelocity(entity, *velocity); });
+	WithEntity(entityID, [&](Scene& scene, Entity entity) { ScenePhysics3D::SetVelocity(scene, entity, *velocity); });
 }
 
 void Rigidbody3DComponent_MovePosition(uint64_t entityID, const glm::vec3* position)
 {
 	ZV_PROFILE_FUNC();
-	WithEntity(entityID, [&](Scene& scene, Entity entity) { scene.MovePosition(entity, *position); });
+	WithEntity(entityID, [&](Scene& scene, Entity entity) { ScenePhysics3D::MovePosition(scene, entity, *position); });
 }
 
 void Rigidbody3DComponent_SetAngularVelocity(uint64_t entityID, const glm::vec3* velocity)
 {
 	ZV_PROFILE_FUNC();
-	WithEntity(entityID, [&](Scene& scene, Entity entity) { scene.SetAngularVelocity(entity, *velocity); });
+	WithEntity(entityID, [&](Scene& scene, Entity entity) { ScenePhysics3D::SetAngularVelocity(scene, entity, *velocity); });
 }
 
 void Rigidbody3DComponent_SetGravityScale(uint64_t entityID, float scale)
 {
 	ZV_PROFILE_FUNC();
-	WithEntity(entityID, [&](Scene& scene, Entity entity) { scene.SetGravityScale(entity, scale); });
+	WithEntity(entityID, [&](Scene& scene, Entity entity) { ScenePhysics3D::SetGravityScale(scene, entity, scale); });
 }
 
 void Rigidbody3DComponent_AddForce(uint64_t entityID, const glm::vec3* force)
 {
 	ZV_PROFILE_FUNC();
-	WithEntity(entityID, [&](Scene& scene, Entity entity) { scene.ApplyForce(entity, *force); });
+	WithEntity(entityID, [&](Scene& scene, Entity entity) { ScenePhysics3D::ApplyForce(scene, entity, *force); });
 }
 
 void Rigidbody3DComponent_AddImpulse(uint64_t entityID, const glm::vec3* impulse)
 {
 	ZV_PROFILE_FUNC();
-	WithEntity(entityID, [&](Scene& scene, Entity entity) { scene.ApplyImpulse(entity, *impulse); });
+	WithEntity(entityID, [&](Scene& scene, Entity entity) { ScenePhysics3D::ApplyImpulse(scene, entity, *impulse); });
 }
 
 // CharacterController3DComponent
@@ -150,20 +151,20 @@ void CharacterController3DComponent_GetVelocity(uint64_t entityID, glm::vec3* ou
 {
 	ZV_PROFILE_FUNC();
 	*out = glm::vec3(0.0f);
-	WithEntity(entityID, [&](Scene& scene, Entity entity) { *out = scene.GetCharacterVelocity(entity); });
+	WithEntity(entityID, [&](Scene& scene, Entity entity) { *out = ScenePhysics3D::GetCharacterVelocity(scene, entity); });
 }
 
 void CharacterController3DComponent_SetVelocity(uint64_t entityID, const glm::vec3* velocity)
 {
 	ZV_PROFILE_FUNC();
-	WithEntity(entityID, [&](Scene& scene, Entity entity) { scene.SetCharacterVelocity(entity, *velocity); });
+	WithEntity(entityID, [&](Scene& scene, Entity entity) { ScenePhysics3D::SetCharacterVelocity(scene, entity, *velocity); });
 }
 
 bool CharacterController3DComponent_IsGrounded(uint64_t entityID)
 {
 	ZV_PROFILE_FUNC();
 	bool grounded = false;
-	WithEntity(entityID, [&](Scene& scene, Entity entity) { grounded = scene.IsCharacterGrounded(entity); });
+	WithEntity(entityID, [&](Scene& scene, Entity entity) { grounded = ScenePhysics3D::IsCharacterGrounded(scene, entity); });
 	return grounded;
 }
 

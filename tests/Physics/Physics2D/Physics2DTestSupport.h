@@ -3,6 +3,8 @@
 #include "Scene/Components.h"
 #include "Scene/Entity.h"
 #include "Scene/Scene.h"
+#include "SceneSystems/ScenePhysics.h"
+#include "SceneSystems/ScenePhysics2D.h"
 #include "Physics/Physics2D.h"
 #include "Physics/PhysicsComponents2D.h"
 
@@ -20,16 +22,17 @@ class Physics2DScene : public testing::Test
 protected:
 	void TearDown() override
 	{
-		Physics2D::DestroyWorld(scene->PhysicsWorld2D);
-		scene->PhysicsWorld2D = 0;
+		uint32_t& world = ScenePhysics::State(*scene).World2D;
+		Physics2D::DestroyWorld(world);
+		world = 0;
 		scene->IsRunning = false;
 	}
 
 	void Start()
 	{
 		scene->IsRunning = true;
-		scene->OnPhysics2DStart();
-		ASSERT_NE(scene->PhysicsWorld2D, 0u);
+		ScenePhysics2D::OnPhysics2DStart(*scene);
+		ASSERT_NE(ScenePhysics2D::GetWorld(*scene), 0u);
 	}
 
 	Entity Make(const std::string& name, glm::vec2 position, RigidbodyType type = -1)
@@ -46,7 +49,7 @@ protected:
 	void Steps(int count)
 	{
 		for (int i = 0; i < count; ++i)
-			scene->DoPhysics(FixedStep);
+			ScenePhysics2D::DoPhysics(*scene, FixedStep);
 	}
 
 	Ref<Scene> scene = Ref<Scene>::Create();

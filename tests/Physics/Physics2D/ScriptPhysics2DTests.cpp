@@ -9,6 +9,8 @@
 #include "Scripting/ScriptEngine.h"
 #include "Scripting/ScriptEngineData.h"
 #include "Scripting/ScriptInstance.h"
+#include "SceneSystems/ScenePhysics.h"
+#include "SceneSystems/ScenePhysics2D.h"
 
 #include <filesystem>
 #include <functional>
@@ -114,7 +116,7 @@ TEST_F(ScriptedPhysics2D, FallingBoxComesToRestAndBothSidesHearOneEnter)
 	Entity box = Scripted("Box", { 0.0f, 3.0f }, 1, "Contacts");
 	box.AddComponent<BoxCollider2DComponent>();
 	scene->OnRuntimeStart(false);
-	ASSERT_NE(scene->PhysicsWorld2D, 0u);
+	ASSERT_NE(ScenePhysics2D::GetWorld(*scene), 0u);
 	std::vector<std::string> calls;
 	for (int i = 0; i < 120; ++i) // two seconds of frames of one fixed step each
 	{
@@ -127,7 +129,7 @@ TEST_F(ScriptedPhysics2D, FallingBoxComesToRestAndBothSidesHearOneEnter)
 	EXPECT_NEAR(t.Translation.x, 0.0f, 1e-3f);
 	EXPECT_NEAR(glm::length(box.GetComponent<Rigidbody2DComponent>().Velocity), 0.0f, 1e-2f);
 	scene->OnRuntimeStop();
-	EXPECT_EQ(scene->PhysicsWorld2D, 0u);
+	EXPECT_EQ(ScenePhysics2D::GetWorld(*scene), 0u);
 	application.reset();
 
 	const auto& [a, b] = calls.size() == 2 && calls[0].starts_with(Id(box)) ? std::pair(box, ground) : std::pair(ground, box);
@@ -147,7 +149,7 @@ TEST_F(ScriptedPhysics2D, TriggerCrossedByAMovingBodyGivesEnterThenExit)
 	std::vector<std::string> calls;
 	for (int i = 0; i < 90; ++i)
 	{
-		scene->DoPhysics(FixedStep);
+		ScenePhysics2D::DoPhysics(*scene, FixedStep);
 		for (std::string& call : TakeList())
 			calls.push_back(std::move(call));
 	}
@@ -176,17 +178,17 @@ TEST_F(ScriptedPhysics2D, OneStepDeliversSensorBeginsThenEndsThenContactBeginsTh
 	still("LeavingGround", { 10.0f, 0.0f }, false);
 	Entity lifted = floating("Lifted", { 10.0f, 0.74f }, 0.25f);
 	Run();
-	scene->DoPhysics(FixedStep);
+	ScenePhysics2D::DoPhysics(*scene, FixedStep);
 	ASSERT_EQ(TakeList().size(), 4u);
 
 	// In the next step: two pairs meet and the two others part.
 	for (Entity e : { still("Sensor", { 20.0f, 0.0f }, true), floating("Visitor", { 20.0f, 0.0f }, 0.25f),
 			 still("Ground", { 30.0f, 0.0f }, false), floating("Lander", { 30.0f, 0.74f }, 0.25f) })
 		ScriptEngine::OnCreateEntity(e);
-	scene->AddNewRigidBodies();
+	ScenePhysics::AddNewRigidBodies(*scene);
 	leaver.GetComponent<TransformComponent>().Translation.y = 5.0f;
 	lifted.GetComponent<TransformComponent>().Translation.y = 5.0f;
-	scene->DoPhysics(FixedStep);
+	ScenePhysics2D::DoPhysics(*scene, FixedStep);
 
 	const std::vector<std::string> calls = TakeList();
 	ASSERT_EQ(calls.size(), 8u);
@@ -205,7 +207,7 @@ TEST_F(ScriptedPhysics2D, EventsOfAnEntityDestroyedByAnEarlierHandlerAreDropped)
 	second.AddComponent<BoxCollider2DComponent>().Size = { 0.25f, 0.25f };
 	const std::string groundId = Id(ground);
 	Run();
-	scene->DoPhysics(FixedStep);
+	ScenePhysics2D::DoPhysics(*scene, FixedStep);
 	// The box told first destroys the ground (after the ground heard of it, when the ground is
 	// the event's first side). Nothing more reaches the ground, and the other box's event with
 	// the dead ground is dropped.
@@ -223,7 +225,7 @@ TEST_F(ScriptedPhysics2D, EventsOfAnEntityDestroyedByAnEarlierHandlerAreDropped)
 	ScriptEngine::OnCreateEntity(target);
 	const std::string targetId = Id(target);
 	const Entity survivor = first ? first : second;
-	scene->DispatchCollisionEvent(survivor, target, "OnCollision2DEnter");
+	ScenePhysics::DispatchCollisionEvent(*scene, survivor, target, "OnCollision2DEnter");
 	EXPECT_EQ(TakeList(), (std::vector<std::string>{ Id(survivor) + " Destroys " + targetId }));
 }
 
@@ -237,7 +239,7 @@ TEST_F(ScriptedPhysics2D, ScriptsQueryTheWorldAndDriveBodiesThroughTheRealRuntim
 
 	Call(probe, "Query");
 	EXPECT_EQ(Take(), "Gravity (0, -9.8);Gravity (0, -20);Hit " + Id(floor) + " (0, 0.5) (0, 1) 4.5;Miss False;Overlap 1 " + Id(floor));
-	EXPECT_EQ(physics.GetGravity(scene->PhysicsWorld2D), glm::vec2(0.0f, -20.0f));
+	EXPECT_EQ(physics.GetGravity(ScenePhysics2D::GetWorld(*scene)), glm::vec2(0.0f, -20.0f));
 
 	const uint64_t oldBody = BodyOf(probe);
 	Call(probe, "Drive");
@@ -250,7 +252,7 @@ TEST_F(ScriptedPhysics2D, ScriptsQueryTheWorldAndDriveBodiesThroughTheRealRuntim
 	EXPECT_EQ(physics.GetBodyType(BodyOf(probe)), Body2DType::Kinematic);
 	EXPECT_EQ(physics.GetLinearVelocity(BodyOf(probe)), glm::vec2(2.0f, 0.0f));
 
-	scene->DoPhysics(FixedStep);
+	ScenePhysics2D::DoPhysics(*scene, FixedStep);
 	Call(probe, "Teleport");
 	EXPECT_EQ(Take(), "Teleport (-3, 4) (0, 0)");
 	EXPECT_EQ(physics.GetPosition(BodyOf(probe)), glm::vec2(-3.0f, 4.0f));
@@ -296,7 +298,7 @@ TEST_F(ScriptedPhysics2D, NativeCallsFollowTheirEdgeCases)
 	glm::vec2 read;
 	Rigidbody2DComponent_GetVelocity(id, &read);
 	EXPECT_EQ(read, velocity);
-	scene->DoPhysics(FixedStep);
+	ScenePhysics2D::DoPhysics(*scene, FixedStep);
 	Rigidbody2DComponent_GetVelocity(id, &read);
 	EXPECT_NEAR(read.y, -9.8f * FixedStep, 1e-4f);
 
@@ -356,8 +358,9 @@ TEST_F(ScriptedPhysics2D, NativeCallsFollowTheirEdgeCases)
 	EXPECT_EQ(Rigidbody2DComponent_GetBodyType(id), 0);
 
 	// Without a world: the default gravity, queries empty, gravity changes lost.
-	Physics2D::DestroyWorld(scene->PhysicsWorld2D);
-	scene->PhysicsWorld2D = 0;
+	uint32_t& world = ScenePhysics::State(*scene).World2D;
+	Physics2D::DestroyWorld(world);
+	world = 0;
 	glm::vec2 gravity;
 	Physics2D_GetGravity(&gravity);
 	EXPECT_EQ(gravity, glm::vec2(0.0f, -9.8f));

@@ -6,6 +6,10 @@
 #include "Scene/Entity.h"
 #include "Scene/Scene.h"
 #include "Scene/SceneEvents.h"
+#include "SceneSystems/SceneAudio.h"
+#include "SceneSystems/ScenePhysics.h"
+#include "SceneSystems/ScenePhysics2D.h"
+#include "SceneSystems/ScenePhysics3D.h"
 #include "Utils/Random.h"
 #include "support/HeadlessProject.h"
 
@@ -147,9 +151,9 @@ TEST_F(SceneRuntime, StopTearsDownWorldsBeforeScriptsAndASecondStopDoesNothing)
 
 	Add(9, "Fixture.Lifecycle");
 	m_Scene->OnRuntimeStart(false);
-	m_Scene->PhysicsWorld2D = 3;
-	m_Scene->PhysicsWorld3D = std::make_unique<OrderedWorld>(calls3D, order);
-	m_Scene->ListenerHasPrevious = true;
+	ScenePhysics::State(*m_Scene).World2D = 3;
+	ScenePhysics::State(*m_Scene).World3D = std::make_unique<OrderedWorld>(calls3D, order);
+	SceneAudio::State(*m_Scene).ListenerHasPrevious = true;
 	m_Scene->CreateEntity().AddComponent<AudioSourceComponent>().HasLastPosition = true;
 	DebugDraw::DrawLine(glm::vec3(0.0f), glm::vec3(1.0f), glm::vec4(1.0f), 5.0f);
 	TakeCalls();
@@ -159,9 +163,9 @@ TEST_F(SceneRuntime, StopTearsDownWorldsBeforeScriptsAndASecondStopDoesNothing)
 	EXPECT_EQ(physics2D.DestroyedWorlds, std::vector<uint32_t>{ 3 });
 	EXPECT_EQ(order, std::vector<std::string>{ "3D[]" }) << "scripts stop after the worlds";
 	EXPECT_EQ(TakeCalls(), "Lifecycle:9:OnDestroy") << "never enabled, so no OnDisable";
-	EXPECT_EQ(m_Scene->PhysicsWorld2D, 0u);
-	EXPECT_EQ(m_Scene->PhysicsWorld3D, nullptr);
-	EXPECT_FALSE(m_Scene->ListenerHasPrevious);
+	EXPECT_EQ(ScenePhysics2D::GetWorld(*m_Scene), 0u);
+	EXPECT_EQ(ScenePhysics3D::GetWorld(*m_Scene), nullptr);
+	EXPECT_FALSE(SceneAudio::State(*m_Scene).ListenerHasPrevious);
 	m_Scene->Registry.ViewOf<AudioSourceComponent>().Each([](AudioSourceComponent& source) { EXPECT_FALSE(source.HasLastPosition); });
 	EXPECT_FALSE(m_Scene->IsRunning);
 
