@@ -1,10 +1,7 @@
 #include "ApiBranches.h"
+#include "PlantedTree.h"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
-
-#include <unistd.h>
 
 namespace Zelvane::Architecture {
 namespace {
@@ -25,22 +22,9 @@ TEST(EngineApiBranches, NoCodeBranchesOnTheRendererAPIOutsideTheAllowedPlaces)
 		ADD_FAILURE() << Describe(branch);
 }
 
-class ApiBranchTest : public ::testing::Test
+class ApiBranchTest : public PlantedTree
 {
 protected:
-	void SetUp() override
-	{
-		m_Root = std::filesystem::temp_directory_path() / ("zelvane-api-branches-" + std::to_string(::getpid()));
-		std::filesystem::remove_all(m_Root);
-	}
-	void TearDown() override { std::filesystem::remove_all(m_Root); }
-
-	void Write(const std::string& path, const std::string& text)
-	{
-		const std::filesystem::path file = m_Root / path;
-		std::filesystem::create_directories(file.parent_path());
-		std::ofstream(file) << text;
-	}
 	std::vector<std::string> Found()
 	{
 		std::vector<std::string> lines;
@@ -49,7 +33,6 @@ protected:
 		return lines;
 	}
 
-	std::filesystem::path m_Root;
 	std::vector<AllowedApiUse> m_Allowed = {{"Engine/Devices/", ""}, {"Engine/Renderer/Factories.cpp", "case RendererAPIType::"}};
 };
 

@@ -1,4 +1,5 @@
 #include "IncludeLayers.h"
+#include "PlantedTree.h"
 
 #include <gtest/gtest.h>
 
@@ -32,23 +33,9 @@ TEST(EngineLayers, EachLayerIsOneFolderNamedAsItAndTestsUseTheSameNames)
 		std::vector<std::string>{});
 }
 
-class LayerCheckTest : public ::testing::Test
+class LayerCheckTest : public PlantedTree
 {
 protected:
-	void SetUp() override
-	{
-		m_Root = std::filesystem::temp_directory_path() / ("zelvane-layers-" + std::to_string(::getpid()));
-		std::filesystem::remove_all(m_Root);
-		m_Layers = {{"core", {"Core"}}, {"render", {"Renderer", "Platform/GL"}}, {"scene", {"Scene"}}};
-	}
-	void TearDown() override { std::filesystem::remove_all(m_Root); }
-
-	void Write(const std::string& path, const std::string& text)
-	{
-		const std::filesystem::path file = m_Root / path;
-		std::filesystem::create_directories(file.parent_path());
-		std::ofstream(file) << text;
-	}
 	std::vector<std::string> Found()
 	{
 		std::vector<std::string> lines;
@@ -57,8 +44,7 @@ protected:
 		return lines;
 	}
 
-	std::filesystem::path m_Root;
-	std::vector<Layer> m_Layers;
+	std::vector<Layer> m_Layers = {{"core", {"Core"}}, {"render", {"Renderer", "Platform/GL"}}, {"scene", {"Scene"}}};
 };
 
 TEST_F(LayerCheckTest, PassesIncludesWithinALayerAndDownward)
