@@ -84,28 +84,29 @@ namespace SceneUpdateFlags {
 	};
 }
 
-// What the scene holds of its drawing's state, whose type it does not know.
-class SceneDrawingSlot
-{
-public:
-	virtual ~SceneDrawingSlot() = default;
-	// Forgets the loaded environment map; see Scene::InvalidateEnvironmentMap.
-	virtual void InvalidateEnvironmentMap() = 0;
-};
-
-// What one scene system keeps for one scene (its worlds, queues, listener), held by the scene in
-// the system's slot and freed with it.
+// What one part of the engine above the scene (a scene system, the drawing) keeps for one scene,
+// held by the scene in that part's slot and freed with it.
 class SceneSystemState
 {
 public:
 	virtual ~SceneSystemState() = default;
 };
 
-// One slot per registered system that keeps per-scene state (SceneSystems in Scene/SceneSystem.h).
+// The drawing's state, whose type the scene does not know.
+class SceneDrawingSlot : public SceneSystemState
+{
+public:
+	// Forgets the loaded environment map; see Scene::InvalidateEnvironmentMap.
+	virtual void InvalidateEnvironmentMap() = 0;
+};
+
+// One slot per part that keeps per-scene state: the physics and audio systems (Scene/SceneSystem.h)
+// and the drawing.
 enum class SceneSystemSlot : uint8_t
 {
 	Physics,
 	Audio,
+	Drawing,
 	Count,
 };
 
@@ -183,9 +184,19 @@ public:
 	template<typename T>
 	void AfterComponentAdded(const Entity& entity, T& component) {}
 
-	// What the system of the slot keeps for this scene; null until that system sets it.
-	SceneSystemState* GetSystemState(SceneSystemSlot slot) const { return m_SystemStates[size_t(slot)].get(); }
-	void SetSystemState(SceneSystemSlot slot, std::unique_ptr<SceneSystemState> state) { m_SystemStates[size_t(slot)] = std::move(state); }
+	// What the part of the slot keeps for this scene, made on first use. Only that part fills its
+	// slot, so the slot holds a T.
+	template<typename T>
+	T& SystemState(SceneSystemSlot slot)
+	{
+		std::unique_ptr<SceneSystemState>& state = m_SystemStates[size_t(slot)];
+		if (!state)
+			state = std::make_unique<T>();
+		return static_cast<T&>(*state);
+	}
+	// Null until the part of the slot has made its state.
+	template<typename T>
+	T* FindSystemState(SceneSystemSlot slot) const { return static_cast<T*>(m_SystemStates[size_t(slot)].get()); }
 
 	EntityRegistry Registry;
 	uint32_t ViewportWidth = 0;
@@ -205,8 +216,6 @@ public:
 	UUIDSet CarriedOutEntities;
 	UUIDSet CarriedInEntities;
 	SceneUIState UI;
-	// The drawing's own state for this scene (SceneDrawing/SceneDrawingState.h), made by its first draw.
-	std::unique_ptr<SceneDrawingSlot> Drawing;
 
 private:
 	// The entity's layer (mod 32) set in mask, and the entity active in its hierarchy.

@@ -57,8 +57,8 @@ std::vector<AssetHandle> Scene::CollectDependencies() const
 void Scene::InvalidateEnvironmentMap()
 {
 	// A scene never drawn has loaded no map.
-	if (Drawing)
-		Drawing->InvalidateEnvironmentMap();
+	if (SceneDrawingSlot* drawing = FindSystemState<SceneDrawingSlot>(SceneSystemSlot::Drawing))
+		drawing->InvalidateEnvironmentMap();
 }
 
 }

@@ -14,10 +14,7 @@ void SceneDrawingState::InvalidateEnvironmentMap()
 
 SceneDrawingState& SceneDrawingState::Of(Scene& scene)
 {
-	// Only the drawing puts a state in the slot, so the slot holds this type.
-	if (!scene.Drawing)
-		scene.Drawing = std::make_unique<SceneDrawingState>();
-	return static_cast<SceneDrawingState&>(*scene.Drawing);
+	return scene.SystemState<SceneDrawingState>(SceneSystemSlot::Drawing);
 }
 
 }

@@ -37,7 +37,7 @@ struct TransparentDrawItem
 	uint32_t Layer = 0;
 };
 
-// What the scene's drawing keeps of one scene from draw to draw, held in the scene's Drawing slot.
+// What the scene's drawing keeps of one scene from draw to draw, held in the scene's drawing slot.
 struct SceneDrawingState final : SceneDrawingSlot
 {
 	bool ShadowCasterValid = false;

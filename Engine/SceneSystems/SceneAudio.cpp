@@ -67,12 +67,7 @@ void ApplyAudioSourceSettings(const AudioSourceComponent& source, Sound* sound)
 
 SceneAudioState& SceneAudio::State(Scene& scene)
 {
-	if (SceneSystemState* state = scene.GetSystemState(SceneSystemSlot::Audio))
-		return *static_cast<SceneAudioState*>(state);
-	auto state = std::make_unique<SceneAudioState>();
-	SceneAudioState& made = *state;
-	scene.SetSystemState(SceneSystemSlot::Audio, std::move(state));
-	return made;
+	return scene.SystemState<SceneAudioState>(SceneSystemSlot::Audio);
 }
 
 void SceneAudio::DestroyAudioSources(const Scene& scene)

@@ -18,17 +18,12 @@ namespace Zelvane {
 
 ScenePhysicsState& ScenePhysics::State(Scene& scene)
 {
-	if (ScenePhysicsState* state = FindState(scene))
-		return *state;
-	auto state = std::make_unique<ScenePhysicsState>();
-	ScenePhysicsState& made = *state;
-	scene.SetSystemState(SceneSystemSlot::Physics, std::move(state));
-	return made;
+	return scene.SystemState<ScenePhysicsState>(SceneSystemSlot::Physics);
 }
 
 ScenePhysicsState* ScenePhysics::FindState(const Scene& scene)
 {
-	return static_cast<ScenePhysicsState*>(scene.GetSystemState(SceneSystemSlot::Physics));
+	return scene.FindSystemState<ScenePhysicsState>(SceneSystemSlot::Physics);
 }
 
 void ScenePhysics::DispatchCollisionEvent(Scene& scene, const Entity& a, const Entity& b, const std::string& method)
