@@ -1,5 +1,7 @@
 // The editor asset manager's construction scan of 5,000 asset files with an empty registry
 // against listing the same tree with one weakly canonical path per file, in the same run.
+// The run ends with the figure's line, and exits 1 when it is over or not measured:
+// "ratio scan-5000-files-over-listing: VALUEx (limit 3x) ok" (or "over").
 #include "MedianRatio.h"
 #include "support/HeadlessProject.h"
 

@@ -5,6 +5,8 @@
 // The stand-in's draw checks and replay (about 15 us a draw) are off while timing, so the figure is
 // the command buffer's own recording work; both sides still pay the same list and copy calls. A
 // checked frame first shows that both sides bind the same things, and every timed draw is counted.
+// The run ends with the figure's line, and exits 1 when it is over or not measured:
+// "ratio d3d12-textured-draws: VALUEx (limit 3x) ok" (or "over").
 #include "MedianRatio.h"
 #include "SubmitTiming.h"
 

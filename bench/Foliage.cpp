@@ -4,6 +4,9 @@
 // - submitting 100,000 foliage instances a frame through the scene and the 3D renderer (over
 //   device objects that do nothing) against building the same matrices into an array; once warm,
 //   a frame must allocate nothing.
+// The run ends with one line per figure, and exits 1 when one is over or not measured:
+// "ratio scatter-700x700-cells-over-plain-loop: VALUEx (limit 1.5x) ok" (or "over");
+// "ratio submit-100k-foliage-instances-over-plain-array: VALUEx (limit 2x) ok" (or "over").
 #include "MedianRatio.h"
 #include "NullDevice.h"
 #include "SubmitTiming.h"

@@ -1,5 +1,7 @@
 // Decoding 64 PNG files of 512x512 through ImageLoad on the worker pool with 4 workers against
 // 1 worker, in the same run. Decodes must not serialise on a process-wide lock.
+// The run ends with the figure's line, and exits 1 when it is over or not measured:
+// "ratio decode-4-workers-time-over-1-worker: VALUEx (limit 0.4x) ok" (or "over").
 #include "MedianRatio.h"
 
 #include "Core/ThreadPool.h"

@@ -2,6 +2,8 @@
 // 10 systems of 10,000 live particles with gravity, damping and trails should cost at most 1.5x
 // the loop, the two timed in alternation, and allocate nothing once warm; neither should a
 // system whose particles die every frame into a death sub-emitter.
+// The run ends with the figure's line, and exits 1 when it is over or not measured:
+// "ratio particle-update-over-plain-loop: VALUEx (limit 1.5x) ok" (or "over").
 #include "MedianRatio.h"
 
 #include "Content/ParticleComponents.h"

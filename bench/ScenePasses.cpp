@@ -2,6 +2,9 @@
 // passes of six shadowed lights over 2,000 meshes against a plain loop that makes the same 14
 // light matrices and box tests, and the transparent pass over 10,000 panes against the same
 // culling and a sort of (distance, index) pairs.
+// The run ends with one line per figure, and exits 1 when one is over or not measured:
+// "ratio render-shadow-maps-2k-meshes-6-lights: VALUEx (limit 4x) ok" (or "over");
+// "ratio render-transparent-10k-panes: VALUEx (limit 4x) ok" (or "over").
 #include "MedianRatio.h"
 #include "support/FakeDevice.h"
 

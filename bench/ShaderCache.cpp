@@ -1,5 +1,7 @@
 // A warm start (every stage read from the shader cache) against a cold compile of the same
 // vertex + fragment shader, in one run. The warm start must cost under a tenth of the cold one.
+// The run ends with the figure's line, and exits 1 when it is over or not measured:
+// "ratio warm-start-over-cold-compile: VALUEx (limit 0.1x) ok" (or "over").
 #include "MedianRatio.h"
 
 #include "Core/Log.h"

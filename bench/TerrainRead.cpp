@@ -1,5 +1,7 @@
 // Loading a terrain of 2049 x 2049 heights from its file against one plain read of the file's
 // bytes, in the same run.
+// The run ends with the figure's line, and exits 1 when it is over or not measured:
+// "ratio read-2049-terrain-over-plain-read: VALUEx (limit 1.25x) ok" (or "over").
 #include "MedianRatio.h"
 #include "support/HeadlessProject.h"
 

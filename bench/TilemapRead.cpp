@@ -1,5 +1,7 @@
 // Loading a tilemap of 1,000,000 cells against one plain read of its bytes plus inserting the
 // pairs into the same map type, in the same run.
+// The run ends with the figure's line, and exits 1 when it is over or not measured:
+// "ratio read-1M-cell-tilemap-over-read-plus-inserts: VALUEx (limit 1.5x) ok" (or "over").
 #include "MedianRatio.h"
 #include "support/HeadlessProject.h"
 

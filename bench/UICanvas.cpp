@@ -2,6 +2,9 @@
 // against a plain walk that computes the anchored rectangles only, and its drawing against
 // submitting the same quads and strings to Renderer2D directly, each timed alternately in one
 // run. The device side is replaced by objects that do nothing. The UI pass's time is reported.
+// The run ends with one line per figure, and exits 1 when one is over or not measured:
+// "ratio layout-1000-elements: VALUEx (limit 3x) ok" (or "over");
+// "ratio draw-1000-elements: VALUEx (limit 2x) ok" (or "over").
 #include "MedianRatio.h"
 #include "SubmitTiming.h"
 #include "support/FakeDevice.h"

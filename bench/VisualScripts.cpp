@@ -1,6 +1,8 @@
 // The visual-script pass against the bare link and node scans it is made of: a 40-node graph run
 // by 1,000 entities should cost at most 3x a plain loop doing the same scans and arithmetic over
 // the same graph.
+// The run ends with the figure's line, and exits 1 when it is over or not measured:
+// "ratio visual-script-graphs-over-bare-scans: VALUEx (limit 3x) ok" (or "over").
 #include "MedianRatio.h"
 #include "support/HeadlessProject.h"
 

@@ -4,6 +4,8 @@
 // drivers the figure is mostly the drivers' thread hand-offs, which a loaded machine stretches
 // (about 7x here when idle, 22x at a load of 50), so its limit only catches a Vulkan frame grown
 // several times slower.
+// The run ends with the figure's line, and exits 1 when it is over or not measured:
+// "ratio VulkanFrameTimeVsOpenGL: VALUEx (limit 30x) ok" (or "over").
 #include "MedianRatio.h"
 
 #include "Core/Log.h"
