@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace Zelvane;
 
@@ -210,8 +211,9 @@ void RuntimeLayer::OnUpdate(Timestep ts)
 			--m_SceneSwitchDelay;
 		else
 		{
-			ChangeScene(m_PendingScenePath);
-			m_PendingScenePath.clear();
+			// Taken out first: the new scene's start may ask for the next one.
+			const std::string path = std::exchange(m_PendingScenePath, std::string());
+			ChangeScene(path);
 		}
 	}
 

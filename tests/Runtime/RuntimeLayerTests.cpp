@@ -10,6 +10,7 @@
 #include "Scene/Components.h"
 #include "Scene/Entity.h"
 #include "Scene/Scene.h"
+#include "Scene/SceneEvents.h"
 #include "Scene/SceneSerializer.h"
 #include "Project/Project.h"
 #include "Scripting/ScriptEngine.h"
@@ -169,6 +170,51 @@ TEST_F(RuntimeLayerTest, SceneSwitchHappensOnTheThirdIdleFrameAndALaterRequestRe
 	EXPECT_FALSE(first->IsRunning) << "the old scene was stopped";
 	EXPECT_TRUE(m_Layer->GetActiveScene()->IsRunning);
 	EXPECT_EQ(ScriptEngine::GetSceneContext(), m_Layer->GetActiveScene());
+}
+
+namespace {
+	// Asks for a scene from inside the start of the scene that holds the named entity, as a
+	// script's creation method or a start handler would.
+	class RequestOnStart : public Layer
+	{
+	public:
+		RequestOnStart(Application& application, std::string when, std::string next)
+			: m_Application(application), m_When(std::move(when)), m_Next(std::move(next)) {}
+		void OnEvent(Event& event) override
+		{
+			EventDispatcher(event).Dispatch<SceneStartEvent>([this](SceneStartEvent& start) {
+				if (start.GetScene()->GetEntityByName(m_When))
+					m_Application.GetSceneLoadHandler()(m_Next);
+				return false;
+			});
+		}
+
+	private:
+		Application& m_Application;
+		std::string m_When, m_Next;
+	};
+}
+
+TEST_F(RuntimeLayerTest, ARequestMadeWhileTheNewSceneStartsIsKeptAndHonouredOnItsOwnDelay)
+{
+	WriteScene("Scenes/A.zelvane", "A");
+	WriteScene("Scenes/B.zelvane", "B");
+	WriteScene("Scenes/C.zelvane", "C");
+	WriteProject("Scenes/A.zelvane");
+	m_Application->PushLayer(new RequestOnStart(*m_Application, "B", "Scenes/C.zelvane"));
+	Attach();
+
+	m_Application->GetSceneLoadHandler()("Scenes/B.zelvane");
+	for (int frame = 0; frame < 3; ++frame)
+		Frame();
+	ASSERT_EQ(ActiveSceneEntity(), "B");
+	EXPECT_EQ(m_Layer->GetPendingScenePath(), "Scenes/C.zelvane") << "the start's request survives the switch";
+	Frame();
+	Frame();
+	EXPECT_EQ(ActiveSceneEntity(), "B") << "two idle frames of its own";
+	Frame();
+	EXPECT_EQ(ActiveSceneEntity(), "C");
+	EXPECT_TRUE(m_Layer->GetPendingScenePath().empty());
 }
 
 // Neither a missing scene nor a damaged one ends the running scene, or takes its script values.
