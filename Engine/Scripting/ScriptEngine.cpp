@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <utility>
 
 namespace Zelvane {
 
@@ -424,10 +425,18 @@ EntityOverrideMap& ScriptEngine::GetEntityOverrides(UUID entityID)
 	return ScriptFieldOverrides::Get(entityID);
 }
 
-ScriptInstanceMap& ScriptEngine::GetEntityScriptInstances(Entity entity)
+const ScriptInstanceMap& ScriptEngine::GetEntityScriptInstances(Entity entity)
 {
-	++StateBlock().InstancesGeneration; // the caller may change the map
-	return StateBlock().EntityInstances[entity.GetUUID()];
+	static const ScriptInstanceMap none;
+	const auto& instances = StateBlock().EntityInstances;
+	const auto entry = instances.find(entity.GetUUID());
+	return entry != instances.end() ? entry->second : none;
+}
+
+void ScriptEngine::SetEntityScriptInstance(UUID entityID, const std::string& className, Ref<ScriptInstance> instance)
+{
+	StateBlock().EntityInstances[entityID][className] = std::move(instance);
+	++StateBlock().InstancesGeneration;
 }
 
 bool ScriptEngine::HasEntityOverrides(UUID entityID)

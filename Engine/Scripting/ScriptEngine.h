@@ -116,7 +116,10 @@ public:
 	static bool HasEntityOverrides(UUID entityID);
 	static void ClearEntityOverrides();
 	static Ref<ScriptInstance> GetEntityScriptInstance(UUID entityID, const std::string& className);
-	static ScriptInstanceMap& GetEntityScriptInstances(Entity entity);
+	// Reading changes nothing: an entity without instances gets an empty map, and no entry.
+	static const ScriptInstanceMap& GetEntityScriptInstances(Entity entity);
+	// The instance under the class name, in place of one there; the frame gathers its scripts again.
+	static void SetEntityScriptInstance(UUID entityID, const std::string& className, Ref<ScriptInstance> instance);
 
 	static float GetDeltaTime();
 	static float GetFixedDeltaTime();

@@ -269,8 +269,7 @@ void ScriptEngine::OnCreateEntity(Entity entity)
 			continue;
 		}
 		Ref<ScriptInstance> instance = Ref<ScriptInstance>::Create(scriptClass->second, entityID);
-		Data()->EntityInstances[entityID][script.Name] = instance;
-		++Data()->InstancesGeneration;
+		SetEntityScriptInstance(entityID, script.Name, instance);
 		instance->SetFieldOverrides(GetEntityOverrides(entityID)[script.Name]);
 		instance->InvokeOnCreate();
 	}
@@ -460,8 +459,7 @@ void* ScriptEngine::AddAndCreateEntityOfType(const std::string& className)
 	Entity entity = Data()->SceneContext->CreateEntity("NewRuntimeEntity");
 	entity.AddComponent<ScriptComponent>().AttachedEntityScripts.push_back({ className, true });
 	Ref<ScriptInstance> instance = Ref<ScriptInstance>::Create(scriptClass->second, entity.GetUUID());
-	Data()->EntityInstances[entity.GetUUID()][className] = instance;
-	++Data()->InstancesGeneration;
+	SetEntityScriptInstance(entity.GetUUID(), className, instance);
 	instance->InvokeOnCreate();
 	return instance->GetManagedObject().GetHandle();
 }

@@ -6,6 +6,7 @@
 #include "Scene/Entity.h"
 #include "Scene/Scene.h"
 #include "Project/Project.h"
+#include "Scripting/ScriptSceneSystem.h"
 #include "support/HeadlessProject.h"
 
 #include <chrono>
@@ -328,10 +329,38 @@ TEST_F(ScriptScene, UpdateFollowsAnEntityThatTakesOverAFreedRegistrySlot)
 	second.GetComponent<ScriptComponent>().AttachedEntityScripts.insert(
 		second.GetComponent<ScriptComponent>().AttachedEntityScripts.begin(), { "Fixture.Lifecycle", true });
 	Ref<ScriptInstance> added = Ref<ScriptInstance>::Create(Data().EntityClasses.at("Fixture.Lifecycle"), UUID(42));
-	ScriptEngine::GetEntityScriptInstances(second)["Fixture.Lifecycle"] = added;
+	ScriptEngine::SetEntityScriptInstance(second.GetUUID(), "Fixture.Lifecycle", added);
 	Frame();
 	// No OnCreate was called for it, so it has no coroutine to tick.
 	EXPECT_EQ(TakeCalls(), "Lifecycle:42:OnEnable;Lifecycle:42:OnStart;Lifecycle:42:OnUpdate:0.02;Other:42:OnUpdate:0.02;Other:42:Tick:0.02");
+}
+
+// Collisions, UI listeners and animation events read the instances on every call; only adding
+// or removing instances makes the frame gather its scripts again.
+TEST_F(ScriptScene, ReadingAnEntitysInstancesKeepsTheFrameList)
+{
+	Entity first = Add(51, { { "Fixture.Lifecycle", true } });
+	Entity plain = Add(52, {});
+	Start();
+	Frame();
+	TakeCalls();
+	const uint64_t generation = Data().InstancesGeneration;
+	const size_t entries = Data().EntityInstances.size();
+
+	ScriptSceneSystem scripts;
+	scripts.DispatchCollisionEvent(*m_Scene, first, plain, "OnCollisionEnter");
+	scripts.InvokeScriptMethod(*m_Scene, first.GetHandle(), "OnUpdate", {});
+	EXPECT_EQ(scripts.CountScriptInstances(*m_Scene, first.GetHandle()), 1u);
+	EXPECT_EQ(ScriptEngine::GetEntityScriptInstances(first).size(), 1u);
+	EXPECT_TRUE(ScriptEngine::GetEntityScriptInstances(plain).empty());
+	EXPECT_EQ(Data().InstancesGeneration, generation);
+	EXPECT_EQ(Data().EntityInstances.size(), entries) << "reading makes no entry for an entity without scripts";
+	TakeCalls();
+	Frame();
+	EXPECT_EQ(TakeCalls(), "Lifecycle:51:OnUpdate:0.02;Lifecycle:51:Tick:0.02");
+
+	ScriptEngine::SetEntityScriptInstance(plain.GetUUID(), "Fixture.Other", Ref<ScriptInstance>::Create(Data().EntityClasses.at("Fixture.Other"), UUID(52)));
+	EXPECT_NE(Data().InstancesGeneration, generation) << "an added instance";
 }
 
 namespace {

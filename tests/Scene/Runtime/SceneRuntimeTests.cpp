@@ -317,8 +317,8 @@ TEST_F(SceneRuntime, FrameWalkFollowsChangesMadeDuringAndBetweenFrames)
 	EXPECT_EQ(UpdateCalls(), spawnedUpdate + meddler + "Lifecycle:62:OnDisable;" + updated(61));
 	auto& scripts = first.GetComponent<ScriptComponent>().AttachedEntityScripts;
 	scripts.insert(scripts.begin(), { "Fixture.Other", true });
-	ScriptEngine::GetEntityScriptInstances(first)["Fixture.Other"] =
-		Ref<ScriptInstance>::Create(Data().EntityClasses.at("Fixture.Other"), UUID(61));
+	ScriptEngine::SetEntityScriptInstance(first.GetUUID(), "Fixture.Other",
+		Ref<ScriptInstance>::Create(Data().EntityClasses.at("Fixture.Other"), UUID(61)));
 	Update(0.02f);
 	EXPECT_EQ(UpdateCalls(), spawnedUpdate + meddler + "Other:61:OnEnable;Other:61:OnStart;Other:61:OnUpdate:0.02;" + updated(61))
 		<< "no OnCreate ran for it, so it holds no coroutine to tick";
