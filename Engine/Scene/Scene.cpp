@@ -9,6 +9,7 @@
 #include "Scene/Components/UIComponents.h"
 #include "Scene/Entity.h"
 #include "Scene/SceneSystem.h"
+#include "Scene/ScriptFieldOverrides.h"
 #include "Physics/PhysicsComponents2D.h"
 #include "Physics/PhysicsComponents3D.h"
 #include "Renderer/Texture.h"
@@ -88,11 +89,16 @@ void Scene::DestroyEntity(Entity entity)
 		}
 	}
 
-	// With a duplicated id the map names the newer entity; destroying the older keeps that entry.
+	// With a duplicated id the map names the newer entity; destroying the older keeps that entry,
+	// and the script values the id shares.
 	if (const auto* id = Registry.TryGet<IDComponent>(handle))
 	{
 		if (auto entry = EntityMap.find(id->ID); entry != EntityMap.end() && entry->second == handle)
+		{
 			EntityMap.erase(entry);
+			if (IsRunning)
+				ScriptFieldOverrides::Erase(id->ID);
+		}
 	}
 
 	Registry.Destroy(handle);

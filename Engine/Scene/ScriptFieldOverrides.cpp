@@ -23,6 +23,11 @@ bool ScriptFieldOverrides::Has(UUID entityID)
 	return it != Instance().end() && !it->second.empty();
 }
 
+void ScriptFieldOverrides::Erase(UUID entityID)
+{
+	Instance().erase(entityID);
+}
+
 void ScriptFieldOverrides::Clear()
 {
 	Instance().clear();

@@ -244,6 +244,35 @@ TEST_F(SpawnFixture, ARunningTargetGetsBodiesPendingAndParticlesPlaying)
 	EXPECT_FALSE(Source->Registry.Get<ParticleSystemComponent>(root.GetHandle()).Playing);
 }
 
+TEST_F(SpawnFixture, ScriptValuesOfSpawnsAndCopiesGoWithTheirEntitiesInARunningScene)
+{
+	Entity root = Add(1, "Turret");
+	root.AddComponent<ScriptComponent>().AttachedEntityScripts.push_back({ "Game.Turret", true });
+	Entity barrel = Add(2, "Barrel");
+	barrel.AddComponent<ScriptComponent>().AttachedEntityScripts.push_back({ "Game.Barrel", true });
+	barrel.SetParentRaw(root);
+	Source->Root = 1;
+	auto storeSize = [] {
+		ScriptFieldOverrides::Store store = ScriptFieldOverrides::Exchange({});
+		const size_t size = store.size();
+		ScriptFieldOverrides::Exchange(std::move(store));
+		return size;
+	};
+	Target->IsRunning = true;
+	Entity kept = Spawned(Source->SpawnPrefab(Target));
+	const size_t before = storeSize();
+	for (int i = 0; i < 10000; ++i)
+	{
+		Entity spawned = Spawned(Source->SpawnPrefab(Target));
+		Target->DestroyEntity(Target->DuplicateEntity(spawned));
+		Target->DestroyEntity(spawned);
+	}
+	EXPECT_EQ(storeSize(), before);
+	EXPECT_TRUE(ScriptFieldOverrides::Has(kept.GetUUID())) << "the living keep theirs";
+	EXPECT_TRUE(ScriptFieldOverrides::Has(kept.GetChild(0).GetUUID()));
+	Target->IsRunning = false;
+}
+
 TEST_F(SpawnFixture, ARootNamingNoEntityGivesZeroWithAWarning)
 {
 	Add(1, "A");
