@@ -238,11 +238,23 @@ int32_t BulletPhysicsWorld::CreateMeshBody(uint32_t, const std::vector<glm::vec3
 
 int32_t BulletPhysicsWorld::CreateHeightFieldBody(uint32_t, const float* samples, uint32_t sampleCount, const glm::vec3& offset, const glm::vec3& scale, const glm::vec3& position, const glm::quat& rotation, float friction, float restitution)
 {
-	if (!samples || sampleCount < 4 || sampleCount % 2 != 0)
+	if (!samples || sampleCount < 2)
 		return -1;
 	std::vector<float> heights(samples, samples + size_t(sampleCount) * sampleCount);
-	const auto [low, high] = std::minmax_element(heights.begin(), heights.end());
-	const float minHeight = *low, maxHeight = *high;
+	// One sample at infinity would centre the whole field there: such samples take the lowest
+	// finite height.
+	float minHeight = INFINITY, maxHeight = -INFINITY;
+	for (float height : heights)
+		if (std::isfinite(height))
+		{
+			minHeight = std::min(minHeight, height);
+			maxHeight = std::max(maxHeight, height);
+		}
+	if (minHeight > maxHeight)
+		return -1;
+	for (float& height : heights)
+		if (!std::isfinite(height))
+			height = minHeight;
 	auto field = std::make_unique<btHeightfieldTerrainShape>(int(sampleCount), int(sampleCount), heights.data(), minHeight, maxHeight, 1, false);
 	field->setLocalScaling(ToBt(scale));
 	// Bullet centres a height field on its bounds; ours start at the offset.

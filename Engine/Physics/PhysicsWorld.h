@@ -112,7 +112,8 @@ public:
 	virtual int32_t CreateConvexHullBody(uint32_t type, const std::vector<glm::vec3>& points, const glm::vec3& scale, const glm::vec3& position, const glm::quat& rotation, const BodyMaterial3D& material) { return -1; }
 	// Always static. Triangles whose indices point past the vertices are dropped.
 	virtual int32_t CreateMeshBody(uint32_t type, const std::vector<glm::vec3>& vertices, const std::vector<uint32_t>& indices, const glm::vec3& scale, const glm::vec3& position, const glm::quat& rotation, float friction, float restitution) { return -1; }
-	// sampleCount x sampleCount heights, row by row; the count must be even and at least 4.
+	// sampleCount x sampleCount heights, row by row, at least 2 x 2; samples that are not finite
+	// take the lowest finite height (none finite: -1).
 	virtual int32_t CreateHeightFieldBody(uint32_t type, const float* samples, uint32_t sampleCount, const glm::vec3& offset, const glm::vec3& scale, const glm::vec3& position, const glm::quat& rotation, float friction, float restitution) { return -1; }
 	virtual int32_t CreatePlaneBody(const glm::vec3& normal, const glm::vec3& point, const glm::vec3& position, const glm::quat& rotation, float friction, float restitution) { return -1; }
 	virtual int32_t CreateCompoundBody(uint32_t type, const std::vector<CompoundSubShape>& shapes, const glm::vec3& position, const glm::quat& rotation, const BodyMaterial3D& material) { return -1; }

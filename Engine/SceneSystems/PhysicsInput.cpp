@@ -48,6 +48,23 @@ bool PhysicsInput::Refuse(const char* field, const float* values, int count)
 	return false;
 }
 
+bool PhysicsInput::Positive(const char* field, float value)
+{
+	if (value > 0.0f && std::isfinite(value))
+		return true;
+	const std::string subject = FirstWarning(m_Scene, m_Entity, m_Call, m_Part, field);
+	if (!subject.empty())
+		ZV_CORE_WARN("[Physics] {0} {1}: {2} {3} is not a finite value above 0; it is skipped", subject, m_Part, field, value);
+	return false;
+}
+
+void PhysicsInput::NonFiniteReplaced(const char* field, size_t count)
+{
+	const std::string subject = FirstWarning(m_Scene, m_Entity, m_Call, m_Part, field);
+	if (!subject.empty())
+		ZV_CORE_WARN("[Physics] {0} {1}: {2} of its {3} are not finite; the lowest finite one is used in their place", subject, m_Part, count, field);
+}
+
 void PhysicsInput::Warn(const char* field, float value, float minimum, float maximum, float used)
 {
 	const std::string subject = FirstWarning(m_Scene, m_Entity, m_Call, m_Part, field);

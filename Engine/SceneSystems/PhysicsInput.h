@@ -6,6 +6,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <cmath>
+#include <cstddef>
 
 namespace Zelvane {
 
@@ -61,6 +62,10 @@ public:
 		return value;
 	}
 	float Density(const char* field, float value) { return Clamp(field, value, 0.0f, PhysicsLimits::MaxDensity); }
+	// Finite and above 0, else refused.
+	bool Positive(const char* field, float value);
+	// Tells that `count` of the field's values are not finite and stand in at the lowest finite one.
+	void NonFiniteReplaced(const char* field, size_t count);
 	float NonNegative(const char* field, float value) { return Clamp(field, value, 0.0f, INFINITY); }
 
 private:

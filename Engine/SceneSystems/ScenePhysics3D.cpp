@@ -20,6 +20,7 @@
 #include "Physics/PhysicsWorld.h"
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <unordered_set>
 
@@ -291,8 +292,11 @@ namespace {
 			const TransformComponent& transform = registry.Get<TransformComponent>(id);
 			PhysicsInput input(scene, id, "terrain collider");
 			if (!input.Finite("Translation", transform.Translation, "Rotation", transform.Rotation, "Scale", transform.Scale,
-					"Friction", terrain.Friction, "Restitution", terrain.Restitution))
+					"Friction", terrain.Friction, "Restitution", terrain.Restitution)
+				|| !input.Positive("Size", asset.Size) || !input.Positive("HeightScale", asset.HeightScale))
 				continue;
+			if (const auto nonFinite = std::ranges::count_if(asset.Heights, [](float height) { return !std::isfinite(height); }))
+				input.NonFiniteReplaced("height samples", size_t(nonFinite));
 			const float spacing = asset.Size / float(n - 1);
 			const glm::vec3 scale(spacing * transform.Scale.x, asset.HeightScale * transform.Scale.y, spacing * transform.Scale.z);
 			const glm::vec3 offset(-transform.Scale.x * asset.Size / 2.0f, 0.0f, -transform.Scale.z * asset.Size / 2.0f);

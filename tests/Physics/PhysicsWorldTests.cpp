@@ -233,15 +233,54 @@ TEST_F(PhysicsWorldBuilders, HeightFieldSampleCounts)
 {
 	std::vector<float> samples(25, 1.0f);
 	const glm::vec3 offset(-1.5f, 0.0f, -1.5f), scale(1.0f, 2.0f, 1.0f);
-	EXPECT_EQ(World->CreateHeightFieldBody(0, samples.data(), 5, offset, scale, glm::vec3(0.0f), Identity, 0.5f, 0.0f), -1) << "odd";
-	EXPECT_EQ(World->CreateHeightFieldBody(0, samples.data(), 2, offset, scale, glm::vec3(0.0f), Identity, 0.5f, 0.0f), -1) << "below 4";
+	EXPECT_EQ(World->CreateHeightFieldBody(0, samples.data(), 1, offset, scale, glm::vec3(0.0f), Identity, 0.5f, 0.0f), -1) << "below 2";
 	EXPECT_EQ(World->CreateHeightFieldBody(0, nullptr, 4, offset, scale, glm::vec3(0.0f), Identity, 0.5f, 0.0f), -1);
+	const float nan = std::nanf("");
+	samples.assign(4, nan);
+	EXPECT_EQ(World->CreateHeightFieldBody(0, samples.data(), 2, offset, scale, glm::vec3(0.0f), Identity, 0.5f, 0.0f), -1) << "no finite sample";
 	samples.assign(16, 1.0f);
 	samples[1 * 4 + 2] = 3.0f; // x 2, z 1
 	ASSERT_GE(World->CreateHeightFieldBody(1, samples.data(), 4, offset, scale, glm::vec3(0, 10, 0), Identity, 0.5f, 0.0f), 0);
 	EXPECT_NEAR(HeightAt(-1.0f, 1.0f), 12.0f, 1e-3f);
 	EXPECT_NEAR(HeightAt(0.5f, -0.5f), 16.0f, 1e-3f) << "sample (2, 1) at the offset plus its scaled place";
 	EXPECT_EQ(HeightAt(1.6f, 0.0f), -1e9f) << "nothing past the last sample";
+}
+
+// The usual 2^n + 1 maps, and the smallest fields, odd and even: a dropped sphere rests on the
+// surface at the field's own height.
+TEST_F(PhysicsWorldBuilders, HeightFieldsOfAnyCountHoldADroppedSphere)
+{
+	const BodyMaterial3D ball;
+	float x = 0.0f;
+	for (uint32_t count : { 257u, 129u, 5u, 3u, 2u })
+	{
+		const float spacing = 8.0f / float(count - 1);
+		const std::vector<float> samples(size_t(count) * count, 0.75f);
+		ASSERT_GE(World->CreateHeightFieldBody(0, samples.data(), count, glm::vec3(-4.0f, 0.0f, -4.0f), glm::vec3(spacing, 2.0f, spacing),
+			glm::vec3(x, 0.0f, 0.0f), Identity, 0.5f, 0.0f), 0) << count;
+		EXPECT_NEAR(HeightAt(x + 1.3f, 0.7f), 1.5f, 1e-3f) << count;
+		x += 20.0f;
+	}
+	std::vector<int32_t> spheres;
+	for (int i = 0; i < 5; ++i)
+		spheres.push_back(World->CreateSphereBody(BodyType3D::Dynamic, 0.5f, glm::vec3(0.0f), glm::vec3(20.0f * float(i) + 0.3f, 4.0f, -0.2f), Identity, ball));
+	Steps(180);
+	for (int i = 0; i < 5; ++i)
+		EXPECT_NEAR(Position(spheres[size_t(i)]).y, 2.0f, 0.05f) << "field " << i;
+}
+
+// One sample at infinity or NaN would otherwise put the field's centre there.
+TEST_F(PhysicsWorldBuilders, HeightSamplesThatAreNotFiniteTakeTheLowestFiniteHeight)
+{
+	std::vector<float> samples(9, 2.0f);
+	samples[0] = 1.0f;
+	samples[4] = INFINITY;
+	samples[8] = std::nanf("");
+	samples[2] = -INFINITY;
+	ASSERT_GE(World->CreateHeightFieldBody(0, samples.data(), 3, glm::vec3(-1.0f, 0.0f, -1.0f), glm::vec3(1.0f), glm::vec3(0.0f), Identity, 0.5f, 0.0f), 0);
+	EXPECT_NEAR(HeightAt(0.0f, 0.0f), 1.0f, 1e-3f) << "the centre sample";
+	EXPECT_NEAR(HeightAt(-1.0f, 0.0f), 2.0f, 1e-3f) << "a finite sample keeps its height";
+	EXPECT_NEAR(HeightAt(0.99f, 0.99f), 1.0f, 0.05f) << "beside the last sample";
 }
 
 TEST_F(PhysicsWorldBuilders, PlaneWithoutNormalFacesUp)

@@ -17,6 +17,9 @@
 #include <glm/gtc/constants.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <cmath>
+#include <vector>
+
 using namespace Zelvane;
 using Zelvane::Testing::LogCapture;
 // The fixture below takes the system's name.
@@ -353,4 +356,70 @@ TEST_F(ScenePhysics3D, ABodyDeactivatedInATriggerLeavesItAndEntersAgain)
 	crate.GetComponent<IDComponent>().Active = true;
 	steps(30);
 	EXPECT_EQ(triggerEvents(), (std::vector<std::string>{ "OnTriggerEnter", "OnTriggerExit", "OnTriggerEnter" }));
+}
+
+namespace {
+	// A square terrain of the resolution, `Size` 8 and `HeightScale` 2, every sample 0.5: its
+	// surface is at y = 1 around the entity's place.
+	Entity FlatTerrain(Scene& scene, const char* name, uint32_t resolution, glm::vec3 at)
+	{
+		Entity entity = scene.CreateEntity(name);
+		entity.GetComponent<TransformComponent>().Translation = at;
+		Ref<TerrainAsset> asset = Ref<TerrainAsset>::Create();
+		asset->Resolution = resolution;
+		asset->Size = 8.0f;
+		asset->HeightScale = 2.0f;
+		asset->Heights.assign(size_t(resolution) * resolution, 0.5f);
+		entity.AddComponent<TerrainComponent>().TerrainRef = asset;
+		return entity;
+	}
+}
+
+TEST_F(ScenePhysics3D, TerrainsOfEveryResolutionGetColliders)
+{
+	const uint32_t resolutions[] = { 257, 129, 65, 16, 5, 3, 2 };
+	std::vector<Entity> terrains;
+	for (uint32_t resolution : resolutions)
+		terrains.push_back(FlatTerrain(*scene, "Land", resolution, glm::vec3(20.0f * float(terrains.size()), 0.0f, 0.0f)));
+	Physics3D::OnPhysicsStart(*scene);
+	for (size_t i = 0; i < terrains.size(); ++i)
+	{
+		EXPECT_NE(terrains[i].GetComponent<TerrainComponent>().BodyID, -1) << resolutions[i];
+		const auto [hit, height] = Down(20.0f * float(i) + 3.9f, -3.9f);
+		EXPECT_EQ(hit, uint64_t(terrains[i].GetHandle())) << resolutions[i];
+		EXPECT_NEAR(height, 1.0f, 1e-4f) << resolutions[i];
+	}
+}
+
+TEST_F(ScenePhysics3D, DamagedTerrainValuesAreToldOnceNamingTheEntity)
+{
+	Entity holes = FlatTerrain(*scene, "Holes", 5, glm::vec3(0.0f));
+	holes.GetComponent<TerrainComponent>().TerrainRef->Heights[12] = INFINITY;
+	holes.GetComponent<TerrainComponent>().TerrainRef->Heights[13] = std::nanf("");
+	holes.GetComponent<TerrainComponent>().TerrainRef->Heights[0] = 0.25f;
+	Entity flat = FlatTerrain(*scene, "NoSize", 5, glm::vec3(20.0f, 0.0f, 0.0f));
+	flat.GetComponent<TerrainComponent>().TerrainRef->Size = 0.0f;
+	Entity unscaled = FlatTerrain(*scene, "NaNScale", 5, glm::vec3(40.0f, 0.0f, 0.0f));
+	unscaled.GetComponent<TerrainComponent>().TerrainRef->HeightScale = std::nanf("");
+	Entity sunk = FlatTerrain(*scene, "Sunk", 5, glm::vec3(60.0f, 0.0f, 0.0f));
+	sunk.GetComponent<TerrainComponent>().TerrainRef->HeightScale = -2.0f;
+	Entity endless = FlatTerrain(*scene, "Endless", 5, glm::vec3(80.0f, 0.0f, 0.0f));
+	endless.GetComponent<TerrainComponent>().TerrainRef->Size = INFINITY;
+
+	LogCapture capture(Log::GetCoreLogger());
+	Physics3D::OnPhysicsStart(*scene);
+	ASSERT_NE(holes.GetComponent<TerrainComponent>().BodyID, -1);
+	EXPECT_NEAR(Down(0.0f, 0.0f).second, 0.5f, 1e-3f) << "the centre sample, not finite, at the lowest finite height (0.25 x 2)";
+	EXPECT_NEAR(Down(-2.0f, 2.0f).second, 1.0f, 1e-3f) << "a finite sample where it was";
+	EXPECT_TRUE(capture.Contains(spdlog::level::warn,
+		"[Physics] 'Holes' terrain collider: 2 of its height samples are not finite; the lowest finite one is used in their place"));
+	for (const Entity& refused : { flat, unscaled, sunk, endless })
+		EXPECT_EQ(refused.GetComponent<TerrainComponent>().BodyID, -1) << refused.GetName();
+	EXPECT_TRUE(capture.Contains(spdlog::level::warn, "[Physics] 'NoSize' terrain collider: Size 0 is not a finite value above 0; it is skipped"));
+	EXPECT_TRUE(capture.Contains(spdlog::level::warn, "[Physics] 'NaNScale' terrain collider: HeightScale nan is not a finite value above 0; it is skipped"));
+	EXPECT_TRUE(capture.Contains(spdlog::level::warn, "[Physics] 'Sunk' terrain collider: HeightScale -2 is not a finite value above 0; it is skipped"));
+	EXPECT_TRUE(capture.Contains(spdlog::level::warn, "[Physics] 'Endless' terrain collider: Size inf is not a finite value above 0; it is skipped"));
+	EXPECT_EQ(capture.Messages().size(), 5u);
+	Physics3D::OnPhysicsStart(*scene);
+	EXPECT_EQ(capture.Messages().size(), 5u) << "once per entity";
 }
