@@ -86,14 +86,32 @@ void CopyEntityFlags(const Entity& destination, const Entity& source)
 	to.DontDestroyOnLoad = from.DontDestroyOnLoad;
 }
 
+namespace {
+	template<typename T, typename Clear>
+	void ClearIn(EntityRegistry& registry, EntityId entity, Clear&& clear)
+	{
+		if (T* component = registry.TryGet<T>(entity))
+			clear(*component);
+	}
+}
+
 void ClearRuntimeHandles(EntityRegistry& registry, EntityId entity)
 {
-	if (auto* body = registry.TryGet<Rigidbody2DComponent>(entity))
-		body->RuntimeBody = 0;
-	if (auto* body = registry.TryGet<Rigidbody3DComponent>(entity))
-		body->BodyID = -1;
-	if (auto* character = registry.TryGet<CharacterController3DComponent>(entity))
-		character->CharacterIndex = -1;
+	// Ids restart in every world: a stale one names another entity's body there.
+	ClearIn<Rigidbody2DComponent>(registry, entity, [](auto& c) { c.RuntimeBody = 0; });
+	ClearIn<BoxCollider2DComponent>(registry, entity, [](auto& c) { c.RuntimeShape = 0; });
+	ClearIn<CircleCollider2DComponent>(registry, entity, [](auto& c) { c.RuntimeShape = 0; });
+	ClearIn<PolygonCollider2DComponent>(registry, entity, [](auto& c) { c.RuntimeShape = 0; });
+	ClearIn<CapsuleCollider2DComponent>(registry, entity, [](auto& c) { c.RuntimeShape = 0; });
+	ClearIn<EdgeCollider2DComponent>(registry, entity, [](auto& c) { c.RuntimeShape = 0; });
+	ClearIn<DistanceJoint2DComponent>(registry, entity, [](auto& c) { c.RuntimeJoint = 0; });
+	ClearIn<HingeJoint2DComponent>(registry, entity, [](auto& c) { c.RuntimeJoint = 0; });
+	ClearIn<SliderJoint2DComponent>(registry, entity, [](auto& c) { c.RuntimeJoint = 0; });
+	ClearIn<WeldJoint2DComponent>(registry, entity, [](auto& c) { c.RuntimeJoint = 0; });
+	ClearIn<TilemapComponent>(registry, entity, [](auto& c) { c.RuntimeBody = 0; });
+	ClearIn<Rigidbody3DComponent>(registry, entity, [](auto& c) { c.BodyID = -1; });
+	ClearIn<TerrainComponent>(registry, entity, [](auto& c) { c.BodyID = -1; });
+	ClearIn<CharacterController3DComponent>(registry, entity, [](auto& c) { c.CharacterIndex = -1; });
 	// The next navigation update adds the agent to the crowd again.
 	if (auto* agent = registry.TryGet<NavMeshAgentComponent>(entity))
 	{

@@ -43,9 +43,9 @@ void CopyRegistryComponents(EntityRegistry& destination, EntityId destinationEnt
 void CopyEntityTag(const Entity& destination, const Entity& source);
 // IDComponent Layer, Active and DontDestroyOnLoad; the destination's UUID stays.
 void CopyEntityFlags(const Entity& destination, const Entity& source);
-// Forgets the physics bodies, character and crowd slot that the entity's components name, so that
-// a copy never shares them: a body is made at the next fixed step that finds bodies pending, the
-// crowd slot at the next navigation update, a character at the next physics start.
+// Forgets every physics body, shape, joint, character and crowd slot that the entity's components
+// name, so that a copy never shares them: a rigid body is made at the next fixed step that finds
+// bodies pending, the crowd slot at the next navigation update, the rest at the next physics start.
 void ClearRuntimeHandles(EntityRegistry& registry, EntityId entity);
 
 }

@@ -103,6 +103,10 @@ TEST_F(CarryFixture, RuntimeHandlesAreClearedAndNoRuleRuns)
 	agent.AgentIndex = 2;
 	agent.MeshEpoch = 5;
 	From->Registry.Emplace<SpriteAnimationComponent>(walker.GetHandle()).Time = 0.5f;
+	From->Registry.Emplace<BoxCollider2DComponent>(walker.GetHandle()).RuntimeShape = 4;
+	From->Registry.Emplace<HingeJoint2DComponent>(walker.GetHandle()).RuntimeJoint = 6;
+	From->Registry.Emplace<TilemapComponent>(walker.GetHandle()).RuntimeBody = 8;
+	From->Registry.Emplace<TerrainComponent>(walker.GetHandle()).BodyID = 0;
 	To->IsRunning = true;
 
 	Scene::CarryPersistentEntities(*From, *To);
@@ -113,6 +117,10 @@ TEST_F(CarryFixture, RuntimeHandlesAreClearedAndNoRuleRuns)
 	EXPECT_EQ(arrived.GetComponent<CharacterController3DComponent>().CharacterIndex, -1);
 	EXPECT_EQ(arrived.GetComponent<NavMeshAgentComponent>().AgentIndex, -1);
 	EXPECT_EQ(arrived.GetComponent<NavMeshAgentComponent>().MeshEpoch, 0);
+	EXPECT_EQ(arrived.GetComponent<BoxCollider2DComponent>().RuntimeShape, 0u);
+	EXPECT_EQ(arrived.GetComponent<HingeJoint2DComponent>().RuntimeJoint, 0u);
+	EXPECT_EQ(arrived.GetComponent<TilemapComponent>().RuntimeBody, 0u);
+	EXPECT_EQ(arrived.GetComponent<TerrainComponent>().BodyID, -1);
 	EXPECT_FLOAT_EQ(arrived.GetComponent<SpriteAnimationComponent>().Time, 0.5f);
 	EXPECT_FALSE(arrived.HasComponent<SpriteComponent>());
 	EXPECT_FALSE(ScenePhysics::State(*To).NewRigidBodiesPending);

@@ -119,6 +119,10 @@ TEST_F(DuplicateFixture, CopyInARunningSceneGetsBodiesOfItsOwn)
 	auto& agent = Owner->Registry.Emplace<NavMeshAgentComponent>(source.GetHandle());
 	agent.AgentIndex = 3;
 	agent.MeshEpoch = 4;
+	Owner->Registry.Emplace<CircleCollider2DComponent>(source.GetHandle()).RuntimeShape = 5;
+	Owner->Registry.Emplace<WeldJoint2DComponent>(source.GetHandle()).RuntimeJoint = 6;
+	Owner->Registry.Emplace<TilemapComponent>(source.GetHandle()).RuntimeBody = 8;
+	Owner->Registry.Emplace<TerrainComponent>(source.GetHandle()).BodyID = 0;
 	Owner->IsRunning = true;
 
 	Entity copy = Owner->DuplicateEntity(source);
@@ -129,6 +133,10 @@ TEST_F(DuplicateFixture, CopyInARunningSceneGetsBodiesOfItsOwn)
 	EXPECT_EQ(copy.GetComponent<CharacterController3DComponent>().CharacterIndex, -1);
 	EXPECT_EQ(copy.GetComponent<NavMeshAgentComponent>().AgentIndex, -1);
 	EXPECT_EQ(copy.GetComponent<NavMeshAgentComponent>().MeshEpoch, 0);
+	EXPECT_EQ(copy.GetComponent<CircleCollider2DComponent>().RuntimeShape, 0u);
+	EXPECT_EQ(copy.GetComponent<WeldJoint2DComponent>().RuntimeJoint, 0u);
+	EXPECT_EQ(copy.GetComponent<TilemapComponent>().RuntimeBody, 0u);
+	EXPECT_EQ(copy.GetComponent<TerrainComponent>().BodyID, -1);
 	EXPECT_EQ(source.GetComponent<Rigidbody2DComponent>().RuntimeBody, 41u);
 	EXPECT_EQ(source.GetComponent<Rigidbody3DComponent>().BodyID, 7);
 	EXPECT_EQ(source.GetComponent<NavMeshAgentComponent>().AgentIndex, 3);

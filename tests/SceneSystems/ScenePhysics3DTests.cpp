@@ -423,3 +423,42 @@ TEST_F(ScenePhysics3D, DamagedTerrainValuesAreToldOnceNamingTheEntity)
 	Physics3D::OnPhysicsStart(*scene);
 	EXPECT_EQ(capture.Messages().size(), 5u) << "once per entity";
 }
+
+// Body ids restart in every world: a carried or duplicated terrain that kept its id would name
+// another entity's body, and take it away when destroyed.
+TEST_F(ScenePhysics3D, ACarriedOrDuplicatedTerrainNeverOwnsAnotherEntitysBody)
+{
+	Entity ground = FlatTerrain(*scene, "Ground", 4, glm::vec3(0.0f));
+	ground.GetComponent<IDComponent>().DontDestroyOnLoad = true;
+	scene->IsRunning = true;
+	Physics3D::OnPhysicsStart(*scene);
+	ASSERT_EQ(ground.GetComponent<TerrainComponent>().BodyID, 0);
+	ground.GetComponent<TerrainComponent>().Enabled = false; // switched off while it ran: it keeps its body
+
+	Ref<Scene> next = Ref<Scene>::Create();
+	Entity crate = next->CreateEntity("Crate");
+	crate.GetComponent<TransformComponent>().Translation = glm::vec3(50.0f, 0.0f, 0.0f);
+	crate.AddComponent<Rigidbody3DComponent>().Type = 0;
+	crate.AddComponent<BoxCollider3DComponent>();
+	Entity hills = FlatTerrain(*next, "Hills", 4, glm::vec3(100.0f, 0.0f, 0.0f));
+	Scene::CarryPersistentEntities(*scene, *next);
+	next->IsRunning = true;
+	Physics3D::OnPhysicsStart(*next);
+	PhysicsWorld& world = *Physics3D::GetWorld(*next);
+	auto hitAt = [&](float x) {
+		RaycastHit hit;
+		return world.Raycast(glm::vec3(x, 100.0f, 0.0f), glm::vec3(0, -1, 0), 200.0f, hit, {}) ? hit.EntityID : ~0ull;
+	};
+	ASSERT_EQ(crate.GetComponent<Rigidbody3DComponent>().BodyID, 0) << "the id the old world gave the terrain";
+
+	next->DestroyEntity(next->GetEntityByUUID(ground.GetUUID()));
+	EXPECT_EQ(hitAt(50.0f), uint64_t(crate.GetHandle()));
+	next->DestroyEntity(next->DuplicateEntity(hills));
+	EXPECT_EQ(hitAt(100.0f), uint64_t(hills.GetHandle()));
+
+	next->IsRunning = false;
+	scene->IsRunning = false;
+	std::unique_ptr<PhysicsWorld>& nextWorld = ScenePhysics::State(*next).World3D;
+	nextWorld->Shutdown();
+	nextWorld.reset();
+}
