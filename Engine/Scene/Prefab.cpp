@@ -198,6 +198,15 @@ UUID Prefab::SpawnPrefab(const Ref<Scene>& target)
 	for (const Counterpart& counterpart : map)
 		RemapPrefabReferences(references, counterpart, map);
 
+	if (SceneSystem* physics = SceneSystems::Get().Physics; physics && target->IsRunning)
+	{
+		std::vector<EntityId> entities;
+		entities.reserve(map.size());
+		for (const Counterpart& counterpart : map)
+			entities.push_back(counterpart.Copy.GetHandle());
+		physics->OnEntitiesSpawned(*target, entities);
+	}
+
 	if (SceneScriptSystem* scripts = SceneSystems::Get().Scripts)
 		for (Counterpart& counterpart : map)
 			if (counterpart.Copy.HasComponent<ScriptComponent>())

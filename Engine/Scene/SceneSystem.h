@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 namespace Zelvane {
@@ -35,6 +36,9 @@ public:
 	// What effects and the scene's own rules ask of the physics and audio systems.
 	// A rigid body was added to the running scene; it gets its body at a later fixed step.
 	virtual void OnRigidBodyAdded(Scene& scene) {}
+	// A prefab put these entities into the running scene: what the runtime start builds for
+	// entities besides rigid bodies is built for them after their bodies.
+	virtual void OnEntitiesSpawned(Scene& scene, std::span<const EntityId> entities) {}
 	// A push on the entity's live 2D and 3D bodies, woken; the 2D body takes the force's x and y.
 	virtual void AddForce(Scene& scene, EntityId entity, const glm::vec3& force, bool impulse) {}
 	// The clip once, tied to no source; nothing when it does not load.

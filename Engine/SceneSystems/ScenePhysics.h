@@ -3,6 +3,7 @@
 #include "Physics/PhysicsWorld.h"
 #include "Scene/Scene.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@ struct ScenePhysicsState : SceneSystemState
 	std::unique_ptr<PhysicsWorld> World3D;
 	// Set once a rigid body is added to the running scene, and never cleared.
 	bool NewRigidBodiesPending = false;
+	// Entities that prefabs put into the running scene since the last fixed step, which builds
+	// their physics as the runtime start would.
+	std::vector<EntityId> SpawnedEntities;
 	std::vector<ContactEvent> ContactEvents; // swapped with the 3D world's queue each step
 };
 
@@ -29,6 +33,11 @@ namespace ScenePhysics {
 
 	// Makes the bodies that the rigid bodies still lack, in the worlds the scene has.
 	void AddNewRigidBodies(Scene& scene);
+	// Whether a build over `only` (sorted ids; null for every entity) takes the entity.
+	inline bool Selected(const std::vector<EntityId>* only, EntityId entity)
+	{
+		return !only || std::ranges::binary_search(*only, entity);
+	}
 	// Calls the method on both entities' scripts, each with the other's managed entity.
 	void DispatchCollisionEvent(Scene& scene, const Entity& a, const Entity& b, const std::string& method);
 

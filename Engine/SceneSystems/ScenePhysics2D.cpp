@@ -255,7 +255,9 @@ namespace {
 	class JointBuilder
 	{
 	public:
-		JointBuilder(Scene& scene, uint32_t world) : m_Scene(scene), m_World(world), m_Physics(Physics2D::Get()) {}
+		// only: the entities whose joints it builds (sorted), or null for every one.
+		JointBuilder(Scene& scene, uint32_t world, const std::vector<EntityId>* only)
+			: m_Scene(scene), m_World(world), m_Only(only), m_Physics(Physics2D::Get()) {}
 
 		void Build()
 		{
@@ -341,7 +343,7 @@ namespace {
 			{
 				const uint64_t body = registry.Get<Rigidbody2DComponent>(entity).RuntimeBody;
 				Joint& joint = registry.Get<Joint>(entity);
-				if (!joint.Enabled || body == 0)
+				if (!joint.Enabled || body == 0 || !ScenePhysics::Selected(m_Only, entity))
 					continue;
 				PhysicsInput input(m_Scene, entity, part);
 				if (const uint64_t id = make(input, joint, body, registry.Get<TransformComponent>(entity)))
@@ -379,7 +381,7 @@ namespace {
 					}
 				}
 			}
-			// One static ground body at the origin serves every joint of this run that needs one.
+			// One static ground body at the origin serves every joint of this build that needs one.
 			if (m_Ground == 0)
 				m_Ground = m_Physics.CreateBody(m_World, Body2DDef{});
 			target.Body = m_Ground;
@@ -398,6 +400,7 @@ namespace {
 
 		Scene& m_Scene;
 		uint32_t m_World;
+		const std::vector<EntityId>* m_Only;
 		Physics2DBackend& m_Physics;
 		uint64_t m_Ground = 0;
 	};
@@ -411,9 +414,38 @@ namespace {
 		return IsLayerInMask(mask, id ? id->Layer : 0);
 	}
 
-	void CreateJoints2D(Scene& scene, uint32_t world)
+	void CreateJoints2D(Scene& scene, uint32_t world, const std::vector<EntityId>* only)
 	{
-		JointBuilder(scene, world).Build();
+		JointBuilder(scene, world, only).Build();
+	}
+
+	// Collider-only entities get a static body that does not rotate, made with the rigid bodies.
+	void AddImplicitBodies(EntityRegistry& registry, const std::vector<EntityId>* only)
+	{
+		std::vector<EntityId> colliderOnly;
+		auto collect = [&]<typename T>(const ComponentPool<T>* pool) {
+			if (!pool)
+				return;
+			for (EntityId entity : pool->Packed())
+			{
+				if (!registry.Has<Rigidbody2DComponent>(entity) && ScenePhysics::Selected(only, entity))
+					colliderOnly.push_back(entity);
+			}
+		};
+		collect(registry.GetPool<BoxCollider2DComponent>());
+		collect(registry.GetPool<CircleCollider2DComponent>());
+		collect(registry.GetPool<PolygonCollider2DComponent>());
+		collect(registry.GetPool<CapsuleCollider2DComponent>());
+		collect(registry.GetPool<EdgeCollider2DComponent>());
+		std::sort(colliderOnly.begin(), colliderOnly.end());
+		colliderOnly.erase(std::unique(colliderOnly.begin(), colliderOnly.end()), colliderOnly.end());
+		for (EntityId entity : colliderOnly)
+		{
+			Rigidbody2DComponent implicit;
+			implicit.Type = 0;
+			implicit.FixedRotation = true;
+			registry.Emplace<Rigidbody2DComponent>(entity, implicit);
+		}
 	}
 
 	// One static body holding the collider shapes of a tilemap's collider cells.
@@ -457,6 +489,18 @@ namespace {
 		}
 	}
 
+	void CreateAllTilemapColliders(Scene& scene, uint32_t world, const std::vector<EntityId>* only)
+	{
+		EntityRegistry& registry = scene.Registry;
+		const Ref<Scene> self(&scene);
+		for (EntityId entity : registry.ViewOf<TilemapComponent, TransformComponent>())
+		{
+			TilemapComponent& tilemap = registry.Get<TilemapComponent>(entity);
+			if (tilemap.Enabled && tilemap.GenerateCollider && ScenePhysics::Selected(only, entity))
+				CreateTilemapColliders(world, Entity(entity, self), tilemap, registry.Get<TransformComponent>(entity));
+		}
+	}
+
 }
 
 void Entity::SetWorldTransform2D(const glm::vec2& position, float angle) const
@@ -482,31 +526,7 @@ void ScenePhysics2D::OnPhysics2DStart(Scene& scene)
 	if (world == 0)
 		return;
 
-	// Collider-only entities get a static body that does not rotate.
-	std::vector<EntityId> colliderOnly;
-	auto collect = [&]<typename T>(const ComponentPool<T>* pool) {
-		if (!pool)
-			return;
-		for (EntityId entity : pool->Packed())
-		{
-			if (!registry.Has<Rigidbody2DComponent>(entity))
-				colliderOnly.push_back(entity);
-		}
-	};
-	collect(registry.GetPool<BoxCollider2DComponent>());
-	collect(registry.GetPool<CircleCollider2DComponent>());
-	collect(registry.GetPool<PolygonCollider2DComponent>());
-	collect(registry.GetPool<CapsuleCollider2DComponent>());
-	collect(registry.GetPool<EdgeCollider2DComponent>());
-	std::sort(colliderOnly.begin(), colliderOnly.end());
-	colliderOnly.erase(std::unique(colliderOnly.begin(), colliderOnly.end()), colliderOnly.end());
-	for (EntityId entity : colliderOnly)
-	{
-		Rigidbody2DComponent implicit;
-		implicit.Type = 0;
-		implicit.FixedRotation = true;
-		registry.Emplace<Rigidbody2DComponent>(entity, implicit);
-	}
+	AddImplicitBodies(registry, nullptr);
 
 	const Ref<Scene> self(&scene);
 	for (EntityId entity : registry.ViewOf<Rigidbody2DComponent, TransformComponent>())
@@ -516,14 +536,24 @@ void ScenePhysics2D::OnPhysics2DStart(Scene& scene)
 			CreateBody2D(world, Entity(entity, self), rigidbody, registry.Get<TransformComponent>(entity));
 	}
 
-	for (EntityId entity : registry.ViewOf<TilemapComponent, TransformComponent>())
-	{
-		TilemapComponent& tilemap = registry.Get<TilemapComponent>(entity);
-		if (tilemap.Enabled && tilemap.GenerateCollider)
-			CreateTilemapColliders(world, Entity(entity, self), tilemap, registry.Get<TransformComponent>(entity));
-	}
+	CreateAllTilemapColliders(scene, world, nullptr);
+	CreateJoints2D(scene, world, nullptr);
+}
 
-	CreateJoints2D(scene, world);
+void ScenePhysics2D::AddSpawnedImplicitBodies(Scene& scene, const std::vector<EntityId>& spawned)
+{
+	if (GetWorld(scene) != 0)
+		AddImplicitBodies(scene.Registry, &spawned);
+}
+
+void ScenePhysics2D::BuildSpawned(Scene& scene, const std::vector<EntityId>& spawned)
+{
+	const uint32_t world = GetWorld(scene);
+	if (world == 0)
+		return;
+	MemoryCategoryScope category(MemoryCategoryPhysics);
+	CreateAllTilemapColliders(scene, world, &spawned);
+	CreateJoints2D(scene, world, &spawned);
 }
 
 void ScenePhysics::AddNewRigidBodies(Scene& scene)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Scene/Registry/EntityId.h"
+
 #include <glm/glm.hpp>
 
 #include <cstdint>
@@ -19,6 +21,10 @@ namespace ScenePhysics2D {
 	uint32_t GetWorld(const Scene& scene);
 	// The world of the run and everything in it; an earlier world goes first.
 	void OnPhysics2DStart(Scene& scene);
+	// For entities a prefab put into the running scene (sorted): before their rigid bodies are
+	// made, the static bodies of collider-only entities; after, tile colliders and joints.
+	void AddSpawnedImplicitBodies(Scene& scene, const std::vector<EntityId>& spawned);
+	void BuildSpawned(Scene& scene, const std::vector<EntityId>& spawned);
 	void DoPhysics(Scene& scene, float fixedStep);
 	void RecreateBody2D(Scene& scene, const Entity& entity);
 	void SetPosition2D(Scene& scene, const Entity& entity, const glm::vec2& position);

@@ -232,13 +232,13 @@ namespace {
 		return -1;
 	}
 
-	void CreateJoints(Scene& scene, PhysicsWorld& world)
+	void CreateJoints(Scene& scene, PhysicsWorld& world, const std::vector<EntityId>* only)
 	{
 		EntityRegistry& registry = scene.Registry;
 		for (EntityId id : registry.ViewOf<Joint3DComponent, Rigidbody3DComponent, TransformComponent>())
 		{
 			const Rigidbody3DComponent& rigidbody = registry.Get<Rigidbody3DComponent>(id);
-			if (rigidbody.BodyID == -1)
+			if (rigidbody.BodyID == -1 || !ScenePhysics::Selected(only, id))
 				continue;
 			const Joint3DComponent& joint = registry.Get<Joint3DComponent>(id);
 			const TransformComponent& transform = registry.Get<TransformComponent>(id);
@@ -261,10 +261,12 @@ namespace {
 		}
 	}
 
-	void CreateCharacters(const Scene& scene, EntityRegistry& registry, PhysicsWorld& world)
+	void CreateCharacters(const Scene& scene, EntityRegistry& registry, PhysicsWorld& world, const std::vector<EntityId>* only)
 	{
 		for (EntityId id : registry.ViewOf<CharacterController3DComponent, TransformComponent>())
 		{
+			if (!ScenePhysics::Selected(only, id))
+				continue;
 			CharacterController3DComponent& controller = registry.Get<CharacterController3DComponent>(id);
 			glm::vec3 position, scale;
 			glm::quat rotation;
@@ -278,12 +280,12 @@ namespace {
 		}
 	}
 
-	void CreateHeightFields(const Scene& scene, EntityRegistry& registry, PhysicsWorld& world)
+	void CreateHeightFields(const Scene& scene, EntityRegistry& registry, PhysicsWorld& world, const std::vector<EntityId>* only)
 	{
 		for (EntityId id : registry.ViewOf<TerrainComponent, TransformComponent>())
 		{
 			TerrainComponent& terrain = registry.Get<TerrainComponent>(id);
-			if (!terrain.Enabled || !terrain.GenerateCollider || !terrain.TerrainRef)
+			if (!terrain.Enabled || !terrain.GenerateCollider || !terrain.TerrainRef || !ScenePhysics::Selected(only, id))
 				continue;
 			const TerrainAsset& asset = *terrain.TerrainRef;
 			const uint32_t n = asset.Resolution;
@@ -403,9 +405,20 @@ void ScenePhysics3D::OnPhysicsStart(Scene& scene)
 	const Ref<Scene> self(&scene);
 	for (EntityId id : registry.ViewOf<Rigidbody3DComponent, TransformComponent>())
 		CreateBody3D(scene, Entity(id, self));
-	CreateJoints(scene, world);
-	CreateCharacters(scene, registry, world);
-	CreateHeightFields(scene, registry, world);
+	CreateJoints(scene, world, nullptr);
+	CreateCharacters(scene, registry, world, nullptr);
+	CreateHeightFields(scene, registry, world, nullptr);
+}
+
+void ScenePhysics3D::BuildSpawned(Scene& scene, const std::vector<EntityId>& spawned)
+{
+	PhysicsWorld* world = GetWorld(scene);
+	if (!world)
+		return;
+	MemoryCategoryScope category(MemoryCategoryPhysics);
+	CreateJoints(scene, *world, &spawned);
+	CreateCharacters(scene, scene.Registry, *world, &spawned);
+	CreateHeightFields(scene, scene.Registry, *world, &spawned);
 }
 
 void ScenePhysics3D::Do3DPhysics(Scene& scene, float fixedStep)

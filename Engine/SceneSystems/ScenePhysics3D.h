@@ -5,6 +5,8 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <vector>
+
 namespace Zelvane {
 
 class Entity;
@@ -28,6 +30,9 @@ namespace ScenePhysics3D {
 	PhysicsWorld* GetWorld(const Scene& scene);
 	// The world of the run, filled from the components; it takes an earlier world's place.
 	void OnPhysicsStart(Scene& scene);
+	// The joints, characters and height fields of entities a prefab put into the running scene
+	// (sorted), once their rigid bodies are made.
+	void BuildSpawned(Scene& scene, const std::vector<EntityId>& spawned);
 	void Do3DPhysics(Scene& scene, float fixedStep);
 	void ApplyForce(Scene& scene, const Entity& entity, const glm::vec3& force);
 	void ApplyImpulse(Scene& scene, const Entity& entity, const glm::vec3& impulse);

@@ -14,6 +14,10 @@
 #include "Physics/PhysicsComponents3D.h"
 #include "Physics/PhysicsWorld.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace Zelvane {
 
 ScenePhysicsState& ScenePhysics::State(Scene& scene)
@@ -34,15 +38,35 @@ void ScenePhysics::DispatchCollisionEvent(Scene& scene, const Entity& a, const E
 
 void ScenePhysicsSystem::OnRuntimeStart(Scene& scene, bool sceneSwitch)
 {
+	// The start builds everything, spawned entities included.
+	ScenePhysics::State(scene).SpawnedEntities.clear();
 	ScenePhysics2D::OnPhysics2DStart(scene);
 	ScenePhysics3D::OnPhysicsStart(scene);
 	SceneNavigation::DestroyNavigationCrowd();
 }
 
+namespace {
+	// As the runtime start does, in its order, for the entities alone.
+	void BuildSpawnedEntities(Scene& scene, ScenePhysicsState& state)
+	{
+		std::vector<EntityId> spawned = std::exchange(state.SpawnedEntities, {});
+		std::ranges::sort(spawned);
+		ScenePhysics2D::AddSpawnedImplicitBodies(scene, spawned);
+		ScenePhysics::AddNewRigidBodies(scene);
+		ScenePhysics2D::BuildSpawned(scene, spawned);
+		ScenePhysics3D::BuildSpawned(scene, spawned);
+	}
+}
+
 void ScenePhysicsSystem::OnFixedUpdate(Scene& scene, float fixedStep)
 {
-	if (const ScenePhysicsState* state = ScenePhysics::FindState(scene); state && state->NewRigidBodiesPending)
-		ScenePhysics::AddNewRigidBodies(scene);
+	if (ScenePhysicsState* state = ScenePhysics::FindState(scene))
+	{
+		if (!state->SpawnedEntities.empty())
+			BuildSpawnedEntities(scene, *state);
+		else if (state->NewRigidBodiesPending)
+			ScenePhysics::AddNewRigidBodies(scene);
+	}
 	ScenePhysics2D::DoPhysics(scene, fixedStep);
 	ScenePhysics3D::Do3DPhysics(scene, fixedStep);
 }
@@ -118,6 +142,12 @@ void ScenePhysicsSystem::OnEntityDestroyed(Scene& scene, Entity& entity)
 void ScenePhysicsSystem::OnRigidBodyAdded(Scene& scene)
 {
 	ScenePhysics::State(scene).NewRigidBodiesPending = true;
+}
+
+void ScenePhysicsSystem::OnEntitiesSpawned(Scene& scene, std::span<const EntityId> entities)
+{
+	std::vector<EntityId>& spawned = ScenePhysics::State(scene).SpawnedEntities;
+	spawned.insert(spawned.end(), entities.begin(), entities.end());
 }
 
 void ScenePhysicsSystem::AddForce(Scene& scene, EntityId entity, const glm::vec3& force, bool impulse)

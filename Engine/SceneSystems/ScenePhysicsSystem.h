@@ -16,6 +16,7 @@ public:
 	void OnRuntimeStop(Scene& scene) override;
 	void OnEntityDestroyed(Scene& scene, Entity& entity) override;
 	void OnRigidBodyAdded(Scene& scene) override;
+	void OnEntitiesSpawned(Scene& scene, std::span<const EntityId> entities) override;
 	void AddForce(Scene& scene, EntityId entity, const glm::vec3& force, bool impulse) override;
 };
 
