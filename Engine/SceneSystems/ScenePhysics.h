@@ -15,6 +15,7 @@ namespace Zelvane {
 struct ScenePhysicsState : SceneSystemState
 {
 	uint32_t World2D = 0; // 0 = none
+	uint64_t Ground2D = 0; // the 2D world's static body for joints connected to nothing; 0 = none yet
 	std::unique_ptr<PhysicsWorld> World3D;
 	// Set once a rigid body is added to the running scene, and never cleared.
 	bool NewRigidBodiesPending = false;

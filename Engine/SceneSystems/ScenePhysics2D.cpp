@@ -257,7 +257,7 @@ namespace {
 	public:
 		// only: the entities whose joints it builds (sorted), or null for every one.
 		JointBuilder(Scene& scene, uint32_t world, const std::vector<EntityId>* only)
-			: m_Scene(scene), m_World(world), m_Only(only), m_Physics(Physics2D::Get()) {}
+			: m_Scene(scene), m_World(world), m_Only(only), m_Physics(Physics2D::Get()), m_Ground(ScenePhysics::State(scene).Ground2D) {}
 
 		void Build()
 		{
@@ -381,7 +381,7 @@ namespace {
 					}
 				}
 			}
-			// One static ground body at the origin serves every joint of this build that needs one.
+			// One static ground body at the origin serves every joint of this world that needs one.
 			if (m_Ground == 0)
 				m_Ground = m_Physics.CreateBody(m_World, Body2DDef{});
 			target.Body = m_Ground;
@@ -402,7 +402,7 @@ namespace {
 		uint32_t m_World;
 		const std::vector<EntityId>* m_Only;
 		Physics2DBackend& m_Physics;
-		uint64_t m_Ground = 0;
+		uint64_t& m_Ground;
 	};
 
 	bool PassesLayerMask(const Scene& scene, uint64_t uuid, uint32_t mask)
@@ -522,6 +522,7 @@ void ScenePhysics2D::OnPhysics2DStart(Scene& scene)
 	uint32_t& world = ScenePhysics::State(scene).World2D;
 	// A start without a stop would otherwise leave the earlier world behind.
 	Physics2D::DestroyWorld(world);
+	ScenePhysics::State(scene).Ground2D = 0;
 	world = physics.CreateWorld(DefaultGravity2D);
 	if (world == 0)
 		return;

@@ -85,6 +85,7 @@ void ScenePhysicsSystem::OnRuntimeStop(Scene& scene)
 	{
 		Physics2D::DestroyWorld(state->World2D);
 		state->World2D = 0;
+		state->Ground2D = 0;
 	}
 	if (state->World3D)
 	{
