@@ -294,6 +294,9 @@ TEST_F(ModelImportTest, AnOffFileThatHoldsFewerLinesThanItsCountsIsRefusedBefore
 			EXPECT_FALSE(source) << file;
 			EXPECT_TRUE(log.Contains(spdlog::level::err, fmt::format("MeshImporter: '{0}' declares {1} after its header", file, c.Refusal)))
 				<< file;
+			EXPECT_TRUE(ImportAnimationClips(file).empty());
+			EXPECT_TRUE(log.Contains(spdlog::level::err, fmt::format("AnimationImporter: '{0}' declares {1} after its header", file, c.Refusal)))
+				<< file;
 		}
 	}
 }

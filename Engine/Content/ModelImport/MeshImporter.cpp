@@ -4,6 +4,7 @@
 #include "Content/LightmapUV.h"
 #include "Content/MeshAssetSerializers.h"
 #include "Content/ModelImport/AnimationImporter.h"
+#include "Content/ModelImport/ModelFileChecks.h"
 #include "Content/SkeletonPose.h"
 #include "Core/Log.h"
 #include "OS/FileSystem.h"
@@ -14,13 +15,9 @@
 #include <assimp/scene.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <exception>
-#include <fstream>
 #include <functional>
-#include <iterator>
-#include <string_view>
 #include <system_error>
 
 namespace Zelvane {
@@ -69,68 +66,6 @@ namespace {
 	{
 		importer.SetPropertyFloat(AI_CONFIG_GLOBAL_SCALE_FACTOR_KEY, settings.Scale > 0.0f ? settings.Scale : 1.0f);
 		importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
-	}
-
-	// The OFF reader allocates and fills the counts its header declares, and reads a line for each
-	// vertex and face after the counts; a file with fewer lines leaves faces empty, and Assimp's
-	// triangulation asserts on them. So the counts must fit the lines, which also bounds them by the size.
-	bool DeclaresMoreThanItHolds(const fs::path& source)
-	{
-		std::string extension = source.extension().string();
-		std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-		std::ifstream file(source, std::ios::binary);
-		char start[8] = {};
-		file.read(start, sizeof(start));
-		const std::string_view opening(start, size_t(file.gcount()));
-		if (extension != ".off" && opening.find("OFF") == std::string_view::npos)
-			return false;
-		file.clear();
-		file.seekg(0);
-		const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-
-		size_t at = 0;
-		auto token = [&] {
-			while (at < text.size() && std::isspace((unsigned char)text[at]))
-				at++;
-			const size_t first = at;
-			while (at < text.size() && !std::isspace((unsigned char)text[at]))
-				at++;
-			return std::string_view(text).substr(first, at - first);
-		};
-		std::string_view word = token();
-		const bool header = word.size() >= 3 && word.substr(word.size() - 3) == "OFF";
-		if (!header && extension != ".off")
-			return false;
-		if (header)
-		{
-			if (word.find('n') != std::string_view::npos)
-				token(); // the dimension
-			word = token();
-		}
-		// Read as the OFF reader does: decimal digits into 32 bits, wrapping.
-		auto count = [](std::string_view digits) {
-			uint32_t value = 0;
-			for (char c : digits)
-			{
-				if (c < '0' || c > '9')
-					break;
-				value = value * 10 + uint32_t(c - '0');
-			}
-			return value;
-		};
-		const uint64_t vertices = count(word);
-		const uint64_t faces = count(token());
-		auto lineEnd = [](char c) { return c == '\n' || c == '\r' || c == '\f' || c == '\0'; };
-		while (at < text.size() && !lineEnd(text[at]))
-			at++;
-		uint64_t lines = 0;
-		for (; at < text.size(); at++)
-			lines += !lineEnd(text[at]) && (at == 0 || lineEnd(text[at - 1]));
-		if (vertices + faces <= lines)
-			return false;
-		ZV_CORE_ERROR("MeshImporter: '{0}' declares {1} vertices and {2} faces but holds only {3} lines after its header", source.string(),
-			vertices, faces, lines);
-		return true;
 	}
 
 	bool AllPositionsFinite(const MeshSource& source)
@@ -223,8 +158,11 @@ Ref<MeshSource> ImportMesh(const fs::path& source, const MeshImportSettings& set
 		ZV_CORE_ERROR("MeshImporter: '{0}' has an import scale that is not finite ({1})", path, settings.Scale);
 		return nullptr;
 	}
-	if (DeclaresMoreThanItHolds(source))
+	if (const std::optional<std::string> overstated = OverstatedCounts(source))
+	{
+		ZV_CORE_ERROR("MeshImporter: '{0}' {1}", path, *overstated);
 		return nullptr;
+	}
 
 	Ref<MeshSource> built;
 	bool skinned = false;

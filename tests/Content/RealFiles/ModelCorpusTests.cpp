@@ -4,6 +4,7 @@
 
 #include "Content/Animation.h"
 #include "Content/Mesh.h"
+#include "Content/ModelImport/AnimationImporter.h"
 #include "Content/ModelImport/MeshImporter.h"
 #include "Content/SkeletonPose.h"
 
@@ -37,7 +38,7 @@ namespace {
 	namespace fs = std::filesystem;
 
 	const fs::path CorpusFolder = "/usr/share/assimp/models";
-	constexpr rlim_t MemoryLimit = rlim_t(2) << 30; // address space
+	constexpr rlim_t MemoryLimit = rlim_t(2) << 30; // address space on top of what the child starts with
 	constexpr rlim_t CpuSeconds = 20;
 	constexpr auto WallLimit = std::chrono::seconds(40);
 
@@ -66,11 +67,13 @@ namespace {
 	{
 		const char* Name;
 		MeshImportSettings Settings;
+		bool Clips = false; // the animation importer's read instead
 	};
 	const ImportPath ImportPaths[] = {
 		{ "flattened", { 1.0f, false, true } },
 		{ "hierarchy", { 1.0f, true, true } },
 		{ "unbaked", { 1.0f, false, false } },
+		{ "clips", {}, true },
 	};
 
 	bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -97,27 +100,31 @@ namespace {
 	}
 
 	// Runs in the child: one line, "imported", "refused\t<reason>" or "bad\t<what>".
-	std::string ImportOutcome(const fs::path& file, const MeshImportSettings& settings)
+	std::string ImportOutcome(const fs::path& file, const ImportPath& path)
 	{
 		Log::GetCoreLogger()->sinks().clear(); // the child's messages reach the parent only in its outcome
 		LogCapture log(Log::GetCoreLogger());
-		Ref<MeshSource> source;
 		try
 		{
-			source = ImportMesh(file, settings);
+			if (path.Clips)
+			{
+				if (!ImportAnimationClips(file).empty())
+					return "imported";
+			}
+			else if (const Ref<MeshSource> source = ImportMesh(file, path.Settings))
+			{
+				const std::string wrong = Inconsistency(*source);
+				return wrong.empty() ? "imported" : "bad\t" + wrong;
+			}
 		}
 		catch (const std::bad_alloc&)
 		{
 			return "bad\tout of memory";
 		}
-		if (source)
-		{
-			const std::string wrong = Inconsistency(*source);
-			return wrong.empty() ? "imported" : "bad\t" + wrong;
-		}
+		// A file without clips is told with a warning.
 		std::string reason;
 		for (const LogCapture::Message& message : log.Messages())
-			if (message.Level == spdlog::level::err && message.Text.starts_with("MeshImporter: "))
+			if (message.Level >= spdlog::level::warn && (message.Text.starts_with("MeshImporter: ") || message.Text.starts_with("AnimationImporter: ")))
 				reason = message.Text;
 		if (reason.empty())
 			return "bad\trefused without an error";
@@ -129,6 +136,18 @@ namespace {
 		return "refused\t" + reason;
 	}
 
+	// The address space the process holds now: the sanitizers reserve terabytes for their shadow
+	// at start, so the limit is counted from here.
+	rlim_t AddressSpaceInUse()
+	{
+		std::ifstream status("/proc/self/status");
+		std::string line;
+		while (std::getline(status, line))
+			if (line.starts_with("VmSize:"))
+				return rlim_t(std::stoull(line.substr(7))) * 1024;
+		return 0;
+	}
+
 	struct Child
 	{
 		pid_t Pid = -1;
@@ -138,7 +157,7 @@ namespace {
 		std::string Output;
 	};
 
-	Child StartChild(const fs::path& file, const MeshImportSettings& settings, size_t job)
+	Child StartChild(const fs::path& file, const ImportPath& path, size_t job)
 	{
 		int fds[2];
 		if (pipe(fds) != 0)
@@ -147,13 +166,14 @@ namespace {
 		if (pid == 0)
 		{
 			close(fds[0]);
-			const rlimit memory{ MemoryLimit, MemoryLimit };
+			const rlim_t space = AddressSpaceInUse() + MemoryLimit;
+			const rlimit memory{ space, space };
 			const rlimit cpu{ CpuSeconds, CpuSeconds };
 			const rlimit core{ 0, 0 };
 			setrlimit(RLIMIT_AS, &memory);
 			setrlimit(RLIMIT_CPU, &cpu);
 			setrlimit(RLIMIT_CORE, &core);
-			const std::string line = ImportOutcome(file, settings).substr(0, 400) + "\n";
+			const std::string line = ImportOutcome(file, path).substr(0, 400) + "\n";
 			[[maybe_unused]] ssize_t written = write(fds[1], line.data(), line.size());
 			_exit(0);
 		}
@@ -205,7 +225,7 @@ namespace {
 		{
 			while (next < jobs.size() && running.size() < width)
 			{
-				Child child = StartChild(jobs[next].File, jobs[next].Path->Settings, next);
+				Child child = StartChild(jobs[next].File, *jobs[next].Path, next);
 				if (child.Pid < 0)
 					outcomes[next] = "bad\tcould not start a child";
 				else
