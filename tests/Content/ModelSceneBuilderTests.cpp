@@ -337,6 +337,26 @@ TEST(ModelSceneBuilders, AMeshWithoutBonesFollowsTheBoneOfEachNodeThatDrawsIt)
 	source->Animations[0]->SampleModelTransforms(skeleton, nullptr, 10.0f, false, late);
 	EXPECT_EQ(skinned(late, 1), glm::vec3(6, 2, 4)) << "the arm's clip moves the hand";
 	EXPECT_EQ(skinned(late, 4), glm::vec3(3, 0, 4));
+
+	// Beside a skin, a part under a node that is no bone follows the nearest bone above it, in the
+	// skin's frame (without the root's transform, which the global inverse takes out).
+	aiMesh* skin = Triangle();
+	SetBones(*skin, { BoneOf("Hand", { { 0, 1.0f } }) });
+	aiNode* prop = Drawing(Node("Prop", {}, Moved(2, 0, 0)), { 1 });
+	std::unique_ptr<aiScene> mixed = SceneOf(Node("Root", { Node("Arm", { Node("Hand", { prop }, Moved(0, 1, 0)) }, Moved(0, 1, 0)) }, Moved(0, 0, 4)),
+		{ skin, Triangle() });
+	const Ref<MeshSource> both = BuildSkinnedMesh(*mixed);
+	ASSERT_TRUE(both);
+	ASSERT_EQ(both->Skeleton.Bones.size(), 3u) << "Prop leads to no bone";
+	ASSERT_EQ(both->BoneInfluences.size(), 6u);
+	EXPECT_EQ(both->BoneInfluences[4].BoneIDs[0], both->Skeleton.BoneIndexByName.at("Hand"));
+	local.clear();
+	for (const Bone& bone : both->Skeleton.Bones)
+		local.push_back(bone.LocalBindTransform);
+	ComputeModelTransforms(both->Skeleton, local, model);
+	both->Skeleton.ComputeSkinningMatrices(model, bind);
+	const glm::vec3 placed = glm::vec3(bind[size_t(both->BoneInfluences[4].BoneIDs[0])] * glm::vec4(both->Vertices[4].Position, 1.0f));
+	EXPECT_LT(glm::length(placed - glm::vec3(3, 2, 0)), 1e-5f);
 }
 
 }

@@ -597,7 +597,9 @@ namespace {
 					continue;
 				const int32_t bone = boneOfNode[owner];
 				const glm::mat4 skinned = skeleton.GlobalInverseTransform * bindModel[bone] * skeleton.Bones[bone].InverseBindMatrix;
-				placements.push_back(RigidPlacement{ mesh, bone, glm::inverse(skinned) * skeleton.GlobalInverseTransform * world });
+				const glm::mat4 wanted = skeleton.GlobalInverseTransform * world;
+				// The usual case, a part on its own bone, keeps its vertices exactly as the file has them.
+				placements.push_back(RigidPlacement{ mesh, bone, skinned == wanted ? glm::mat4(1.0f) : glm::inverse(skinned) * wanted });
 			}
 			for (unsigned int c = 0; c < node.mNumChildren; c++)
 				if (node.mChildren[c])
