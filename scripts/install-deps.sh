@@ -15,6 +15,7 @@ PACKAGES=(
   libfaudio-dev libsdl2-dev libsndfile1-dev libmpg123-dev libmysofa-dev
   libbullet-dev libbox2d-dev librecast-dev
   libassimp-dev libfreeimage-dev directx-headers-dev
+  assimp-testmodels # the model files tests/Content/RealFiles reads
   xvfb xauth x11-apps x11-utils xdotool
   fonts-roboto-unhinted fonts-font-awesome fonts-dejavu-core
 )

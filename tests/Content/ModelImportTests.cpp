@@ -230,4 +230,84 @@ TEST_F(ModelImportTest, SettingsKeysKeepTheirDefaultsUnlessTheyConvert)
 	EXPECT_TRUE(log.ContainsText("); using default import settings."));
 }
 
+TEST_F(ModelImportTest, ANonFiniteScaleOrPositionIsRefused)
+{
+	Write("shapes.obj", QuadAndTriangle);
+	Write("shapes.mtl", ShapesMaterials);
+	for (const char* scale : { ".inf", "-.inf", ".nan" })
+	{
+		SCOPED_TRACE(scale);
+		Write("shapes.obj.import", std::string("Scale: ") + scale + "\n");
+		LogCapture log;
+		EXPECT_FALSE(Import("shapes.obj"));
+		const std::string shown = scale == std::string(".nan") ? "nan" : scale[0] == '-' ? "-inf" : "inf";
+		EXPECT_TRUE(log.Contains(spdlog::level::err, "MeshImporter: 'shapes.obj' has an import scale that is not finite (" + shown + ")"));
+	}
+
+	// 1e39 is past the largest float, so the reader stores an infinity.
+	Write("far.obj", "v 0 0 0\nv 1e39 0 0\nv 0 1 0\nf 1 2 3\n");
+	for (const char* settings : { "{}", "PreserveHierarchy: true", "BakeAxisConversion: false" })
+	{
+		SCOPED_TRACE(settings);
+		Write("far.obj.import", settings);
+		LogCapture log;
+		EXPECT_FALSE(Import("far.obj"));
+		EXPECT_TRUE(log.Contains(spdlog::level::err, "MeshImporter: 'far.obj' has vertex positions that are not finite"));
+	}
+}
+
+TEST_F(ModelImportTest, AnOffFileThatHoldsFewerLinesThanItsCountsIsRefusedBeforeItIsRead)
+{
+	const std::string vertices = "-1 -1 0\n1 -1 0\n1 1 0\n-1 1 0\n";
+	const std::string faces = "3 0 1 2\n3 0 2 3\n";
+	struct Case
+	{
+		const char* Name;
+		std::string Text;
+		const char* Refusal; // null: imports
+	};
+	const Case cases[] = {
+		{ "whole", "OFF\n4 2 0\n" + vertices + "\n" + faces, nullptr },
+		{ "counts on the header's line, a face overwritten", "OFF 4 2 0\n" + vertices + "x 0 1 2\n3 0 2 3\n", nullptr },
+		{ "vertex count overwritten", "OFF\n353535235358 2 0\n" + vertices + faces, "1347917086 vertices and 2 faces but holds only 6 lines" },
+		{ "face count overwritten", "OFF\n4 99999 0\n" + vertices + faces, "4 vertices and 99999 faces but holds only 6 lines" },
+		{ "cut short in the faces", "OFF\n4 2 0\n" + vertices + "3 0 1", "4 vertices and 2 faces but holds only 5 lines" },
+		{ "cut short in the vertices", "OFF\n4 2 0\n-1 -1 0\n1 -1 0\n1 1", "4 vertices and 2 faces but holds only 3 lines" },
+		{ "without a header", "4 2 0\n" + vertices + "3 0 1 2\n", "4 vertices and 2 faces but holds only 5 lines" },
+		{ "with a dimension", "nOFF\n3\n4 2 0\n" + vertices + "3 0 1 2\n", "4 vertices and 2 faces but holds only 5 lines" },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.Name);
+		for (const char* file : { "quad.off", "quad" })
+		{
+			if (file == std::string("quad") && c.Text.find("OFF") == std::string::npos)
+				continue; // without extension and header it is no OFF file to Assimp either
+			Write(file, c.Text);
+			LogCapture log;
+			const Ref<MeshSource> source = Import(file);
+			if (!c.Refusal)
+			{
+				ASSERT_TRUE(source) << file;
+				continue;
+			}
+			EXPECT_FALSE(source) << file;
+			EXPECT_TRUE(log.Contains(spdlog::level::err, fmt::format("MeshImporter: '{0}' declares {1} after its header", file, c.Refusal)))
+				<< file;
+			EXPECT_TRUE(ImportAnimationClips(file).empty());
+			EXPECT_TRUE(log.Contains(spdlog::level::err, fmt::format("AnimationImporter: '{0}' declares {1} after its header", file, c.Refusal)))
+				<< file;
+		}
+	}
+}
+
+TEST_F(ModelImportTest, ARefusalWithoutAReasonFromAssimpSaysSo)
+{
+	// A scene without nodes reads, but its scene holds no root node, and Assimp gives no reason.
+	Write("empty.gltf", R"({ "asset": { "version": "2.0" }, "scene": 0, "scenes": [{ "nodes": [] }] })");
+	LogCapture log;
+	EXPECT_FALSE(Import("empty.gltf"));
+	EXPECT_TRUE(log.Contains(spdlog::level::err, "MeshImporter: failed to load 'empty.gltf': unknown reason"));
+}
+
 }

@@ -4,6 +4,7 @@
 #include "Content/Animation.h"
 #include "Content/ModelImport/AnimationImporter.h"
 #include "Content/ModelImport/MeshImporter.h"
+#include "Content/SkeletonPose.h"
 
 #include <assimp/scene.h>
 #include <gtest/gtest.h>
@@ -86,6 +87,28 @@ namespace {
 			std::copy(channels.begin(), channels.end(), clip->mChannels);
 		}
 		return clip;
+	}
+
+	void SetMaterials(aiScene& scene, unsigned count)
+	{
+		scene.mNumMaterials = count;
+		scene.mMaterials = new aiMaterial*[count];
+		for (unsigned m = 0; m < count; m++)
+			scene.mMaterials[m] = new aiMaterial();
+	}
+
+	aiNode* Drawing(aiNode* node, std::vector<unsigned> meshes)
+	{
+		node->mNumMeshes = unsigned(meshes.size());
+		node->mMeshes = new unsigned[meshes.size()];
+		std::copy(meshes.begin(), meshes.end(), node->mMeshes);
+		return node;
+	}
+
+	aiMatrix4x4 Moved(float x, float y, float z)
+	{
+		aiMatrix4x4 moved;
+		return aiMatrix4x4::Translation(aiVector3D(x, y, z), moved);
 	}
 
 	glm::vec3 Turned(const glm::mat4& conversion, const glm::vec3& v) { return glm::vec3(conversion * glm::vec4(v, 0.0f)); }
@@ -250,6 +273,90 @@ TEST(ModelSceneBuilders, AHierarchyDrawsAMeshOncePerNodeAndSkipsMissingMeshes)
 	EXPECT_EQ(source->Submeshes[1].Name, "Child");
 	EXPECT_EQ(source->Submeshes[1].Transform[3], glm::vec4(0, 6, 0, 1));
 	EXPECT_EQ(source->Nodes[1].SubmeshIndices, std::vector<uint32_t>{ 1 });
+}
+
+TEST(ModelSceneBuilders, BakingMergesEachMaterialsDrawnMeshesIntoModelSpaceAndSkipsMissingOnes)
+{
+	aiMesh* red = Triangle();
+	aiMesh* blue = Triangle();
+	blue->mName = "Blue";
+	blue->mMaterialIndex = 1;
+	aiNode* child = Drawing(Node("Child", {}, Moved(0, 3, 0)), { 0, 1 });
+	std::unique_ptr<aiScene> scene = SceneOf(Drawing(Node("Root", { child }, Moved(0, 3, 0)), { 0, 7 }), { blue, red });
+	SetMaterials(*scene, 2);
+	std::swap(scene->mMeshes[0], scene->mMeshes[1]); // red first, drawn twice
+
+	BakeNodeTransforms(*scene);
+	ASSERT_EQ(scene->mNumMeshes, 2u);
+	const aiMesh& first = *scene->mMeshes[0];
+	EXPECT_EQ(first.mMaterialIndex, 0u);
+	ASSERT_EQ(first.mNumVertices, 6u) << "one copy per node that draws it";
+	EXPECT_EQ(first.mVertices[0], aiVector3D(0, 3, 0));
+	EXPECT_EQ(first.mVertices[3], aiVector3D(0, 6, 0));
+	ASSERT_EQ(first.mNumFaces, 2u);
+	EXPECT_EQ(first.mFaces[1].mIndices[0], 3u);
+	EXPECT_EQ(scene->mMeshes[1]->mName, aiString("Blue"));
+	EXPECT_EQ(scene->mMeshes[1]->mVertices[1], aiVector3D(1, 6, 0));
+	ASSERT_EQ(scene->mRootNode->mNumMeshes, 2u);
+	EXPECT_EQ(scene->mRootNode->mNumChildren, 0u);
+	ASSERT_TRUE(BuildStaticMesh(*scene));
+}
+
+TEST(ModelSceneBuilders, AMeshWithoutBonesFollowsTheBoneOfEachNodeThatDrawsIt)
+{
+	aiNodeAnim* channel = new aiNodeAnim();
+	channel->mNodeName = "Arm";
+	channel->mNumPositionKeys = 2;
+	channel->mPositionKeys = new aiVectorKey[2]{ { 0.0, { 0, 1, 0 } }, { 10.0, { 5, 1, 0 } } };
+	aiNode* hand = Drawing(Node("Hand", {}, Moved(0, 1, 0)), { 0 });
+	aiNode* body = Drawing(Node("Body", {}, Moved(2, 0, 0)), { 0 });
+	std::unique_ptr<aiScene> scene = SceneOf(Node("Root", { Node("Arm", { hand }, Moved(0, 1, 0)), body }, Moved(0, 0, 4)), { Triangle() },
+		{ Clip("Reach", 1.0, 10.0, { channel }) });
+
+	const Ref<MeshSource> source = BuildSkinnedMesh(*scene);
+	ASSERT_TRUE(source);
+	ASSERT_EQ(source->Submeshes.size(), 2u);
+	ASSERT_EQ(source->BoneInfluences.size(), 6u);
+	const Skeleton& skeleton = source->Skeleton;
+	EXPECT_EQ(skeleton.GlobalInverseTransform, glm::mat4(1.0f)) << "no offset matrix holds the root's transform";
+	EXPECT_EQ(source->BoneInfluences[0].BoneIDs[0], skeleton.BoneIndexByName.at("Hand"));
+	EXPECT_EQ(source->BoneInfluences[3].BoneIDs[0], skeleton.BoneIndexByName.at("Body"));
+	EXPECT_EQ(source->BoneInfluences[0].Weights[0], 1.0f);
+
+	auto skinned = [&](const std::vector<glm::mat4>& matrices, size_t vertex) {
+		return glm::vec3(matrices[size_t(source->BoneInfluences[vertex].BoneIDs[0])] * glm::vec4(source->Vertices[vertex].Position, 1.0f));
+	};
+	Pose local, model;
+	for (const Bone& bone : skeleton.Bones)
+		local.push_back(bone.LocalBindTransform);
+	ComputeModelTransforms(skeleton, local, model);
+	std::vector<glm::mat4> bind, late;
+	skeleton.ComputeSkinningMatrices(model, bind);
+	EXPECT_EQ(skinned(bind, 1), glm::vec3(1, 2, 4)) << "where the flattened read puts it";
+	EXPECT_EQ(skinned(bind, 4), glm::vec3(3, 0, 4));
+	source->Animations[0]->SampleModelTransforms(skeleton, nullptr, 10.0f, false, late);
+	EXPECT_EQ(skinned(late, 1), glm::vec3(6, 2, 4)) << "the arm's clip moves the hand";
+	EXPECT_EQ(skinned(late, 4), glm::vec3(3, 0, 4));
+
+	// Beside a skin, a part under a node that is no bone follows the nearest bone above it, in the
+	// skin's frame (without the root's transform, which the global inverse takes out).
+	aiMesh* skin = Triangle();
+	SetBones(*skin, { BoneOf("Hand", { { 0, 1.0f } }) });
+	aiNode* prop = Drawing(Node("Prop", {}, Moved(2, 0, 0)), { 1 });
+	std::unique_ptr<aiScene> mixed = SceneOf(Node("Root", { Node("Arm", { Node("Hand", { prop }, Moved(0, 1, 0)) }, Moved(0, 1, 0)) }, Moved(0, 0, 4)),
+		{ skin, Triangle() });
+	const Ref<MeshSource> both = BuildSkinnedMesh(*mixed);
+	ASSERT_TRUE(both);
+	ASSERT_EQ(both->Skeleton.Bones.size(), 3u) << "Prop leads to no bone";
+	ASSERT_EQ(both->BoneInfluences.size(), 6u);
+	EXPECT_EQ(both->BoneInfluences[4].BoneIDs[0], both->Skeleton.BoneIndexByName.at("Hand"));
+	local.clear();
+	for (const Bone& bone : both->Skeleton.Bones)
+		local.push_back(bone.LocalBindTransform);
+	ComputeModelTransforms(both->Skeleton, local, model);
+	both->Skeleton.ComputeSkinningMatrices(model, bind);
+	const glm::vec3 placed = glm::vec3(bind[size_t(both->BoneInfluences[4].BoneIDs[0])] * glm::vec4(both->Vertices[4].Position, 1.0f));
+	EXPECT_LT(glm::length(placed - glm::vec3(3, 2, 0)), 1e-5f);
 }
 
 }

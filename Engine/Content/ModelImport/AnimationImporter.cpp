@@ -1,5 +1,6 @@
 #include "Content/ModelImport/AnimationImporter.h"
 
+#include "Content/ModelImport/ModelFileChecks.h"
 #include "Core/Log.h"
 
 #include <assimp/Importer.hpp>
@@ -49,12 +50,18 @@ Ref<Animation> ConvertAnimationClip(const aiAnimation& animation)
 
 std::vector<Ref<Animation>> ImportAnimationClips(const std::filesystem::path& source)
 {
+	if (const std::optional<std::string> overstated = OverstatedCounts(source))
+	{
+		ZV_CORE_ERROR("AnimationImporter: '{0}' {1}", source.string(), *overstated);
+		return {};
+	}
 	Assimp::Importer importer;
 	// No post-processing: the clips keep the file's units.
 	const aiScene* scene = importer.ReadFile(source.string(), 0);
 	if (!scene || !scene->mRootNode)
 	{
-		ZV_CORE_ERROR("AnimationImporter: failed to load '{0}': {1}", source.string(), importer.GetErrorString());
+		const std::string reason = importer.GetErrorString();
+		ZV_CORE_ERROR("AnimationImporter: failed to load '{0}': {1}", source.string(), reason.empty() ? "unknown reason" : reason);
 		return {};
 	}
 	if (scene->mNumAnimations == 0)

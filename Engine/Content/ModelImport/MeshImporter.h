@@ -33,6 +33,11 @@ MeshImportSettings LoadMeshImportSettings(const std::filesystem::path& source);
 // Null on failure, which is logged.
 Ref<MeshSource> ImportMesh(const std::filesystem::path& source, const MeshImportSettings& settings);
 
+// Merges the meshes into model space, one mesh per material and vertex format as Assimp's
+// pre-transform step does, and leaves a root that holds them all. A node's reference to a mesh
+// that is not there is skipped.
+void BakeNodeTransforms(aiScene& scene);
+
 // The builders, on a scene as Assimp gives it. Null when nothing can be drawn.
 Ref<MeshSource> BuildStaticMesh(const aiScene& scene);
 Ref<MeshSource> BuildHierarchyMesh(const aiScene& scene);
@@ -50,7 +55,8 @@ struct NodeRecord
 void CollectNodes(const aiNode& node, int32_t parentIndex, std::vector<NodeRecord>& records,
 	std::unordered_map<std::string, int32_t>& indexByName);
 // The nodes that carry a bone's name and their ancestors; every node when there is no bone.
-Zelvane::Skeleton CollectSkeleton(const aiScene& scene);
+// boneOfNode, when given, gets each record's bone index (-1 for a node that is no bone).
+Zelvane::Skeleton CollectSkeleton(const aiScene& scene, std::vector<int32_t>* boneOfNode = nullptr);
 
 // The turn that the file's "UpAxis", "FrontAxis" and "CoordAxis" metadata asks for; the identity
 // without "UpAxis" or with axes that are not a permutation of 0, 1, 2.
