@@ -134,8 +134,12 @@ vec3 VolumeIrradiance(vec3 P)
 vec4 LitColor(vec4 albedo, float metallic, float roughness, float ao, vec3 emissive)
 {
 	vec3 N = ShadingNormal();
+	vec3 surfaceNormal = normalize(v_Normal); // shadows leave the surface itself, not its normal map
 	if (!gl_FrontFacing)
+	{
 		N = -N; // two-sided surfaces shade their back as a front
+		surfaceNormal = -surfaceNormal;
+	}
 	vec3 V = normalize(u_Camera.CameraPosition - v_WorldPosition);
 	float NdotV = max(dot(N, V), 1e-4);
 	vec3 F0 = mix(vec3(0.04), albedo.rgb, metallic);
@@ -167,7 +171,7 @@ vec4 LitColor(vec4 albedo, float metallic, float roughness, float ao, vec3 emiss
 		float NdotL = max(dot(N, L), 0.0);
 		if (NdotL <= 0.0 || attenuation <= 0.0)
 			continue;
-		attenuation *= LightShadow(light.Type, light.ShadowIndex, v_WorldPosition);
+		attenuation *= LightShadow(light, v_WorldPosition, surfaceNormal, L);
 		vec3 H = normalize(V + L);
 		vec3 F = FresnelSchlick(max(dot(H, V), 0.0), F0);
 		vec3 specular = DistributionGGX(max(dot(N, H), 0.0), roughness) * GeometrySmith(NdotV, NdotL, roughness) * F / (4.0 * NdotV * NdotL + 1e-4);
