@@ -42,6 +42,7 @@ layout(std140, binding = 12) uniform Scene
 } u_Scene;
 
 #include "Renderer3D_ShadowSampling.glsl"
+#include "EnvironmentRotation.glsl"
 
 // Probe capture: used while Intensity is above 0.
 layout(std140, binding = 36) uniform Probe
@@ -189,8 +190,9 @@ vec4 LitColor(vec4 albedo, float metallic, float roughness, float ao, vec3 emiss
 	if (u_Scene.IBLEnabled > 0.5)
 	{
 		vec3 R = reflect(-V, N);
-		vec3 irradiance = texture(u_IrradianceMap, N).rgb;
-		vec3 prefiltered = textureLod(u_PrefilterMap, R, roughness * u_Scene.PrefilterMaxMip).rgb;
+		// The scene's probes were captured in the scene's frame; the environment's cubes are turned.
+		vec3 irradiance = texture(u_IrradianceMap, EnvironmentDirection(N, u_Scene.EnvironmentRotation)).rgb;
+		vec3 prefiltered = textureLod(u_PrefilterMap, EnvironmentDirection(R, u_Scene.EnvironmentRotation), roughness * u_Scene.PrefilterMaxMip).rgb;
 		if (u_Probe.Intensity > 0.0)
 		{
 			irradiance = texture(u_ProbeIrradiance, N).rgb * u_Probe.Intensity;

@@ -368,6 +368,35 @@ void ASpotAimedAcrossTheFloorShadowsOnlyWhereACubeHidesIt(const RunPixelFrame& r
 	EXPECT_NEAR(at(cubeShadow, beyond), at(withCube, beyond), 0.01f * at(withCube, beyond)) << "past the shadow's end";
 }
 
+// An environment red towards +X and blue towards -X over a mirror floor seen from (-5, 5, 0): the
+// floor's middle reflects the sky towards +X; turned by pi, the environment puts blue there, for
+// the reflection as for the sky.
+void TurningTheEnvironmentTurnsAMirrorFloorsReflection(const RunPixelFrame& run)
+{
+	const glm::vec3 red(1.0f, 0.25f, 0.25f), blue(0.25f, 0.25f, 1.0f);
+	// Columns 1 and 2 of four hold the directions of positive X.
+	WriteHdr("Sides.hdr", 4, 2, [&](uint32_t x, uint32_t) { return x == 1 || x == 2 ? red : blue; });
+	for (float rotation : { 0.0f, 3.14159265f })
+	{
+		SCOPED_TRACE(testing::Message() << "rotation " << rotation);
+		Scenery scenery;
+		scenery.Scene->Environment.Map = "Sides.hdr";
+		scenery.Scene->Environment.Rotation = rotation;
+		scenery.Camera({ -5.0f, 5.0f, 0.0f }, { 1.0f, -1.0f, 0.0f });
+		auto& floor = scenery.Box({ 0.0f, -0.1f, 0.0f }, { 12.0f, 0.2f, 12.0f }, glm::vec4(1.0f)).GetComponent<MeshComponent>().BaseMaterial;
+		floor.Metallic = 1.0f;
+		floor.Roughness = 0.0f;
+		RuntimeTargets targets(Size);
+		// Image-based lighting is on from the frame after the capture.
+		run([&] { RecordRuntimeFrame(*scenery.Scene, targets); });
+		run([&] { RecordRuntimeFrame(*scenery.Scene, targets); });
+		const glm::ivec2 p = scenery.PixelOf(glm::vec3(0.0f));
+		const glm::vec4 colour = targets.Viewport->ReadPixelFloat(0, p.x, p.y);
+		const glm::vec3 expected = rotation == 0.0f ? red : blue;
+		ExpectColour(colour / std::max(colour.r, colour.b), expected, 0.1f, "the reflection's hue");
+	}
+}
+
 void ATwoBandImageGivesTheUpAndDownFacesItsBands(const RunPixelFrame& run)
 {
 	Scenery scenery;

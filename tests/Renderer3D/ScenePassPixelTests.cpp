@@ -22,6 +22,11 @@ TEST_F(ScenePassGLTest, ASpotAimedAcrossTheFloorShadowsOnlyWhereACubeHidesIt)
 	ScenePassPixels::ASpotAimedAcrossTheFloorShadowsOnlyWhereACubeHidesIt(Run);
 }
 
+TEST_F(ScenePassGLTest, TurningTheEnvironmentTurnsAMirrorFloorsReflection)
+{
+	ScenePassPixels::TurningTheEnvironmentTurnsAMirrorFloorsReflection(Run);
+}
+
 TEST_F(ScenePassGLTest, ATwoBandImageGivesTheUpAndDownFacesItsBands)
 {
 	ScenePassPixels::ATwoBandImageGivesTheUpAndDownFacesItsBands(Run);

@@ -22,6 +22,11 @@ TEST_F(VulkanScenePassTest, ASpotAimedAcrossTheFloorShadowsOnlyWhereACubeHidesIt
 	ScenePassPixels::ASpotAimedAcrossTheFloorShadowsOnlyWhereACubeHidesIt(Run());
 }
 
+TEST_F(VulkanScenePassTest, TurningTheEnvironmentTurnsAMirrorFloorsReflection)
+{
+	ScenePassPixels::TurningTheEnvironmentTurnsAMirrorFloorsReflection(Run());
+}
+
 TEST_F(VulkanScenePassTest, ATwoBandImageGivesTheUpAndDownFacesItsBands)
 {
 	ScenePassPixels::ATwoBandImageGivesTheUpAndDownFacesItsBands(Run());
