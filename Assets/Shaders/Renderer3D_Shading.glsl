@@ -42,6 +42,7 @@ layout(std140, binding = 12) uniform Scene
 } u_Scene;
 
 #include "Renderer3D_ShadowSampling.glsl"
+#include "EnvironmentRotation.glsl"
 
 // Probe capture: used while Intensity is above 0.
 layout(std140, binding = 36) uniform Probe
@@ -134,8 +135,12 @@ vec3 VolumeIrradiance(vec3 P)
 vec4 LitColor(vec4 albedo, float metallic, float roughness, float ao, vec3 emissive)
 {
 	vec3 N = ShadingNormal();
+	vec3 surfaceNormal = normalize(v_Normal); // shadows leave the surface itself, not its normal map
 	if (!gl_FrontFacing)
+	{
 		N = -N; // two-sided surfaces shade their back as a front
+		surfaceNormal = -surfaceNormal;
+	}
 	vec3 V = normalize(u_Camera.CameraPosition - v_WorldPosition);
 	float NdotV = max(dot(N, V), 1e-4);
 	vec3 F0 = mix(vec3(0.04), albedo.rgb, metallic);
@@ -167,7 +172,7 @@ vec4 LitColor(vec4 albedo, float metallic, float roughness, float ao, vec3 emiss
 		float NdotL = max(dot(N, L), 0.0);
 		if (NdotL <= 0.0 || attenuation <= 0.0)
 			continue;
-		attenuation *= LightShadow(light.Type, light.ShadowIndex, v_WorldPosition);
+		attenuation *= LightShadow(light, v_WorldPosition, surfaceNormal, L);
 		vec3 H = normalize(V + L);
 		vec3 F = FresnelSchlick(max(dot(H, V), 0.0), F0);
 		vec3 specular = DistributionGGX(max(dot(N, H), 0.0), roughness) * GeometrySmith(NdotV, NdotL, roughness) * F / (4.0 * NdotV * NdotL + 1e-4);
@@ -185,8 +190,9 @@ vec4 LitColor(vec4 albedo, float metallic, float roughness, float ao, vec3 emiss
 	if (u_Scene.IBLEnabled > 0.5)
 	{
 		vec3 R = reflect(-V, N);
-		vec3 irradiance = texture(u_IrradianceMap, N).rgb;
-		vec3 prefiltered = textureLod(u_PrefilterMap, R, roughness * u_Scene.PrefilterMaxMip).rgb;
+		// The scene's probes were captured in the scene's frame; the environment's cubes are turned.
+		vec3 irradiance = texture(u_IrradianceMap, EnvironmentDirection(N, u_Scene.EnvironmentRotation)).rgb;
+		vec3 prefiltered = textureLod(u_PrefilterMap, EnvironmentDirection(R, u_Scene.EnvironmentRotation), roughness * u_Scene.PrefilterMaxMip).rgb;
 		if (u_Probe.Intensity > 0.0)
 		{
 			irradiance = texture(u_ProbeIrradiance, N).rgb * u_Probe.Intensity;

@@ -20,10 +20,11 @@ layout(location = 4) in vec2 a_TexCoord1;
 
 layout(location = 0) out vec3 v_Direction;
 
+#include "EnvironmentRotation.glsl"
+
 void main()
 {
-	float c = cos(u_Sky.Rotation), s = sin(u_Sky.Rotation);
-	v_Direction = mat3(c, 0.0, -s, 0.0, 1.0, 0.0, s, 0.0, c) * a_Position
+	v_Direction = EnvironmentDirection(a_Position, u_Sky.Rotation)
 		+ (a_Normal + a_Tangent + vec3(a_TexCoord + a_TexCoord1, 0.0)) * 1e-30;
 	vec4 clip = u_Sky.ViewProjection * vec4(a_Position, 1.0);
 	gl_Position = clip.xyww;

@@ -54,10 +54,16 @@ vec3 Composite(vec2 uv)
 	return mix(average, scene, clamp(revealage, 0.0, 1.0));
 }
 
+// The block's camera values come from the -1..1 projection, and every back end stores its depth as
+// (z + 1) / 2 of it (the others through their clip-space correction), so NDC z is 2d - 1 on all.
+float NdcDepth(vec2 uv)
+{
+	return texture(u_Depth, uv).r * 2.0 - 1.0;
+}
+
 float LinearDepth(vec2 uv)
 {
-	float depth = texture(u_Depth, uv).r;
-	float ndc = u_Post.DepthRangeMinusOneToOne > 0.5 ? depth * 2.0 - 1.0 : depth;
+	float ndc = NdcDepth(uv);
 	float near = u_Post.CameraNear, far = u_Post.CameraFar;
 	return (2.0 * near * far) / max(far + near - ndc * (far - near), 1e-6);
 }
@@ -90,9 +96,7 @@ vec3 MotionBlur(vec3 color, vec2 uv)
 	int samples = int(u_Post.MotionBlurSamples);
 	if (u_Post.MotionBlurStrength <= 0.0 || samples < 2)
 		return color;
-	float depth = texture(u_Depth, uv).r;
-	float ndcDepth = u_Post.DepthRangeMinusOneToOne > 0.5 ? depth * 2.0 - 1.0 : depth;
-	vec4 world = u_Post.InverseViewProjection * vec4(uv * 2.0 - 1.0, ndcDepth, 1.0);
+	vec4 world = u_Post.InverseViewProjection * vec4(uv * 2.0 - 1.0, NdcDepth(uv), 1.0);
 	world /= world.w;
 	vec4 previous = u_Post.PreviousViewProjection * world;
 	vec2 previousUV = (previous.xy / previous.w) * 0.5 + 0.5;

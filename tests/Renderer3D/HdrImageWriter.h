@@ -29,14 +29,21 @@ inline void WriteRgbe(std::ofstream& out, const glm::vec3& colour)
 	out.write(reinterpret_cast<const char*>(rgbe), 4);
 }
 
-// width x height pixels, the upper half `upper` and the lower half `lower`.
-inline void WriteTwoBandHdr(const std::filesystem::path& path, uint32_t width, uint32_t height, const glm::vec3& upper, const glm::vec3& lower)
+// width x height pixels of colour(x, y), y 0 the top row.
+template<typename Colour>
+void WriteHdr(const std::filesystem::path& path, uint32_t width, uint32_t height, const Colour& colour)
 {
 	std::ofstream out(path, std::ios::binary);
 	out << "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y " << height << " +X " << width << "\n";
 	for (uint32_t y = 0; y < height; y++)
 		for (uint32_t x = 0; x < width; x++)
-			WriteRgbe(out, y < height / 2 ? upper : lower);
+			WriteRgbe(out, colour(x, y));
+}
+
+// width x height pixels, the upper half `upper` and the lower half `lower`.
+inline void WriteTwoBandHdr(const std::filesystem::path& path, uint32_t width, uint32_t height, const glm::vec3& upper, const glm::vec3& lower)
+{
+	WriteHdr(path, width, height, [&](uint32_t, uint32_t y) { return y < height / 2 ? upper : lower; });
 }
 
 }

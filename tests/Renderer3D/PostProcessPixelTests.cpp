@@ -21,4 +21,19 @@ TEST_F(PostProcessGLTest, DepthOfFieldBlursOnlyAwayFromItsFocus)
 	PostProcessPixels::DepthOfFieldBlursOnlyAwayFromItsFocus(Run);
 }
 
+TEST_F(PostProcessGLTest, AMeshAtMidDepthIsSharpOnlyAtItsFocusDistance)
+{
+	PostProcessPixels::AMeshAtMidDepthIsSharpOnlyAtItsFocusDistance(Run);
+}
+
+TEST_F(PostProcessGLTest, ACameraMovingSidewaysBlursAMeshByItsDepth)
+{
+	PostProcessPixels::ACameraMovingSidewaysBlursAMeshByItsDepth(Run);
+}
+
+TEST_F(PostProcessGLTest, EachSettingChangesItsCheckedPixel)
+{
+	PostProcessPixels::EachSettingChangesItsCheckedPixel(Run);
+}
+
 }

@@ -264,6 +264,139 @@ void EachLightKindShadowsThePlaneOnlyWhenItCastsShadows(const RunPixelFrame& run
 	}
 }
 
+// A sun and a fill light from the other side over the hanging cube: the cascades shadow only the
+// light that cast them, so where the other light's shadow would fall the floor keeps its light.
+void OnlyTheDirectionalLightThatCastsIsShadowed(const RunPixelFrame& run)
+{
+	const glm::vec3 underSun(2.0f, 0.0f, 0.0f), underFill(-2.0f, 0.0f, 0.0f);
+	struct Case
+	{
+		const char* What;
+		float SunIntensity;
+		bool SunCasts, FillCasts;
+	};
+	// Brightness at the two points, each case beside the same scene with no light casting.
+	const auto render = [&](const Case& c) {
+		Scenery scenery;
+		scenery.Camera({ 0.0f, 10.0f, 0.0f }, { 0.0f, -1.0f, 0.0f });
+		scenery.Box({ 0.0f, -0.1f, 0.0f }, { 12.0f, 0.2f, 12.0f }, glm::vec4(1.0f));
+		scenery.Box({ 0.0f, 1.5f, 0.0f }, glm::vec3(1.0f), glm::vec4(1.0f));
+		auto& sun = scenery.Light(glm::vec3(0.0f), { 1.0f, -1.0f, 0.0f }).AddComponent<DirectionalLightComponent>();
+		sun.Intensity = c.SunIntensity;
+		sun.CastShadows = c.SunCasts;
+		auto& fill = scenery.Light(glm::vec3(0.0f), { -1.0f, -1.0f, 0.0f }).AddComponent<DirectionalLightComponent>();
+		fill.Intensity = 3.0f;
+		fill.CastShadows = c.FillCasts;
+		RuntimeTargets targets(Size);
+		run([&] { RecordRuntimeFrame(*scenery.Scene, targets); });
+		const glm::ivec2 s = scenery.PixelOf(underSun), f = scenery.PixelOf(underFill);
+		return glm::vec2(Brightness(targets.Viewport->ReadPixelFloat(0, s.x, s.y)), Brightness(targets.Viewport->ReadPixelFloat(0, f.x, f.y)));
+	};
+	for (const Case& c : { Case { "a dark sun casts", 0.0f, true, false }, Case { "the fill casts", 3.0f, false, true } })
+	{
+		SCOPED_TRACE(c.What);
+		const glm::vec2 shadowed = render(c), open = render({ "", c.SunIntensity, false, false });
+		ASSERT_GT(open.x, 0.15f);
+		ASSERT_GT(open.y, 0.15f);
+		EXPECT_NEAR(shadowed.x, open.x, 0.01f * open.x) << "under the sun's shadow, no fill shadow";
+		if (c.FillCasts)
+		{
+			// The sun still lights it: about half the light stays.
+			EXPECT_LT(shadowed.y, 0.7f * open.y) << "in the fill's shadow";
+			EXPECT_GT(shadowed.y, 0.3f * open.y) << "in the fill's shadow, lit by the sun";
+		}
+		else
+			EXPECT_NEAR(shadowed.y, open.y, 0.01f * open.y) << "under the fill's shadow";
+	}
+}
+
+// A spot at (-3, 4.5, 0) aimed 45 degrees down: the open floor, slanted to the light's map and lit
+// at grazing angles far out, keeps its unshadowed light everywhere within 1%. A cube standing on
+// the floor shadows it right from its foot (0.3 units, about a pixel and a half, beyond it).
+void ASpotAimedAcrossTheFloorShadowsOnlyWhereACubeHidesIt(const RunPixelFrame& run)
+{
+	const auto render = [&](bool cube, bool casts) {
+		Scenery scenery;
+		scenery.Camera({ 0.0f, 10.0f, 0.0f }, { 0.0f, -1.0f, 0.0f });
+		scenery.Box({ 0.0f, -0.1f, 0.0f }, { 12.0f, 0.2f, 12.0f }, glm::vec4(1.0f));
+		if (cube)
+			scenery.Box({ 0.5f, 0.5f, 0.0f }, glm::vec3(1.0f), glm::vec4(1.0f));
+		auto& light = scenery.Light({ -3.0f, 4.5f, 0.0f }, { 1.0f, -1.0f, 0.0f }).AddComponent<SpotLightComponent>();
+		light.Intensity = 100.0f;
+		light.Range = 20.0f;
+		light.InnerAngle = 55.0f;
+		light.OuterAngle = 60.0f;
+		light.CastShadows = casts;
+		RuntimeTargets targets(Size);
+		run([&] { RecordRuntimeFrame(*scenery.Scene, targets); });
+		std::vector<float> picture;
+		for (uint32_t y = 0; y < Size; y++)
+			for (uint32_t x = 0; x < Size; x++)
+				picture.push_back(Brightness(targets.Viewport->ReadPixelFloat(0, int(x), int(y))));
+		return picture;
+	};
+
+	const std::vector<float> open = render(false, false), shadowed = render(false, true);
+	size_t lit = 0, darkened = 0;
+	float worst = 0.0f;
+	for (size_t i = 0; i < open.size(); i++)
+	{
+		if (open[i] < 0.02f)
+			continue;
+		lit++;
+		const float loss = (open[i] - shadowed[i]) / open[i];
+		worst = std::max(worst, loss);
+		darkened += loss > 0.01f;
+	}
+	EXPECT_GT(lit, open.size() / 2) << "the spot lights most of the floor";
+	EXPECT_EQ(darkened, 0u) << "floor pixels more than 1% darker with the spot's shadow; the worst " << worst * 100.0f << "%";
+
+	const std::vector<float> withCube = render(true, false), cubeShadow = render(true, true);
+	Scenery view;
+	view.Camera({ 0.0f, 10.0f, 0.0f }, { 0.0f, -1.0f, 0.0f });
+	const auto at = [&](const std::vector<float>& picture, const glm::vec3& point) {
+		const glm::ivec2 p = view.PixelOf(point);
+		return picture[size_t(p.y) * Size + size_t(p.x)];
+	};
+	// The cube spans x 0 to 1; its shadow reaches from its foot to x 2.14.
+	for (const glm::vec3& point : { glm::vec3(1.3f, 0.0f, 0.0f), glm::vec3(1.8f, 0.0f, 0.0f) })
+	{
+		ASSERT_GT(at(withCube, point), 0.02f);
+		EXPECT_LT(at(cubeShadow, point), 0.3f * at(withCube, point)) << "in the cube's shadow at x " << point.x;
+	}
+	const glm::vec3 beyond(2.8f, 0.0f, 0.0f);
+	EXPECT_NEAR(at(cubeShadow, beyond), at(withCube, beyond), 0.01f * at(withCube, beyond)) << "past the shadow's end";
+}
+
+// An environment red towards +X and blue towards -X over a mirror floor seen from (-5, 5, 0): the
+// floor's middle reflects the sky towards +X; turned by pi, the environment puts blue there, for
+// the reflection as for the sky.
+void TurningTheEnvironmentTurnsAMirrorFloorsReflection(const RunPixelFrame& run)
+{
+	const glm::vec3 red(1.0f, 0.25f, 0.25f), blue(0.25f, 0.25f, 1.0f);
+	// Columns 1 and 2 of four hold the directions of positive X.
+	WriteHdr("Sides.hdr", 4, 2, [&](uint32_t x, uint32_t) { return x == 1 || x == 2 ? red : blue; });
+	for (float rotation : { 0.0f, 3.14159265f })
+	{
+		SCOPED_TRACE(testing::Message() << "rotation " << rotation);
+		Scenery scenery;
+		scenery.Scene->Environment.Map = "Sides.hdr";
+		scenery.Scene->Environment.Rotation = rotation;
+		scenery.Camera({ -5.0f, 5.0f, 0.0f }, { 1.0f, -1.0f, 0.0f });
+		auto& floor = scenery.Box({ 0.0f, -0.1f, 0.0f }, { 12.0f, 0.2f, 12.0f }, glm::vec4(1.0f)).GetComponent<MeshComponent>().BaseMaterial;
+		floor.Metallic = 1.0f;
+		floor.Roughness = 0.0f;
+		RuntimeTargets targets(Size);
+		// Image-based lighting is on from the frame after the capture.
+		run([&] { RecordRuntimeFrame(*scenery.Scene, targets); });
+		run([&] { RecordRuntimeFrame(*scenery.Scene, targets); });
+		const glm::ivec2 p = scenery.PixelOf(glm::vec3(0.0f));
+		const glm::vec4 colour = targets.Viewport->ReadPixelFloat(0, p.x, p.y);
+		const glm::vec3 expected = rotation == 0.0f ? red : blue;
+		ExpectColour(colour / std::max(colour.r, colour.b), expected, 0.1f, "the reflection's hue");
+	}
+}
+
 void ATwoBandImageGivesTheUpAndDownFacesItsBands(const RunPixelFrame& run)
 {
 	Scenery scenery;

@@ -8,6 +8,9 @@
 namespace Zelvane::Testing::ScenePassPixels {
 
 void EachLightKindShadowsThePlaneOnlyWhenItCastsShadows(const RunPixelFrame& run);
+void OnlyTheDirectionalLightThatCastsIsShadowed(const RunPixelFrame& run);
+void ASpotAimedAcrossTheFloorShadowsOnlyWhereACubeHidesIt(const RunPixelFrame& run);
+void TurningTheEnvironmentTurnsAMirrorFloorsReflection(const RunPixelFrame& run);
 void ATwoBandImageGivesTheUpAndDownFacesItsBands(const RunPixelFrame& run);
 void AUniformImageGivesIrradianceAndPrefilteredFacesOfItsColour(const RunPixelFrame& run);
 void TheSkyGoesWithANullEnvironment(const RunPixelFrame& run);

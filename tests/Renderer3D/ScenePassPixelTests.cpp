@@ -12,6 +12,21 @@ TEST_F(ScenePassGLTest, EachLightKindShadowsThePlaneOnlyWhenItCastsShadows)
 	ScenePassPixels::EachLightKindShadowsThePlaneOnlyWhenItCastsShadows(Run);
 }
 
+TEST_F(ScenePassGLTest, OnlyTheDirectionalLightThatCastsIsShadowed)
+{
+	ScenePassPixels::OnlyTheDirectionalLightThatCastsIsShadowed(Run);
+}
+
+TEST_F(ScenePassGLTest, ASpotAimedAcrossTheFloorShadowsOnlyWhereACubeHidesIt)
+{
+	ScenePassPixels::ASpotAimedAcrossTheFloorShadowsOnlyWhereACubeHidesIt(Run);
+}
+
+TEST_F(ScenePassGLTest, TurningTheEnvironmentTurnsAMirrorFloorsReflection)
+{
+	ScenePassPixels::TurningTheEnvironmentTurnsAMirrorFloorsReflection(Run);
+}
+
 TEST_F(ScenePassGLTest, ATwoBandImageGivesTheUpAndDownFacesItsBands)
 {
 	ScenePassPixels::ATwoBandImageGivesTheUpAndDownFacesItsBands(Run);

@@ -30,11 +30,22 @@ namespace {
 
 	std::atomic<bool> s_ValidationRequested = false;
 
-	VKAPI_ATTR VkBool32 VKAPI_CALL OnValidationMessage(VkDebugUtilsMessageSeverityFlagBitsEXT severity,
-		VkDebugUtilsMessageTypeFlagsEXT, const VkDebugUtilsMessengerCallbackDataEXT* data, void*)
+	VKAPI_ATTR VkBool32 VKAPI_CALL OnDebugMessage(VkDebugUtilsMessageSeverityFlagBitsEXT severity,
+		VkDebugUtilsMessageTypeFlagsEXT types, const VkDebugUtilsMessengerCallbackDataEXT* data, void*)
 	{
+		const bool error = severity & VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
+		// General messages are the loader's and the layers' notices (a layer added through
+		// VK_INSTANCE_LAYERS, say), not findings about the engine's calls.
+		if (!(types & VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT))
+		{
+			if (error)
+				ZV_CORE_ERROR("[Vulkan] {0}", data->pMessage);
+			else
+				ZV_CORE_INFO("[Vulkan] {0}", data->pMessage);
+			return VK_FALSE;
+		}
 		s_ValidationMessages.fetch_add(1, std::memory_order_relaxed);
-		if (severity & VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT)
+		if (error)
 			ZV_CORE_ERROR("[Vulkan] {0}", data->pMessage);
 		else
 			ZV_CORE_WARN("[Vulkan] {0}", data->pMessage);
@@ -47,7 +58,7 @@ namespace {
 		info.messageSeverity = VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
 		// Performance advice (such as vertex attributes a shader leaves unread) is not a misuse.
 		info.messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT;
-		info.pfnUserCallback = OnValidationMessage;
+		info.pfnUserCallback = OnDebugMessage;
 		return info;
 	}
 

@@ -25,7 +25,8 @@ void SetVulkanObjectName(VkDevice device, VkObjectType type, uint64_t handle, co
 
 // The single device of the Vulkan back end, owned by the window. It logs (and counts) every
 // warning and error that a validation layer reports, whether it enabled the layer itself or the
-// loader added it (VK_INSTANCE_LAYERS).
+// loader added it (VK_INSTANCE_LAYERS); the loader's general notices are logged at info level
+// (errors among them as errors) and not counted.
 class VulkanContext : public GraphicsContext
 {
 public:
@@ -35,7 +36,7 @@ public:
 	static VulkanContext* Get();
 	// Contexts initialised afterwards enable the Khronos validation layer, or fail without it.
 	static void SetValidationEnabled(bool enabled);
-	// Validation warnings and errors reported in this process.
+	// Validation-type warnings and errors reported in this process.
 	static uint32_t GetValidationMessageCount();
 
 	bool Init() override;

@@ -8,6 +8,8 @@
 #include <GLFW/glfw3.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -26,6 +28,33 @@ TEST(VulkanValidation, TheLayerReportsMisuse)
 	vkCreateBuffer(context->GetDevice(), &info, nullptr, &buffer);
 	EXPECT_GT(VulkanContext::GetValidationMessageCount(), before);
 	vkDestroyBuffer(context->GetDevice(), buffer, nullptr);
+}
+
+// With the layer also added by the loader (VK_INSTANCE_LAYERS, as the README says), the loader's
+// notice of it is logged at info level and is no validation message. In a process of its own: the
+// loader reads the variable when the instance is made.
+TEST(VulkanValidation, LoaderNoticesAreLoggedAtInfoAndNotCounted)
+{
+	setenv("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation", 1);
+	const int status = RunChildTest("VulkanValidationChild.DISABLED_LoaderNoticesAreLoggedAtInfoAndNotCounted", "loader-child");
+	unsetenv("VK_INSTANCE_LAYERS");
+	EXPECT_EQ(status, 0);
+}
+
+TEST(VulkanValidationChild, DISABLED_LoaderNoticesAreLoggedAtInfoAndNotCounted)
+{
+	ASSERT_TRUE(EnterChildWorkDir());
+	LogCapture log(Log::GetCoreLogger());
+	ASSERT_NE(SharedVulkanContext(), nullptr);
+	EXPECT_EQ(VulkanContext::GetValidationMessageCount(), 0u);
+	bool announced = false;
+	for (const LogCapture::Message& message : log.Messages())
+		if (message.Text.starts_with("[Vulkan]"))
+		{
+			EXPECT_EQ(message.Level, spdlog::level::info) << message.Text;
+			announced = announced || message.Text.find("VK_INSTANCE_LAYERS") != std::string::npos;
+		}
+	EXPECT_TRUE(announced) << "the loader did not announce the layer";
 }
 
 class VulkanContextTest : public VulkanTest {};

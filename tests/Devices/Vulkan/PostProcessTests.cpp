@@ -21,4 +21,19 @@ TEST_F(VulkanPostProcessTest, DepthOfFieldBlursOnlyAwayFromItsFocus)
 	PostProcessPixels::DepthOfFieldBlursOnlyAwayFromItsFocus(Run());
 }
 
+TEST_F(VulkanPostProcessTest, AMeshAtMidDepthIsSharpOnlyAtItsFocusDistance)
+{
+	PostProcessPixels::AMeshAtMidDepthIsSharpOnlyAtItsFocusDistance(Run());
+}
+
+TEST_F(VulkanPostProcessTest, ACameraMovingSidewaysBlursAMeshByItsDepth)
+{
+	PostProcessPixels::ACameraMovingSidewaysBlursAMeshByItsDepth(Run());
+}
+
+TEST_F(VulkanPostProcessTest, EachSettingChangesItsCheckedPixel)
+{
+	PostProcessPixels::EachSettingChangesItsCheckedPixel(Run());
+}
+
 }

@@ -12,6 +12,21 @@ TEST_F(VulkanScenePassTest, EachLightKindShadowsThePlaneOnlyWhenItCastsShadows)
 	ScenePassPixels::EachLightKindShadowsThePlaneOnlyWhenItCastsShadows(Run());
 }
 
+TEST_F(VulkanScenePassTest, OnlyTheDirectionalLightThatCastsIsShadowed)
+{
+	ScenePassPixels::OnlyTheDirectionalLightThatCastsIsShadowed(Run());
+}
+
+TEST_F(VulkanScenePassTest, ASpotAimedAcrossTheFloorShadowsOnlyWhereACubeHidesIt)
+{
+	ScenePassPixels::ASpotAimedAcrossTheFloorShadowsOnlyWhereACubeHidesIt(Run());
+}
+
+TEST_F(VulkanScenePassTest, TurningTheEnvironmentTurnsAMirrorFloorsReflection)
+{
+	ScenePassPixels::TurningTheEnvironmentTurnsAMirrorFloorsReflection(Run());
+}
+
 TEST_F(VulkanScenePassTest, ATwoBandImageGivesTheUpAndDownFacesItsBands)
 {
 	ScenePassPixels::ATwoBandImageGivesTheUpAndDownFacesItsBands(Run());
