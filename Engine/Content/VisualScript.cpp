@@ -82,6 +82,15 @@ void VisualScript::Resolve()
 			}
 		}
 	}
+	UpdateEvents.clear();
+	for (size_t i = 0; i < Nodes.size(); ++i)
+	{
+		VisualScriptNodeLinks& links = NodeLinks[i];
+		for (int32_t input : links.Inputs)
+			links.ReadsOperators |= input >= 0 && IsVisualScriptOperator(Nodes[size_t(input)].Kind);
+		if (Nodes[i].Kind == VisualScriptNodeKind::EventOnStart || Nodes[i].Kind == VisualScriptNodeKind::EventOnUpdate)
+			UpdateEvents.push_back(int32_t(i));
+	}
 }
 
 }

@@ -12,7 +12,8 @@
 
 namespace Zelvane {
 
-// The node kinds the interpreter knows; Unknown for any other Type text.
+// The node kinds the interpreter knows; Unknown for any other Type text. The operators, which
+// read other nodes, stay together from MathAddF to LogicNot.
 enum class VisualScriptNodeKind : uint8_t
 {
 	Unknown,
@@ -28,6 +29,11 @@ enum class VisualScriptNodeKind : uint8_t
 
 // The kind a Type text names, matched exactly.
 VisualScriptNodeKind VisualScriptNodeKindFromText(std::string_view type);
+// Operators read other nodes; every other value kind is a constant, a variable or the clock.
+inline bool IsVisualScriptOperator(VisualScriptNodeKind kind)
+{
+	return kind >= VisualScriptNodeKind::MathAddF && kind <= VisualScriptNodeKind::LogicNot;
+}
 
 struct VisualScriptNode
 {
@@ -61,6 +67,7 @@ struct VisualScriptNodeLinks
 	int32_t Self = -1;
 	int32_t Inputs[InputPins] = { -1, -1 };
 	int32_t Outputs[OutputPins] = { -1, -1, -1 };
+	bool ReadsOperators = false; // some input is fed by an operator
 };
 
 // A node graph run by VisualScriptComponent.
@@ -80,6 +87,7 @@ public:
 	std::vector<VisualScriptLink> Links;
 	int32_t NextId = 1; // editor only
 	std::vector<VisualScriptNodeLinks> NodeLinks; // one per node, from Resolve
+	std::vector<int32_t> UpdateEvents;            // the "Event.OnStart" and "Event.OnUpdate" nodes, in order, from Resolve
 	bool OverBudgetReported = false;              // runtime: the flow budget's warning was given
 };
 

@@ -383,7 +383,7 @@ TEST_F(VisualScriptTest, ValueCyclesReadTheDefaultAtTheRepeatedNode)
 		SCOPED_TRACE(c.Name);
 		GraphBuilder g;
 		c.Build(g);
-		auto& component = InstallAfresh(g);
+		InstallAfresh(g);
 		const auto start = std::chrono::steady_clock::now();
 		Run();
 		EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));

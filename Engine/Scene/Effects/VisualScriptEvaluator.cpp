@@ -81,10 +81,8 @@ void VisualScriptEvaluator::BeginRead()
 
 // A value computed without a cut is kept for the rest of the read.
 template<typename T, typename Compute>
-T VisualScriptEvaluator::Cached(int32_t producer, int32_t depth, uint32_t Scratch::Entry::*read, T Scratch::Entry::*kept, Compute compute)
+T VisualScriptEvaluator::Cached(int32_t producer, int32_t depth, uint32_t Scratch::Entry::*read, T Scratch::Entry::*kept, Compute&& compute)
 {
-	if (producer < 0)
-		return T{};
 	Scratch::Entry& entry = m_Scratch.Entries[size_t(producer)];
 	if (entry.*read == m_Scratch.Read)
 		return entry.*kept;
@@ -97,7 +95,7 @@ T VisualScriptEvaluator::Cached(int32_t producer, int32_t depth, uint32_t Scratc
 	const uint32_t cutsBefore = m_Cuts;
 	T value{};
 	if (const ValueStep step(entry); step)
-		value = (this->*compute)(producer, depth);
+		value = compute();
 	else
 		++m_Cuts;
 	if (m_Cuts == cutsBefore)
@@ -108,69 +106,108 @@ T VisualScriptEvaluator::Cached(int32_t producer, int32_t depth, uint32_t Scratc
 	return value;
 }
 
+// Constants, variables and the clock are read at once, as are operators that read only such
+// nodes (they cost no more than a look-up and cannot be part of a cycle); other operators go
+// through the cache and the path.
 float VisualScriptEvaluator::FloatValue(int32_t producer, int32_t depth)
 {
-	return Cached(producer, depth, &Scratch::Entry::FloatRead, &Scratch::Entry::Float, &VisualScriptEvaluator::ComputeFloat);
+	if (producer < 0)
+		return 0.0f;
+	const VisualScriptNode& node = m_Graph.Nodes[size_t(producer)];
+	switch (node.Kind)
+	{
+		case Kind::ValueFloat: return node.FloatValue;
+		case Kind::ValueDeltaTime: return m_DeltaTime;
+		case Kind::ValueTime: return m_Scene.VisualScriptTime;
+		case Kind::VarGetFloat: return Variable(node.StringValue).x;
+		case Kind::MathAddF:
+		case Kind::MathSubF:
+		case Kind::MathMulF:
+		case Kind::MathDivF:
+			if (!m_Graph.NodeLinks[size_t(producer)].ReadsOperators)
+				return ComputeFloat(node, depth);
+			return Cached(producer, depth, &Scratch::Entry::FloatRead, &Scratch::Entry::Float, [&] { return ComputeFloat(node, depth); });
+		default: return 0.0f;
+	}
 }
 
 glm::vec3 VisualScriptEvaluator::Vec3Value(int32_t producer, int32_t depth)
 {
-	return Cached(producer, depth, &Scratch::Entry::Vec3Read, &Scratch::Entry::Vec3, &VisualScriptEvaluator::ComputeVec3);
+	if (producer < 0)
+		return glm::vec3(0.0f);
+	const VisualScriptNode& node = m_Graph.Nodes[size_t(producer)];
+	switch (node.Kind)
+	{
+		case Kind::ValueVec3: return node.Vec3Value;
+		case Kind::VarGetVec3: return glm::vec3(Variable(node.StringValue));
+		case Kind::MathAddVec3:
+		case Kind::MathScaleVec3:
+			if (!m_Graph.NodeLinks[size_t(producer)].ReadsOperators)
+				return ComputeVec3(node, depth);
+			return Cached(producer, depth, &Scratch::Entry::Vec3Read, &Scratch::Entry::Vec3, [&] { return ComputeVec3(node, depth); });
+		default: return glm::vec3(0.0f);
+	}
 }
 
 bool VisualScriptEvaluator::BoolValue(int32_t producer, int32_t depth)
 {
-	return Cached(producer, depth, &Scratch::Entry::BoolRead, &Scratch::Entry::Bool, &VisualScriptEvaluator::ComputeBool);
+	if (producer < 0)
+		return false;
+	const VisualScriptNode& node = m_Graph.Nodes[size_t(producer)];
+	switch (node.Kind)
+	{
+		case Kind::ValueBool: return node.BoolValue;
+		case Kind::VarGetBool: return Variable(node.StringValue).x != 0.0f;
+		case Kind::LogicGreater:
+		case Kind::LogicLess:
+		case Kind::LogicEqual:
+		case Kind::LogicAnd:
+		case Kind::LogicOr:
+		case Kind::LogicNot:
+			if (!m_Graph.NodeLinks[size_t(producer)].ReadsOperators)
+				return ComputeBool(node, depth);
+			return Cached(producer, depth, &Scratch::Entry::BoolRead, &Scratch::Entry::Bool, [&] { return ComputeBool(node, depth); });
+		default: return false;
+	}
 }
 
-float VisualScriptEvaluator::ComputeFloat(int32_t id, int32_t depth)
+// The operators: in0 and in1 are the producer's own inputs on pins 0 and 1.
+float VisualScriptEvaluator::ComputeFloat(const VisualScriptNode& producer, int32_t depth)
 {
-	const VisualScriptNode& producer = m_Graph.Nodes[size_t(id)];
+	const int32_t* in = m_Graph.NodeLinks[size_t(&producer - m_Graph.Nodes.data())].Inputs;
 	switch (producer.Kind)
 	{
-		case Kind::ValueFloat: return producer.FloatValue;
-		case Kind::ValueDeltaTime: return m_DeltaTime;
-		case Kind::ValueTime: return m_Scene.VisualScriptTime;
-		case Kind::VarGetFloat: return Variable(producer.StringValue).x;
-		case Kind::MathAddF: return FloatInput(id, 0, depth) + FloatInput(id, 1, depth);
-		case Kind::MathSubF: return FloatInput(id, 0, depth) - FloatInput(id, 1, depth);
-		case Kind::MathMulF: return FloatInput(id, 0, depth) * FloatInput(id, 1, depth);
+		case Kind::MathAddF: return FloatValue(in[0], depth + 1) + FloatValue(in[1], depth + 1);
+		case Kind::MathSubF: return FloatValue(in[0], depth + 1) - FloatValue(in[1], depth + 1);
+		case Kind::MathMulF: return FloatValue(in[0], depth + 1) * FloatValue(in[1], depth + 1);
 		case Kind::MathDivF:
 		{
-			const float divisor = FloatInput(id, 1, depth);
-			return divisor == 0.0f ? 0.0f : FloatInput(id, 0, depth) / divisor;
+			const float divisor = FloatValue(in[1], depth + 1);
+			return divisor == 0.0f ? 0.0f : FloatValue(in[0], depth + 1) / divisor;
 		}
 		default: return 0.0f;
 	}
 }
 
-glm::vec3 VisualScriptEvaluator::ComputeVec3(int32_t id, int32_t depth)
+glm::vec3 VisualScriptEvaluator::ComputeVec3(const VisualScriptNode& producer, int32_t depth)
 {
-	const VisualScriptNode& producer = m_Graph.Nodes[size_t(id)];
-	switch (producer.Kind)
-	{
-		case Kind::ValueVec3: return producer.Vec3Value;
-		case Kind::VarGetVec3: return glm::vec3(Variable(producer.StringValue));
-		case Kind::MathAddVec3: return Vec3Input(id, 0, depth) + Vec3Input(id, 1, depth);
-		case Kind::MathScaleVec3: return Vec3Input(id, 0, depth) * FloatInput(id, 1, depth);
-		default: return glm::vec3(0.0f);
-	}
+	const int32_t* in = m_Graph.NodeLinks[size_t(&producer - m_Graph.Nodes.data())].Inputs;
+	if (producer.Kind == Kind::MathAddVec3)
+		return Vec3Value(in[0], depth + 1) + Vec3Value(in[1], depth + 1);
+	return Vec3Value(in[0], depth + 1) * FloatValue(in[1], depth + 1);
 }
 
-bool VisualScriptEvaluator::ComputeBool(int32_t id, int32_t depth)
+bool VisualScriptEvaluator::ComputeBool(const VisualScriptNode& producer, int32_t depth)
 {
-	const VisualScriptNode& producer = m_Graph.Nodes[size_t(id)];
+	const int32_t* in = m_Graph.NodeLinks[size_t(&producer - m_Graph.Nodes.data())].Inputs;
 	switch (producer.Kind)
 	{
-		case Kind::ValueBool: return producer.BoolValue;
-		case Kind::VarGetBool: return Variable(producer.StringValue).x != 0.0f;
-		case Kind::LogicGreater: return FloatInput(id, 0, depth) > FloatInput(id, 1, depth);
-		case Kind::LogicLess: return FloatInput(id, 0, depth) < FloatInput(id, 1, depth);
-		case Kind::LogicEqual: return FloatInput(id, 0, depth) == FloatInput(id, 1, depth);
-		case Kind::LogicAnd: return BoolInput(id, 0, depth) && BoolInput(id, 1, depth);
-		case Kind::LogicOr: return BoolInput(id, 0, depth) || BoolInput(id, 1, depth);
-		case Kind::LogicNot: return !BoolInput(id, 0, depth);
-		default: return false;
+		case Kind::LogicGreater: return FloatValue(in[0], depth + 1) > FloatValue(in[1], depth + 1);
+		case Kind::LogicLess: return FloatValue(in[0], depth + 1) < FloatValue(in[1], depth + 1);
+		case Kind::LogicEqual: return FloatValue(in[0], depth + 1) == FloatValue(in[1], depth + 1);
+		case Kind::LogicAnd: return BoolValue(in[0], depth + 1) && BoolValue(in[1], depth + 1);
+		case Kind::LogicOr: return BoolValue(in[0], depth + 1) || BoolValue(in[1], depth + 1);
+		default: return !BoolValue(in[0], depth + 1); // Logic.Not
 	}
 }
 
@@ -212,13 +249,12 @@ void VisualScriptEvaluator::SetVariable(const std::string& name, const glm::vec4
 
 void VisualScriptEvaluator::RunEvents(bool started)
 {
-	for (size_t i = 0; i < m_Graph.Nodes.size(); ++i)
+	for (int32_t event : m_Graph.UpdateEvents)
 	{
 		if (!CanContinue())
 			return;
-		const VisualScriptNode& node = m_Graph.Nodes[i];
-		if ((node.Kind == Kind::EventOnStart && !started) || node.Kind == Kind::EventOnUpdate)
-			ExecuteActionNode(m_Graph.NodeLinks[i].Self, 0);
+		if (!started || m_Graph.Nodes[size_t(event)].Kind == Kind::EventOnUpdate)
+			ExecuteActionNode(m_Graph.NodeLinks[size_t(event)].Self, 0);
 	}
 }
 

@@ -72,16 +72,13 @@ private:
 	// Starts the evaluation of one action input: values of earlier inputs are not reused.
 	void BeginRead();
 	template<typename T, typename Compute>
-	T Cached(int32_t producer, int32_t depth, uint32_t Scratch::Entry::*read, T Scratch::Entry::*kept, Compute compute);
+	T Cached(int32_t producer, int32_t depth, uint32_t Scratch::Entry::*read, T Scratch::Entry::*kept, Compute&& compute);
 	float FloatValue(int32_t producer, int32_t depth);
 	glm::vec3 Vec3Value(int32_t producer, int32_t depth);
 	bool BoolValue(int32_t producer, int32_t depth);
-	float ComputeFloat(int32_t producer, int32_t depth);
-	glm::vec3 ComputeVec3(int32_t producer, int32_t depth);
-	bool ComputeBool(int32_t producer, int32_t depth);
-	float FloatInput(int32_t node, int32_t pin, int32_t depth) { return FloatValue(Producer(node, pin), depth + 1); }
-	glm::vec3 Vec3Input(int32_t node, int32_t pin, int32_t depth) { return Vec3Value(Producer(node, pin), depth + 1); }
-	bool BoolInput(int32_t node, int32_t pin, int32_t depth) { return BoolValue(Producer(node, pin), depth + 1); }
+	float ComputeFloat(const VisualScriptNode& producer, int32_t depth);
+	glm::vec3 ComputeVec3(const VisualScriptNode& producer, int32_t depth);
+	bool ComputeBool(const VisualScriptNode& producer, int32_t depth);
 
 	void Follow(int32_t node, int32_t pin, int32_t depth);
 	void Act(int32_t node, int32_t depth);
