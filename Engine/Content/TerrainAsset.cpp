@@ -147,13 +147,13 @@ public:
 	{
 	}
 
-	// Every level of the chunk but the one already built; one job.
-	void BuildChunk(uint32_t chunk, int32_t built)
+	// The level the view needs (first), or every other level of the chunk; one job each.
+	void BuildChunk(uint32_t chunk, int32_t wanted, bool needed)
 	{
 		const ChunkRect rect(Field.Resolution, Cells, chunk % ChunksX, chunk / ChunksX);
 		for (int32_t level = 0; level < Levels; ++level)
 		{
-			if (level == built)
+			if ((level == wanted) != needed)
 				continue;
 			Ref<MeshSource> mesh;
 			if (!Cancelled.load(std::memory_order_relaxed))
@@ -167,11 +167,17 @@ public:
 			if (mesh)
 				m_Finished.push_back({ chunk, uint32_t(level), std::move(mesh) });
 			--m_Remaining;
+			m_NeededRemaining -= needed ? 1 : 0;
 			m_Changed.notify_all();
 		}
 	}
 
-	void Expect(uint32_t levels) { m_Remaining += levels; } // before the jobs are queued
+	// Before the jobs are queued: the levels in all, and those the first frame waits for.
+	void Expect(uint32_t levels, uint32_t needed)
+	{
+		m_Remaining += levels;
+		m_NeededRemaining += needed;
+	}
 	// The levels finished since the last call; main thread only.
 	std::vector<FinishedLevel>& Take()
 	{
@@ -184,6 +190,11 @@ public:
 	{
 		std::unique_lock lock(m_Lock);
 		m_Changed.wait(lock, [&] { return m_Remaining == 0; });
+	}
+	void WaitForNeeded()
+	{
+		std::unique_lock lock(m_Lock);
+		m_Changed.wait(lock, [&] { return m_NeededRemaining == 0; });
 	}
 	bool AllTaken()
 	{
@@ -204,6 +215,7 @@ private:
 	std::vector<FinishedLevel> m_Finished;
 	std::vector<FinishedLevel> m_Taken;
 	uint32_t m_Remaining = 0;
+	uint32_t m_NeededRemaining = 0;
 };
 
 namespace {
@@ -338,24 +350,20 @@ void TerrainAsset::StartChunkBuild(const TerrainView& view)
 		distances[i] = DistanceTo(Chunks[i], view);
 		wanted[i] = int32_t(LevelAtDistance(distances[i], size_t(levels)));
 	}
-	// The level each chunk is seen at now is made here, so that the first frame shows the whole
-	// terrain; the others follow from the workers, the nearest chunks first.
+	// The level each chunk is seen at now is made first, and the first frame waits for it, so
+	// that it shows the whole terrain; the other levels follow while the game runs. Nearest
+	// chunks first throughout.
 	std::iota(order.begin(), order.end(), 0u);
 	std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return distances[a] < distances[b]; });
-	const uint32_t cells = CellsPerChunk();
-	for (uint32_t i : order)
-	{
-		const ChunkRect rect(Resolution, cells, i % ChunksX, i / ChunksX);
-		Chunks[i].LODs.assign(size_t(levels), nullptr);
-		Chunks[i].LODs[size_t(wanted[i])] = BuildChunkMeshSource(rect.X0, rect.Z0, rect.X1, rect.Z1, rect.Step(wanted[i]));
-	}
-	if (levels == 1)
-		return;
-	m_Jobs = Ref<TerrainChunkJobs>::Create(*this, cells, levels);
-	m_Jobs->Expect(uint32_t(Chunks.size()) * uint32_t(levels - 1));
-	for (uint32_t i : order)
-		ThreadPool::Submit([jobs = m_Jobs, i, built = wanted[i]] { jobs->BuildChunk(i, built); });
-	TakeFinishedChunks(); // without running workers the jobs ran in Submit
+	for (TerrainChunk& chunk : Chunks)
+		chunk.LODs.assign(size_t(levels), nullptr);
+	m_Jobs = Ref<TerrainChunkJobs>::Create(*this, CellsPerChunk(), levels);
+	m_Jobs->Expect(uint32_t(Chunks.size()) * uint32_t(levels), uint32_t(Chunks.size()));
+	for (bool needed : { true, false })
+		for (uint32_t i : order)
+			ThreadPool::Submit([jobs = m_Jobs, i, wanted = wanted[i], needed] { jobs->BuildChunk(i, wanted, needed); });
+	m_Jobs->WaitForNeeded();
+	TakeFinishedChunks();
 }
 
 void TerrainAsset::TakeFinishedChunks()
