@@ -2,18 +2,26 @@
 // 10 systems of 10,000 live particles with gravity, damping and trails should cost at most 1.5x
 // the loop, the two timed in alternation, and allocate nothing once warm; neither should a
 // system whose particles die every frame into a death sub-emitter.
-// The run ends with the figure's line, and exits 1 when it is over or not measured:
-// "ratio particle-update-over-plain-loop: VALUEx (limit 1.5x) ok" (or "over").
+// Emission into pools of 1,000, 20,000 and 200,000 slots ("--sizes=A,B,..."), whose front is
+// taken by live particles and whose free slots are where the last update left them, against
+// spawning the same 500 particles into slots known in advance: the free-slot search must cost the
+// same per particle at every pool size.
+// The run ends with the figures' lines, and exits 1 when one is over or not measured:
+// "ratio particle-update-over-plain-loop: VALUEx (limit 1.5x) ok" (or "over"),
+// "ratio emission-over-known-slots-SIZE: VALUEx (limit 1.5x) ok" for each size, and
+// "ratio emission-growth-over-known-slots-growth: VALUEx (limit 1.5x) ok".
 #include "MedianRatio.h"
 
 #include "Content/ParticleComponents.h"
 #include "Core/Allocator.h"
 #include "Scene/Components.h"
+#include "Scene/Effects/ParticleSimulation.h"
 #include "Scene/Entity.h"
 #include "Scene/Scene.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 using namespace Zelvane;
 
@@ -163,8 +171,77 @@ namespace {
 	BENCHMARK(BM_DeathSubEmitter)->Unit(benchmark::kMillisecond)->Repetitions(3);
 }
 
+namespace {
+	constexpr int32_t Emitted = 500;
+
+	// A pool of the given size whose front is alive and whose last Emitted slots were freed by
+	// the update, as a system that keeps its pool nearly full leaves it.
+	struct EmissionPool
+	{
+		Ref<Scene> Owner = Ref<Scene>::Create();
+		Ref<ParticleAsset> Effect = CreateParticleAsset();
+		ParticleSystemComponent* System = nullptr;
+
+		explicit EmissionPool(int32_t size)
+		{
+			Effect->MaxParticles = size;
+			Effect->RateOverTime = 0.0f;
+			Effect->StartLifetime = glm::vec2(1e9f);
+			auto& system = Owner->CreateEntity().AddComponent<ParticleSystemComponent>();
+			system.LoadedAsset = Effect;
+			system.Playing = true;
+			system.PendingEmit = size - Emitted;
+			Owner->UpdateParticles(Step);
+			Effect->StartLifetime = glm::vec2(0.001f);
+			system.PendingEmit = Emitted;
+			Owner->UpdateParticles(Step); // these die in the same update
+			Effect->StartLifetime = glm::vec2(1e9f);
+			System = &system;
+		}
+		// Frees the slots the last emission took, as their deaths would.
+		void Free(uint32_t first)
+		{
+			for (size_t i = first; i < System->Particles.size(); ++i)
+				System->Particles[i].Alive = false;
+			System->FreeFrom = first;
+		}
+	};
+
+	std::string SizeName(const char* what, long size) { return std::string(what) + "/" + std::to_string(size); }
+
+	void EmissionOverKnownSlots(benchmark::State& state, long size)
+	{
+		EmissionPool pool{ int32_t(size) };
+		std::vector<Particle>& particles = pool.System->Particles;
+		const uint32_t first = pool.System->FreeFrom;
+		if (first != uint32_t(size - Emitted))
+		{
+			state.SkipWithError("the update did not leave the pool's tail free");
+			return;
+		}
+		const glm::vec3 at(0.0f);
+		const glm::mat3 rotation(1.0f);
+		Bench::TimeAlternatelyAs(
+			state, SizeName("EmissionOverKnownSlots", size),
+			[&] {
+				InitParticles(particles, pool.System->FreeFrom, *pool.Effect, at, rotation, true, Emitted);
+				pool.Free(first);
+			},
+			[&] {
+				for (uint32_t i = first; i < first + uint32_t(Emitted); ++i)
+					SpawnParticle(particles[i], *pool.Effect, at, rotation, true);
+				benchmark::ClobberMemory();
+				pool.Free(first);
+			});
+	}
+}
+
 int main(int argc, char** argv)
 {
+	const std::vector<long> sizes = Bench::TakeSizes(argc, argv, { 1'000, 20'000, 200'000 });
+	for (long size : sizes)
+		benchmark::RegisterBenchmark(SizeName("BM_EmissionOverKnownSlots", size).c_str(), EmissionOverKnownSlots, std::max<long>(size, 2 * Emitted))
+			->Unit(benchmark::kMicrosecond)->Repetitions(9);
 	benchmark::Initialize(&argc, argv);
 	Bench::CounterReporter reporter;
 	benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -184,5 +261,23 @@ int main(int argc, char** argv)
 	std::printf("live death sub-emitter particles: %.0f\n", reporter.MedianOf("LiveSparks"));
 	std::printf("allocations particle-update-and-death-sub-emitter-once-warm: %.0f (limit 0) %s\n", warm, warm == 0.0 ? "ok" : "over");
 	figures.Add(Figure, reporter.MedianOf("UpdateOverPlain"), Limit);
+
+	std::vector<long> measured;
+	for (long size : sizes)
+	{
+		const long pool = std::max<long>(size, 2 * Emitted);
+		const std::string name = "emission-over-known-slots-" + std::to_string(pool);
+		figures.Add(name, reporter.MedianIfMeasured(SizeName("EmissionOverKnownSlots", pool)), Limit);
+		if (reporter.Counters.count(SizeName("EmissionOverKnownSlots", pool)))
+			measured.push_back(pool);
+	}
+	if (measured.size() > 1)
+	{
+		// Each ratio is emission over spawning into known slots at one size, so their change is
+		// the search's growth over the plain spawn's.
+		const double growth = reporter.MedianOf(SizeName("EmissionOverKnownSlots", measured.back())) /
+			reporter.MedianOf(SizeName("EmissionOverKnownSlots", measured.front()));
+		figures.Add("emission-growth-over-known-slots-growth", growth, Limit);
+	}
 	return warm == 0.0 ? figures.ExitCode() : 1;
 }

@@ -80,7 +80,7 @@ Ref<VisualScript> DeserializeVisualScript(const std::string& text, AssetHandle h
 	});
 	if (!read)
 		return nullptr;
-	graph->ResolveNodeKinds();
+	graph->Resolve();
 	return graph;
 }
 

@@ -72,7 +72,7 @@ void Skeleton::BuildBoneIndex()
 	}
 }
 
-MeshSource::MeshSource(std::vector<MeshVertex> vertices, std::vector<uint32_t> indices, std::vector<Submesh> submeshes)
+MeshSource::MeshSource(std::vector<MeshVertex> vertices, std::vector<uint32_t> indices, std::vector<Submesh> submeshes, bool createBuffers)
 	: Indices(std::move(indices)), Vertices(std::move(vertices)), Submeshes(std::move(submeshes)), Layout(GetStaticVertexLayout())
 {
 	if (Submeshes.empty())
@@ -84,7 +84,8 @@ MeshSource::MeshSource(std::vector<MeshVertex> vertices, std::vector<uint32_t> i
 		GenerateLightmapUVs(Vertices, Indices, Submeshes);
 	}
 	ComputeBounds();
-	CreateBuffers();
+	if (createBuffers)
+		CreateBuffers();
 }
 
 MeshSource::~MeshSource() = default;

@@ -104,7 +104,8 @@ class alignas(64) MeshSource : public Asset
 {
 public:
 	// Without submeshes, one "Mesh" submesh over all indices is added and lightmap UVs are made.
-	MeshSource(std::vector<MeshVertex> vertices, std::vector<uint32_t> indices, std::vector<Submesh> submeshes);
+	// A source made off the main thread leaves its GPU buffers to a later CreateBuffers there.
+	MeshSource(std::vector<MeshVertex> vertices, std::vector<uint32_t> indices, std::vector<Submesh> submeshes, bool createBuffers = true);
 	~MeshSource() override;
 
 	static AssetType GetStaticType() { return AssetType::MeshSource; }

@@ -68,10 +68,25 @@ struct ParticleSystemComponent
 	bool Paused = false;
 	int32_t PendingEmit = 0;
 	std::vector<std::vector<Particle>> SubEmitterParticles;
+	// No slot below these is free: emission searches from there. Whatever kills particles lowers them.
+	uint32_t FreeFrom = 0;
+	std::vector<uint32_t> SubEmitterFreeFrom; // one per pool of SubEmitterParticles
 	int32_t GpuEmitCount = 0;
 	float GpuDeltaTime = 0.0f;
 	// The pools could not be had: the system stays empty until the next runtime start; a copy tries again.
 	UncopiedFlag PoolAllocationFailed;
 };
+
+// Kills every particle of the system's pools; the pools keep their size.
+inline void KillAllParticles(ParticleSystemComponent& system)
+{
+	for (Particle& particle : system.Particles)
+		particle.Alive = false;
+	for (std::vector<Particle>& pool : system.SubEmitterParticles)
+		for (Particle& particle : pool)
+			particle.Alive = false;
+	system.FreeFrom = 0;
+	system.SubEmitterFreeFrom.assign(system.SubEmitterFreeFrom.size(), 0);
+}
 
 }

@@ -4,11 +4,16 @@
 #include "Content/Material.h"
 #include "Content/Mesh.h"
 #include "Core/Log.h"
+#include "Core/ThreadPool.h"
 #include "Renderer/Texture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <numeric>
 
 namespace Zelvane {
 
@@ -19,6 +24,41 @@ namespace {
 	constexpr int32_t MaxLevels = 6;
 
 	TerrainAsset::ShaderSource s_ShaderSource = nullptr;
+
+	// What a chunk mesh is made from; the asset's own fields or a copy that the workers read.
+	struct HeightField
+	{
+		uint32_t Resolution;
+		float Size;
+		float HeightScale;
+		const float* Heights;
+
+		float Spacing() const { return Resolution < 2 ? Size : Size / float(Resolution - 1); }
+		// HeightScale x the sample, its indices clamped to the field.
+		float At(int64_t x, int64_t z) const
+		{
+			const int64_t last = int64_t(Resolution) - 1;
+			x = std::clamp<int64_t>(x, 0, last);
+			z = std::clamp<int64_t>(z, 0, last);
+			return HeightScale * Heights[size_t(z * int64_t(Resolution) + x)];
+		}
+	};
+
+	// The sample rectangle of chunk (x, z): neighbours share their border samples.
+	struct ChunkRect
+	{
+		uint32_t X0, Z0, X1, Z1;
+
+		ChunkRect(uint32_t resolution, uint32_t cells, uint32_t chunkX, uint32_t chunkZ)
+			: X0(chunkX * cells), Z0(chunkZ * cells), X1(std::min(resolution - 1, X0 + cells)), Z1(std::min(resolution - 1, Z0 + cells))
+		{
+		}
+		uint32_t Step(int32_t level) const
+		{
+			uint32_t widest = std::min(Z1 - Z0, X1 - X0);
+			return std::min(widest < 2 ? 1u : widest, 1u << level);
+		}
+	};
 
 	// The sample indices first, first + step, ... below last, then last itself.
 	std::vector<uint32_t> SampleLine(uint32_t first, uint32_t last, uint32_t step)
@@ -43,10 +83,157 @@ namespace {
 		vertices.push_back(lowered);
 		indices.insert(indices.end(), { p, q, pLow, pLow, q, qLow, p, pLow, q, pLow, qLow, q });
 	}
+
+	// The grid of the sample rectangle at every step-th sample, with its skirts.
+	void ChunkGeometry(const HeightField& field, uint32_t x0, uint32_t z0, uint32_t x1, uint32_t z1, uint32_t step,
+		std::vector<MeshVertex>& vertices, std::vector<uint32_t>& indices)
+	{
+		step = std::max(step, 1u);
+		const std::vector<uint32_t> xs = SampleLine(x0, x1, step);
+		const std::vector<uint32_t> zs = SampleLine(z0, z1, step);
+		const uint32_t nx = uint32_t(xs.size()), nz = uint32_t(zs.size());
+		const float spacing = field.Spacing();
+		const float half = field.Size * 0.5f;
+		const float last = float(field.Resolution - 1);
+
+		vertices.reserve(size_t(nx) * nz + 4 * size_t(nx + nz));
+		for (uint32_t z : zs)
+			for (uint32_t x : xs)
+			{
+				const int64_t sx = x, sz = z;
+				MeshVertex& vertex = vertices.emplace_back();
+				vertex.Position = glm::vec3(float(x) * spacing - half, field.At(sx, sz), float(z) * spacing - half);
+				vertex.Normal = glm::normalize(glm::vec3(field.At(sx - 1, sz) - field.At(sx + 1, sz), 2.0f * spacing, field.At(sx, sz - 1) - field.At(sx, sz + 1)));
+				vertex.Tangent = glm::normalize(glm::vec3(2.0f * spacing, field.At(sx + 1, sz) - field.At(sx - 1, sz), 0.0f));
+				vertex.TexCoord = glm::vec2(float(x) / last, float(z) / last);
+			}
+
+		for (uint32_t r = 0; r + 1 < nz; r++)
+			for (uint32_t k = 0; k + 1 < nx; k++)
+			{
+				const uint32_t a = r * nx + k, b = (r + 1) * nx + k, c = a + 1, d = b + 1;
+				indices.insert(indices.end(), { a, b, c, c, b, d });
+			}
+
+		const float depth = float(step) * spacing * 2.0f + 0.05f;
+		for (uint32_t k = 0; k + 1 < nx; k++)
+		{
+			AddSkirt(vertices, indices, k, k + 1, depth);
+			AddSkirt(vertices, indices, (nz - 1) * nx + k + 1, (nz - 1) * nx + k, depth);
+		}
+		for (uint32_t r = 0; r + 1 < nz; r++)
+		{
+			AddSkirt(vertices, indices, (r + 1) * nx, r * nx, depth);
+			AddSkirt(vertices, indices, (r + 1) * nx - 1, (r + 2) * nx - 1, depth);
+		}
+	}
 }
 
+// The levels of one full rebuild that the workers make: the inputs are copied, so that the asset
+// may change or go meanwhile; the finished meshes wait here for their GPU buffers.
+class TerrainChunkJobs : public RefCounted
+{
+public:
+	struct FinishedLevel
+	{
+		uint32_t Chunk;
+		uint32_t Level;
+		Ref<MeshSource> Mesh; // without buffers
+	};
+
+	TerrainChunkJobs(const TerrainAsset& terrain, uint32_t cells, int32_t levels)
+		: Heights(terrain.Heights), Field{ terrain.Resolution, terrain.Size, terrain.HeightScale, Heights.data() }, Cells(cells), Levels(levels),
+		  ChunksX(terrain.ChunksX)
+	{
+	}
+
+	// The level the view needs (first), or every other level of the chunk; one job each.
+	void BuildChunk(uint32_t chunk, int32_t wanted, bool needed)
+	{
+		const ChunkRect rect(Field.Resolution, Cells, chunk % ChunksX, chunk / ChunksX);
+		for (int32_t level = 0; level < Levels; ++level)
+		{
+			if ((level == wanted) != needed)
+				continue;
+			Ref<MeshSource> mesh;
+			if (!Cancelled.load(std::memory_order_relaxed))
+			{
+				std::vector<MeshVertex> vertices;
+				std::vector<uint32_t> indices;
+				ChunkGeometry(Field, rect.X0, rect.Z0, rect.X1, rect.Z1, rect.Step(level), vertices, indices);
+				mesh = Ref<MeshSource>::Create(std::move(vertices), std::move(indices), std::vector<Submesh>{}, false);
+			}
+			std::lock_guard lock(m_Lock);
+			if (mesh)
+				m_Finished.push_back({ chunk, uint32_t(level), std::move(mesh) });
+			--m_Remaining;
+			m_NeededRemaining -= needed ? 1 : 0;
+			m_Changed.notify_all();
+		}
+	}
+
+	// Before the jobs are queued: the levels in all, and those the first frame waits for.
+	void Expect(uint32_t levels, uint32_t needed)
+	{
+		m_Remaining += levels;
+		m_NeededRemaining += needed;
+	}
+	// The levels finished since the last call; main thread only.
+	std::vector<FinishedLevel>& Take()
+	{
+		m_Taken.clear();
+		std::lock_guard lock(m_Lock);
+		std::swap(m_Taken, m_Finished);
+		return m_Taken;
+	}
+	void WaitForAll()
+	{
+		std::unique_lock lock(m_Lock);
+		m_Changed.wait(lock, [&] { return m_Remaining == 0; });
+	}
+	void WaitForNeeded()
+	{
+		std::unique_lock lock(m_Lock);
+		m_Changed.wait(lock, [&] { return m_NeededRemaining == 0; });
+	}
+	bool AllTaken()
+	{
+		std::lock_guard lock(m_Lock);
+		return m_Remaining == 0 && m_Finished.empty();
+	}
+
+	const TerrainHeights Heights;
+	const HeightField Field;
+	const uint32_t Cells;
+	const int32_t Levels;
+	const uint32_t ChunksX;
+	std::atomic<bool> Cancelled = false;
+
+private:
+	std::mutex m_Lock;
+	std::condition_variable m_Changed;
+	std::vector<FinishedLevel> m_Finished;
+	std::vector<FinishedLevel> m_Taken;
+	uint32_t m_Remaining = 0;
+	uint32_t m_NeededRemaining = 0;
+};
+
+namespace {
+	void CancelJobs(Ref<TerrainChunkJobs>& jobs)
+	{
+		if (jobs)
+			jobs->Cancelled = true;
+		jobs = nullptr;
+	}
+}
+
+
 TerrainAsset::TerrainAsset() = default;
-TerrainAsset::~TerrainAsset() = default;
+
+TerrainAsset::~TerrainAsset()
+{
+	CancelJobs(m_Jobs);
+}
 
 void TerrainAsset::SetShaderSource(ShaderSource source)
 {
@@ -66,10 +253,7 @@ float TerrainAsset::Spacing() const
 
 float TerrainAsset::HeightAt(int64_t x, int64_t z) const
 {
-	const int64_t last = int64_t(Resolution) - 1;
-	x = std::clamp<int64_t>(x, 0, last);
-	z = std::clamp<int64_t>(z, 0, last);
-	return HeightScale * Heights[size_t(z * int64_t(Resolution) + x)];
+	return HeightField{ Resolution, Size, HeightScale, Heights.data() }.At(x, z);
 }
 
 int32_t TerrainAsset::LevelCount() const
@@ -84,16 +268,28 @@ uint32_t TerrainAsset::CellsPerChunk() const
 	return uint32_t(ChunkResolution < 3 ? 2 : ChunkResolution) - 1;
 }
 
-void TerrainAsset::Update()
+size_t TerrainAsset::LevelAtDistance(float distance, size_t levels) const
+{
+	const float level = std::floor(distance / std::max(0.001f, 4.0f * ChunkWorldSize));
+	return level >= float(levels - 1) ? levels - 1 : size_t(std::max(0.0f, level));
+}
+
+float TerrainAsset::DistanceTo(const TerrainChunk& chunk, const TerrainView& view) const
+{
+	return glm::length(glm::vec3(view.World * glm::vec4(chunk.Center, 1.0f)) - view.Camera);
+}
+
+void TerrainAsset::Update(const TerrainView& view)
 {
 	if (NeedsRebuild)
 	{
 		NeedsRebuild = SplatDirty = MaterialDirty = false;
-		RebuildChunks();
+		StartChunkBuild(view);
 		UploadSplatmap();
 		UpdateMaterial();
 		return;
 	}
+	TakeFinishedChunks();
 	for (size_t i = 0; i < ChunkDirty.size(); i++)
 		if (ChunkDirty[i])
 		{
@@ -115,6 +311,15 @@ void TerrainAsset::Update()
 
 void TerrainAsset::RebuildChunks()
 {
+	ResetChunkGrid();
+	for (uint32_t z = 0; z < ChunksZ; z++)
+		for (uint32_t x = 0; x < ChunksX; x++)
+			BuildChunk(x, z);
+}
+
+void TerrainAsset::ResetChunkGrid()
+{
+	CancelJobs(m_Jobs);
 	Chunks.clear();
 	ChunkDirty.clear();
 	ChunksX = ChunksZ = 0;
@@ -127,33 +332,86 @@ void TerrainAsset::RebuildChunks()
 	ChunksX = ChunksZ = n;
 	ChunkWorldSize = float(cells) * Spacing();
 	Chunks.resize(size_t(n) * n);
-	for (uint32_t z = 0; z < n; z++)
-		for (uint32_t x = 0; x < n; x++)
-			BuildChunk(x, z);
 	ChunkDirty.assign(size_t(n) * n, 0);
+}
+
+void TerrainAsset::StartChunkBuild(const TerrainView& view)
+{
+	ResetChunkGrid();
+	if (Chunks.empty())
+		return;
+	const int32_t levels = LevelCount();
+	std::vector<uint32_t> order(Chunks.size());
+	std::vector<float> distances(Chunks.size());
+	std::vector<int32_t> wanted(Chunks.size());
+	for (uint32_t i = 0; i < Chunks.size(); ++i)
+	{
+		ComputeChunkBox(i % ChunksX, i / ChunksX);
+		distances[i] = DistanceTo(Chunks[i], view);
+		wanted[i] = int32_t(LevelAtDistance(distances[i], size_t(levels)));
+	}
+	// The level each chunk is seen at now is made first, and the first frame waits for it, so
+	// that it shows the whole terrain; the other levels follow while the game runs. Nearest
+	// chunks first throughout.
+	std::iota(order.begin(), order.end(), 0u);
+	std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return distances[a] < distances[b]; });
+	for (TerrainChunk& chunk : Chunks)
+		chunk.LODs.assign(size_t(levels), nullptr);
+	m_Jobs = Ref<TerrainChunkJobs>::Create(*this, CellsPerChunk(), levels);
+	m_Jobs->Expect(uint32_t(Chunks.size()) * uint32_t(levels), uint32_t(Chunks.size()));
+	for (bool needed : { true, false })
+		for (uint32_t i : order)
+			ThreadPool::Submit([jobs = m_Jobs, i, wanted = wanted[i], needed] { jobs->BuildChunk(i, wanted, needed); });
+	m_Jobs->WaitForNeeded();
+	TakeFinishedChunks();
+}
+
+void TerrainAsset::TakeFinishedChunks()
+{
+	if (!m_Jobs)
+		return;
+	for (TerrainChunkJobs::FinishedLevel& finished : m_Jobs->Take())
+	{
+		if (finished.Chunk >= Chunks.size() || finished.Level >= Chunks[finished.Chunk].LODs.size())
+			continue;
+		Ref<MeshSource>& slot = Chunks[finished.Chunk].LODs[finished.Level];
+		if (slot)
+			continue; // rebuilt meanwhile from newer heights
+		finished.Mesh->CreateBuffers();
+		slot = std::move(finished.Mesh);
+	}
+	if (m_Jobs->AllTaken())
+		m_Jobs = nullptr;
+}
+
+void TerrainAsset::FinishChunks()
+{
+	if (!m_Jobs)
+		return;
+	m_Jobs->WaitForAll();
+	TakeFinishedChunks();
 }
 
 void TerrainAsset::BuildChunk(uint32_t chunkX, uint32_t chunkZ)
 {
 	if (Resolution < 2 || chunkX >= ChunksX || chunkZ >= ChunksZ)
 		return;
-	const uint32_t last = Resolution - 1;
-	const uint32_t cells = CellsPerChunk();
-	const uint32_t x0 = chunkX * cells, x1 = std::min(last, x0 + cells);
-	const uint32_t z0 = chunkZ * cells, z1 = std::min(last, z0 + cells);
-
+	const ChunkRect rect(Resolution, CellsPerChunk(), chunkX, chunkZ);
 	TerrainChunk& chunk = Chunks[size_t(chunkZ) * ChunksX + chunkX];
 	chunk.LODs.clear();
-	uint32_t widest = std::min(z1 - z0, x1 - x0);
-	if (widest < 2)
-		widest = 1;
 	const int32_t levels = LevelCount();
 	for (int32_t level = 0; level < levels; level++)
-		chunk.LODs.push_back(BuildChunkMeshSource(x0, z0, x1, z1, std::min(widest, 1u << level)));
+		chunk.LODs.push_back(BuildChunkMeshSource(rect.X0, rect.Z0, rect.X1, rect.Z1, rect.Step(level)));
+	ComputeChunkBox(chunkX, chunkZ);
+}
 
+void TerrainAsset::ComputeChunkBox(uint32_t chunkX, uint32_t chunkZ)
+{
+	const ChunkRect rect(Resolution, CellsPerChunk(), chunkX, chunkZ);
+	TerrainChunk& chunk = Chunks[size_t(chunkZ) * ChunksX + chunkX];
 	float lowest = 1e30f, highest = -1e30f;
-	for (uint32_t z = z0; z <= z1; z++)
-		for (uint32_t x = x0; x <= x1; x++)
+	for (uint32_t z = rect.Z0; z <= rect.Z1; z++)
+		for (uint32_t x = rect.X0; x <= rect.X1; x++)
 		{
 			const float height = HeightAt(x, z);
 			lowest = std::min(lowest, height);
@@ -162,54 +420,28 @@ void TerrainAsset::BuildChunk(uint32_t chunkX, uint32_t chunkZ)
 	const float spacing = Spacing();
 	const float half = Size * 0.5f;
 	// Down to the skirt of the coarsest level there can be.
-	const float skirt = float(1u << (levels - 1)) * spacing * 2.0f + 0.05f;
-	chunk.Min = glm::vec3(float(x0) * spacing - half, lowest - skirt, float(z0) * spacing - half);
-	chunk.Max = glm::vec3(float(x1) * spacing - half, highest, float(z1) * spacing - half);
+	const float skirt = float(1u << (LevelCount() - 1)) * spacing * 2.0f + 0.05f;
+	chunk.Min = glm::vec3(float(rect.X0) * spacing - half, lowest - skirt, float(rect.Z0) * spacing - half);
+	chunk.Max = glm::vec3(float(rect.X1) * spacing - half, highest, float(rect.Z1) * spacing - half);
 	chunk.Center = (chunk.Min + chunk.Max) * 0.5f;
+}
+
+const Ref<MeshSource>* TerrainChunk::BuiltLevel(size_t level) const
+{
+	for (size_t coarser = level; coarser < LODs.size(); ++coarser)
+		if (LODs[coarser])
+			return &LODs[coarser];
+	for (size_t finer = std::min(level, LODs.size()); finer-- > 0;)
+		if (LODs[finer])
+			return &LODs[finer];
+	return nullptr;
 }
 
 Ref<MeshSource> TerrainAsset::BuildChunkMeshSource(uint32_t x0, uint32_t z0, uint32_t x1, uint32_t z1, uint32_t step) const
 {
-	step = std::max(step, 1u);
-	const std::vector<uint32_t> xs = SampleLine(x0, x1, step);
-	const std::vector<uint32_t> zs = SampleLine(z0, z1, step);
-	const uint32_t nx = uint32_t(xs.size()), nz = uint32_t(zs.size());
-	const float spacing = Spacing();
-	const float half = Size * 0.5f;
-	const float last = float(Resolution - 1);
-
 	std::vector<MeshVertex> vertices;
-	vertices.reserve(size_t(nx) * nz + 4 * size_t(nx + nz));
-	for (uint32_t z : zs)
-		for (uint32_t x : xs)
-		{
-			const int64_t sx = x, sz = z;
-			MeshVertex& vertex = vertices.emplace_back();
-			vertex.Position = glm::vec3(float(x) * spacing - half, HeightAt(sx, sz), float(z) * spacing - half);
-			vertex.Normal = glm::normalize(glm::vec3(HeightAt(sx - 1, sz) - HeightAt(sx + 1, sz), 2.0f * spacing, HeightAt(sx, sz - 1) - HeightAt(sx, sz + 1)));
-			vertex.Tangent = glm::normalize(glm::vec3(2.0f * spacing, HeightAt(sx + 1, sz) - HeightAt(sx - 1, sz), 0.0f));
-			vertex.TexCoord = glm::vec2(float(x) / last, float(z) / last);
-		}
-
 	std::vector<uint32_t> indices;
-	for (uint32_t r = 0; r + 1 < nz; r++)
-		for (uint32_t k = 0; k + 1 < nx; k++)
-		{
-			const uint32_t a = r * nx + k, b = (r + 1) * nx + k, c = a + 1, d = b + 1;
-			indices.insert(indices.end(), { a, b, c, c, b, d });
-		}
-
-	const float depth = float(step) * spacing * 2.0f + 0.05f;
-	for (uint32_t k = 0; k + 1 < nx; k++)
-	{
-		AddSkirt(vertices, indices, k, k + 1, depth);
-		AddSkirt(vertices, indices, (nz - 1) * nx + k + 1, (nz - 1) * nx + k, depth);
-	}
-	for (uint32_t r = 0; r + 1 < nz; r++)
-	{
-		AddSkirt(vertices, indices, (r + 1) * nx, r * nx, depth);
-		AddSkirt(vertices, indices, (r + 1) * nx - 1, (r + 2) * nx - 1, depth);
-	}
+	ChunkGeometry({ Resolution, Size, HeightScale, Heights.data() }, x0, z0, x1, z1, step, vertices, indices);
 	return CreateMeshSource(std::move(vertices), std::move(indices), {});
 }
 

@@ -20,13 +20,26 @@ class Texture2D;
 using TerrainHeights = std::vector<float, DefaultInitAllocator<float>>;
 
 // One square of the terrain's render grid, in model space; its levels of detail finest first.
+// While the first build runs on the workers, a level not yet built is null.
 struct TerrainChunk
 {
 	glm::vec3 Center = glm::vec3(0.0f);
 	glm::vec3 Min = glm::vec3(0.0f);
 	glm::vec3 Max = glm::vec3(0.0f);
 	std::vector<Ref<MeshSource>> LODs;
+
+	// The level, or the nearest built one (coarser first); null when none is built.
+	const Ref<MeshSource>* BuiltLevel(size_t level) const;
 };
+
+// Where a terrain is seen from: its entity's world matrix and the camera, in world space.
+struct TerrainView
+{
+	glm::mat4 World = glm::mat4(1.0f);
+	glm::vec3 Camera = glm::vec3(0.0f);
+};
+
+class TerrainChunkJobs;
 
 // The terrain material's parameter block (binding 30 of "Assets/Shaders/Terrain.glsl").
 struct TerrainMaterialParams
@@ -51,8 +64,15 @@ public:
 	AssetType GetAssetType() const override { return GetStaticType(); }
 
 	// Applies what the flags ask for: everything, or the dirty chunks and then the splat texture
-	// or the material.
-	void Update();
+	// or the material. Rebuilding everything makes each chunk's boxes and the level the view
+	// needs at once, and leaves the other levels to the worker pool, nearest chunks first; each
+	// update gives the levels finished since the last one their GPU buffers.
+	void Update(const TerrainView& view = {});
+	// Waits for the levels still building on the workers and gives them their buffers.
+	void FinishChunks();
+	// The level a chunk draws at this distance from the camera: one per band of four chunk widths.
+	size_t LevelAtDistance(float distance, size_t levels) const;
+	float DistanceTo(const TerrainChunk& chunk, const TerrainView& view) const;
 	void RebuildChunks();
 	void BuildChunk(uint32_t chunkX, uint32_t chunkZ);
 	// The sample rectangle x0..x1, z0..z1 at every step-th sample, with skirts.
@@ -92,6 +112,11 @@ public:
 	std::vector<uint8_t> ChunkDirty; // one flag per chunk
 
 private:
+	// Empties the chunks and sizes the grid for the heights.
+	void ResetChunkGrid();
+	void StartChunkBuild(const TerrainView& view);
+	void TakeFinishedChunks();
+	void ComputeChunkBox(uint32_t chunkX, uint32_t chunkZ);
 	bool HasFullHeightField() const;
 	float Spacing() const;
 	// HeightScale x the sample, its indices clamped to the field.
@@ -99,6 +124,8 @@ private:
 	int32_t LevelCount() const;
 	uint32_t CellsPerChunk() const;
 	void FitSplatResolution();
+
+	Ref<TerrainChunkJobs> m_Jobs; // the levels of the last full rebuild still on the workers
 };
 
 }

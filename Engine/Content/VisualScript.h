@@ -12,7 +12,8 @@
 
 namespace Zelvane {
 
-// The node kinds the interpreter knows; Unknown for any other Type text.
+// The node kinds the interpreter knows; Unknown for any other Type text. The operators, which
+// read other nodes, stay together from MathAddF to LogicNot.
 enum class VisualScriptNodeKind : uint8_t
 {
 	Unknown,
@@ -28,6 +29,11 @@ enum class VisualScriptNodeKind : uint8_t
 
 // The kind a Type text names, matched exactly.
 VisualScriptNodeKind VisualScriptNodeKindFromText(std::string_view type);
+// Operators read other nodes; every other value kind is a constant, a variable or the clock.
+inline bool IsVisualScriptOperator(VisualScriptNodeKind kind)
+{
+	return kind >= VisualScriptNodeKind::MathAddF && kind <= VisualScriptNodeKind::LogicNot;
+}
 
 struct VisualScriptNode
 {
@@ -38,7 +44,7 @@ struct VisualScriptNode
 	glm::vec3 Vec3Value = glm::vec3(0.0f);
 	std::string StringValue;
 	bool BoolValue = false;
-	VisualScriptNodeKind Kind = VisualScriptNodeKind::Unknown; // from Type, set by ResolveNodeKinds
+	VisualScriptNodeKind Kind = VisualScriptNodeKind::Unknown; // from Type, set by Resolve
 };
 
 struct VisualScriptLink
@@ -50,19 +56,39 @@ struct VisualScriptLink
 	bool operator==(const VisualScriptLink&) const = default;
 };
 
-// A node graph run by VisualScriptComponent; data only.
+// What the links say about one node, as places in the node list (-1 for none): the first node
+// with the node's id, the producers of its value inputs and the targets of its flow outputs.
+// Only the pins the interpreter reads are kept.
+struct VisualScriptNodeLinks
+{
+	static constexpr int32_t InputPins = 2;
+	static constexpr int32_t OutputPins = 3;
+
+	int32_t Self = -1;
+	int32_t Inputs[InputPins] = { -1, -1 };
+	int32_t Outputs[OutputPins] = { -1, -1, -1 };
+	bool ReadsOperators = false; // some input is fed by an operator
+};
+
+// A node graph run by VisualScriptComponent.
 class VisualScript : public Asset
 {
 public:
 	static AssetType GetStaticType() { return AssetType::VisualScript; }
 	AssetType GetAssetType() const override { return GetStaticType(); }
 
-	// Sets every node's Kind from its Type; the reader calls it, and so must code that builds a graph.
-	void ResolveNodeKinds();
+	// Sets every node's Kind from its Type and indexes the links into NodeLinks; the reader calls
+	// it, and so must code that builds or changes a graph.
+	void Resolve();
+	// False when the nodes changed in number since Resolve.
+	bool IsResolved() const { return NodeLinks.size() == Nodes.size(); }
 
 	std::vector<VisualScriptNode> Nodes;
 	std::vector<VisualScriptLink> Links;
 	int32_t NextId = 1; // editor only
+	std::vector<VisualScriptNodeLinks> NodeLinks; // one per node, from Resolve
+	std::vector<int32_t> UpdateEvents;            // the "Event.OnStart" and "Event.OnUpdate" nodes, in order, from Resolve
+	bool OverBudgetReported = false;              // runtime: the flow budget's warning was given
 };
 
 }

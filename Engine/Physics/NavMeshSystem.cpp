@@ -6,6 +6,9 @@
 #include <recastnavigation/DetourNavMesh.h>
 #include <recastnavigation/DetourNavMeshQuery.h>
 
+#include <cfloat>
+#include <cmath>
+
 namespace Zelvane {
 
 namespace {
@@ -46,6 +49,65 @@ namespace {
 		agent.userData = nullptr;
 		return agent;
 	}
+
+	bool IsFinite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+	// The box around every tile of the mesh; false when it has none.
+	bool MeshBounds(const dtNavMesh& mesh, glm::vec3& low, glm::vec3& high)
+	{
+		bool any = false;
+		for (int i = 0; i < mesh.getMaxTiles(); ++i)
+		{
+			const dtMeshTile* tile = mesh.getTile(i);
+			if (!tile || !tile->header)
+				continue;
+			const glm::vec3 tileLow(tile->header->bmin[0], tile->header->bmin[1], tile->header->bmin[2]);
+			const glm::vec3 tileHigh(tile->header->bmax[0], tile->header->bmax[1], tile->header->bmax[2]);
+			low = any ? glm::min(low, tileLow) : tileLow;
+			high = any ? glm::max(high, tileHigh) : tileHigh;
+			any = true;
+		}
+		return any;
+	}
+
+	// Detour's own nearest-polygon rule (a point over a polygon and within climb height of it is
+	// at distance 0), measured from a point that need not be the search box's centre.
+	class NearestPolygon final : public dtPolyQuery
+	{
+	public:
+		NearestPolygon(const dtNavMeshQuery& query, const glm::vec3& from) : m_Query(query), m_From(from) {}
+
+		void process(const dtMeshTile* tile, dtPoly**, dtPolyRef* refs, int count) override
+		{
+			for (int i = 0; i < count; ++i)
+			{
+				glm::vec3 closest(0.0f);
+				bool over = false;
+				m_Query.closestPointOnPoly(refs[i], Data(m_From), &closest.x, &over);
+				const glm::vec3 difference = m_From - closest;
+				float distance = glm::dot(difference, difference);
+				if (over)
+				{
+					const float above = std::abs(difference.y) - tile->header->walkableClimb;
+					distance = above > 0.0f ? above * above : 0.0f;
+				}
+				if (distance < m_Distance)
+				{
+					m_Distance = distance;
+					Nearest = refs[i];
+					Point = closest;
+				}
+			}
+		}
+
+		dtPolyRef Nearest = 0;
+		glm::vec3 Point = glm::vec3(0.0f);
+
+	private:
+		const dtNavMeshQuery& m_Query;
+		glm::vec3 m_From;
+		float m_Distance = FLT_MAX;
+	};
 
 	// Detour does not check every index itself: 1.5.1 hands back a null agent past the capacity.
 	bool InCrowd(int32_t agent) { return s_State.Crowd && agent >= 0 && agent < s_State.Crowd->getAgentCount(); }
@@ -168,16 +230,25 @@ std::vector<glm::vec3> NavMeshSystem::CalculatePath(const glm::vec3& start, cons
 
 bool NavMeshSystem::SamplePosition(const glm::vec3& position, const glm::vec3& halfExtents, glm::vec3& point)
 {
-	if (!s_State.Query)
+	if (!s_State.Query || !s_State.Mesh || !IsFinite(position) || !IsFinite(halfExtents))
+		return false;
+	// Detour visits every tile cell of the box, where the mesh is or not: search only the part
+	// of the box that the mesh covers, which holds every polygon the whole box would.
+	glm::vec3 meshLow, meshHigh;
+	if (!MeshBounds(*s_State.Mesh, meshLow, meshHigh))
+		return false;
+	const glm::vec3 low = glm::max(position - halfExtents, meshLow);
+	const glm::vec3 high = glm::min(position + halfExtents, meshHigh);
+	if (high.x < low.x || high.y < low.y || high.z < low.z)
 		return false;
 	dtQueryFilter filter;
 	filter.setIncludeFlags(IncludeAllFlags);
-	dtPolyRef polygon = 0;
-	glm::vec3 nearest(0.0f);
-	s_State.Query->findNearestPoly(Data(position), Data(halfExtents), &filter, &polygon, &nearest.x);
-	if (polygon == 0)
+	const glm::vec3 center = (low + high) * 0.5f, extents = (high - low) * 0.5f;
+	NearestPolygon nearest(*s_State.Query, position);
+	s_State.Query->queryPolygons(Data(center), Data(extents), &filter, &nearest);
+	if (nearest.Nearest == 0)
 		return false;
-	point = nearest;
+	point = nearest.Point;
 	return true;
 }
 

@@ -17,11 +17,7 @@ void Scene::ResetParticleSystems()
 		system.PendingEmit = 0;
 		system.Paused = false;
 		system.PoolAllocationFailed = false;
-		for (Particle& particle : system.Particles)
-			particle.Alive = false;
-		for (auto& pool : system.SubEmitterParticles)
-			for (Particle& particle : pool)
-				particle.Alive = false;
+		KillAllParticles(system);
 		system.Playing = system.PlayOnAwake;
 	});
 }

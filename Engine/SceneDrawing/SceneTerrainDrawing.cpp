@@ -26,13 +26,6 @@ namespace {
 		return id ? id->Layer : 0;
 	}
 
-	// The level a distance picks: one per band of four chunk widths, the last one beyond.
-	size_t LevelAt(float distance, float band, size_t levels)
-	{
-		const float level = std::floor(distance / band);
-		return level >= float(levels - 1) ? levels - 1 : size_t(std::max(0.0f, level));
-	}
-
 	// The prototype's mesh, looked up once it exists; a failed lookup is tried again next frame.
 	const Ref<Mesh>& PrototypeMesh(FoliagePrototype& prototype)
 	{
@@ -51,26 +44,27 @@ void SceneRenderer::SubmitTerrains(Scene& scene, const FrustumPlanes& planes, co
 		if (!component.Enabled || !component.TerrainRef || !scene.IsEntityVisible(entity))
 			continue;
 		TerrainAsset& terrain = *component.TerrainRef;
-		terrain.Update();
+		const TerrainView view{ registry.Get<TransformComponent>(entity).GetWorldTransform(), cameraPosition };
+		terrain.Update(view);
 		if (terrain.Chunks.empty() || !terrain.TerrainMaterial)
 			continue;
 
 		MaterialSlot slot;
 		slot.Material = terrain.TerrainMaterial;
-		const glm::mat4 world = registry.Get<TransformComponent>(entity).GetWorldTransform();
-		const float band = std::max(0.001f, 4.0f * terrain.ChunkWorldSize);
 		const uint32_t layer = LayerOf(registry, entity);
 		for (const TerrainChunk& chunk : terrain.Chunks)
 		{
 			if (chunk.LODs.empty())
 				continue;
-			if (culling && !IsAABBInFrustum(planes, chunk.Min, chunk.Max, world))
+			if (culling && !IsAABBInFrustum(planes, chunk.Min, chunk.Max, view.World))
 			{
 				Renderer3D::AddCulledObject();
 				continue;
 			}
-			const float distance = glm::length(glm::vec3(world * glm::vec4(chunk.Center, 1.0f)) - cameraPosition);
-			Renderer3D::SubmitMesh(chunk.LODs[LevelAt(distance, band, chunk.LODs.size())], world, slot, int(entity), -1, layer);
+			// A level still building on the workers gives way to one that is built.
+			const Ref<MeshSource>* mesh = chunk.BuiltLevel(terrain.LevelAtDistance(terrain.DistanceTo(chunk, view), chunk.LODs.size()));
+			if (mesh)
+				Renderer3D::SubmitMesh(*mesh, view.World, slot, int(entity), -1, layer);
 		}
 	}
 }

@@ -4,6 +4,7 @@
 #include "Content/Material.h"
 #include "Content/Mesh.h"
 #include "Content/TerrainAsset.h"
+#include "Core/ThreadPool.h"
 
 #include <gtest/gtest.h>
 
@@ -274,6 +275,59 @@ TEST(TerrainUpdate, TheFlagsChooseWhatIsRebuilt)
 	EXPECT_FALSE(terrain->SplatDirty);
 	EXPECT_FALSE(terrain->MaterialDirty);
 	EXPECT_EQ(terrain->SplatData.size(), 256u * 256u * 4u);
+}
+
+// The first update on a running worker pool: each chunk's box and the level its distance asks
+// for are there when it returns; the other levels arrive from the workers.
+TEST(TerrainUpdate, TheFirstUpdateShowsTheLevelTheViewNeedsAndTheWorkersBuildTheRest)
+{
+	ThreadPool::Start(2);
+	Ref<TerrainAsset> terrain = TerrainOf(129, 128.0f, [](uint32_t x, uint32_t z) { return float(x + 2 * z) * 0.01f; });
+	const TerrainView view{ glm::mat4(1.0f), glm::vec3(-64.0f, 5.0f, -64.0f) };
+	terrain->Update(view);
+	EXPECT_FLOAT_EQ(terrain->SampleHeight(0.0f, 0.0f), (64.0f + 128.0f) * 0.01f) << "heights wait for no mesh";
+	ASSERT_EQ(terrain->Chunks.size(), 16u);
+	std::set<size_t> levels;
+	for (const TerrainChunk& chunk : terrain->Chunks)
+	{
+		ASSERT_EQ(chunk.LODs.size(), 4u);
+		const size_t level = terrain->LevelAtDistance(terrain->DistanceTo(chunk, view), 4);
+		levels.insert(level);
+		ASSERT_TRUE(chunk.LODs[level]) << "the level the view needs is built before the first frame";
+		EXPECT_LT(chunk.Min.y, chunk.Max.y);
+	}
+	EXPECT_GT(levels.size(), 1u) << "near and far chunks need different levels";
+
+	terrain->FinishChunks();
+	Ref<TerrainAsset> plain = TerrainOf(129, 128.0f, [](uint32_t x, uint32_t z) { return float(x + 2 * z) * 0.01f; });
+	plain->RebuildChunks();
+	for (size_t i = 0; i < terrain->Chunks.size(); i++)
+		for (size_t level = 0; level < 4; level++)
+		{
+			ASSERT_TRUE(terrain->Chunks[i].LODs[level]) << i << " " << level;
+			EXPECT_EQ(terrain->Chunks[i].LODs[level]->Vertices.size(), plain->Chunks[i].LODs[level]->Vertices.size());
+			EXPECT_EQ(terrain->Chunks[i].LODs[level]->Indices, plain->Chunks[i].LODs[level]->Indices);
+		}
+
+	// A terrain let go while its levels build leaves the workers nothing to hand back.
+	Ref<TerrainAsset> dropped = FlatTerrain(513);
+	dropped->Update(view);
+	dropped = nullptr;
+	ThreadPool::Stop();
+}
+
+TEST(TerrainChunks, AChunkDrawsTheNearestBuiltLevelCoarserFirst)
+{
+	const Ref<MeshSource> a = CreateMeshSource({}, {}, { Submesh{} }), b = CreateMeshSource({}, {}, { Submesh{} });
+	TerrainChunk chunk;
+	chunk.LODs = { nullptr, a, nullptr, b };
+	EXPECT_EQ(chunk.BuiltLevel(0), &chunk.LODs[1]);
+	EXPECT_EQ(chunk.BuiltLevel(1), &chunk.LODs[1]);
+	EXPECT_EQ(chunk.BuiltLevel(2), &chunk.LODs[3]);
+	chunk.LODs = { a, nullptr, nullptr, nullptr };
+	EXPECT_EQ(chunk.BuiltLevel(2), &chunk.LODs[0]) << "a finer level when no coarser one is built";
+	chunk.LODs = { nullptr, nullptr };
+	EXPECT_EQ(chunk.BuiltLevel(1), nullptr);
 }
 
 TEST_F(TerrainMaterialTest, TheBlockCarriesTilingsLayerCountAndShadingValues)

@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <limits>
+#include <utility>
 #include <string>
 
 using namespace Zelvane;
@@ -95,6 +99,38 @@ namespace {
 		point = untouched;
 		EXPECT_FALSE(NavMeshSystem::SamplePosition(glm::vec3(6, 5, 6), glm::vec3(1, 2, 1), point));
 		EXPECT_EQ(point, untouched);
+	}
+
+	// Detour would visit every tile cell of the box: a script's maxDistance of 1e7 must not cost minutes.
+	TEST_F(NavMeshOnFloor, SampleExtentsAreClampedToTheMeshAndNonFiniteOnesRefused)
+	{
+		const float d = 1e7f;
+		const glm::vec3 huge(d, 2.0f * d, d);
+		const auto start = std::chrono::steady_clock::now();
+		for (const glm::vec3& at : { glm::vec3(6, 1, 6), glm::vec3(-12, 0.5f, 3), glm::vec3(15, 0, -15) })
+		{
+			glm::vec3 near(-1.0f), far(-2.0f);
+			ASSERT_TRUE(NavMeshSystem::SamplePosition(at, glm::vec3(1, 2, 1), near));
+			ASSERT_TRUE(NavMeshSystem::SamplePosition(at, huge, far));
+			EXPECT_EQ(near, far) << "the same answer inside the mesh";
+		}
+		glm::vec3 point(-1.0f);
+		ASSERT_TRUE(NavMeshSystem::SamplePosition(glm::vec3(d, 0, d), huge, point)) << "a point far outside still finds the mesh";
+		EXPECT_LE(point.x, FloorWithBox::FloorHalfSize);
+		EXPECT_LE(point.z, FloorWithBox::FloorHalfSize);
+		EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+
+		const float nan = std::nanf(""), inf = std::numeric_limits<float>::infinity();
+		const glm::vec3 untouched(-1.0f);
+		for (const auto& [at, extents] : { std::pair{ glm::vec3(6, 1, 6), glm::vec3(inf) }, std::pair{ glm::vec3(6, 1, 6), glm::vec3(1, nan, 1) },
+				 std::pair{ glm::vec3(nan, 1, 6), glm::vec3(1, 2, 1) }, std::pair{ glm::vec3(6, -inf, 6), glm::vec3(1, 2, 1) } })
+		{
+			point = untouched;
+			EXPECT_FALSE(NavMeshSystem::SamplePosition(at, extents, point));
+			EXPECT_EQ(point, untouched);
+		}
+		EXPECT_FALSE(NavMeshSystem::SamplePosition(glm::vec3(6, 1, 6), glm::vec3(-1.0f), point)) << "a negative extent holds nothing";
+		EXPECT_FALSE(NavMeshSystem::SamplePosition(glm::vec3(60, 0, 0), glm::vec3(1, 2, 1), point)) << "a box beside the mesh holds nothing";
 	}
 
 	TEST_F(NavMeshOnFloor, AgentRangesComeFromItsRadius)

@@ -50,6 +50,7 @@ namespace {
 		static void GiveBuffers(TerrainAsset& terrain)
 		{
 			terrain.Update();
+			terrain.FinishChunks();
 			for (TerrainChunk& chunk : terrain.Chunks)
 				for (Ref<MeshSource>& lod : chunk.LODs)
 				{

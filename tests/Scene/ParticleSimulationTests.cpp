@@ -162,6 +162,44 @@ TEST_F(ParticleTest, FullPoolDropsWhatDoesNotFitAndStopsEmitting)
 	EXPECT_EQ(Alive(), 10);
 }
 
+// The search for a free slot starts past the slots known to be taken, so that filling a large
+// pool costs the same per particle as a small one; the lowest free slot still wins.
+TEST_F(ParticleTest, EmissionTakesTheLowestFreeSlotsAtTheSameCostInAnyPool)
+{
+	Effect->RateOverTime = 0.0f;
+	Effect->MaxParticles = 6;
+	Effect->StartLifetime = glm::vec2(0.25f);
+	System().PendingEmit = 3;
+	Run(1);
+	Effect->StartLifetime = glm::vec2(100.0f);
+	System().PendingEmit = 3;
+	Run(17);
+	ASSERT_EQ(Alive(), 3) << "the first three died";
+	Effect->StartLifetime = glm::vec2(50.0f);
+	System().PendingEmit = 2;
+	Run(1);
+	const std::vector<Particle>& pool = System().Particles;
+	EXPECT_TRUE(pool[0].Alive && pool[1].Alive && !pool[2].Alive) << "the slots the dead left, from the front";
+	EXPECT_EQ(pool[0].Lifetime, 50.0f);
+	EXPECT_EQ(pool[3].Lifetime, 100.0f);
+
+	KillAllParticles(System()); // as a script's Clear does
+	System().PendingEmit = 1;
+	Run(1);
+	EXPECT_TRUE(pool[0].Alive);
+	EXPECT_EQ(Alive(), 1);
+
+	Effect->MaxParticles = 200000;
+	const auto start = std::chrono::steady_clock::now();
+	System().PendingEmit = 200000;
+	Run(1);
+	EXPECT_EQ(Alive(), 200000);
+	System().PendingEmit = 1000;
+	Run(1);
+	EXPECT_EQ(Alive(), 200000) << "a full pool drops the rest";
+	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
 TEST_F(ParticleTest, RateCountsBeyondAnIntOrNotANumberAreClamped)
 {
 	Effect->MaxParticles = 5;

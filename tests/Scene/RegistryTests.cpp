@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -152,6 +153,54 @@ TEST(Registry, EachMatchesTheIteratorOverLongPools)
 	std::sort(sorted.begin(), sorted.end());
 	EXPECT_EQ(removing, sorted);
 	EXPECT_EQ(registry.GetPool<Velocity>()->Size(), 0u);
+}
+
+TEST(Registry, EachGoesOnCorrectlyWhenACallbackAddsAndRemovesKeepingThePoolSizes)
+{
+	const struct
+	{
+		const char* Name;
+		// Called at the first visit; returns the entities that no longer hold both components.
+		std::function<std::vector<EntityId>(EntityRegistry&, const std::vector<EntityId>&)> Change;
+	} cases[] = {
+		{ "the storage moves", [](EntityRegistry& registry, const std::vector<EntityId>&) {
+			 std::vector<EntityId> added;
+			 for (int i = 0; i < 1000; ++i)
+				 registry.Emplace<Position>(added.emplace_back(registry.Create()), -1.0f);
+			 for (EntityId entity : added)
+				 registry.Remove<Position>(entity);
+			 return std::vector<EntityId>{}; } },
+		{ "a newcomer takes the place of an entity not yet visited", [](EntityRegistry& registry, const std::vector<EntityId>& entities) {
+			 registry.Emplace<Position>(registry.Create(), -1.0f);
+			 registry.Remove<Position>(entities.front());
+			 return std::vector<EntityId>{ entities.front() }; } },
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Name);
+		EntityRegistry registry;
+		std::vector<EntityId> entities;
+		for (int i = 0; i < 100; ++i)
+		{
+			const EntityId entity = entities.emplace_back(registry.Create());
+			registry.Emplace<Position>(entity, float(i));
+			registry.Emplace<Velocity>(entity, float(i));
+		}
+		std::vector<EntityId> gone, visited;
+		registry.ViewOf<Position, Velocity>().Each([&](EntityId entity, Position& p, Velocity& v) {
+			visited.push_back(entity);
+			EXPECT_EQ(p.X, float(EntityIndex(entity)));
+			EXPECT_EQ(v.X, float(EntityIndex(entity)));
+			if (visited.size() == 1) // last: the change may move what p and v refer to
+				gone = c.Change(registry, entities);
+		});
+		std::vector<EntityId> expected;
+		for (EntityId entity : entities)
+			if (std::find(gone.begin(), gone.end(), entity) == gone.end())
+				expected.push_back(entity);
+		std::sort(visited.begin(), visited.end());
+		EXPECT_EQ(visited, expected);
+	}
 }
 
 TEST(Registry, PoolsAreCreatedOnFirstStoreAndDestroyWalksTheNewestFirst)

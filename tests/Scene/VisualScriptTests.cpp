@@ -8,6 +8,7 @@
 #include "Content/VisualScript.h"
 #include "Scene/Components.h"
 #include "Scene/Components/VisualScriptComponent.h"
+#include "Scene/Effects/VisualScriptEvaluator.h"
 #include "Scene/Entity.h"
 #include "Scene/Scene.h"
 #include "SceneSystems/ScenePhysics.h"
@@ -17,7 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <string>
+
+#include <time.h>
 
 namespace Zelvane::Testing {
 
@@ -98,7 +103,7 @@ namespace {
 		}
 		void Install(GraphBuilder& builder)
 		{
-			builder.Graph->ResolveNodeKinds();
+			builder.Graph->Resolve();
 			builder.Graph->Handle = GraphHandle;
 			Project::GetAssetManager()->AddMemoryAsset(builder.Graph);
 		}
@@ -325,12 +330,12 @@ TEST_F(VisualScriptTest, Vec3NodesAndVariables)
 // A cycle through a node that reads two inputs doubles the work at every level; a Sequence or a
 // custom event leading back to itself triples or doubles the flow. A node met again on its own
 // path gives the default or ends the flow there, and the frame ends at once.
-TEST_F(VisualScriptTest, CyclesStopAtTheRepeatedNode)
+TEST_F(VisualScriptTest, ValueCyclesReadTheDefaultAtTheRepeatedNode)
 {
 	const struct
 	{
 		const char* Name;
-		std::function<void(GraphBuilder&)> Build; // stores into "r" or counts in "n"
+		std::function<void(GraphBuilder&)> Build; // stores into "r"
 		float Expected;
 	} cases[] = {
 		{ "an input fed by its own node reads the default", [](GraphBuilder& g) {
@@ -372,38 +377,141 @@ TEST_F(VisualScriptTest, CyclesStopAtTheRepeatedNode)
 			const int32_t set = g.Node("Var.SetBool", 0, "r");
 			g.Input(set, any);
 			g.Flow(g.Node("Event.OnUpdate"), set); }, 0.0f },
-		{ "a Sequence whose three pins lead back to itself", [](GraphBuilder& g) {
-			const int32_t sequence = g.Node("Flow.Sequence");
-			g.Flow(g.Node("Event.OnStart"), sequence);
-			const int32_t count = g.Counter("n");
-			g.Flow(sequence, count, 0);
-			g.Flow(count, sequence);
-			g.Flow(sequence, sequence, 1);
-			g.Flow(sequence, sequence, 2); }, 1.0f },
-		{ "two custom events that call their own name", [](GraphBuilder& g) {
-			const int32_t call = g.Node("Action.CallEvent", 0, "Loop");
-			g.Flow(g.Node("Event.OnStart"), call);
-			for (int i = 0; i < 2; ++i)
-			{
-				const int32_t count = g.Counter("n");
-				g.Flow(g.Node("Event.OnCustom", 0, "Loop"), count);
-				g.Flow(count, g.Node("Action.CallEvent", 0, "Loop"));
-			} }, 4.0f },
-		{ "a node whose flow output leads to itself runs once", [](GraphBuilder& g) {
-			const int32_t count = g.Counter("n");
-			g.Flow(g.Node("Event.OnStart"), count);
-			g.Flow(count, count); }, 1.0f },
 	};
 	for (const auto& c : cases)
 	{
 		SCOPED_TRACE(c.Name);
 		GraphBuilder g;
 		c.Build(g);
-		auto& component = InstallAfresh(g);
+		InstallAfresh(g);
 		const auto start = std::chrono::steady_clock::now();
 		Run();
 		EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-		EXPECT_EQ(component.Variables.contains("r") ? Var("r") : Var("n"), c.Expected);
+		EXPECT_EQ(Var("r"), c.Expected);
+	}
+}
+
+// Each value is computed once per action input: a chain that reads every link twice costs as
+// many evaluations as it has nodes, not two to the power of its length.
+TEST_F(VisualScriptTest, ValuesReadTwiceAreComputedOnce)
+{
+	GraphBuilder g;
+	int32_t deepest = g.Node("Value.Float", 1.0f);
+	for (int i = 0; i < 24; ++i)
+	{
+		const int32_t add = g.Node("Math.AddF");
+		g.Link(deepest, 0, add, 0);
+		g.Link(deepest, 0, add, 1);
+		deepest = add;
+	}
+	g.StoreOnUpdate("r", deepest);
+	Install(g);
+	double fastest = 1e9;
+	for (int i = 0; i < 5; ++i)
+	{
+		timespec before{}, after{};
+		clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+		Run();
+		clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+		fastest = std::min(fastest, double(after.tv_sec - before.tv_sec) + double(after.tv_nsec - before.tv_nsec) * 1e-9);
+		EXPECT_EQ(Var("r"), 16777216.0f) << "2 to the 24th";
+	}
+	EXPECT_LT(fastest, 0.001);
+}
+
+// Values are kept only within one input: a later action sees what an earlier one changed.
+TEST_F(VisualScriptTest, AnInputReadAfterAnActionSeesItsChange)
+{
+	GraphBuilder g;
+	const int32_t start = g.Node("Event.OnStart");
+	const int32_t first = g.Counter("n");
+	const int32_t second = g.Node("Var.SetFloat", 0, "copy");
+	g.Input(second, g.Node("Var.GetFloat", 0, "n"));
+	g.Flow(start, first);
+	g.Flow(first, second);
+	Install(g);
+	Run();
+	EXPECT_EQ(Var("n"), 1.0f);
+	EXPECT_EQ(Var("copy"), 1.0f);
+}
+
+TEST_F(VisualScriptTest, FlowLoopsRunToTheDepthLimitAndFanOutStopsAtTheBudget)
+{
+	const struct
+	{
+		const char* Name;
+		std::function<void(GraphBuilder&)> Build; // counts in "n"
+		float Expected; // 0: stopped by the budget
+	} cases[] = {
+		{ "SetFloat n + 1 into a Branch on n < 10 that loops back", [](GraphBuilder& g) {
+			const int32_t count = g.Counter("n");
+			g.Flow(g.Node("Event.OnStart"), count);
+			const int32_t branch = g.Node("Flow.Branch");
+			const int32_t less = g.Node("Logic.Less");
+			g.Link(g.Node("Var.GetFloat", 0, "n"), 0, less, 0);
+			g.Link(g.Node("Value.Float", 10.0f), 0, less, 1);
+			g.Input(branch, less);
+			g.Flow(count, branch);
+			g.Flow(branch, count, 0); }, 10.0f },
+		{ "a node whose flow output leads to itself runs to the depth limit", [](GraphBuilder& g) {
+			const int32_t count = g.Counter("n");
+			g.Flow(g.Node("Event.OnStart"), count);
+			g.Flow(count, count); }, 512.0f },
+		{ "a chain of Sequences, each pin into the next", [](GraphBuilder& g) {
+			int32_t previous = g.Node("Event.OnStart");
+			for (int i = 0; i < 16; ++i)
+			{
+				const int32_t sequence = g.Node("Flow.Sequence");
+				for (int32_t pin = 0; pin < 3; ++pin)
+					g.Flow(previous, sequence, pin);
+				previous = sequence;
+			}
+			for (int32_t pin = 0; pin < 3; ++pin)
+				g.Flow(previous, g.Counter("n"), pin); }, 0.0f },
+		{ "a Sequence whose three pins lead back to itself", [](GraphBuilder& g) {
+			const int32_t sequence = g.Node("Flow.Sequence");
+			g.Flow(g.Node("Event.OnUpdate"), sequence);
+			const int32_t count = g.Counter("n");
+			g.Flow(sequence, count, 0);
+			g.Flow(count, sequence);
+			g.Flow(sequence, sequence, 1);
+			g.Flow(sequence, sequence, 2); }, 0.0f },
+		{ "two custom events that call their own name", [](GraphBuilder& g) {
+			g.Flow(g.Node("Event.OnStart"), g.Node("Action.CallEvent", 0, "Loop"));
+			for (int i = 0; i < 2; ++i)
+			{
+				const int32_t count = g.Counter("n");
+				g.Flow(g.Node("Event.OnCustom", 0, "Loop"), count);
+				g.Flow(count, g.Node("Action.CallEvent", 0, "Loop"));
+			} }, 0.0f },
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Name);
+		GraphBuilder g;
+		c.Build(g);
+		InstallAfresh(g);
+		LogCapture log(Log::GetCoreLogger());
+		const auto start = std::chrono::steady_clock::now();
+		Run(2);
+		EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+		const auto warnings = log.Messages();
+		if (c.Expected != 0.0f)
+		{
+			EXPECT_EQ(Var("n"), c.Expected);
+			EXPECT_TRUE(warnings.empty());
+			continue;
+		}
+		const float n = Var("n");
+		EXPECT_GT(n, 1000.0f);
+		EXPECT_LT(n, 2.0f * float(VisualScriptEvaluator::FlowBudget));
+		ASSERT_EQ(warnings.size(), 1u) << "once per graph";
+		EXPECT_EQ(warnings[0].Level, spdlog::level::warn);
+		const std::string prefix = "[Scene] Visual script 601 ran more than 1000000 nodes in one frame; it stops at node ";
+		ASSERT_EQ(warnings[0].Text.substr(0, prefix.size()), prefix);
+		const int32_t node = std::stoi(warnings[0].Text.substr(prefix.size()));
+		EXPECT_TRUE(std::any_of(g.Graph->Nodes.begin(), g.Graph->Nodes.end(), [&](const VisualScriptNode& each) { return each.Id == node; }));
+		EXPECT_NE(warnings[0].Text.find("until the next frame"), std::string::npos);
 	}
 }
 
@@ -496,7 +604,7 @@ TEST_F(VisualScriptTest, DestroyEndsTheFlowAndWaitsForTheEndOfThePass)
 	Entity later = SceneRef->CreateEntity("Later");
 	GraphBuilder watcher;
 	watcher.Flow(watcher.Node("Event.OnStart"), watcher.Counter("seen"));
-	watcher.Graph->ResolveNodeKinds();
+	watcher.Graph->Resolve();
 	watcher.Graph->Handle = GraphHandle + 1;
 	Project::GetAssetManager()->AddMemoryAsset(watcher.Graph);
 	later.AddComponent<VisualScriptComponent>().Graph = GraphHandle + 1;

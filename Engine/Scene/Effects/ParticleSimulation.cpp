@@ -102,27 +102,31 @@ void SpawnParticle(Particle& slot, const ParticleAsset& asset, const glm::vec3& 
 	slot.TrailCount = 0;
 }
 
-Particle* FindFreeParticle(std::vector<Particle>& pool)
+Particle* FindFreeParticle(std::vector<Particle>& pool, uint32_t& freeFrom)
 {
-	for (Particle& particle : pool)
-		if (!particle.Alive)
-			return &particle;
+	for (size_t i = freeFrom; i < pool.size(); ++i)
+		if (!pool[i].Alive)
+		{
+			freeFrom = uint32_t(i + 1);
+			return &pool[i];
+		}
+	freeFrom = uint32_t(pool.size());
 	return nullptr;
 }
 
-void InitParticles(std::vector<Particle>& pool, const ParticleAsset& asset, const glm::vec3& position, const glm::mat3& rotation,
-	bool worldSpace, int32_t count)
+void InitParticles(std::vector<Particle>& pool, uint32_t& freeFrom, const ParticleAsset& asset, const glm::vec3& position,
+	const glm::mat3& rotation, bool worldSpace, int32_t count)
 {
 	for (int32_t i = 0; i < count; ++i)
 	{
-		Particle* slot = FindFreeParticle(pool);
+		Particle* slot = FindFreeParticle(pool, freeFrom);
 		if (!slot)
 			return;
 		SpawnParticle(*slot, asset, position, rotation, worldSpace);
 	}
 }
 
-void IntegrateParticles(std::vector<Particle>& pool, const ParticleAsset& asset, float deltaTime, bool worldSpace,
+void IntegrateParticles(std::vector<Particle>& pool, uint32_t& freeFrom, const ParticleAsset& asset, float deltaTime, bool worldSpace,
 	const glm::mat3& rotation, const glm::mat4& world, std::vector<glm::vec3>* deaths)
 {
 	glm::vec3 gravity(0.0f, -9.81f * asset.GravityModifier, 0.0f);
@@ -138,14 +142,20 @@ void IntegrateParticles(std::vector<Particle>& pool, const ParticleAsset& asset,
 	const float keep = std::max(1.0f - damping * deltaTime, 0.0f);
 	const int32_t trailLength = std::clamp(asset.TrailPoints, MinTrailPoints, MaxTrailPoints);
 
-	for (Particle& particle : pool)
+	size_t firstFree = pool.size();
+	for (size_t i = 0; i < pool.size(); ++i)
 	{
+		Particle& particle = pool[i];
 		if (!particle.Alive)
+		{
+			firstFree = std::min(firstFree, i);
 			continue;
+		}
 		particle.Age += deltaTime;
 		if (particle.Lifetime <= particle.Age)
 		{
 			particle.Alive = false;
+			firstFree = std::min(firstFree, i);
 			if (deaths)
 				deaths->push_back(worldSpace ? particle.Position : ToWorld(world, particle.Position));
 			continue;
@@ -157,6 +167,7 @@ void IntegrateParticles(std::vector<Particle>& pool, const ParticleAsset& asset,
 		if (asset.Trails)
 			RecordTrail(particle, worldSpace ? particle.Position : ToWorld(world, particle.Position), trailLength);
 	}
+	freeFrom = uint32_t(firstFree);
 }
 
 bool ResizeParticlePool(std::vector<Particle>& pool, int32_t size)

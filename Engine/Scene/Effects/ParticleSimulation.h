@@ -22,18 +22,20 @@ EmitterSample SampleEmitterShape(const ParticleAsset& asset);
 // rotation (a 3 x 3 that keeps its scale); in local space the particle stays in the emitter's frame.
 void SpawnParticle(Particle& slot, const ParticleAsset& asset, const glm::vec3& position, const glm::mat3& rotation, bool worldSpace);
 
-// Up to count particles into the pool's first free slots; stops at the first full pool.
-void InitParticles(std::vector<Particle>& pool, const ParticleAsset& asset, const glm::vec3& position, const glm::mat3& rotation,
-	bool worldSpace, int32_t count);
+// Up to count particles into the pool's first free slots; stops at the first full pool. No slot
+// below freeFrom is free; it moves past the slots filled.
+void InitParticles(std::vector<Particle>& pool, uint32_t& freeFrom, const ParticleAsset& asset, const glm::vec3& position,
+	const glm::mat3& rotation, bool worldSpace, int32_t count);
 
 // One step of the pool's live particles. In local space, rotation and world (the emitter's world
 // matrix) carry gravity and acceleration in and death and trail positions out. Death positions
-// are appended to deaths when it is given.
-void IntegrateParticles(std::vector<Particle>& pool, const ParticleAsset& asset, float deltaTime, bool worldSpace,
+// are appended to deaths when it is given. freeFrom becomes the pool's first free slot.
+void IntegrateParticles(std::vector<Particle>& pool, uint32_t& freeFrom, const ParticleAsset& asset, float deltaTime, bool worldSpace,
 	const glm::mat3& rotation, const glm::mat4& world, std::vector<glm::vec3>* deaths);
 
-// The first slot whose particle is dead; null when the pool is full.
-Particle* FindFreeParticle(std::vector<Particle>& pool);
+// The first slot whose particle is dead, searched from freeFrom (no slot below it is free); null
+// when the pool is full. The caller fills the slot: freeFrom moves past it.
+Particle* FindFreeParticle(std::vector<Particle>& pool, uint32_t& freeFrom);
 
 // Sets the pool to size records (negative counts as 0). False, with the pool emptied, when the
 // memory cannot be had.

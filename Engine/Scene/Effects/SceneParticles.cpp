@@ -78,6 +78,7 @@ namespace {
 	void CountGpuEmission(ParticleSystemComponent& system, const ParticleAsset& asset, float deltaTime)
 	{
 		system.Particles.clear();
+		system.FreeFrom = 0;
 		int64_t count = system.PendingEmit;
 		system.PendingEmit = 0;
 		system.PreviousTime = system.Time;
@@ -101,6 +102,7 @@ namespace {
 	{
 		bool sized = ResizeParticlePool(system.Particles, asset.MaxParticles);
 		system.SubEmitterParticles.resize(asset.SubEmitters.size());
+		system.SubEmitterFreeFrom.resize(asset.SubEmitters.size(), 0);
 		for (size_t i = 0; sized && i < asset.SubEmitters.size(); ++i)
 		{
 			ParticleSubEmitter& sub = asset.SubEmitters[i];
@@ -112,13 +114,15 @@ namespace {
 			return true;
 		system.Particles.clear();
 		system.SubEmitterParticles.clear();
+		system.FreeFrom = 0;
+		system.SubEmitterFreeFrom.clear();
 		return false;
 	}
 
 	// One particle into the first free slot, with its birth sub-emitters; false when the pool is full.
 	bool EmitOneParticle(ParticleSystemComponent& system, const ParticleAsset& asset, const EmitterFrame& frame)
 	{
-		Particle* slot = FindFreeParticle(system.Particles);
+		Particle* slot = FindFreeParticle(system.Particles, system.FreeFrom);
 		if (!slot)
 			return false;
 		SpawnParticle(*slot, asset, frame.Position, frame.Rotation, frame.WorldSpace);
@@ -128,7 +132,7 @@ namespace {
 			if (sub.On != int32_t(SubEmitterTrigger::Birth) || !sub.CachedEffect)
 				continue;
 			const glm::vec3 at = frame.WorldSpace ? slot->Position : glm::vec3(frame.World * glm::vec4(slot->Position, 1.0f));
-			InitParticles(system.SubEmitterParticles[i], *sub.CachedEffect, at, glm::mat3(1.0f), true, sub.Count);
+			InitParticles(system.SubEmitterParticles[i], system.SubEmitterFreeFrom[i], *sub.CachedEffect, at, glm::mat3(1.0f), true, sub.Count);
 		}
 		return true;
 	}
@@ -166,18 +170,19 @@ namespace {
 			return sub.On == int32_t(SubEmitterTrigger::Death) && sub.CachedEffect;
 		});
 		deaths.clear();
-		IntegrateParticles(system.Particles, asset, deltaTime, frame.WorldSpace, frame.Rotation, frame.World, collectDeaths ? &deaths : nullptr);
+		IntegrateParticles(system.Particles, system.FreeFrom, asset, deltaTime, frame.WorldSpace, frame.Rotation, frame.World, collectDeaths ? &deaths : nullptr);
 		for (const glm::vec3& at : deaths)
 			for (size_t i = 0; i < asset.SubEmitters.size(); ++i)
 			{
 				const ParticleSubEmitter& sub = asset.SubEmitters[i];
 				if (sub.On == int32_t(SubEmitterTrigger::Death) && sub.CachedEffect)
-					InitParticles(system.SubEmitterParticles[i], *sub.CachedEffect, at, glm::mat3(1.0f), true, sub.Count);
+					InitParticles(system.SubEmitterParticles[i], system.SubEmitterFreeFrom[i], *sub.CachedEffect, at, glm::mat3(1.0f), true,
+						sub.Count);
 			}
 
 		for (size_t i = 0; i < asset.SubEmitters.size(); ++i)
 			if (const Ref<ParticleAsset>& effect = asset.SubEmitters[i].CachedEffect)
-				IntegrateParticles(system.SubEmitterParticles[i], *effect, deltaTime, true, glm::mat3(1.0f), glm::mat4(1.0f), nullptr);
+				IntegrateParticles(system.SubEmitterParticles[i], system.SubEmitterFreeFrom[i], *effect, deltaTime, true, glm::mat3(1.0f), glm::mat4(1.0f), nullptr);
 	}
 }
 

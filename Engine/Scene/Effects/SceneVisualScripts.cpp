@@ -11,6 +11,7 @@ namespace {
 	// Reused from frame to frame; main thread only.
 	std::vector<EntityId> s_Graphs;
 	std::vector<EntityId> s_DestroyQueue;
+	VisualScriptEvaluator::Scratch s_Values;
 }
 
 void Scene::UpdateVisualScripts(float deltaTime)
@@ -30,7 +31,9 @@ void Scene::UpdateVisualScripts(float deltaTime)
 		const Ref<VisualScript> graph = AssetManager::GetAsset<VisualScript>(component->Graph);
 		if (!graph)
 			continue;
-		VisualScriptEvaluator evaluator(*this, id, *graph, deltaTime, s_DestroyQueue);
+		if (!graph->IsResolved())
+			graph->Resolve();
+		VisualScriptEvaluator evaluator(*this, id, *graph, deltaTime, s_DestroyQueue, s_Values);
 		evaluator.RunEvents(component->Started);
 		if (VisualScriptComponent* after = Registry.Valid(id) ? Registry.TryGet<VisualScriptComponent>(id) : nullptr)
 			after->Started = true;

@@ -57,6 +57,9 @@ public:
 	uint32_t GetTypeIndex() const { return m_TypeIndex; }
 	size_t Size() const { return m_Packed.size(); }
 	const std::vector<EntityId>& Packed() const { return m_Packed; }
+	// Grows with every addition and removal: a walk over the arrays that sees it change knows its
+	// pointers and positions may be stale.
+	uint64_t Changes() const { return m_Changes; }
 
 	// Position of the entity in the packed array, or NotFound; a stale version is not found.
 	size_t Find(EntityId entity) const
@@ -101,6 +104,7 @@ protected:
 		}
 		m_Sparse[page][index % PageSize] = static_cast<uint32_t>(m_Packed.size());
 		m_Packed.push_back(entity);
+		++m_Changes;
 		return m_Packed.size() - 1;
 	}
 	// Moves the last id into the removed position; the caller moves the component the same way.
@@ -112,6 +116,7 @@ protected:
 		SparseSlot(last) = static_cast<uint32_t>(position);
 		SparseSlot(removed) = EmptySlot;
 		m_Packed.pop_back();
+		++m_Changes;
 	}
 
 	PoolSignal m_OnConstruct, m_OnUpdate, m_OnDestroy;
@@ -129,6 +134,7 @@ private:
 	uint32_t m_TypeIndex;
 	std::vector<std::unique_ptr<uint32_t[]>> m_Sparse;
 	std::vector<EntityId> m_Packed;
+	uint64_t m_Changes = 0;
 };
 
 // The components of one type, stored in the order of the packed ids.

@@ -130,15 +130,16 @@ private:
 			const size_t begin = remaining > RunLength ? remaining - RunLength : 0;
 			if (RunAligned(begin, remaining, sequence))
 			{
-				const std::array<size_t, Count> sizes{ std::get<I>(m_Pools)->Size()... };
+				const std::array<uint64_t, Count> changes{ std::get<I>(m_Pools)->Changes()... };
 				const EntityId* ids = m_Lead->Packed().data();
 				const std::tuple<Ts*...> data{ std::get<I>(m_Pools)->Data()... };
 				while (remaining > begin)
 				{
 					--remaining;
 					Call(fn, ids[remaining], std::get<I>(data)[remaining]...);
-					// Any change to a pool ends the straight walk; the rest goes through look-ups.
-					if (((std::get<I>(m_Pools)->Size() != sizes[I]) || ...))
+					// Any change to a pool, even one that leaves its size (an addition that moved
+					// the storage and a removal), ends the straight walk; the rest goes through look-ups.
+					if (((std::get<I>(m_Pools)->Changes() != changes[I]) || ...))
 						break;
 				}
 				continue;

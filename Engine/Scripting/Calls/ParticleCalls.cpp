@@ -33,11 +33,7 @@ void ParticleSystemComponent_Clear(uint64_t entityID)
 	ParticleSystemComponent* system = GetScriptComponent<ParticleSystemComponent>(entityID);
 	if (!system)
 		return;
-	for (Particle& particle : system->Particles)
-		particle.Alive = false;
-	for (std::vector<Particle>& pool : system->SubEmitterParticles)
-		for (Particle& particle : pool)
-			particle.Alive = false;
+	KillAllParticles(*system);
 	system->EmissionRemainder = 0.0f;
 }
 
