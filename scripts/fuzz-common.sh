@@ -6,8 +6,12 @@
 #                                        the test support libraries)
 #   fuzz_spirv_stage STAGE GLSL OUT      OUT := the GLSL file compiled to Vulkan SPIR-V as STAGE
 #   fuzz_build FUZZER CFLAGS LIBS SOURCE...  compiles the sources four at a time and links FUZZER
+#   fuzz_device_stubs                    the one source of graphics-device stand-ins, for targets
+#                                        whose sources are listed alone (not linked with the
+#                                        release build's libraries); list it with their sources
 # Fuzz targets are built with clang (the main build uses GCC) with libFuzzer, ASan and UBSan.
 fuzz_cxxflags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
+fuzz_device_stubs="$root/tests/support/fuzz/NoDevice.cpp"
 
 fuzz_setup() {
   # The fuzz targets are headless. Under the suite's X server, SDL's audio start reaches libdbus's

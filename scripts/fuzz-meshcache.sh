@@ -21,6 +21,7 @@ sources=(
   "$root/Engine/Core/Ref.cpp"
   "$root/Engine/Core/Log.cpp"
   "$root/Engine/Core/ConsoleSink.cpp"
+  "$fuzz_device_stubs"
 )
 headers=("$root"/Engine/Content/*.h "$root"/Engine/Utils/BinaryReader.h "$root"/Engine/Core/Ref.h)
 fuzzer="$out/MeshCacheFuzzer"

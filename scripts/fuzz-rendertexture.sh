@@ -7,44 +7,33 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/fuzz-common.sh"
 fuzz_setup "${1:-}" "${2:-}" "${3:-}"
 
-# The reader alone: the asset's targets and the file access are stubbed out below.
+# The reader with the file access it really uses; the asset's render targets come from the
+# shared device stand-ins.
 sources=(
   "$root/tests/Content/fuzz/RenderTextureFuzzer.cpp"
   "$root/Engine/Content/RenderTextureSerializer.cpp"
   "$root/Engine/Content/RenderTextureAsset.cpp"
+  "$root/Engine/Asset/AssetSerializer.cpp"
+  "$root/Engine/Asset/AssetContext.cpp"
+  "$root/Engine/Files/VFS.cpp"
+  "$root/Engine/Files/PackFile.cpp"
+  "$root/Engine/OS/FileSystem.cpp"
+  "$root/Engine/Utils/StringUtils.cpp"
   "$root/Engine/Core/Ref.cpp"
+  "$root/Engine/Core/Log.cpp"
+  "$root/Engine/Core/ConsoleSink.cpp"
+  "$fuzz_device_stubs"
 )
-headers=("$root"/Engine/Content/RenderTexture*.h "$root"/Engine/Utils/BinaryReader.h "$root"/Engine/Core/Ref.h)
+headers=("$root"/Engine/Content/RenderTexture*.h "$root"/Engine/Asset/*.h "$root"/Engine/Utils/BinaryReader.h "$root"/Engine/Core/Ref.h)
 fuzzer="$out/RenderTextureFuzzer"
-stubs="$out/RenderTextureFuzzerStubs.cpp"
-cat > "$stubs" <<'CPP'
-#include "Asset/AssetContext.h"
-#include "Asset/AssetSerializer.h"
-#include "OS/FileSystem.h"
-#include "Renderer/Framebuffer.h"
-#include "Renderer/RenderPass.h"
-#include "Renderer/Texture.h"
-#include "Files/VFS.h"
-namespace Zelvane {
-Ref<Framebuffer> Framebuffer::Create(const FramebufferSpecification&) { return nullptr; }
-Ref<RenderPass> RenderPass::Create(const RenderPassSpecification&) { return nullptr; }
-Ref<Texture2D> Texture2D::Create(const Ref<Framebuffer>&, uint32_t) { return nullptr; }
-AssetContext& AssetContext::Get() { static AssetContext context; return context; }
-std::filesystem::path ResolveAssetPath(const AssetMetadata&) { return {}; }
-bool WriteAssetFile(const AssetMetadata&, std::string_view) { return false; }
-uint8_t* FileSystem::ReadBytes(const std::string&, uint64_t&) { return nullptr; }
-VFS& VFS::Get() { __builtin_trap(); }
-bool VFS::CopyToDisk(const std::string&, bool) const { return false; }
-}
-CPP
 if fuzz_needs_build "$fuzzer" "${sources[@]}" "${headers[@]}"; then
   echo "Building $fuzzer"
-  "$cxx" "${fuzz_cxxflags[@]}" \
-    -I"$root/Engine" $(pkg-config --cflags spdlog fmt) \
-    "${sources[@]}" "$stubs" -o "$fuzzer" $(pkg-config --libs spdlog fmt) -pthread
+  fuzz_build "$fuzzer" "-I$root/Engine $(pkg-config --cflags spdlog fmt)" "$(pkg-config --libs spdlog fmt)" "${sources[@]}"
 fi
 
+# A whole file: 300 x 200, target key 2, following the viewport, a blue clear colour.
 corpus="$out/rendertexture-corpus"
 mkdir -p "$corpus"
+printf 'ZVRT\x01\x00\x00\x00\x2c\x01\x00\x00\xc8\x00\x00\x00\x02\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x80\x3f\x00\x00\x80\x3f' > "$corpus/blue.zvrendertexture"
 cd "$out"
 exec "$fuzzer" -seed="$seed" -max_total_time="$seconds" -malloc_limit_mb=256 -rss_limit_mb=1024 -print_final_stats=1 "$corpus"

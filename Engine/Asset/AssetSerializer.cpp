@@ -6,12 +6,30 @@
 
 namespace Zelvane {
 
+namespace {
+	thread_local const std::filesystem::path* t_AssetDirectory = nullptr;
+}
+
+std::filesystem::path CurrentAssetDirectory()
+{
+	return t_AssetDirectory ? *t_AssetDirectory : AssetContext::Get().AssetDirectory();
+}
+
+AssetDirectoryScope::AssetDirectoryScope(const std::filesystem::path& directory) : m_Previous(t_AssetDirectory)
+{
+	t_AssetDirectory = &directory;
+}
+
+AssetDirectoryScope::~AssetDirectoryScope()
+{
+	t_AssetDirectory = m_Previous;
+}
+
 std::filesystem::path ResolveAssetPath(const AssetMetadata& metadata)
 {
-	const AssetContext& context = AssetContext::Get();
-	if (context.PackMode)
+	if (AssetContext::Get().PackMode)
 		return metadata.FilePath;
-	return context.AssetDirectory() / metadata.FilePath;
+	return CurrentAssetDirectory() / metadata.FilePath;
 }
 
 std::string AssetFileOnDisk(const AssetMetadata& metadata)
@@ -28,7 +46,7 @@ std::unique_ptr<uint8_t[]> ReadAssetFileFromDisk(const AssetMetadata& metadata, 
 
 bool WriteAssetFile(const AssetMetadata& metadata, std::string_view bytes)
 {
-	return FileSystem::WriteReplacing(AssetContext::Get().AssetDirectory() / metadata.FilePath, bytes);
+	return FileSystem::WriteReplacing(CurrentAssetDirectory() / metadata.FilePath, bytes);
 }
 
 }

@@ -2,6 +2,7 @@
 
 #include "Asset/AssetContext.h"
 #include "Asset/AssetExtensions.h"
+#include "Asset/AssetSerializer.h"
 #include "AssetManager/AssetImporter.h"
 #include "Core/Allocator.h"
 #include "Core/Log.h"
@@ -98,11 +99,14 @@ EditorAssetManager::EditorAssetManager()
 		m_CanonicalAssetDirectory = m_CanonicalAssetDirectory.parent_path();
 
 	AssetImporter::Init();
+	const bool listable = CanListAssetFolder();
 	DeserializeAssetRegistry();
 	if (AssetContext::Get().PackMode)
 		return;
 
 	m_ListenerId = FileSystem::AddChangeListener([this](const FileSystemChangedEvent& event) { OnFileSystemChanged(event); });
+	if (!listable)
+		return;
 	ProcessDirectory(m_AssetDirectory);
 	SerializeAssetRegistry();
 }
@@ -127,11 +131,21 @@ EditorAssetManager::~EditorAssetManager()
 Ref<Asset> EditorAssetManager::GetAsset(AssetHandle handle)
 {
 	MemoryCategoryScope category(MemoryCategoryAssetLoading);
+	// A texture or font whose file is away would load as a broken asset and stay so once the
+	// folder is back.
+	if (!m_MissingFiles.empty() && m_MissingFiles.contains(handle) && !IsAssetLoaded(handle))
+	{
+		std::error_code error;
+		if (!std::filesystem::exists(m_AssetDirectory / ForwardSlashes(FindMetadata(handle).FilePath), error))
+			return nullptr;
+	}
+	const AssetDirectoryScope directory(m_AssetDirectory);
 	return RegistryAssetManager::GetAsset(handle);
 }
 
 bool EditorAssetManager::ReloadAsset(AssetHandle handle)
 {
+	const AssetDirectoryScope directory(m_AssetDirectory);
 	if (!RegistryAssetManager::ReloadAsset(handle))
 		return false;
 	std::scoped_lock lock(m_ReloadedAssetsMutex);
@@ -205,7 +219,7 @@ AssetHandle EditorAssetManager::ImportAsset(const std::filesystem::path& path)
 
 std::filesystem::path EditorAssetManager::GetFileSystemPath(const AssetMetadata& metadata)
 {
-	return AssetContext::Get().AssetDirectory() / metadata.FilePath;
+	return CurrentAssetDirectory() / metadata.FilePath;
 }
 
 AssetType EditorAssetManager::GetAssetTypeFromExtension(std::string_view extension)
@@ -244,6 +258,8 @@ void EditorAssetManager::ProcessDirectory(const std::filesystem::path& directory
 		std::error_code statusError;
 		if (HoldsBackslash(entry->path()))
 			WarnSkipped(entry->path());
+		else if (FileSystem::IsReplaceTemporary(entry->path()))
+			FileSystem::RemoveIfStaleTemporary(entry->path());
 		else if (entry->is_directory(statusError))
 		{
 			if (!IsSkippedDirectory(entry->path().filename().string()))
@@ -374,7 +390,8 @@ std::vector<AssetHandle> EditorAssetManager::GetModifiedShaders()
 
 void EditorAssetManager::SerializeAssetRegistry()
 {
-	if (m_RegistryDamaged)
+	// Without a listing every record's file would count as deleted.
+	if (m_RegistryDamaged || !CanListAssetFolder())
 		return;
 
 	std::vector<AssetMetadata> records;
@@ -455,7 +472,13 @@ void EditorAssetManager::DeserializeAssetRegistry()
 			// one is rooted, not inside the asset directory, and is relocated. Found through the
 			// file system's folding instead, it would be kept and then left out of the next write.
 			std::filesystem::path filePathOnDisk = filePath;
-			if (!VFS::Get().Exists((assetDirectory / ForwardSlashes(filePathOnDisk)).string()))
+			if (m_AssetFolderUnlistable)
+			{
+				// Nothing to relocate against: kept as stored until the folder is back.
+				if (handle != 0 && !VFS::Get().Exists((assetDirectory / ForwardSlashes(filePathOnDisk)).string()))
+					m_MissingFiles.insert(handle);
+			}
+			else if (!VFS::Get().Exists((assetDirectory / ForwardSlashes(filePathOnDisk)).string()))
 			{
 				filePathOnDisk = Relocate(filePath);
 				if (filePathOnDisk.empty())
@@ -476,6 +499,22 @@ void EditorAssetManager::DeserializeAssetRegistry()
 		ZV_CORE_ERROR("[AssetManager] Asset Registry appears to be corrupted!");
 		m_RegistryDamaged = true;
 	}
+}
+
+bool EditorAssetManager::CanListAssetFolder()
+{
+	std::error_code error;
+	const std::filesystem::directory_iterator listing(m_AssetDirectory.empty() ? "." : m_AssetDirectory, error);
+	if (!error)
+	{
+		m_AssetFolderUnlistable = false;
+		return true;
+	}
+	if (!m_AssetFolderUnlistable)
+		ZV_CORE_ERROR("[AssetManager] Could not list the asset folder '{0}': {1}; the Asset Registry keeps its records and is not written until it can",
+			m_AssetDirectory.string(), error.message());
+	m_AssetFolderUnlistable = true;
+	return false;
 }
 
 std::filesystem::path EditorAssetManager::Relocate(const std::string& storedPath)

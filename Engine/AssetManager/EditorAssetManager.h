@@ -40,7 +40,8 @@ public:
 	// The file's handle, recording it first when it has none; 0 for a file of no asset kind.
 	AssetHandle ImportAsset(const std::filesystem::path& path);
 
-	// The record's file under the project's asset directory, in a packed game too.
+	// The record's file under the current asset directory (the loading manager's, else the
+	// active project's), in a packed game too.
 	static std::filesystem::path GetFileSystemPath(const AssetMetadata& metadata);
 	static AssetType GetAssetTypeFromExtension(std::string_view extension);
 	static AssetType GetAssetTypeFromPath(const std::filesystem::path& path);
@@ -68,6 +69,8 @@ private:
 	void MoveRecord(AssetMetadata& record, const std::filesystem::path& relativePath);
 	// Where a missing file went; empty when no candidate was found.
 	std::filesystem::path Relocate(const std::string& storedPath);
+	// Whether the asset folder can be listed; one error when it cannot, until it can again.
+	bool CanListAssetFolder();
 
 	AssetChangeCallback m_AssetChangeCallback;
 	std::mutex m_ReloadedAssetsMutex;
@@ -83,6 +86,12 @@ private:
 	// A registry file that could not be read or parsed is left for its owner to mend, never
 	// overwritten.
 	bool m_RegistryDamaged = false;
+	// An asset folder that cannot be listed (absent, moved, unreadable) says nothing of its
+	// files: the registry is kept as it is and not written.
+	bool m_AssetFolderUnlistable = false;
+	// Records kept while the asset folder could not be listed, their files not found; filled
+	// by the constructor only.
+	std::unordered_set<AssetHandle> m_MissingFiles;
 };
 
 }

@@ -62,6 +62,10 @@ void Font::Load(const std::filesystem::path& path, const std::vector<uint32_t>& 
 			glyph.ShapeBounds = glyph.Shape.GetBounds();
 			continue;
 		}
+		// Overlapping outlines (variable and composite glyphs) become the outline of their fill;
+		// its cost grows with the square of the segments, so this too waits for the cap.
+		Msdf::ResolveOverlaps(glyph.Shape);
+		glyph.Shape.Normalize(); // a resolved contour may be a single segment
 		Msdf::ColorEdgesInkTrap(glyph.Shape, EdgeColoringAngle, EdgeColoringSeed);
 	}
 	const uint32_t side = PackFontAtlas(m_Data->Glyphs, AtlasScale, AtlasPixelRange);

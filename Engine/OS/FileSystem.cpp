@@ -9,8 +9,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <mutex>
 #include <optional>
+#include <string>
+#include <system_error>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -26,6 +31,13 @@ namespace {
 
 	std::optional<ReplaceStep> s_FailingStep;
 	int s_FailingError = 0;
+
+	// A temporary file older than this was left by an earlier run. The margin covers file
+	// systems whose timestamps lag the clock by a tick, so a write of this run is never taken.
+	const std::filesystem::file_time_type s_StaleBefore = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(2);
+	// Folders whose stale temporary files this run has removed; none can appear there later.
+	std::mutex s_CleanedFoldersMutex;
+	std::unordered_set<std::string> s_CleanedFolders;
 
 	// A step that a test made fail reports its error through errno, as the system call would.
 	bool InjectedFailure(ReplaceStep step)
@@ -219,6 +231,51 @@ namespace {
 		return error;
 	}
 
+	void RemoveStaleTemporariesOnce(const std::filesystem::path& folder)
+	{
+		std::error_code error;
+		const std::filesystem::path absolute = std::filesystem::absolute(folder.empty() ? "." : folder, error).lexically_normal();
+		if (error)
+			return;
+		{
+			std::scoped_lock lock(s_CleanedFoldersMutex);
+			if (!s_CleanedFolders.insert(absolute.string()).second)
+				return;
+		}
+		FileSystem::RemoveStaleTemporaries(absolute);
+	}
+
+}
+
+bool FileSystem::IsReplaceTemporary(const std::filesystem::path& path)
+{
+	// "<target>.XXXXXX<suffix>", the target's name not empty.
+	const std::string name = path.filename().string();
+	constexpr size_t Random = 7;
+	return name.size() > Random + TemporarySuffix.size() && name.ends_with(TemporarySuffix)
+		&& name[name.size() - TemporarySuffix.size() - Random] == '.';
+}
+
+bool FileSystem::RemoveIfStaleTemporary(const std::filesystem::path& path)
+{
+	if (!IsReplaceTemporary(path))
+		return false;
+	std::error_code error;
+	if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error)))
+		return false;
+	const std::filesystem::file_time_type written = std::filesystem::last_write_time(path, error);
+	if (error || written >= s_StaleBefore || !std::filesystem::remove(path, error))
+		return false;
+	ZV_CORE_INFO("[FileSystem] Removed '{0}', the temporary file of a write that did not finish", path.string());
+	return true;
+}
+
+void FileSystem::RemoveStaleTemporaries(const std::filesystem::path& folder)
+{
+	std::error_code error;
+	std::filesystem::directory_iterator entry(folder, error);
+	for (const std::filesystem::directory_iterator end; !error && entry != end; entry.increment(error))
+		RemoveIfStaleTemporary(entry->path());
 }
 
 bool FileSystem::WriteReplacing(const std::filesystem::path& path, std::string_view bytes)
@@ -228,8 +285,9 @@ bool FileSystem::WriteReplacing(const std::filesystem::path& path, std::string_v
 		return false;
 	};
 
-	std::string temporary = path.string() + ".XXXXXX";
-	const int fd = InjectedFailure(ReplaceStep::Open) ? -1 : ::mkstemp(temporary.data());
+	RemoveStaleTemporariesOnce(path.parent_path());
+	std::string temporary = path.string() + ".XXXXXX" + std::string(TemporarySuffix);
+	const int fd = InjectedFailure(ReplaceStep::Open) ? -1 : ::mkstemps(temporary.data(), int(TemporarySuffix.size()));
 	if (fd < 0)
 		return failed(errno);
 

@@ -72,7 +72,16 @@ public:
 	// is synced to the disk and renamed over it, then the folder is synced, so that neither a
 	// failed write nor a crash or power loss leaves anything but the old or the new contents.
 	// A failure is logged with the file and the system's reason, and the temporary file removed.
+	// The first replace in a folder in a run removes the stale temporary files there.
 	static bool WriteReplacing(const std::filesystem::path& path, std::string_view bytes);
+	// Every temporary file of WriteReplacing is named "<target>.XXXXXX" followed by this.
+	static constexpr std::string_view TemporarySuffix = ".zvtmp";
+	static bool IsReplaceTemporary(const std::filesystem::path& path);
+	// A temporary file of WriteReplacing older than this run was left by a write killed midway;
+	// it is removed, with one info line. Other files are left alone. True when it was removed.
+	static bool RemoveIfStaleTemporary(const std::filesystem::path& path);
+	// The same for every file of the folder (not below it).
+	static void RemoveStaleTemporaries(const std::filesystem::path& folder);
 	// For tests: the next WriteReplacing fails at the step with the error, as if the system had
 	// reported it there.
 	static void FailNextReplace(ReplaceStep step, int error);

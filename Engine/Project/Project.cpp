@@ -4,6 +4,7 @@
 #include "AssetManager/EditorAssetManager.h"
 #include "Asset/ReadMostlyMutex.h"
 #include "AssetManager/RuntimeAssetManager.h"
+#include "OS/FileSystem.h"
 #include "Project/ProjectSerializer.h"
 #include "Renderer/RendererAPI.h"
 #include "Renderer/RendererCapabilities.h"
@@ -60,6 +61,10 @@ void Project::SetActive(Ref<Project> project)
 	s_ActiveProject = project;
 	if (s_ActiveProject)
 	{
+		// What a save killed midway left beside the project file and the registry; the editor
+		// manager's scan clears the asset folder's.
+		const std::filesystem::path& folder = s_ActiveProject->GetConfig().ProjectDirectory;
+		FileSystem::RemoveStaleTemporaries(folder.empty() ? "." : folder);
 		if (IsRuntimeApplication())
 			ExchangeAssetManager(Ref<RuntimeAssetManager>::Create());
 		else

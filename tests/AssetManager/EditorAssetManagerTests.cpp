@@ -1,12 +1,14 @@
 #include "AssetTestSupport.h"
 
 #include "AssetManager/EditorAssetManager.h"
+#include "Content/StringTable.h"
 #include "Core/Allocator.h"
 #include "OS/FileSystem.h"
 
 #include <gtest/gtest.h>
 #include <yaml-cpp/yaml.h>
 
+#include <chrono>
 #include <map>
 
 using namespace Zelvane;
@@ -49,6 +51,15 @@ protected:
 std::filesystem::path Absolute(const std::string& path)
 {
 	return std::filesystem::current_path() / path;
+}
+
+// Messages of the level that hold the text.
+size_t CountAt(const LogCapture& capture, spdlog::level::level_enum level, const std::string& text)
+{
+	size_t count = 0;
+	for (const LogCapture::Message& message : capture.Messages())
+		count += message.Level == level && message.Text.find(text) != std::string::npos;
+	return count;
 }
 
 }
@@ -347,4 +358,123 @@ TEST_F(EditorAssetTest, TheScanEntersEachDirectoryOnce)
 
 	manager->ProcessDirectory(Absolute("Assets/Missing"));
 	EXPECT_TRUE(core.ContainsText("[AssetManager] Could not scan '" + Absolute("Assets/Missing").string() + "': "));
+}
+
+// An asset folder that cannot be listed says nothing of its files: whether it was away when the
+// project opened, went away while it was open or has a file in its place, every record keeps its
+// handle, the registry file stays byte for byte, one error names the folder, and nothing is
+// loaded from it until it is back.
+TEST_F(EditorAssetTest, AnUnlistableAssetFolderKeepsEveryRecord)
+{
+	struct Case { const char* Name; bool WhileOpen; bool FileInPlace; };
+	for (const Case& c : { Case{ "away on open", false, false }, Case{ "moved while open", true, false }, Case{ "a file in its place", false, true } })
+	{
+		SCOPED_TRACE(c.Name);
+		std::filesystem::remove_all("Assets");
+		std::filesystem::remove("assets.zvreg");
+		Touch("Textures/a.png");
+		Touch("Scenes/Room.zelvane");
+		Ref<EditorAssetManager> manager = Open();
+		const AssetHandle texture = manager->GetAssetHandleFromFilePath("Textures/a.png");
+		const AssetHandle scene = manager->GetAssetHandleFromFilePath("Scenes/Room.zelvane");
+		ASSERT_NE(texture, 0u);
+		if (!c.WhileOpen)
+		{
+			manager = nullptr;
+			Project::SetActive(nullptr);
+		}
+		const std::string written = FileSystem::ReadText("assets.zvreg");
+		ASSERT_NE(written.find("Textures/a.png"), std::string::npos);
+
+		std::filesystem::rename("Assets", "Away");
+		if (c.FileInPlace)
+			WriteText("Assets", "not a folder");
+		LogCapture core(Log::GetCoreLogger());
+		if (!c.WhileOpen)
+		{
+			manager = Open();
+			EXPECT_EQ(manager->GetAssetHandleFromFilePath("Textures/a.png"), texture);
+			EXPECT_EQ(manager->GetAssetHandleFromFilePath("Scenes/Room.zelvane"), scene);
+			auto textures = FakeSerializer::Install(AssetType::Texture);
+			EXPECT_EQ(manager->GetAsset(texture), nullptr);
+			EXPECT_EQ(textures->Loads, 0);
+		}
+		EXPECT_EQ(FileSystem::ReadText("assets.zvreg"), written);
+		manager = nullptr;
+		Project::SetActive(nullptr);
+		EXPECT_EQ(FileSystem::ReadText("assets.zvreg"), written);
+		EXPECT_EQ(CountAt(core, spdlog::level::err, "[AssetManager] Could not list the asset folder 'Assets': "), 1u);
+		EXPECT_EQ(CountAt(core, spdlog::level::err, ""), 1u);
+
+		std::filesystem::remove("Assets");
+		std::filesystem::rename("Away", "Assets");
+		manager = Open();
+		EXPECT_EQ(manager->GetAssetHandleFromFilePath("Textures/a.png"), texture);
+		EXPECT_EQ(manager->GetAssetHandleFromFilePath("Scenes/Room.zelvane"), scene);
+		auto textures = FakeSerializer::Install(AssetType::Texture);
+		EXPECT_NE(manager->GetAsset(texture), nullptr);
+		manager = nullptr;
+		Project::SetActive(nullptr);
+	}
+}
+
+// Projects A and B each hold t.zvstringtable: a manager kept after B became active reads A's.
+TEST_F(EditorAssetTest, AManagerNoLongerActiveReadsItsOwnProject)
+{
+	const auto openProject = [](const std::string& folder) {
+		Ref<Project> project = Ref<Project>::Create();
+		project->GetConfig().ProjectDirectory = folder;
+		project->GetConfig().AssetDirectory = "Assets";
+		Project::SetActive(project);
+		return Project::GetAssetManager().As<EditorAssetManager>();
+	};
+	const auto table = [](const std::string& text) {
+		return "StringTable:\n  Languages: [English]\n  Entries:\n    - Key: name\n      Values: [" + text + "]\n";
+	};
+	WriteText("A/Assets/t.zvstringtable", table("A"));
+	WriteText("B/Assets/t.zvstringtable", table("B"));
+	const auto text = [](const Ref<EditorAssetManager>& manager) {
+		const Ref<Asset> asset = manager->GetAsset(manager->GetAssetHandleFromFilePath("t.zvstringtable"));
+		return asset ? asset.As<StringTable>()->Lookup("name", size_t(0)) : std::string("(none)");
+	};
+
+	Ref<EditorAssetManager> first = openProject("A");
+	Ref<EditorAssetManager> second = openProject("B");
+	EXPECT_EQ(text(first), "A");
+	EXPECT_EQ(text(second), "B");
+	EXPECT_EQ(text(first), "A"); // cached from its own file
+	first = nullptr;
+	second = nullptr;
+	Project::SetActive(nullptr);
+}
+
+// A write killed midway leaves "<target>.XXXXXX.zvtmp"; opening the project removes those older
+// than this run, each with one info line, and neither those nor a fresh one become assets.
+TEST_F(EditorAssetTest, StaleTemporaryFilesAreRemovedOnOpenAndNeverImported)
+{
+	Touch("Textures/a.png");
+	const std::vector<std::string> stale = { "Assets/Scenes/Room.zelvane.Ab12Cd.zvtmp", "Assets/Textures/a.png.x9Y8z7.zvtmp", "assets.zvreg.QQ11ww.zvtmp" };
+	for (const std::string& path : stale)
+	{
+		WriteText(path, "part of a write");
+		std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+	}
+	const std::string fresh = "Assets/Textures/b.png.Fr35hh.zvtmp";
+	WriteText(fresh, "a write of this run");
+	WriteText("Assets/old.zvtmp", "not a temporary file");
+	std::filesystem::last_write_time("Assets/old.zvtmp", std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+
+	LogCapture core(Log::GetCoreLogger());
+	Ref<EditorAssetManager> manager = Open();
+	for (const std::string& path : stale)
+	{
+		EXPECT_FALSE(std::filesystem::exists(path)) << path;
+		EXPECT_EQ(CountAt(core, spdlog::level::info, std::filesystem::path(path).filename().string() + "', the temporary file of a write that did not finish"), 1u) << path;
+	}
+	EXPECT_EQ(core.Count("[FileSystem] Removed '"), 3u);
+	EXPECT_TRUE(std::filesystem::exists(fresh));
+	EXPECT_TRUE(std::filesystem::exists("Assets/old.zvtmp"));
+	EXPECT_EQ(manager->GetAssetHandleFromFilePath(Absolute(fresh)), 0u);
+	EXPECT_EQ(manager->GetAllAssetsOfType(AssetType::Texture).size(), 1u);
+	EXPECT_EQ(WrittenRegistry().size(), 1u);
 }

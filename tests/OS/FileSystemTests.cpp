@@ -8,15 +8,19 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Zelvane;
@@ -197,4 +201,51 @@ TEST_F(FileSystemTest, ReplaceFailuresOfTheSystemKeepTheOldFile)
 	EXPECT_EQ(FolderNames(), (std::vector<std::string>{ "folder", "target.bin" }));
 	EXPECT_EQ(core.Lines(), (std::vector<std::string>{ "Could not write 'target.bin': File too large",
 		"Could not write 'folder': Is a directory", "Could not write 'missing/file.bin': No such file or directory" }));
+}
+
+// A replace killed midway leaves its temporary file, named "<target>.XXXXXX.zvtmp", and the old
+// target. The first replace of a later run in that folder removes such files older than the run,
+// one info line each, and leaves a fresh one and every other file.
+TEST_F(FileSystemTest, AReplaceKilledMidwayLeavesATemporaryFileThatALaterRunRemoves)
+{
+	WriteFile("scene.zelvane", "old contents");
+	const pid_t child = ::fork();
+	ASSERT_GE(child, 0);
+	if (child == 0)
+	{
+		FileSystem::WriteReplacing("scene.zelvane", std::string(size_t(256) << 20, 'n'));
+		::_exit(0);
+	}
+	std::string temporary;
+	for (int i = 0; i < 5000 && temporary.empty(); i++)
+	{
+		for (const std::string& name : FolderNames())
+			if (name != "scene.zelvane")
+				temporary = name;
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+	::kill(child, SIGKILL);
+	int status = 0;
+	ASSERT_EQ(::waitpid(child, &status, 0), child);
+	ASSERT_TRUE(WIFSIGNALED(status)) << "the write finished before it was killed";
+	ASSERT_FALSE(temporary.empty());
+	EXPECT_TRUE(temporary.starts_with("scene.zelvane.")) << temporary;
+	EXPECT_TRUE(temporary.ends_with(".zvtmp")) << temporary;
+	EXPECT_EQ(temporary.size(), std::string("scene.zelvane.XXXXXX.zvtmp").size());
+	EXPECT_TRUE(FileSystem::IsReplaceTemporary(temporary));
+	EXPECT_EQ(FileSystem::ReadText("scene.zelvane"), "old contents");
+
+	// As a file of an earlier run, beside a fresh one of this run and a file of another kind.
+	const auto earlier = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+	std::filesystem::last_write_time(temporary, earlier);
+	WriteFile("other.bin.Fr35hh.zvtmp", "this run's");
+	WriteFile("notes.zvtmp", "mine");
+	std::filesystem::last_write_time("notes.zvtmp", earlier);
+	LogCapture core(Log::GetCoreLogger());
+	EXPECT_TRUE(FileSystem::WriteReplacing("scene.zelvane", "new contents"));
+	EXPECT_EQ(FolderNames(), (std::vector<std::string>{ "notes.zvtmp", "other.bin.Fr35hh.zvtmp", "scene.zelvane" }));
+	ASSERT_EQ(core.Messages().size(), 1u);
+	EXPECT_EQ(core.Messages()[0].Level, spdlog::level::info);
+	EXPECT_EQ(core.Messages()[0].Text,
+		"[FileSystem] Removed '" + (Folder() / temporary).string() + "', the temporary file of a write that did not finish");
 }

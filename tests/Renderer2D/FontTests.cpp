@@ -54,6 +54,27 @@ namespace {
 		return std::max(std::min(channels[0], channels[1]), std::min(std::max(channels[0], channels[1]), channels[2]));
 	}
 
+	// Texels more than a texel inside the fill (the fill test holds on a ring of points a texel
+	// around them) whose median puts them within half a texel of an edge: the seam that a segment
+	// of one contour running inside another leaves. Texel (x, y) of the field lies at
+	// (x + 0.5, y + 0.5) / scale - translate.
+	size_t SeamTexels(const Msdf::Shape& shape, const uint8_t* field, size_t rowStride, int width, int height, double scale, glm::dvec2 translate, double range)
+	{
+		const double texel = 1.0 / scale;
+		const float least = float(std::min(1.0, 0.5 + 0.5 * texel / range) - 1.0 / 255.0);
+		size_t seams = 0;
+		for (int y = 0; y < height; y++)
+			for (int x = 0; x < width; x++)
+			{
+				const glm::dvec2 p = (glm::dvec2(x, y) + 0.5) / scale - translate;
+				bool deep = Msdf::IsInside(shape, p);
+				for (int k = 0; k < 16 && deep; k++)
+					deep = Msdf::IsInside(shape, p + texel * glm::dvec2(std::cos(k * M_PI / 8), std::sin(k * M_PI / 8)));
+				seams += deep && Median(field + size_t(y) * rowStride + size_t(x) * 3) < least;
+			}
+		return seams;
+	}
+
 	// 'A', one contour of points zigzagging upwards (a segment each), and 'B', a square.
 	std::vector<char> ZigzagFont(uint32_t points)
 	{
@@ -210,6 +231,21 @@ TEST_F(FontTest, AtlasOfDejaVuSansIsASoundDistanceField)
 				}
 			}
 	}
+
+	// The font builds its cedillas from two overlapping outlines: one outline around both is
+	// left, and its field has no seam.
+	for (uint32_t codepoint : { 0xC7u, 0xE7u })
+	{
+		const GlyphGeometry& glyph = *geometry.GetGlyph(codepoint);
+		ASSERT_EQ(FT_Load_Char(face, codepoint, FT_LOAD_NO_SCALE), 0);
+		EXPECT_EQ(face->glyph->outline.n_contours, 2) << codepoint;
+		EXPECT_EQ(glyph.Shape.Contours.size(), 1u) << codepoint;
+		const GlyphBox& box = glyph.Box;
+		EXPECT_EQ(SeamTexels(glyph.Shape, &field[(size_t(box.Y) * side + size_t(box.X)) * 3], size_t(side) * 3, box.Width, box.Height, box.Scale,
+					  box.Translate, box.Range),
+			0u)
+			<< codepoint;
+	}
 	FT_Done_Face(face);
 	FT_Done_FreeType(library);
 	const double fraction = double(mismatched) / double(inked);
@@ -257,6 +293,84 @@ TEST(MsdfTest, CornersKeepTheirChannelsApart)
 		EXPECT_EQ(Median(&rgb[(6 * 12 + 6) * 3]), 1.0f) << reversed; // deeper inside than half the range
 		EXPECT_GT(Msdf::SignedDistance(shape, { 0.5, 0.5 }), 0.0);
 	}
+}
+
+// A plus sign drawn as two overlapping bars, and a bar folded over itself: the field is that of
+// the one outline around what they fill, with no seam along the edges that run inside the fill,
+// and continuous across them; whether the outline is resolved first or only the field takes the
+// overlaps into account.
+TEST(MsdfTest, OverlappingContoursMakeOneSeamlessField)
+{
+	using Msdf::EdgeSegment;
+	const auto bar = [](double l, double b, double r, double t) {
+		// Clockwise: the filled side on the right.
+		return Msdf::Contour{ { EdgeSegment::Line({ l, b }, { l, t }), EdgeSegment::Line({ l, t }, { r, t }), EdgeSegment::Line({ r, t }, { r, b }),
+			EdgeSegment::Line({ r, b }, { l, b }) } };
+	};
+	Msdf::Shape plus;
+	plus.Contours = { bar(0, 1, 3, 2), bar(1, 0, 2, 3) };
+	// One contour: the vertical bar, then a quadratic loop through the horizontal one and back.
+	Msdf::Shape folded;
+	folded.Contours = { { { EdgeSegment::Line({ 1, 0 }, { 1, 1 }), EdgeSegment::Line({ 1, 1 }, { 0, 1 }), EdgeSegment::Line({ 0, 1 }, { 0, 2 }),
+		EdgeSegment::Line({ 0, 2 }, { 3, 2 }), EdgeSegment::Line({ 3, 2 }, { 3, 1 }), EdgeSegment::Quadratic({ 3, 1 }, { 2.5, 1 }, { 2, 1 }),
+		EdgeSegment::Line({ 2, 1 }, { 1, 1 }), EdgeSegment::Line({ 1, 1 }, { 1, 3 }), EdgeSegment::Line({ 1, 3 }, { 2, 3 }),
+		EdgeSegment::Line({ 2, 3 }, { 2, 0 }), EdgeSegment::Line({ 2, 0 }, { 1, 0 }) } } };
+
+	for (const bool resolve : { false, true })
+		for (const Msdf::Shape* outline : { &plus, &folded })
+		{
+			SCOPED_TRACE(std::string(resolve ? "resolved" : "as drawn") + (outline == &plus ? ", plus" : ", folded"));
+			Msdf::Shape shape = *outline;
+			if (resolve)
+			{
+				Msdf::ResolveOverlaps(shape);
+				ASSERT_EQ(shape.Contours.size(), 1u);
+				for (double y = 0.05; y < 3.0; y += 0.1)
+					for (double x = 0.05; x < 3.0; x += 0.1)
+						ASSERT_EQ(Msdf::IsInside(shape, { x, y }), Msdf::IsInside(*outline, { x, y })) << x << ", " << y;
+			}
+			else if (outline == &folded)
+				continue; // one contour: only resolving the outline can tell its inner parts
+			shape.Normalize();
+			shape.OrientOutsideNegative();
+			Msdf::ColorEdgesInkTrap(shape, 3.0, 0);
+			Msdf::FieldSettings settings;
+			settings.Range = 0.5;
+			settings.Scale = glm::dvec2(8.0);
+			settings.Translate = glm::dvec2(0.5);
+			constexpr int Side = 32;
+			std::vector<uint8_t> rgb(Side * Side * 3);
+			Msdf::GenerateMsdf(shape, settings, rgb.data(), Side, Side, Side * 3);
+			EXPECT_EQ(SeamTexels(shape, rgb.data(), Side * 3, Side, Side, 8.0, settings.Translate, settings.Range), 0u);
+
+			// Along the row through the middle of the horizontal bar and the column through the
+			// vertical one, a texel changes by at most one texel's distance.
+			const float step = float(1.0 / 8.0 / settings.Range + 2.0 / 255.0);
+			const int middle = int((1.5 + 0.5) * 8.0);
+			for (int i = 5; i < Side - 6; i++)
+			{
+				EXPECT_LE(std::abs(Median(&rgb[(middle * Side + i) * 3]) - Median(&rgb[(middle * Side + i + 1) * 3])), step) << "row, texel " << i;
+				EXPECT_LE(std::abs(Median(&rgb[(i * Side + middle) * 3]) - Median(&rgb[((i + 1) * Side + middle) * 3])), step) << "column, texel " << i;
+			}
+			// The notch between two arms is outside, the arms' ends inside.
+			const auto at = [&](double x, double y) {
+				const glm::ivec2 t = glm::ivec2((glm::dvec2(x, y) + settings.Translate) * 8.0);
+				return Median(&rgb[(size_t(t.y) * Side + size_t(t.x)) * 3]);
+			};
+			EXPECT_LT(at(0.5, 0.5), 0.5f);
+			EXPECT_GT(at(0.1, 1.5), 0.5f);
+			EXPECT_GT(at(1.5, 2.9), 0.5f);
+		}
+
+	// An outline without overlaps stays as it is.
+	Msdf::Shape square;
+	square.Contours = { bar(0, 0, 1, 1) };
+	Msdf::Shape same = square;
+	Msdf::ResolveOverlaps(same);
+	ASSERT_EQ(same.Contours.size(), 1u);
+	ASSERT_EQ(same.Contours[0].Edges.size(), 4u);
+	for (size_t i = 0; i < 4; i++)
+		EXPECT_EQ(same.Contours[0].Edges[i].P[0], square.Contours[0].Edges[i].P[0]);
 }
 
 // FreeType 2.12 holds at most 32,767 points in an outline, so the heaviest glyph a font can give

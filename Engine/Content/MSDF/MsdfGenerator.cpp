@@ -289,6 +289,192 @@ namespace {
 		}
 	}
 
+	// ---- Overlap resolution ----
+
+	// Signed crossings of the ray from q towards +x with the exact segments (counter-clockwise
+	// positive).
+	int Winding(const Shape& shape, glm::dvec2 q)
+	{
+		int winding = 0;
+		for (const Contour& contour : shape.Contours)
+			for (const EdgeSegment& e : contour.Edges)
+			{
+				// The control points hold the segment: most segments end here.
+				const int points = e.Type == EdgeSegment::Kind::Line ? 2 : e.Type == EdgeSegment::Kind::Quadratic ? 3 : 4;
+				double low = e.P[0].y, high = e.P[0].y, right = e.P[0].x;
+				for (int i = 1; i < points; i++)
+					low = std::min(low, e.P[i].y), high = std::max(high, e.P[i].y), right = std::max(right, e.P[i].x);
+				if (q.y < low || q.y > high || q.x >= right)
+					continue;
+				if (e.Type == EdgeSegment::Kind::Line)
+				{
+					const glm::dvec2 a = e.P[0], b = e.P[1];
+					if ((a.y <= q.y) != (b.y <= q.y) && a.x + (q.y - a.y) * (b.x - a.x) / (b.y - a.y) > q.x)
+						winding += b.y > a.y ? 1 : -1;
+					continue;
+				}
+				double t[3];
+				int roots = 0;
+				if (e.Type == EdgeSegment::Kind::Quadratic)
+					roots = SolveQuadratic(t, e.P[0].y - 2.0 * e.P[1].y + e.P[2].y, 2.0 * (e.P[1].y - e.P[0].y), e.P[0].y - q.y);
+				else
+					roots = SolveCubic(t, -e.P[0].y + 3.0 * (e.P[1].y - e.P[2].y) + e.P[3].y, 3.0 * (e.P[0].y - 2.0 * e.P[1].y + e.P[2].y),
+						3.0 * (e.P[1].y - e.P[0].y), e.P[0].y - q.y);
+				for (int i = 0; i < roots; i++)
+				{
+					if (!(t[i] >= 0.0 && t[i] < 1.0) || e.Point(t[i]).x <= q.x)
+						continue;
+					const double dy = e.Direction(t[i]).y;
+					if (dy != 0.0)
+						winding += dy > 0.0 ? 1 : -1;
+				}
+			}
+		return winding;
+	}
+
+	// How the outline's fill meets a point of a segment: whether it is filled on exactly one
+	// side there (the point lies on the outline of the fill), and on which.
+	struct Side
+	{
+		bool Boundary = false;
+		bool FilledOnRight = false;
+		bool operator==(const Side&) const = default;
+	};
+
+	Side SideAt(const Shape& shape, const EdgeSegment& e, double t, double offset)
+	{
+		const glm::dvec2 d = Normalized(e.Direction(t));
+		const glm::dvec2 q = e.Point(t), left(-d.y, d.x);
+		const bool filledLeft = Winding(shape, q + offset * left) != 0, filledRight = Winding(shape, q - offset * left) != 0;
+		return { filledLeft != filledRight, filledRight };
+	}
+
+	// The part of the segment between the parameters t0 < t1.
+	EdgeSegment Part(const EdgeSegment& e, double t0, double t1)
+	{
+		if (t0 <= 0.0 && t1 >= 1.0)
+			return e;
+		EdgeSegment head = e, tail, unused;
+		if (t1 < 1.0)
+			e.Split(t1, head, unused);
+		if (t0 <= 0.0)
+			return head;
+		head.Split(t0 / t1, unused, tail);
+		return tail;
+	}
+
+	// ---- Overlapping contours ----
+
+	// Per channel: the nearest segment of that colour, by true distance, of a set of contours.
+	struct ChannelPicks
+	{
+		Distance Nearest[3];
+		const EdgeSegment* Edge[3] = {};
+		double Param[3] = {};
+
+		void Merge(const ChannelPicks& other)
+		{
+			for (int c = 0; c < 3; c++)
+				if (other.Nearest[c] < Nearest[c])
+					Nearest[c] = other.Nearest[c], Edge[c] = other.Edge[c], Param[c] = other.Param[c];
+		}
+		// The channels' pseudo-distances.
+		glm::dvec3 Resolve(glm::dvec2 p) const
+		{
+			glm::dvec3 out;
+			for (int c = 0; c < 3; c++)
+			{
+				Distance d = Nearest[c];
+				if (Edge[c])
+					ToPseudoDistance(*Edge[c], d, p, Param[c]);
+				out[c] = d.Value;
+			}
+			return out;
+		}
+	};
+
+	double MedianOf(glm::dvec3 v) { return std::max(std::min(v.x, v.y), std::min(std::max(v.x, v.y), v.z)); }
+
+	// +1 for a contour that fills what it encloses (clockwise: its inside lies on the right, where
+	// distances are positive), -1 for one that cuts it out, 0 for one that encloses nothing.
+	std::vector<int> ContourWindings(const Shape& shape)
+	{
+		std::vector<int> windings;
+		for (const Contour& contour : shape.Contours)
+		{
+			double area = 0.0;
+			for (const EdgeSegment& edge : contour.Edges)
+			{
+				const int pieces = edge.Type == EdgeSegment::Kind::Line ? 1 : 8;
+				glm::dvec2 previous = edge.P[0];
+				for (int i = 1; i <= pieces; i++)
+				{
+					const glm::dvec2 current = i == pieces ? edge.End() : edge.Point(double(i) / pieces);
+					area += Cross(previous, current);
+					previous = current;
+				}
+			}
+			windings.push_back(area < 0.0 ? 1 : area > 0.0 ? -1 : 0);
+		}
+		return windings;
+	}
+
+	// The field of the union of the filled contours rather than of every segment: inside two
+	// overlapping contours the segments of one that run inside the other are no edge, so a texel
+	// there takes the distance of the contour it lies deepest in; a texel in a hole, that of the
+	// nearest hole; one outside everything, the nearest segment's.
+	// resolved: scratch, one entry per contour.
+	glm::dvec3 CombineContours(const std::vector<ChannelPicks>& contours, const std::vector<int>& windings, glm::dvec2 p, std::vector<glm::dvec3>& resolved)
+	{
+		ChannelPicks all, inner, outer;
+		for (size_t i = 0; i < contours.size(); i++)
+		{
+			resolved[i] = contours[i].Resolve(p);
+			const double median = MedianOf(resolved[i]);
+			all.Merge(contours[i]);
+			if (windings[i] > 0 && median >= 0.0)
+				inner.Merge(contours[i]);
+			if (windings[i] < 0 && median <= 0.0)
+				outer.Merge(contours[i]);
+		}
+		const glm::dvec3 shapeDistance = all.Resolve(p);
+		const glm::dvec3 innerDistance = inner.Resolve(p), outerDistance = outer.Resolve(p);
+		const double innerMedian = MedianOf(innerDistance), outerMedian = MedianOf(outerDistance);
+
+		glm::dvec3 distance;
+		int winding = 0;
+		if (innerMedian >= 0.0 && std::abs(innerMedian) <= std::abs(outerMedian))
+		{
+			distance = innerDistance;
+			winding = 1;
+			for (size_t i = 0; i < contours.size(); i++)
+				if (windings[i] > 0 && std::abs(MedianOf(resolved[i])) < std::abs(outerMedian) && MedianOf(resolved[i]) > MedianOf(distance))
+					distance = resolved[i];
+		}
+		else if (outerMedian <= 0.0 && std::abs(outerMedian) < std::abs(innerMedian))
+		{
+			distance = outerDistance;
+			winding = -1;
+			for (size_t i = 0; i < contours.size(); i++)
+				if (windings[i] < 0 && std::abs(MedianOf(resolved[i])) < std::abs(innerMedian) && MedianOf(resolved[i]) < MedianOf(distance))
+					distance = resolved[i];
+		}
+		else
+			return shapeDistance;
+
+		// A contour of the other kind nearer on the same side bounds the distance.
+		for (size_t i = 0; i < contours.size(); i++)
+			if (windings[i] != winding)
+			{
+				const double median = MedianOf(resolved[i]);
+				if (median * MedianOf(distance) >= 0.0 && std::abs(median) < std::abs(MedianOf(distance)))
+					distance = resolved[i];
+			}
+		if (MedianOf(distance) == MedianOf(shapeDistance))
+			distance = shapeDistance;
+		return distance;
+	}
+
 	// ---- Field passes ----
 
 	float Median(float a, float b, float c) { return std::max(std::min(a, b), std::min(std::max(a, b), c)); }
@@ -408,6 +594,100 @@ bool IsInside(const Shape& shape, glm::dvec2 point)
 	return winding != 0;
 }
 
+void ResolveOverlaps(Shape& shape)
+{
+	const Bounds bounds = shape.GetBounds();
+	if (bounds.Empty())
+		return;
+	const double size = std::max(bounds.R - bounds.L, bounds.T - bounds.B);
+	// Off the segment to test each side, and how near two pieces' ends must be to join: far
+	// below a texel, far above the rounding of the crossings found.
+	const double offset = 1e-7 * size, join = 1e-5 * size;
+	// Samples per segment; two crossings between neighbouring samples go unseen.
+	constexpr int Samples = 16;
+	constexpr double EndGap = 1e-4;
+
+	struct Piece
+	{
+		EdgeSegment Segment;
+		bool Used = false;
+	};
+	std::vector<Piece> pieces;
+	bool changed = false;
+	for (const Contour& contour : shape.Contours)
+		for (const EdgeSegment& edge : contour.Edges)
+		{
+			double t[Samples + 1];
+			Side sides[Samples + 1];
+			for (int i = 0; i <= Samples; i++)
+			{
+				t[i] = std::clamp(double(i) / Samples, EndGap, 1.0 - EndGap);
+				sides[i] = SideAt(shape, edge, t[i], offset);
+			}
+			// Runs of one side, each ended where a bisection finds the change.
+			double start = 0.0;
+			for (int i = 0; i <= Samples; i++)
+			{
+				double end = 1.0;
+				if (i < Samples && sides[i + 1] != sides[i])
+				{
+					double low = t[i], high = t[i + 1];
+					for (int step = 0; step < 48; step++)
+					{
+						const double middle = 0.5 * (low + high);
+						(SideAt(shape, edge, middle, offset) == sides[i] ? low : high) = middle;
+					}
+					end = 0.5 * (low + high);
+				}
+				else if (i < Samples)
+					continue;
+				if (sides[i].Boundary)
+				{
+					EdgeSegment part = Part(edge, start, end);
+					if (!sides[i].FilledOnRight)
+						part.Reverse();
+					pieces.push_back({ part });
+				}
+				changed |= !sides[i].Boundary || start > 0.0 || end < 1.0;
+				start = end;
+			}
+		}
+	if (!changed)
+		return;
+
+	// Chained end to start; a piece's start is moved onto the end it joins.
+	Shape resolved;
+	for (Piece& first : pieces)
+	{
+		if (first.Used)
+			continue;
+		first.Used = true;
+		Contour contour;
+		contour.Edges.push_back(first.Segment);
+		while (true)
+		{
+			glm::dvec2& end = contour.Edges.back().End();
+			if (glm::length(end - contour.Edges.front().P[0]) <= join)
+			{
+				end = contour.Edges.front().P[0];
+				break;
+			}
+			Piece* next = nullptr;
+			double nearest = join;
+			for (Piece& piece : pieces)
+				if (!piece.Used && glm::length(piece.Segment.P[0] - end) <= nearest)
+					next = &piece, nearest = glm::length(piece.Segment.P[0] - end);
+			if (!next)
+				return; // an open chain: the pieces were not found exactly enough
+			next->Used = true;
+			next->Segment.P[0] = end;
+			contour.Edges.push_back(next->Segment);
+		}
+		resolved.Contours.push_back(std::move(contour));
+	}
+	shape = std::move(resolved);
+}
+
 void ColorEdgesInkTrap(Shape& shape, double angleThreshold, uint64_t seed)
 {
 	struct Corner
@@ -505,30 +785,30 @@ void GenerateMsdf(const Shape& shape, const FieldSettings& settings, uint8_t* rg
 	if (width <= 0 || height <= 0)
 		return;
 	std::vector<float> field(size_t(width) * height * 3);
+	const std::vector<int> windings = ContourWindings(shape);
+	std::vector<ChannelPicks> contourPicks(shape.Contours.size());
+	std::vector<glm::dvec3> resolved(shape.Contours.size());
 	for (int y = 0; y < height; y++)
 		for (int x = 0; x < width; x++)
 		{
 			const glm::dvec2 p = (glm::dvec2(x, y) + 0.5) / settings.Scale - settings.Translate;
-			// Per channel: the nearest segment of that colour, then its pseudo-distance.
-			Distance nearest[3];
-			const EdgeSegment* nearestEdge[3] = {};
-			double nearestParam[3] = {};
-			for (const Contour& contour : shape.Contours)
-				for (const EdgeSegment& edge : contour.Edges)
+			for (size_t i = 0; i < shape.Contours.size(); i++)
+			{
+				ChannelPicks& picks = contourPicks[i];
+				picks = {};
+				for (const EdgeSegment& edge : shape.Contours[i].Edges)
 				{
 					double param = 0.0;
 					const Distance d = SegmentDistance(edge, p, param);
 					for (int c = 0; c < 3; c++)
-						if ((edge.Color & (1 << c)) && d < nearest[c])
-							nearest[c] = d, nearestEdge[c] = &edge, nearestParam[c] = param;
+						if ((edge.Color & (1 << c)) && d < picks.Nearest[c])
+							picks.Nearest[c] = d, picks.Edge[c] = &edge, picks.Param[c] = param;
 				}
+			}
+			const glm::dvec3 distance = CombineContours(contourPicks, windings, p, resolved);
 			float* texel = &field[(size_t(y) * width + x) * 3];
 			for (int c = 0; c < 3; c++)
-			{
-				if (nearestEdge[c])
-					ToPseudoDistance(*nearestEdge[c], nearest[c], p, nearestParam[c]);
-				texel[c] = float(nearest[c].Value / settings.Range);
-			}
+				texel[c] = float(distance[c] / settings.Range);
 		}
 
 	if (settings.ScanlinePass)

@@ -16,6 +16,12 @@ namespace Zelvane::Msdf {
 // the colours of its neighbours apart.
 void ColorEdgesInkTrap(Shape& shape, double angleThreshold, uint64_t seed);
 
+// Replaces the outline by the outline of what it fills (non-zero rule): where contours overlap,
+// or one crosses itself, the parts of segments that run inside the filled region are dropped
+// and the rest are chained into closed contours, each with the filled side on its right. An
+// outline without such parts is left as it is, and so is one whose parts do not close up.
+void ResolveOverlaps(Shape& shape);
+
 struct FieldSettings
 {
 	double Range = 1.0;                 // distance span of the field, in outline units (0 to 1 of a channel)
@@ -26,7 +32,8 @@ struct FieldSettings
 };
 
 // Texel (x, y), row 0 at the bottom, samples the outline at (x + 0.5, y + 0.5) / Scale - Translate;
-// each channel is distance / Range + 0.5, positive inside.
+// each channel is distance / Range + 0.5, positive inside. Overlapping contours give the field of
+// their union: a segment that runs inside another filled contour is no edge.
 void GenerateMsdf(const Shape& shape, const FieldSettings& settings, uint8_t* rgb, int width, int height, size_t rowStride);
 
 // The distance to the nearest segment, positive on its inner side for an oriented shape (where

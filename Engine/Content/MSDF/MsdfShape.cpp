@@ -61,6 +61,39 @@ const glm::dvec2& EdgeSegment::End() const
 	return P[Type == Kind::Line ? 1 : Type == Kind::Quadratic ? 2 : 3];
 }
 
+glm::dvec2& EdgeSegment::End()
+{
+	return P[Type == Kind::Line ? 1 : Type == Kind::Quadratic ? 2 : 3];
+}
+
+void EdgeSegment::Split(double t, EdgeSegment& first, EdgeSegment& second) const
+{
+	// De Casteljau.
+	switch (Type)
+	{
+	case Kind::Line:
+	{
+		const glm::dvec2 m = glm::mix(P[0], P[1], t);
+		first = Line(P[0], m), second = Line(m, P[1]);
+		break;
+	}
+	case Kind::Quadratic:
+	{
+		const glm::dvec2 a = glm::mix(P[0], P[1], t), b = glm::mix(P[1], P[2], t), m = glm::mix(a, b, t);
+		first = Quadratic(P[0], a, m), second = Quadratic(m, b, P[2]);
+		break;
+	}
+	case Kind::Cubic:
+	{
+		const glm::dvec2 a = glm::mix(P[0], P[1], t), b = glm::mix(P[1], P[2], t), c = glm::mix(P[2], P[3], t);
+		const glm::dvec2 ab = glm::mix(a, b, t), bc = glm::mix(b, c, t), m = glm::mix(ab, bc, t);
+		first = Cubic(P[0], a, ab, m), second = Cubic(m, bc, c, P[3]);
+		break;
+	}
+	}
+	first.Color = second.Color = Color;
+}
+
 void EdgeSegment::Bound(Bounds& b) const
 {
 	Widen(b, P[0]);
@@ -119,17 +152,10 @@ void EdgeSegment::SplitInThirds(EdgeSegment& first, EdgeSegment& second, EdgeSeg
 		break;
 	case Kind::Cubic:
 	{
-		// De Casteljau at 1/3, then the remainder at 1/2.
-		const auto split = [](const glm::dvec2* p, double t, EdgeSegment& left, EdgeSegment& right) {
-			const glm::dvec2 a = glm::mix(p[0], p[1], t), b = glm::mix(p[1], p[2], t), c = glm::mix(p[2], p[3], t);
-			const glm::dvec2 ab = glm::mix(a, b, t), bc = glm::mix(b, c, t);
-			const glm::dvec2 mid = glm::mix(ab, bc, t);
-			left = Cubic(p[0], a, ab, mid);
-			right = Cubic(mid, bc, c, p[3]);
-		};
+		// At 1/3, then the remainder at 1/2.
 		EdgeSegment rest;
-		split(P, third1, first, rest);
-		split(rest.P, 0.5, second, third);
+		Split(third1, first, rest);
+		rest.Split(0.5, second, third);
 		break;
 	}
 	}

@@ -46,8 +46,11 @@ struct EdgeSegment
 	glm::dvec2 Direction(double t) const;
 	const glm::dvec2& Start() const { return P[0]; }
 	const glm::dvec2& End() const;
+	glm::dvec2& End();
 	// Widens b by the segment's exact extent.
 	void Bound(Bounds& b) const;
+	// The parts before and after parameter t, in this segment's colour.
+	void Split(double t, EdgeSegment& first, EdgeSegment& second) const;
 	void SplitInThirds(EdgeSegment& first, EdgeSegment& second, EdgeSegment& third) const;
 	void Reverse();
 };

@@ -10,14 +10,6 @@
 #include <cstring>
 #include <vector>
 
-namespace Zelvane {
-
-// No renderer in the fuzzer: the sources get no GPU buffers, as when no API is selected.
-Ref<VertexBuffer> VertexBuffer::Create(const void*, uint32_t) { return nullptr; }
-Ref<IndexBuffer> IndexBuffer::Create(const uint32_t*, uint32_t) { return nullptr; }
-
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	if (size == 0)

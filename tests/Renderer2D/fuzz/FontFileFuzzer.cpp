@@ -3,7 +3,6 @@
 
 #include "Content/Font.h"
 #include "Content/FontAtlas.h"
-#include "Renderer/Texture.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -14,12 +13,6 @@
 #include <string>
 
 using namespace Zelvane;
-
-// No graphics device here: the atlas bytes are made, the texture is not.
-Ref<Texture2D> Texture2D::Create(uint32_t, uint32_t, const TextureSpecification&, const TextureOptions&)
-{
-	return nullptr;
-}
 
 namespace {
 
