@@ -16,6 +16,7 @@ PACKAGES=(
   libbullet-dev libbox2d-dev librecast-dev
   libassimp-dev libfreeimage-dev directx-headers-dev
   xvfb xauth x11-apps x11-utils xdotool
+  x11-xkb-utils
   fonts-roboto-unhinted fonts-font-awesome fonts-dejavu-core
 )
 
