@@ -56,6 +56,22 @@ namespace {
 		return serializer.Deserialize(path);
 	}
 
+	TextEditKey EditKeyOf(KeyCode key)
+	{
+		switch (key)
+		{
+		case Key::Backspace: return TextEditKey::Backspace;
+		case Key::Delete: return TextEditKey::Delete;
+		case Key::Left: return TextEditKey::Left;
+		case Key::Right: return TextEditKey::Right;
+		case Key::Home: return TextEditKey::Home;
+		case Key::End: return TextEditKey::End;
+		case Key::Enter:
+		case Key::KPEnter: return TextEditKey::Submit;
+		default: return TextEditKey::None;
+		}
+	}
+
 	// The id at a pixel when it names a live entity of the registry (same index and version).
 	EntityId LiveEntity(const EntityRegistry& registry, int value)
 	{
@@ -180,6 +196,19 @@ void RuntimeLayer::UpdatePointer()
 	m_ActiveScene->UI.HoveredEntity = PickEntity(*m_ActiveScene, *m_OITFramebuffer, *m_ViewportFramebuffer, inView, boundsSize);
 }
 
+void RuntimeLayer::UpdateTyping()
+{
+	// The frame's characters and editing keys, in the order they were typed.
+	std::vector<TypedInput>& typing = m_ActiveScene->UI.Typing;
+	typing.clear();
+	for (const TextInputEntry& entry : InputManager::GetTextInput())
+	{
+		const TextEditKey key = entry.Character != 0 ? TextEditKey::None : EditKeyOf(entry.Key);
+		if (entry.Character != 0 || key != TextEditKey::None)
+			typing.push_back({ entry.Character, key });
+	}
+}
+
 void RuntimeLayer::ResizeTargetsToView()
 {
 	// Compared as whole pixels: the GUI's fractional sizes would otherwise resize every frame.
@@ -225,6 +254,7 @@ void RuntimeLayer::OnUpdate(Timestep ts)
 	if (m_ActiveScene)
 	{
 		UpdatePointer();
+		UpdateTyping();
 		m_ActiveScene->UpdateScene(ts, SceneUpdateFlags::All);
 		glm::mat4 viewProjection;
 		if (m_ActiveScene->GetPrimaryCameraViewProjection(viewProjection))

@@ -58,6 +58,7 @@ private:
 	void CreateRenderPasses();
 	void RenderFrame();
 	void UpdatePointer();
+	void UpdateTyping();
 
 	Zelvane::Ref<Zelvane::Framebuffer> m_ViewportFramebuffer;
 	Zelvane::Ref<Zelvane::RenderPass> m_ViewportRenderPass;

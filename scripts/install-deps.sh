@@ -17,6 +17,7 @@ PACKAGES=(
   libassimp-dev libfreeimage-dev directx-headers-dev
   assimp-testmodels # the model files tests/Content/RealFiles reads
   xvfb xauth x11-apps x11-utils xdotool
+  x11-xkb-utils
   fonts-roboto-unhinted fonts-font-awesome fonts-dejavu-core
 )
 

@@ -1,6 +1,7 @@
 #include "App/Application.h"
 #include "App/SceneSystemSetup.h"
 #include "Asset/AssetContext.h"
+#include "AssetManager/EditorAssetManager.h"
 #include "Window/Events/ApplicationEvent.h"
 #include "Window/InputManager.h"
 #include "Audio/AudioManager.h"
@@ -156,6 +157,11 @@ void Application::ProvideAssetContext()
 	};
 	context.AssetDirectory = &Project::GetAssetDirectory;
 	context.AssetRegistryPath = &Project::GetAssetRegistryPath;
+	context.HandleFromFilePath = [](const std::filesystem::path& path) {
+		const Ref<AssetManagerBase> manager = Project::GetAssetManager();
+		auto* editor = dynamic_cast<EditorAssetManager*>(manager.Raw());
+		return editor ? editor->GetAssetHandleFromFilePath(path) : AssetHandle(0);
+	};
 	context.ScheduleOnMainThread = [](std::function<void()> task) { Get().ScheduleOnMainThread(std::move(task)); };
 }
 

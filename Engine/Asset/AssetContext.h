@@ -20,6 +20,9 @@ struct AssetContext
 	std::filesystem::path (*ProjectDirectory)() = [] { return std::filesystem::path(); };
 	std::filesystem::path (*AssetDirectory)() = [] { return std::filesystem::path(); };
 	std::filesystem::path (*AssetRegistryPath)() = [] { return std::filesystem::path(); };
+	// The handle that the active project's folder manager records for an asset file's path; 0
+	// when it records none, or when the active manager is not one of a project folder.
+	AssetHandle (*HandleFromFilePath)(const std::filesystem::path& path) = [](const std::filesystem::path&) { return AssetHandle(0); };
 	// Callable from any thread: the task runs on the main thread at the start of a later frame.
 	// It is moved into the queue, so what it holds is released there, not by the caller.
 	void (*ScheduleOnMainThread)(std::function<void()> task) = [](std::function<void()>) {};

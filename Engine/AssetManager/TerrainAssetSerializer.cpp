@@ -19,6 +19,25 @@ namespace {
 	constexpr uint32_t MinChunkResolution = 3, MaxChunkResolution = 129;
 	constexpr uint32_t MaxLodLevels = 6;
 
+	// A 4096 x 4096 RGBA8 splat map: the most a file cut short may have zeros filled in for.
+	constexpr uint32_t MaxZeroFilledSplatBytes = 4096u * 4096u * 4u;
+
+	// The splat bytes a file cut short still holds, the missing ones zero. A count beyond both the
+	// file and a 4096 x 4096 map is refused before anything is reserved: a word overwritten in the
+	// count must not reserve gigabytes of zeros.
+	bool ReadSplatData(BinaryReader& reader, uint32_t count, std::vector<uint8_t>& out)
+	{
+		if (count <= reader.Remaining())
+			return reader.ReadArray(out, count);
+		if (count > MaxZeroFilledSplatBytes)
+			return false;
+		const size_t present = reader.Remaining();
+		out.assign(count, 0);
+		reader.ReadBytes(out.data(), present);
+		reader.Fail(); // the file has ended
+		return true;
+	}
+
 	// Version 2 on: the splat map, the layers and the shading values. Every short read keeps the
 	// field's new value, except that a splat resolution or count the file does not hold reads 0.
 	bool ReadSplatAndLayers(BinaryReader& reader, TerrainAsset& terrain)
@@ -26,8 +45,7 @@ namespace {
 		terrain.SplatResolution = 0;
 		reader.Read(terrain.SplatResolution);
 		uint32_t splatBytes = 0;
-		// A count the remaining bytes can't hold is refused before anything is reserved.
-		if (reader.Read(splatBytes) && !reader.ReadArray(terrain.SplatData, splatBytes))
+		if (reader.Read(splatBytes) && !ReadSplatData(reader, splatBytes, terrain.SplatData))
 			return false;
 
 		uint32_t layers = 0;

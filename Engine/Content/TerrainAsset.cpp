@@ -3,6 +3,7 @@
 #include "Asset/AssetManager.h"
 #include "Content/Material.h"
 #include "Content/Mesh.h"
+#include "Content/RenderTextureAsset.h"
 #include "Core/Log.h"
 #include "Core/ThreadPool.h"
 #include "Renderer/Texture.h"
@@ -527,7 +528,7 @@ void TerrainAsset::UpdateMaterial()
 	material.ResolvedTextures["u_Splatmap"] = SplatTexture;
 	static const char* const LayerNames[4] = { "u_Layer0", "u_Layer1", "u_Layer2", "u_Layer3" };
 	for (int i = 0; i < 4; i++)
-		material.ResolvedTextures[LayerNames[i]] = LayerTextures[i] ? AssetManager::GetAsset<Texture2D>(LayerTextures[i]) : nullptr;
+		material.ResolvedTextures[LayerNames[i]] = RenderTextureAsset::ResolveTexture(LayerTextures[i]);
 }
 
 }

@@ -3,6 +3,7 @@
 #include "Asset/AssetManager.h"
 #include "Content/GpuParticleSystem.h"
 #include "Content/ParticleComponents.h"
+#include "Content/RenderTextureAsset.h"
 #include "Scene/Components.h"
 #include "Scene/Scene.h"
 #include "Renderer/Texture.h"
@@ -22,7 +23,7 @@ void SceneRenderer::RenderGpuParticles(Scene& scene, const glm::vec3& cameraRigh
 			continue;
 		ParticleAsset& asset = *system.LoadedAsset;
 		if (!asset.CachedTexture && asset.Texture != 0)
-			asset.CachedTexture = AssetManager::GetAsset<Texture2D>(asset.Texture);
+			asset.CachedTexture = RenderTextureAsset::ResolveTexture(asset.Texture);
 		const IDComponent* id = registry.TryGet<IDComponent>(entity);
 		const glm::mat4 world = registry.Get<TransformComponent>(entity).GetWorldTransform();
 		GpuParticleSystem::Render(id ? uint64_t(id->ID) : 0, asset, viewProjection, world, cameraRight, cameraUp, forward);

@@ -3,6 +3,7 @@
 #include "Asset/AssetManager.h"
 #include "Content/ParticleAsset.h"
 #include "Content/ParticleComponents.h"
+#include "Content/RenderTextureAsset.h"
 #include "Scene/Components.h"
 #include "Scene/Scene.h"
 #include "SceneDrawing/SceneRenderer.h"
@@ -109,7 +110,7 @@ void DrawParticles(const std::vector<Particle>& particles, ParticleAsset& asset,
 	const glm::vec3& cameraUp, int32_t entityId, bool worldSpace, const glm::mat4& emitter)
 {
 	if (!asset.CachedTexture && asset.Texture != 0)
-		asset.CachedTexture = AssetManager::GetAsset<Texture2D>(asset.Texture);
+		asset.CachedTexture = RenderTextureAsset::ResolveTexture(asset.Texture);
 	const Ref<Texture2D>& texture = asset.CachedTexture;
 	const ParticleView view = MakeParticleView(cameraRight, cameraUp, worldSpace, emitter);
 

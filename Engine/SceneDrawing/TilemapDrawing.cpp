@@ -1,6 +1,7 @@
 #include "SceneDrawing/TilemapDrawing.h"
 
 #include "Asset/AssetManager.h"
+#include "Content/RenderTextureAsset.h"
 #include "Content/TileAsset.h"
 #include "Content/TilemapAsset.h"
 #include "Scene/Components.h"
@@ -104,7 +105,7 @@ void SceneRenderer::DrawTilemap(Scene& scene, EntityId entity)
 			const Ref<TileAsset> tile = AssetManager::GetAsset<TileAsset>(cell.Tile);
 			frame = tile ? ResolveTileFrame(scene, tile) : nullptr;
 			if (frame && !frame->CachedTexture && frame->Texture != 0)
-				frame->CachedTexture = AssetManager::GetAsset<Texture2D>(frame->Texture);
+				frame->CachedTexture = RenderTextureAsset::ResolveTexture(frame->Texture);
 		}
 		if (!frame || !frame->CachedTexture)
 			continue;

@@ -17,6 +17,9 @@ std::vector<std::string> SplitStringView(std::string_view text, std::string_view
 // Byte-wise lower case through the C library's tolower.
 std::string ToLowerCopy(std::string_view text);
 
+// The code point's UTF-8 bytes appended.
+void AppendUtf8(std::string& out, char32_t codePoint);
+
 // Each '\' turned into '/', so that a path written on Windows reads as a generic one.
 std::string ForwardSlashes(std::string path);
 

@@ -123,6 +123,9 @@ namespace {
 		glm::vec2 MouseDelta { 0.0f };
 		glm::vec2 PendingScroll { 0.0f };
 		glm::vec2 MouseScroll { 0.0f };
+		// Swapped each update, so that both keep their capacity.
+		std::vector<TextInputEntry> PendingTextInput;
+		std::vector<TextInputEntry> TextInput;
 		CursorLockMode CursorMode = CursorLockMode::Unlocked;
 		bool CursorVisible = true;
 	};
@@ -186,6 +189,8 @@ void InputManager::Update()
 
 	s.MouseScroll = s.PendingScroll;
 	s.PendingScroll = { 0.0f, 0.0f };
+	s.TextInput.swap(s.PendingTextInput);
+	s.PendingTextInput.clear();
 
 	s.Keys[Key::Shift] = s.Keys[Key::LeftShift] || s.Keys[Key::RightShift];
 	s.Keys[Key::Control] = s.Keys[Key::LeftControl] || s.Keys[Key::RightControl];
@@ -253,6 +258,13 @@ void InputManager::AccumulateScroll(float x, float y)
 {
 	s_State.PendingScroll += glm::vec2(x, y);
 }
+
+void InputManager::AccumulateTextInput(const TextInputEntry& entry)
+{
+	s_State.PendingTextInput.push_back(entry);
+}
+
+const std::vector<TextInputEntry>& InputManager::GetTextInput() { return s_State.TextInput; }
 
 bool InputManager::IsGamepadConnected(uint32_t id)
 {

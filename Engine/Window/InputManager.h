@@ -5,10 +5,19 @@
 #include <glm/vec2.hpp>
 
 #include <cstdint>
+#include <vector>
 
 namespace Zelvane {
 
 class InputSource;
+
+// One step of the frame's typing, in the order the window received them: a typed character, or
+// (Character 0) a key pressed or repeated by the keyboard.
+struct TextInputEntry
+{
+	char32_t Character = 0;
+	KeyCode Key = 0;
+};
 
 enum class CursorLockMode : int32_t
 {
@@ -42,6 +51,9 @@ public:
 	static const glm::vec2& GetMouseDelta();
 	static const glm::vec2& GetMouseScroll();
 	static void AccumulateScroll(float x, float y);
+	// What the window received since the last update, in order; the list is this frame's after it.
+	static void AccumulateTextInput(const TextInputEntry& entry);
+	static const std::vector<TextInputEntry>& GetTextInput();
 
 	static bool IsGamepadConnected(uint32_t id);
 	static float GetGamepadAxis(uint32_t id, int axis);

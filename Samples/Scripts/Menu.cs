@@ -29,3 +29,17 @@ public class SpeedChoice : Entity
 		Debug.Log($"Speed {(value >= 0 && value < options.Length ? options[value] : "?")} ({value})");
 	}
 }
+
+// The menu's name field: typed text arrives with each change, and Enter submits it.
+public class NameEntry : Entity
+{
+	private void OnInputChanged(string text)
+	{
+		Debug.Log($"Name changed to '{text}'");
+	}
+
+	private void OnInputSubmit(string text)
+	{
+		Debug.Log($"Name submitted: '{text}'");
+	}
+}

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -147,6 +148,16 @@ TEST(TerrainFile, CountsTheFileCannotHoldFailBeforeAnythingIsReserved)
 {
 	EXPECT_FALSE(Read(TerrainBytes().Header(1, 2, FourHeights, 0x40000000).Bytes()));
 	EXPECT_FALSE(Read(TerrainBytes().Header(2, 2, FourHeights).Words({ 65536, 0xFFFFFFF0 }).Bytes()));
+	// Past the file but within a 4096 x 4096 map: the block is kept, filled with zeros; one more
+	// byte is refused.
+	EXPECT_FALSE(Read(TerrainBytes().Header(2, 2, FourHeights).Words({ 4096, 4096 * 4096 * 4 + 1 }).Bytes()));
+	const Ref<TerrainAsset> cut = Read(TerrainBytes().Header(2, 2, FourHeights).Words({ 256, 256 * 256 * 4 }).Put(uint32_t(0x01020304)).Bytes());
+	ASSERT_TRUE(cut);
+	ASSERT_EQ(cut->SplatData.size(), 256u * 256u * 4u);
+	EXPECT_EQ(cut->SplatData[0], 4);
+	EXPECT_EQ(cut->SplatData[3], 1);
+	EXPECT_EQ(cut->SplatData[4], 0);
+	EXPECT_EQ(cut->SplatData.back(), 0);
 	EXPECT_FALSE(Read("ZVTX" + Version3(33, 4).substr(4)));
 	// A layer count far beyond the file ends the list at the end of the file.
 	const Ref<TerrainAsset> layers = Read(TerrainBytes().Header(2, 2, FourHeights).Splat(1, OneTexel).Layers(2).Bytes().substr(0, 16 + 16 + 12) + std::string(1, '\0'));
@@ -174,8 +185,7 @@ TEST(TerrainFile, EveryCutOfEveryFixtureLoadsOrFailsAsTheTableSays)
 		{
 			SCOPED_TRACE(testing::Message() << fixture.Name << " cut at " << cut);
 			const Ref<TerrainAsset> terrain = Read(fixture.Bytes.substr(0, cut));
-			const bool loads = cut >= header + heights && !(fixture.SplatStart && cut >= fixture.SplatStart && cut < fixture.SplatEnd);
-			ASSERT_EQ(bool(terrain), loads);
+			ASSERT_EQ(bool(terrain), cut >= header + heights);
 			if (!terrain)
 				continue;
 			EXPECT_EQ(terrain->Heights, FourHeights);
@@ -185,6 +195,15 @@ TEST(TerrainFile, EveryCutOfEveryFixtureLoadsOrFailsAsTheTableSays)
 			if (fixture.SplatStart && cut < fixture.SplatStart)
 			{
 				EXPECT_TRUE(terrain->SplatData.empty());
+			}
+			else if (fixture.SplatStart && cut < fixture.SplatEnd)
+			{
+				// A short splat block keeps the bytes it has; the missing ones are zero.
+				std::vector<uint8_t> kept(OneTexel.size(), 0);
+				std::copy(OneTexel.begin(), OneTexel.begin() + (cut - fixture.SplatStart), kept.begin());
+				EXPECT_EQ(terrain->SplatData, kept);
+				EXPECT_EQ(terrain->LayerTextures[0], 0u);
+				EXPECT_EQ(terrain->ShadingValueB, 0.9f);
 			}
 			EXPECT_TRUE(terrain->LayerTiling[3] == 32.0f || terrain->LayerTiling[3] == 4.0f);
 			EXPECT_TRUE(terrain->ChunkResolution == 33 || cut == fixture.Bytes.size());
@@ -276,8 +295,8 @@ TEST_F(TerrainLoaderTest, AFileOnDiskLoadsAsItsBytesDo)
 {
 	const std::string whole = Version3(17, 3);
 	const AssetMetadata record{ 33, AssetType::Terrain, "cut.zvterrain", false, false };
-	// Empty, inside the header, inside the heights, after them, whole.
-	for (size_t cut : { size_t(0), size_t(10), size_t(30), size_t(40), whole.size() })
+	// Empty, inside the header, inside the heights, after them, inside the splat bytes, whole.
+	for (size_t cut : { size_t(0), size_t(10), size_t(30), size_t(40), size_t(50), whole.size() })
 	{
 		SCOPED_TRACE(testing::Message() << "cut at " << cut);
 		const std::string bytes = whole.substr(0, cut);
@@ -289,6 +308,7 @@ TEST_F(TerrainLoaderTest, AFileOnDiskLoadsAsItsBytesDo)
 			continue;
 		const Ref<TerrainAsset> terrain = asset.As<TerrainAsset>();
 		EXPECT_EQ(terrain->Heights, FourHeights);
+		EXPECT_EQ(terrain->SplatData, Read(bytes)->SplatData);
 		EXPECT_EQ(terrain->ChunkResolution, cut == whole.size() ? 17 : 33);
 	}
 }

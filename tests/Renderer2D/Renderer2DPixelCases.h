@@ -80,5 +80,6 @@ void TextDrawsOnlyWithACompiledShader(PixelTarget& target);
 void SlicedImagesKeepTheirBordersAtEverySize(PixelTarget& target);
 void FilledImagesCoverTheirFraction(PixelTarget& target);
 void MasksShowOnlyTheIntersection(PixelTarget& target);
+void AFocusedInputFieldShowsItsTextAndCaret(PixelTarget& target);
 
 }

@@ -93,6 +93,15 @@ TEST_F(Renderer2DPixelTest, TextDrawsOnlyWithACompiledShader) { TextDrawsOnlyWit
 TEST_F(Renderer2DPixelTest, SlicedImagesKeepTheirBordersAtEverySize) { SlicedImagesKeepTheirBordersAtEverySize(*this); }
 TEST_F(Renderer2DPixelTest, FilledImagesCoverTheirFraction) { FilledImagesCoverTheirFraction(*this); }
 TEST_F(Renderer2DPixelTest, MasksShowOnlyTheIntersection) { MasksShowOnlyTheIntersection(*this); }
+TEST_F(Renderer2DPixelTest, AFocusedInputFieldShowsItsTextAndCaret) { AFocusedInputFieldShowsItsTextAndCaret(*this); }
+
+// With the renderer's own start-up state, which smooths lines: the caret is still drawn.
+TEST_F(Renderer2DPixelTest, TheCaretIsDrawnWithLineSmoothingOn)
+{
+	glEnable(GL_LINE_SMOOTH);
+	AFocusedInputFieldShowsItsTextAndCaret(*this);
+	glDisable(GL_LINE_SMOOTH);
+}
 
 // The depth-tested group is hidden where the depth buffer already holds something nearer; the
 // rest ignores it. Depth is cleared to 0.25 here; z 0 maps to 0.5 and z 0.9 to 0.05.

@@ -170,4 +170,32 @@ void MasksShowOnlyTheIntersection(PixelTarget& target)
 	})), 0);
 }
 
+// A focused input field over an image: its text and its caret, a light line across the band
+// from 0.15 to 0.85 of the field's height just after the last glyph, both over the image.
+void AFocusedInputFieldShowsItsTextAndCaret(PixelTarget& target)
+{
+	OverlayUI ui;
+	Entity canvas = ui.Canvas(1.0f);
+	Entity field = ui.Image(canvas, { 4, 4, 56, 24 }, Blue);
+	auto& input = field.AddComponent<UIInputFieldComponent>();
+	auto& text = field.GetComponent<UITextComponent>();
+	text.FontRef = Renderer2D::GetDefaultFont();
+	text.Scaling = 16.0f;
+	text.Anchor = 3; // middle left
+	input.Text = text.Text = "ab";
+	ui.Owner->SetFocusedInputField(field.GetUUID());
+	ui.Draw();
+	const Image image = target.EndAndRead();
+	const auto at = [&](int x, int yDown) { return image.Colors[size_t(Size - 1 - yDown) * Size + size_t(x)]; };
+	int caretColumn = -1;
+	for (int x = 63; x >= 0 && caretColumn < 0; --x)
+		if (at(x, 16).r > 0.9f && at(x, 16).g > 0.9f && at(x, 16).b > 0.9f)
+			caretColumn = x;
+	ASSERT_GE(caretColumn, 8) << "a light column inside the field";
+	EXPECT_LT(caretColumn, 40) << "just after the two glyphs";
+	EXPECT_GT(at(caretColumn, 9).r, 0.9f) << "the band's top";
+	EXPECT_LT(at(caretColumn, 6).r, 0.1f) << "above the band: the image";
+	EXPECT_GT(at(caretColumn + 6, 16).b, 0.9f) << "the image beside it";
+}
+
 }

@@ -10,6 +10,7 @@
 #include "Scene/Components.h"
 #include "Scene/Entity.h"
 #include "Scene/Scene.h"
+#include "Scene/SceneSerializer.h"
 #include "Renderer/Pipeline.h"
 #include "Renderer/Shader.h"
 #include "Renderer/Texture.h"
@@ -572,6 +573,31 @@ void ATwoLayerTerrainShowsEachLayerWhereTheSplatMapWeighsIt(const RunPixelFrame&
 	}
 }
 
+namespace {
+	// Pixels of the viewport's picture showing the albedo, and the first of them (top row first).
+	size_t AlbedoPixels(Framebuffer& viewport, const glm::vec3& albedo, size_t& first)
+	{
+		std::vector<uint8_t> picture;
+		EXPECT_TRUE(viewport.ReadColorAttachment(0, picture));
+		size_t covered = 0;
+		first = picture.size();
+		const auto near = [](uint8_t byte, float value) { return std::abs(int(byte) - int(std::lround(value * 255.0f))) <= 3; };
+		for (size_t i = 0; i + 3 < picture.size(); i += 4)
+			if (near(picture[i], albedo.r) && near(picture[i + 1], albedo.g) && near(picture[i + 2], albedo.b))
+			{
+				covered++;
+				first = std::min(first, i / 4);
+			}
+		return covered;
+	}
+
+	int TerrainPixels(Scenery& scenery)
+	{
+		const glm::ivec2 low = scenery.PixelOf({ -TerrainHalf, 0.0f, -TerrainHalf }), high = scenery.PixelOf({ TerrainHalf, 0.0f, TerrainHalf });
+		return std::abs((high.x - low.x) * (high.y - low.y));
+	}
+}
+
 // Built-in cones scattered densely over the terrain, seen from above under a white ambient: their
 // albedo covers much of the terrain while the camera is within MaxDistance of them, and none of it
 // once every cone is beyond, from a lower MaxDistance or a higher camera.
@@ -601,17 +627,9 @@ void FoliageShowsItsAlbedoOnlyWithinMaxDistanceOfTheCamera(const RunPixelFrame& 
 		RuntimeTargets targets(Size);
 		run([&] { RecordRuntimeFrame(*scenery.Scene, targets); });
 
-		std::vector<uint8_t> picture;
-		ASSERT_TRUE(targets.Viewport->ReadColorAttachment(0, picture));
-		size_t covered = 0, first = picture.size();
-		for (size_t i = 0; i < picture.size(); i += 4)
-			if (std::abs(int(picture[i]) - 51) <= 3 && std::abs(int(picture[i + 1]) - 51) <= 3 && std::abs(int(picture[i + 2]) - 204) <= 3)
-			{
-				covered++;
-				first = std::min(first, i / 4);
-			}
-		const glm::ivec2 low = scenery.PixelOf({ -TerrainHalf, 0.0f, -TerrainHalf }), high = scenery.PixelOf({ TerrainHalf, 0.0f, TerrainHalf });
-		const int terrainPixels = std::abs((high.x - low.x) * (high.y - low.y));
+		size_t first = 0;
+		const size_t covered = AlbedoPixels(*targets.Viewport, albedo, first);
+		const int terrainPixels = TerrainPixels(scenery);
 		if (!c.Shows)
 		{
 			EXPECT_EQ(covered, 0u);
@@ -626,6 +644,35 @@ void FoliageShowsItsAlbedoOnlyWithinMaxDistanceOfTheCamera(const RunPixelFrame& 
 		ExpectColour(targets.Viewport->ReadPixelFloat(0, x, y), albedo, 0.01f, "a cone");
 		EXPECT_EQ(targets.Viewport->ReadPixel(1, x, y), int(terrain.GetHandle())) << "a cone";
 	}
+}
+
+// Foliage read from a scene file that names the built-in cube, with no other entity having made
+// the built-in meshes known: the reader registers them, so the cubes cover much of the terrain.
+void FoliageReadFromASceneFileDrawsTheBuiltInMeshItNames(const RunPixelFrame& run)
+{
+	const glm::vec3 albedo(0.2f, 0.2f, 0.8f);
+	ScopedMemoryAssets assets;
+	Scenery scenery;
+	scenery.Scene->Environment.Ambient = glm::vec3(1.0f);
+	// The terrain as an asset that the file's entity names.
+	const Entity made = TwoLayerTerrain(scenery, assets);
+	assets.Add(made.GetComponent<TerrainComponent>().TerrainRef, AssetHandle(930));
+	scenery.Scene->DestroyEntity(made);
+	const std::string scene = "Scene: Foliage\nEntities:\n  - Entity: 77\n    TerrainComponent:\n      Terrain: 930\n"
+		"    FoliageComponent:\n      Prototypes:\n        - Mesh: " + std::to_string(uint64_t(BuiltInMeshHandle(BuiltInCubeName)))
+		+ "\n          Albedo: [0.2, 0.2, 0.8, 1]\n          Density: 4\n          MaxDistance: 20\n          FadeRange: 0.5\n";
+	{
+		std::ofstream file("Foliage.zelvane");
+		file << scene;
+	}
+	ASSERT_TRUE(SceneSerializer(scenery.Scene).Deserialize("Foliage.zelvane"));
+	ASSERT_TRUE(scenery.Scene->GetEntityByUUID(77).HasComponent<FoliageComponent>());
+	scenery.Camera({ 0.0f, 10.0f, 0.0f }, { 0.0f, -1.0f, 0.0f });
+	RuntimeTargets targets(Size);
+	run([&] { RecordRuntimeFrame(*scenery.Scene, targets); });
+
+	size_t first = 0;
+	EXPECT_GT(AlbedoPixels(*targets.Viewport, albedo, first), size_t(TerrainPixels(scenery) / 4));
 }
 
 }

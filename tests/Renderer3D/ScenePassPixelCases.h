@@ -20,5 +20,6 @@ void APaneBehindAnOpaqueCubeDoesNotShowAndAPaneIsPicked(const RunPixelFrame& run
 void ASpriteShowsASecondCamerasCubeOnTheClearColour(const RunPixelFrame& run);
 void ATwoLayerTerrainShowsEachLayerWhereTheSplatMapWeighsIt(const RunPixelFrame& run);
 void FoliageShowsItsAlbedoOnlyWithinMaxDistanceOfTheCamera(const RunPixelFrame& run);
+void FoliageReadFromASceneFileDrawsTheBuiltInMeshItNames(const RunPixelFrame& run);
 
 }

@@ -72,4 +72,9 @@ TEST_F(ScenePassGLTest, FoliageShowsItsAlbedoOnlyWithinMaxDistanceOfTheCamera)
 	ScenePassPixels::FoliageShowsItsAlbedoOnlyWithinMaxDistanceOfTheCamera(Run);
 }
 
+TEST_F(ScenePassGLTest, FoliageReadFromASceneFileDrawsTheBuiltInMeshItNames)
+{
+	ScenePassPixels::FoliageReadFromASceneFileDrawsTheBuiltInMeshItNames(Run);
+}
+
 }

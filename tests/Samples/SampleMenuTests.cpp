@@ -32,7 +32,8 @@ namespace {
 
 	using SampleMenu = Zelvane::Testing::ScratchFolderTest;
 
-	bool XDoTool(const std::string& arguments) { return std::system(("xdotool " + arguments).c_str()) == 0; }
+	// In a UTF-8 locale, so that the tool reads typed text as UTF-8 whatever the test's locale is.
+	bool XDoTool(const std::string& arguments) { return std::system(("LC_ALL=C.UTF-8 xdotool " + arguments).c_str()) == 0; }
 
 	glm::vec2 Centre(const glm::vec4& screenRect) { return glm::vec2(screenRect.x + screenRect.z * 0.5f, screenRect.y + screenRect.w * 0.5f); }
 
@@ -231,6 +232,107 @@ TEST_F(SampleMenu, XPointerClicksPressTheButtonAndPickADropdownOption)
 	EXPECT_EQ(log.Count("Speed Run (1)"), 1u) << "OnDropdownChanged heard 1 once";
 	EXPECT_TRUE(log.Contains(spdlog::level::trace, "Speed Run (1)"));
 	EXPECT_EQ(speedAfter, 8.0f) << "the script set the player's speed";
+
+	application.reset();
+	CurrentRendererAPI = previousAPI;
+	ExpectNoErrors(log);
+}
+
+// The menu's name field typed into with the X server's own keyboard: a click gives it the focus,
+// xdotool types "héllo" (the é through a key the tool maps for it, as an input method would hand
+// over a character), then presses BackSpace and Return. Each change reaches the script's
+// OnInputChanged with the field's text, and Return its OnInputSubmit with "héll".
+TEST_F(SampleMenu, XKeyboardTypesIntoTheNameFieldAndReturnSubmitsIt)
+{
+	ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is missing: scripts/install-deps.sh installs it";
+	PrivateXServer server(1600, 900);
+	ASSERT_FALSE(server.Name().empty()) << "Xvfb did not start";
+	// A French keyboard, which has a key for é, as its user would type it.
+	ASSERT_EQ(std::system("setxkbmap fr"), 0) << "setxkbmap is missing: scripts/install-deps.sh installs it";
+	LogCapture log;
+	const RendererAPIType previousAPI = CurrentRendererAPI;
+	std::unique_ptr<Application> application = Zelvane::Testing::StartPackedSample("-OpenGL");
+	ASSERT_TRUE(application);
+	auto* runtime = static_cast<Runtime*>(application.get());
+	ASSERT_TRUE(runtime->IsRunning() && runtime->GetRuntimeLayer());
+	RuntimeLayer& layer = *runtime->GetRuntimeLayer();
+	ASSERT_TRUE(layer.GetActiveScene()) << "the start scene loaded";
+	GLFWwindow* window = static_cast<GLFWwindow*>(application->GetWindow().GetNativeWindow());
+	glfwSetWindowSize(window, 480, 300);
+	const std::string target = "--window " + std::to_string(X11WindowId(window)) + " ";
+
+	auto scene = [&]() -> Scene& { return *layer.GetActiveScene(); };
+	auto field = [&]() -> UIInputFieldComponent& { return scene().GetEntityByName("Name Field").GetComponent<UIInputFieldComponent>(); };
+	const std::string typed = "h\xC3\xA9llo", kept = "h\xC3\xA9ll";
+	bool sent = true;
+	auto run = [&](const std::string& arguments) { sent = sent && XDoTool(arguments); };
+	const glm::vec2 probe(40.0f, 40.0f);
+	glm::vec2 offset(0.0f), aim(-100.0f), pointerBefore(0.0f);
+	int waited = 0;
+	struct Step
+	{
+		std::function<void()> Act;
+		std::function<bool()> Done;
+	};
+	const std::vector<Step> steps = {
+		{ [&] { pointerBefore = scene().UI.Pointer.Position; run("mousemove " + target + "40 40"); },
+			[&] { return scene().UI.Pointer.Position != pointerBefore; } },
+		{ [&] { waited = 0; },
+			[&] {
+				if (++waited <= 3)
+					return false;
+				offset = probe - scene().UI.Pointer.Position;
+				return true;
+			} },
+		{ [&] {
+			 const glm::vec4 rect = scene().GetEntityByName("Name Field").GetComponent<RectTransformComponent>().ScreenRect;
+			 aim = Centre(rect);
+			 const glm::vec2 at = aim + offset;
+			 run("mousemove " + target + std::to_string(int(at.x)) + " " + std::to_string(int(at.y)));
+		 },
+			[&] { return glm::length(scene().UI.Pointer.Position - aim) < 1.5f; } },
+		{ [&] { run("click 1"); }, [&] { return field().IsFocused; } },
+		{ [&] { run("type --delay 40 '" + typed + "'"); }, [&] { return field().Text == typed; } },
+		{ [&] { run("key BackSpace"); }, [&] { return field().Text == kept; } },
+		{ [&] { run("key Return"); }, [&] { return log.Count("Name submitted") > 0; } },
+	};
+	size_t current = 0;
+	bool acted = false;
+	std::string textAfter, shownAfter;
+	application->PushLayer(new FrameDriver([&](int frame) {
+		if (frame < 10)
+			return;
+		if (current < steps.size() && !acted)
+		{
+			steps[current].Act();
+			acted = true;
+		}
+		else if (current < steps.size() && steps[current].Done())
+		{
+			++current;
+			acted = false;
+		}
+		if (current == steps.size())
+		{
+			textAfter = field().Text;
+			shownAfter = scene().GetEntityByName("Name Field").GetComponent<UITextComponent>().Text;
+			application->Close();
+		}
+		else if (frame == 1500)
+			application->Close();
+	}));
+	application->Run();
+
+	EXPECT_TRUE(sent) << "xdotool moved the pointer, clicked and typed";
+	EXPECT_EQ(current, steps.size()) << "the steps all took effect";
+	EXPECT_EQ(textAfter, kept);
+	EXPECT_EQ(shownAfter, kept) << "the field's text element shows it";
+	const std::vector<std::string> changes = { "h", "h\xC3\xA9", "h\xC3\xA9l", "h\xC3\xA9ll", typed, kept };
+	EXPECT_EQ(log.Count("Name changed to"), changes.size()) << "one call per change";
+	for (const std::string& text : changes)
+		EXPECT_TRUE(log.Contains(spdlog::level::trace, "Name changed to '" + text + "'")) << text;
+	EXPECT_EQ(log.Count("Name submitted"), 1u);
+	EXPECT_TRUE(log.Contains(spdlog::level::trace, "Name submitted: '" + kept + "'"));
 
 	application.reset();
 	CurrentRendererAPI = previousAPI;

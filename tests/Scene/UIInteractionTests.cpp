@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using namespace Zelvane;
 using namespace Zelvane::Testing;
 
@@ -256,4 +259,129 @@ TEST_F(UIPass, ScriptsThatDestroyTheTargetMidClickEndTheClickSafely)
 	};
 	Pointer.Click(*UI.Owner, { 10, 10 });
 	EXPECT_EQ(Scripts.Methods(), std::vector<std::string>({ "Destroy" }));
+}
+
+namespace {
+	// Typing handed to the scene as the runtime does, in one frame's order: a text's characters
+	// (UTF-8 decoded) and keys.
+	struct Typed
+	{
+		std::u32string Characters;
+		TextEditKey Key = TextEditKey::None;
+	};
+
+	struct TextEntry : UIPass
+	{
+		Entity Field = UI.Element("Field", Canvas);
+		UIInputFieldComponent& Input() { return Field.GetComponent<UIInputFieldComponent>(); }
+
+		TextEntry()
+		{
+			Field.AddComponent<UIInputFieldComponent>();
+			UI.Owner->SetFocusedInputField(Field.GetUUID());
+		}
+
+		void Frame(const std::vector<Typed>& steps)
+		{
+			for (const Typed& step : steps)
+			{
+				for (char32_t c : step.Characters)
+					UI.Owner->UI.Typing.push_back({ c, TextEditKey::None });
+				if (step.Key != TextEditKey::None)
+					UI.Owner->UI.Typing.push_back({ 0, step.Key });
+			}
+			Pointer.Frame(*UI.Owner, { -1, -1 }, false);
+		}
+
+		// The recorded calls as "Method:text".
+		std::vector<std::string> Reports() const
+		{
+			std::vector<std::string> reports;
+			for (const UIScriptRecorder::Call& call : Scripts.Calls)
+				reports.push_back(call.Method + ":" + call.String);
+			return reports;
+		}
+	};
+	using K = TextEditKey;
+}
+
+// "héllo", Backspace, Enter: one change report per edit with the field's text, then the submit.
+TEST_F(TextEntry, TypingReportsEachChangeAndEnterSubmits)
+{
+	Frame({ { U"h\u00E9llo" }, { U"", K::Backspace }, { U"", K::Submit } });
+	EXPECT_EQ(Reports(), (std::vector<std::string>{ "OnInputChanged:h", "OnInputChanged:h\xC3\xA9", "OnInputChanged:h\xC3\xA9l",
+		"OnInputChanged:h\xC3\xA9ll", "OnInputChanged:h\xC3\xA9llo", "OnInputChanged:h\xC3\xA9ll", "OnInputSubmit:h\xC3\xA9ll" }));
+	for (const UIScriptRecorder::Call& call : Scripts.Calls)
+		EXPECT_EQ(call.Type, Kind::String);
+	EXPECT_EQ(Input().Text, "h\xC3\xA9ll");
+	EXPECT_EQ(Field.GetComponent<UITextComponent>().Text, "h\xC3\xA9ll") << "shown in the same frame";
+	EXPECT_EQ(Input().CaretPosition, 5);
+	EXPECT_TRUE(UI.Owner->UI.Typing.empty());
+}
+
+// The caret moves a whole character at a time, so no edit splits a UTF-8 sequence.
+TEST_F(TextEntry, TheCaretMovesAndDeletesWholeCharacters)
+{
+	struct Case
+	{
+		const char* Name;
+		std::vector<Typed> Steps;
+		std::string Text;
+		int32_t Caret;
+	};
+	const Case cases[] = {
+		{ "insert after Left", { { U"a\u20ACb" }, { U"", K::Left }, { U"", K::Left }, { U"x" } }, "ax\xE2\x82\xAC" "b", 2 },
+		{ "Backspace a three-byte one", { { U"a\u20ACb" }, { U"", K::Left }, { U"", K::Backspace } }, "ab", 1 },
+		{ "Delete at Home", { { U"\u00E9z" }, { U"", K::Home }, { U"", K::Delete } }, "z", 0 },
+		{ "Right past the last", { { U"\U0001F600q" }, { U"", K::Home }, { U"", K::Right }, { U"", K::Right }, { U"", K::Right }, { U"!" } }, "\xF0\x9F\x98\x80q!", 6 },
+		{ "Backspace and Delete at the ends", { { U"ab" }, { U"", K::Delete }, { U"", K::Home }, { U"", K::Backspace }, { U"", K::End } }, "ab", 2 },
+		{ "controls and surrogates are not typed", { { U"a\tb\u007F\u0085" }, { std::u32string(1, char32_t(0xD800)) } }, "ab", 2 },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.Name);
+		Input().Text.clear();
+		Input().CaretPosition = Input().SelectionAnchor = 0;
+		Frame(c.Steps);
+		EXPECT_EQ(Input().Text, c.Text);
+		EXPECT_EQ(Input().CaretPosition, c.Caret);
+		EXPECT_EQ(Input().SelectionAnchor, c.Caret);
+	}
+	// A caret a script left inside a character, or past the end, is taken from that character's start.
+	Input().Text = "\xC3\xA9";
+	Input().CaretPosition = 1;
+	Frame({ { U"x" } });
+	EXPECT_EQ(Input().Text, "x\xC3\xA9");
+	Input().CaretPosition = 99;
+	Frame({ { U"", K::Backspace } });
+	EXPECT_EQ(Input().Text, "x");
+}
+
+TEST_F(TextEntry, TheLimitCountsCharactersAndOnlyTheFocusedEnabledFieldTakesTyping)
+{
+	Input().CharacterLimit = 3;
+	Frame({ { U"\u00E9\u00E9\u00E9\u00E9" } });
+	EXPECT_EQ(Input().Text, "\xC3\xA9\xC3\xA9\xC3\xA9") << "three characters, six bytes";
+	EXPECT_EQ(Scripts.Calls.size(), 3u) << "a character over the limit changes nothing";
+	Frame({ { U"", K::Left }, { U"", K::Home } });
+	EXPECT_EQ(Scripts.Calls.size(), 3u) << "moving the caret reports nothing";
+
+	Input().CharacterLimit = 0;
+	Input().Enabled = false;
+	Frame({ { U"x" } });
+	EXPECT_EQ(Input().Text, "\xC3\xA9\xC3\xA9\xC3\xA9");
+	EXPECT_TRUE(UI.Owner->UI.Typing.empty()) << "typing that reaches no field is dropped";
+	Input().Enabled = true;
+	UI.Owner->SetFocusedInputField(UUID(0));
+	Frame({ { U"x" } });
+	EXPECT_EQ(Input().Text, "\xC3\xA9\xC3\xA9\xC3\xA9");
+}
+
+// A change method that moves the focus away sends the rest of the frame's typing nowhere.
+TEST_F(TextEntry, AMethodThatTakesTheFocusStopsTheTyping)
+{
+	Scripts.OnCall = [&](const UIScriptRecorder::Call&) { UI.Owner->SetFocusedInputField(UUID(0)); };
+	Frame({ { U"abc" } });
+	EXPECT_EQ(Input().Text, "a");
+	EXPECT_EQ(Reports(), std::vector<std::string>{ "OnInputChanged:a" });
 }

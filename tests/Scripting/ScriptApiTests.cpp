@@ -1,5 +1,6 @@
 // The script API as a game uses it: C# scripts of the fixture game calling the engine.
 #include "Content/AnimatorGraph.h"
+#include "Content/RenderTextureAsset.h"
 #include "Content/TileAsset.h"
 #include "Content/TilemapAsset.h"
 #include "Scene/Prefab.h"
@@ -193,6 +194,12 @@ namespace {
 	protected:
 		Testing::HeadlessProject m_Project;
 		Ref<Testing::FakeTexture2D> m_Texture = m_Project.Add<Testing::FakeTexture2D>(700);
+		// Its picture stands ready, as after its camera's first frame.
+		Ref<RenderTextureAsset> m_Monitor = [this] {
+			Ref<RenderTextureAsset> monitor = m_Project.Add<RenderTextureAsset>(701);
+			monitor->ColorTexture = Ref<Testing::FakeTexture2D>::Create("Monitor picture");
+			return monitor;
+		}();
 
 		// Components are looked up where they are read: adding more of a kind moves its storage.
 		template<typename T>
@@ -208,7 +215,8 @@ namespace {
 // The controls through the C# component classes: options cross as a joined text and come back
 // split, the dropdown's value is kept inside the options, setting a shorter text pulls the caret
 // back, focus moves from A to B, the scrollbar's value is clamped but the slider's kept, text
-// survives UTF-16 to UTF-8 and back, and an image keeps the texture it resolved until cleared.
+// survives UTF-16 to UTF-8 and back, an image keeps the texture it resolved until cleared, and a
+// render texture set on it shows the render texture's picture.
 TEST_F(ScriptedUI, AScriptSetsTheControlsThroughTheComponentClasses)
 {
 	Add(1, { { "Fixture.UIControls", true } }, "Controls");
@@ -259,4 +267,9 @@ TEST_F(ScriptedUI, AScriptSetsTheControlsThroughTheComponentClasses)
 	EXPECT_EQ(TakeCalls(), "Cleared:True");
 	EXPECT_EQ(image.Texture, AssetHandle(0));
 	EXPECT_FALSE(image.TextureRef);
+	// A render texture shows the picture its camera draws into: its colour texture.
+	Frame();
+	EXPECT_EQ(TakeCalls(), "Texture:701");
+	ASSERT_TRUE(image.TextureRef);
+	EXPECT_EQ(image.TextureRef.Raw(), m_Monitor->ColorTexture.Raw());
 }

@@ -203,6 +203,25 @@ TEST_F(InputManagerTest, ScrollAddsUpBetweenFramesAndResetsTheFrameAfter)
 	EXPECT_EQ(InputManager::GetMouseScroll(), glm::vec2(0.0f));
 }
 
+TEST_F(InputManagerTest, TypingReceivedBetweenUpdatesIsTheNextFramesOnly)
+{
+	InputManager::Update(); // what earlier tests left
+	InputManager::Update();
+	InputManager::AccumulateTextInput({ U'a', 0 });
+	InputManager::AccumulateTextInput({ 0, Key::Backspace });
+	EXPECT_TRUE(InputManager::GetTextInput().empty());
+	InputManager::Update();
+	ASSERT_EQ(InputManager::GetTextInput().size(), 2u);
+	EXPECT_EQ(InputManager::GetTextInput()[0].Character, U'a');
+	EXPECT_EQ(InputManager::GetTextInput()[1].Key, Key::Backspace);
+	InputManager::AccumulateTextInput({ U'b', 0 });
+	InputManager::Update();
+	ASSERT_EQ(InputManager::GetTextInput().size(), 1u);
+	EXPECT_EQ(InputManager::GetTextInput()[0].Character, U'b');
+	InputManager::Update();
+	EXPECT_TRUE(InputManager::GetTextInput().empty());
+}
+
 TEST_F(InputManagerTest, MouseDeltaIsTheMoveSinceTheLastUpdate)
 {
 	m_Input.X = 100.5;

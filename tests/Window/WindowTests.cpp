@@ -174,6 +174,7 @@ TEST_F(WindowTest, InputCallbacksDispatchTheirEvents)
 	auto window = OpenWindow();
 	ASSERT_NE(window, nullptr);
 	auto* native = static_cast<GLFWwindow*>(window->GetNativeWindow());
+	InputManager::Update(); // what earlier tests left
 
 	FireInstalledCallback(native, glfwSetKeyCallback, GLFW_KEY_RIGHT_SHIFT, 0, GLFW_PRESS, GLFW_MOD_SHIFT);
 	FireInstalledCallback(native, glfwSetKeyCallback, GLFW_KEY_A, 0, GLFW_REPEAT, GLFW_MOD_CONTROL);
@@ -206,6 +207,13 @@ TEST_F(WindowTest, InputCallbacksDispatchTheirEvents)
 
 	InputManager::Update();
 	EXPECT_EQ(InputManager::GetMouseScroll(), glm::vec2(0.0f, 1.5f)) << "the scroll callback feeds the input manager";
+	// Presses, repeats and characters reach the frame's typing in order; a key without a code does not.
+	const std::vector<TextInputEntry>& typed = InputManager::GetTextInput();
+	ASSERT_EQ(typed.size(), 3u);
+	EXPECT_EQ(typed[0].Key, 161);
+	EXPECT_EQ(typed[1].Key, 65);
+	EXPECT_EQ(typed[2].Key, 0);
+	EXPECT_EQ(typed[2].Character, U'\U0001F600') << "the whole code point";
 }
 
 TEST_F(WindowTest, KeyEventsCarryModifiersOnlyOnRepeat)

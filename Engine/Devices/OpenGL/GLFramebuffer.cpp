@@ -25,11 +25,6 @@ namespace {
 		}
 	}
 
-	bool IsIntegerFormat(FramebufferTextureFormat format)
-	{
-		return format == FramebufferTextureFormat::RED_INTEGER;
-	}
-
 	void SetSamplerState(GLenum target)
 	{
 		glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -54,6 +49,11 @@ namespace {
 	private:
 		GLint m_Previous = 0;
 	};
+}
+
+bool IsIntegerFormat(FramebufferTextureFormat format)
+{
+	return format == FramebufferTextureFormat::RED_INTEGER;
 }
 
 GLFramebuffer::GLFramebuffer(const FramebufferSpecification& specification)

@@ -7,6 +7,9 @@
 
 namespace Zelvane {
 
+// Whether the attachment holds integers, which are neither filtered nor blended.
+bool IsIntegerFormat(FramebufferTextureFormat format);
+
 class GLFramebuffer : public Framebuffer
 {
 public:

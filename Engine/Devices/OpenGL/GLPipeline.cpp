@@ -1,6 +1,9 @@
 #include "Devices/OpenGL/GLPipeline.h"
+#include "Devices/OpenGL/GLFramebuffer.h"
 
 #include <epoxy/gl.h>
+
+#include <algorithm>
 
 namespace Zelvane {
 
@@ -155,7 +158,16 @@ void GLPipeline::Bind()
 	}
 
 	if (spec.Topology == PrimitiveTopology::Lines || spec.Topology == PrimitiveTopology::LineStrip)
+	{
 		glLineWidth(spec.LineWidth);
+		// Smoothing scales every output's alpha by the line's coverage, which an integer attachment
+		// cannot take: the software driver crashes building such a shader. Other lines keep the
+		// smoothing the renderer's start turns on.
+		if (std::any_of(spec.ColorFormats.begin(), spec.ColorFormats.end(), IsIntegerFormat))
+			glDisable(GL_LINE_SMOOTH);
+		else
+			glEnable(GL_LINE_SMOOTH);
+	}
 }
 
 }

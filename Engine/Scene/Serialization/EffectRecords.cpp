@@ -1,5 +1,6 @@
 #include "Asset/AssetManager.h"
 #include "Content/AnimationComponents.h"
+#include "Content/BuiltInMeshes.h"
 #include "Content/ParticleComponents.h"
 #include "Content/TerrainComponents.h"
 #include "Scene/Components/UIComponents.h"
@@ -68,8 +69,11 @@ namespace {
 			foliage.DensityData = Yaml::ReadBinary(density);
 		}
 		if (const YAML::Node prototypes = block["Prototypes"])
+		{
+			RegisterBuiltInMeshes(); // so that a prototype naming a built-in mesh resolves
 			for (const YAML::Node& item : prototypes)
 				ReadFields(item, foliage.Prototypes.emplace_back(), s_PrototypeFields);
+		}
 		// Scattered again from what was read.
 		foliage.NeedsScatter = true;
 	}

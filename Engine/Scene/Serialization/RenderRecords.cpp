@@ -1,5 +1,6 @@
 #include "Scene/Serialization/RenderRecords.h"
 
+#include "Asset/AssetContext.h"
 #include "Asset/AssetManager.h"
 #include "Content/BuiltInMeshes.h"
 #include "Content/RenderTextureAsset.h"
@@ -99,20 +100,29 @@ namespace {
 		IfPresent("MaterialHandle", &SpriteComponent::MaterialHandle, 0),
 		Def("UVRect", &SpriteComponent::UVRect));
 
+	// "TexturePath", an older form naming the texture by its file: only a project's own asset
+	// manager can look a path up, so a packed game ignores the key (0).
+	AssetHandle TextureHandleFromPath(const YAML::Node& path)
+	{
+		if (!path || !path.IsScalar())
+			return 0;
+		return AssetContext::Get().HandleFromFilePath(path.Scalar());
+	}
+
 	void ReadSprite(const YAML::Node& block, Entity& entity, RecordReadContext&)
 	{
 		auto& sprite = entity.AddComponent<SpriteComponent>();
 		const bool hadHandle = bool(block["TextureHandle"]);
+		const AssetHandle fromPath = TextureHandleFromPath(block["TexturePath"]);
+		if (fromPath != 0)
+			sprite.TextureHandle = fromPath;
 		ReadFields(block, sprite, s_SpriteFields);
-		// "TexturePath" is an older form naming the texture by its file; only a project's own
-		// asset manager can look a path up, and no manager here offers that lookup, so a
-		// packed game ignores the key.
-		if (hadHandle)
+		if (hadHandle || fromPath != 0)
 			sprite.TextureRef = RenderTextureAsset::ResolveTexture(sprite.TextureHandle);
 		if (block["MaterialHandle"] && sprite.MaterialHandle != 0)
 			sprite.MaterialRef = AssetManager::GetAsset<Material>(sprite.MaterialHandle);
 		if (block["NormalHandle"] && sprite.NormalHandle != 0)
-			sprite.NormalRef = AssetManager::GetAsset<Texture2D>(sprite.NormalHandle);
+			sprite.NormalRef = RenderTextureAsset::ResolveTexture(sprite.NormalHandle);
 	}
 
 	const auto s_SpriteAnimationFields = std::make_tuple(

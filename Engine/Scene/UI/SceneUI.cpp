@@ -491,6 +491,7 @@ void Scene::UpdateUI()
 	DragScrollbar(*this);
 	Press(*this, frame);
 	Release(*this, frame);
+	TypeIntoFocusedInputField(*this);
 	MirrorInputFieldTexts(Registry);
 	FollowCheckmarks(*this);
 	PlaceSliderParts(*this);

@@ -21,6 +21,26 @@ struct PointerState
 	float Wheel = 0.0f;    // zero once the UI pass has scrolled by it
 };
 
+// The keys that edit the focused input field's text.
+enum class TextEditKey : uint8_t
+{
+	None,
+	Backspace,
+	Delete,
+	Left,
+	Right,
+	Home,
+	End,
+	Submit,
+};
+
+// One step of the frame's typing, handed in by the runtime: a character, or (Character 0) a key.
+struct TypedInput
+{
+	char32_t Character = 0;
+	TextEditKey Key = TextEditKey::None;
+};
+
 struct UIHitRect
 {
 	EntityId Entity = NullEntity;
@@ -34,6 +54,7 @@ struct UIHitRect
 struct SceneUIState
 {
 	PointerState Pointer;
+	std::vector<TypedInput> Typing; // this frame's, in order; emptied by the UI pass
 	EntityId HoveredEntity = NullEntity; // the runtime's pick, then what the pass finds under the pointer
 	std::vector<UIHitRect> HitRects;     // the overlay's pointer targets, in drawing order
 	uint64_t PressedEntity = 0;

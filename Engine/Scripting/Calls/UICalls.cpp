@@ -1,6 +1,7 @@
 // The UI canvas, rectangle, layout, image and text calls: field accessors, each with the value a
 // component-less entity reads.
 #include "Asset/AssetManager.h"
+#include "Content/RenderTextureAsset.h"
 #include "Scene/Components/UIComponents.h"
 #include "Renderer/Texture.h"
 #include "Scripting/Calls/ScriptCallSupport.h"
@@ -134,15 +135,15 @@ void UIImageComponent_SetFillAmount(uint64_t entityID, float value) { WriteScrip
 // Stored as passed; drawing clamps it.
 uint64_t UIImageComponent_GetTexture(uint64_t entityID) { return ReadScriptField(entityID, &UIImageComponent::Texture, AssetHandle(0)); }
 
-// A handle already set and resolved keeps its texture; 0 clears both. Only texture assets
-// resolve: a handle of another kind leaves the image without a texture.
+// A handle already set and resolved keeps its texture; 0 clears both. A render texture shows its
+// picture; a handle of another kind leaves the image without a texture.
 void UIImageComponent_SetTexture(uint64_t entityID, uint64_t handle)
 {
 	UIImageComponent* image = GetScriptComponent<UIImageComponent>(entityID);
 	if (!image || (AssetHandle(handle) == image->Texture && (image->TextureRef || handle == 0)))
 		return;
 	image->Texture = AssetHandle(handle);
-	image->TextureRef = handle != 0 ? AssetManager::GetAsset<Texture2D>(AssetHandle(handle)) : Ref<Texture2D>();
+	image->TextureRef = RenderTextureAsset::ResolveTexture(AssetHandle(handle));
 }
 
 // UITextComponent

@@ -1,4 +1,5 @@
 #include "Scripting/Host/String.h"
+#include "Utils/StringUtils.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -6,30 +7,6 @@
 namespace Coral {
 
 namespace {
-
-	void AppendUTF8(std::string& out, char32_t cp)
-	{
-		if (cp < 0x80)
-			out += char(cp);
-		else if (cp < 0x800)
-		{
-			out += char(0xC0 | (cp >> 6));
-			out += char(0x80 | (cp & 0x3F));
-		}
-		else if (cp < 0x10000)
-		{
-			out += char(0xE0 | (cp >> 12));
-			out += char(0x80 | ((cp >> 6) & 0x3F));
-			out += char(0x80 | (cp & 0x3F));
-		}
-		else
-		{
-			out += char(0xF0 | (cp >> 18));
-			out += char(0x80 | ((cp >> 12) & 0x3F));
-			out += char(0x80 | ((cp >> 6) & 0x3F));
-			out += char(0x80 | (cp & 0x3F));
-		}
-	}
 
 	// Decodes one code point; malformed input gives U+FFFD and skips one byte.
 	char32_t DecodeUTF8(std::string_view text, size_t& i)
@@ -104,7 +81,7 @@ std::string String::ToUTF8() const
 		}
 		else if (unit >= 0xD800 && unit < 0xE000)
 			unit = 0xFFFD;
-		AppendUTF8(out, unit);
+		Zelvane::Utils::AppendUtf8(out, unit);
 	}
 	return out;
 }

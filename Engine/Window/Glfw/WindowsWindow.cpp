@@ -213,6 +213,9 @@ void WindowsWindow::InstallCallbacks()
 		if (!NoteInputEdge(DataOf(window).KeysDown, key, action))
 			return;
 		const KeyCode keyCode = InputManager::ConvertGlfwKey(static_cast<uint16_t>(key));
+		// Presses and the keyboard's repeats, in order with the characters, for text editing.
+		if (keyCode != 0 && (action == GLFW_PRESS || action == GLFW_REPEAT))
+			InputManager::AccumulateTextInput({ 0, keyCode });
 		switch (action)
 		{
 			case GLFW_PRESS:
@@ -239,6 +242,8 @@ void WindowsWindow::InstallCallbacks()
 	});
 
 	glfwSetCharCallback(m_Window, [](GLFWwindow* window, unsigned int codePoint) {
+		// The whole code point for text entry; the event keeps the 16 bits it is specified with.
+		InputManager::AccumulateTextInput({ char32_t(codePoint), 0 });
 		KeyTypedEvent event(static_cast<uint16_t>(codePoint));
 		Dispatch(window, event);
 	});

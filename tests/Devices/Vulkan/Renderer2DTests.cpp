@@ -135,5 +135,6 @@ TEST_F(VulkanRenderer2DPixelTest, TextDrawsOnlyWithACompiledShader) { Renderer2D
 TEST_F(VulkanRenderer2DPixelTest, SlicedImagesKeepTheirBordersAtEverySize) { Renderer2DPixels::SlicedImagesKeepTheirBordersAtEverySize(*this); }
 TEST_F(VulkanRenderer2DPixelTest, FilledImagesCoverTheirFraction) { Renderer2DPixels::FilledImagesCoverTheirFraction(*this); }
 TEST_F(VulkanRenderer2DPixelTest, MasksShowOnlyTheIntersection) { Renderer2DPixels::MasksShowOnlyTheIntersection(*this); }
+TEST_F(VulkanRenderer2DPixelTest, AFocusedInputFieldShowsItsTextAndCaret) { Renderer2DPixels::AFocusedInputFieldShowsItsTextAndCaret(*this); }
 
 }

@@ -72,4 +72,9 @@ TEST_F(VulkanScenePassTest, FoliageShowsItsAlbedoOnlyWithinMaxDistanceOfTheCamer
 	ScenePassPixels::FoliageShowsItsAlbedoOnlyWithinMaxDistanceOfTheCamera(Run());
 }
 
+TEST_F(VulkanScenePassTest, FoliageReadFromASceneFileDrawsTheBuiltInMeshItNames)
+{
+	ScenePassPixels::FoliageReadFromASceneFileDrawsTheBuiltInMeshItNames(Run());
+}
+
 }

@@ -1,11 +1,15 @@
+#include "AssetManager/EditorAssetManager.h"
 #include "Content/ParticleAsset.h"
+#include "Content/RenderTextureAsset.h"
 #include "Content/TilemapAsset.h"
 #include "Content/TerrainAsset.h"
 #include "SceneFileSupport.h"
+#include "support/FakeDevice.h"
 #include "support/HeadlessProject.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 
@@ -106,4 +110,40 @@ TEST_F(AssetReferenceTest, HandlesOfAnotherKindResolveToNothing)
 	const std::string text = SceneSerializer(loaded.Scene).SerializeToYaml();
 	EXPECT_NE(text.find("BaseMaterial: 1\n"), std::string::npos) << text;
 	EXPECT_NE(text.find("FontHandle: 1\n"), std::string::npos);
+}
+
+// A render texture goes wherever a texture does: what it shows is the picture its camera draws.
+TEST_F(AssetReferenceTest, RenderTexturesGiveTheirPictureWhereverATextureGoes)
+{
+	Ref<RenderTextureAsset> monitor = Add<RenderTextureAsset>(8);
+	monitor->ColorTexture = Ref<FakeTexture2D>::Create("Monitor picture");
+	LoadedScene loaded = LoadScene(OneEntity("    SpriteComponent: {TextureHandle: 8, NormalHandle: 8}\n    UIImageComponent: {Texture: 8}\n"));
+	ASSERT_TRUE(loaded.Loaded);
+	Entity e = Only(loaded.Scene);
+	EXPECT_EQ(e.GetComponent<SpriteComponent>().TextureRef, monitor->ColorTexture);
+	EXPECT_EQ(e.GetComponent<SpriteComponent>().NormalRef, monitor->ColorTexture);
+	EXPECT_EQ(e.GetComponent<UIImageComponent>().TextureRef, monitor->ColorTexture);
+}
+
+// The older "TexturePath" names the texture by its file: the project folder's manager gives the
+// handle it records for that file, and a "TextureHandle" in the same block wins.
+TEST(TexturePathReference, TheProjectFoldersManagerTurnsThePathIntoItsHandle)
+{
+	HeadlessApplication<> application(false);
+	std::filesystem::create_directories("Assets/Textures");
+	std::ofstream("Assets/Textures/a.png") << "not an image";
+	std::ofstream("assets.zvreg") << "Assets:\n  - Handle: 77\n    FilePath: Textures/a.png\n    Type: Texture\n";
+	Ref<Project> project = Ref<Project>::Create();
+	project->GetConfig().AssetDirectory = "Assets";
+	Project::SetActive(project);
+	ASSERT_TRUE(dynamic_cast<EditorAssetManager*>(Project::GetAssetManager().Raw())) << "a project folder's manager";
+
+	for (const auto& [block, expected] : { std::pair{ "      TexturePath: Textures/a.png\n", 77u }, std::pair{ "      TexturePath: Textures/none.png\n", 0u },
+			 std::pair{ "      TexturePath: Textures/a.png\n      TextureHandle: 5\n", 5u } })
+	{
+		LoadedScene loaded = LoadScene(OneEntity(std::string("    SpriteComponent:\n") + block));
+		ASSERT_TRUE(loaded.Loaded) << block;
+		EXPECT_EQ(uint64_t(Only(loaded.Scene).GetComponent<SpriteComponent>().TextureHandle), expected) << block;
+	}
+	Project::SetActive(nullptr);
 }

@@ -9,6 +9,7 @@ namespace Fixture;
 public class UIControls : Entity
 {
 	private const ulong TextureHandle = 700;
+	private const ulong RenderTextureHandle = 701;
 
 	private int m_Updates;
 
@@ -20,6 +21,7 @@ public class UIControls : Entity
 			case 2:
 			case 3: SetTexture(); break;
 			case 4: ClearTexture(); break;
+			case 5: SetRenderTexture(); break;
 		}
 	}
 
@@ -64,6 +66,13 @@ public class UIControls : Entity
 	{
 		var image = FindEntityByName("Image").GetComponent<UIImageComponent>();
 		image.Texture = new Texture(TextureHandle);
+		Recorder.Add($"Texture:{image.Texture?.Handle}");
+	}
+
+	private void SetRenderTexture()
+	{
+		var image = FindEntityByName("Image").GetComponent<UIImageComponent>();
+		image.Texture = new Texture(RenderTextureHandle);
 		Recorder.Add($"Texture:{image.Texture?.Handle}");
 	}
 
