@@ -144,7 +144,7 @@ TEST_F(RuntimeLayerTest, StartSceneLoadsAndRunsAndTheAssemblyIsNamedAfterTheGame
 	EXPECT_TRUE(m_Layer->GetActiveScene()->IsRunning);
 	EXPECT_EQ(Project::GetActive()->GetConfig().ScriptModulePath, "Switcher.dll");
 	EXPECT_EQ(ScriptEngine::GetSceneContext(), m_Layer->GetActiveScene());
-	EXPECT_EQ(m_Layer->GetActiveScene()->ViewportWidth, 1280u);
+	EXPECT_EQ(m_Layer->GetActiveScene()->ViewportWidth, 1600u) << "the window's width";
 }
 
 TEST_F(RuntimeLayerTest, SceneSwitchHappensOnTheThirdIdleFrameAndALaterRequestRestartsIt)
