@@ -1,6 +1,5 @@
 #include "Renderer3D/Renderer3D.h"
 
-#include "Content/BuiltInMeshes.h"
 #include "Content/GpuParticleSystem.h"
 #include "Content/Mesh.h"
 #include "Content/TerrainAsset.h"
@@ -222,11 +221,11 @@ namespace {
 		s_Data.ShadowDepthPipeline = Pipeline::Create(depth);
 	}
 
-	// The capture of an environment into cubes: its shaders, the shared 512 x 512 target and the face buffers.
+	// The capture of an environment into cubes: its shaders, the shared 512 x 512 target and the face
+	// buffers; the cube it draws is made with the first environment.
 	void CreateEnvironmentCapture()
 	{
 		using enum FramebufferTextureFormat;
-		s_Data.CubeMesh = CreateCubeMeshSource(glm::vec3(2.0f));
 		s_Data.EquirectToCubeShader = Shader::Create("Assets/Shaders/EquirectToCube.glsl");
 		s_Data.EquirectToCubePipeline = Pipeline::Create(ScreenPass(s_Data.EquirectToCubeShader, { RGBA16F }, BlendMode::None, "EquirectToCube"));
 		s_Data.EnvCaptureFramebuffer = Framebuffer::Create({ 512, 512, { RGBA16F } });

@@ -187,6 +187,7 @@ TEST_F(Renderer3DGLTest, MeshTransparencyAndShadowPartsWaitForTheirFirstUse)
 	EXPECT_FALSE(data.PBRShader || data.PBRPipeline || data.InstancedPipeline || data.SkinnedPipeline);
 	EXPECT_FALSE(data.OITShader || data.OITPipeline || data.OITSkinnedPipeline || data.TonemapPipeline);
 	EXPECT_FALSE(data.ShadowDepthPipeline || data.CascadeFramebuffers[0] || data.PointShadowFramebuffers[5]);
+	EXPECT_FALSE(data.CubeMesh) << "made with the first environment";
 	EXPECT_TRUE(data.TonemapOpaquePipeline && data.SceneUniformBuffer);
 	EXPECT_EQ(data.PBRPipelineSpec.DebugName, "Renderer3D-PBR") << "custom pipelines build on the records at once";
 
