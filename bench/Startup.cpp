@@ -55,8 +55,7 @@ namespace {
 		{ "logging up", "Initializing the Zelvane System..." },
 		{ "window (packs mounted)", "Creating window " },
 		{ "graphics context", "----------------------------------" }, // the context's banner, after the engine's
-		{ "renderers, GUI and audio", "[AUDIO] " },
-		{ "project", "[AssetManager] Loading the Asset Registry" },
+		{ "renderers and GUI", "[AUDIO] " }, // the audio engine starts with the project
 	};
 	constexpr size_t StageCount = std::size(Stages);
 	// The engine's banner has two such lines before the context's.
@@ -137,7 +136,8 @@ namespace {
 					seconds.push_back(run.Seconds[i]);
 				median = Bench::Median(seconds);
 			}
-			std::printf("  %-28s at %.3f s (+%.3f s)\n", i < StageCount ? Stages[i].Name : "first frame", median, median - previous);
+			const char* name = i < StageCount ? Stages[i].Name : "first frame (project, scripts, scene, drawing)";
+			std::printf("  %-48s at %.3f s (+%.3f s)\n", name, median, median - previous);
 			previous = median;
 		}
 	}
