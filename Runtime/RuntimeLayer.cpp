@@ -185,6 +185,7 @@ void RuntimeLayer::UpdatePointer()
 	if (!ImGui::IsMousePosValid())
 	{
 		m_ActiveScene->UI.HoveredEntity = NullEntity;
+		m_LastPick = {}; // back over the view, the pointer is read again
 		return;
 	}
 	const ImVec2 mouse = ImGui::GetMousePos();

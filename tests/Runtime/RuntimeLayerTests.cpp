@@ -255,6 +255,14 @@ TEST_F(RuntimeLayerTest, TheHoveredEntityIsReadAgainOnlyWhenThePointerMoves)
 	ImGui::GetIO().MousePos = ImVec2(11.5f, 20.5f);
 	Frame();
 	EXPECT_EQ(scene.UI.HoveredEntity, b) << "the pointer moved";
+
+	ImGui::GetIO().MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+	Frame();
+	EXPECT_EQ(scene.UI.HoveredEntity, NullEntity) << "the pointer left the window";
+	ImGui::GetIO().MousePos = ImVec2(11.5f, 20.5f);
+	SetPixel(*m_Layer->GetViewportFramebuffer(), 1, 11, row, int(b));
+	Frame();
+	EXPECT_EQ(scene.UI.HoveredEntity, b) << "back where it left";
 }
 
 TEST_F(RuntimeLayerTest, PickingReadsTheTransparentLayerFirstAndTheTopRowOfTheView)
