@@ -200,6 +200,7 @@ namespace {
 
 	void CreateShadowPasses()
 	{
+		s_Data.ShadowTargetsMade = true;
 		s_Data.ShadowDepthShader = Shader::Create("Assets/Shaders/Renderer3D_ShadowDepth.glsl");
 		CreateShadowTargets(s_Data.CascadeFramebuffers, s_Data.CascadeRenderPasses, s_Data.CascadeIdlePasses, s_Data.CascadeUniformBuffers, 2048,
 			"DirectionalShadowCascade");
@@ -417,7 +418,7 @@ void Renderer3D::PrepareTransparentTonemap()
 
 void Renderer3D::PrepareShadowTargets()
 {
-	if (s_Data.MainCommandBuffer && !s_Data.ShadowDepthShader)
+	if (s_Data.MainCommandBuffer && !s_Data.ShadowTargetsMade)
 		CreateShadowPasses();
 }
 

@@ -125,6 +125,7 @@ struct Renderer3DData
 	// its two passes it needs; the idle one is null for a slot with a light.
 	const Ref<RenderPass>* PendingShadowPass = nullptr;
 	const Ref<RenderPass>* PendingIdleShadowPass = nullptr;
+	bool ShadowTargetsMade = false;
 	bool ShadowPassLeftOut = false; // the pass begun last had no target yet
 	Ref<Framebuffer> SpotShadowFramebuffers[SpotShadowCount];
 	Ref<RenderPass> SpotShadowRenderPasses[SpotShadowCount];

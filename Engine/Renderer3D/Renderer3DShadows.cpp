@@ -21,7 +21,7 @@ namespace {
 			return; // before Init
 		const bool idle = lightViewProjection == glm::mat4(1.0f);
 		// Until something needs the targets an idle slot has no target to keep: its pass is left out.
-		if (!data.ShadowDepthShader)
+		if (!data.ShadowTargetsMade)
 		{
 			if (idle)
 			{
