@@ -374,7 +374,6 @@ void Renderer3D::Init()
 	s_Data.FallbackCube = TextureCube::Create(1, FramebufferTextureFormat::RGBA16F, 1);
 	CreatePostProcessing();
 	CreateBloom();
-	s_Data.TerrainShader = Shader::Create("Assets/Shaders/Terrain.glsl");
 	TerrainAsset::SetShaderSource(&Renderer3D::GetTerrainShader);
 }
 
@@ -422,7 +421,13 @@ void Renderer3D::PrepareShadowTargets()
 		CreateShadowPasses();
 }
 
-Ref<Shader> Renderer3D::GetTerrainShader() { return s_Data.TerrainShader; }
+// Made for the first terrain material: a large program that scenes without terrain never need.
+Ref<Shader> Renderer3D::GetTerrainShader()
+{
+	if (!s_Data.TerrainShader && s_Data.MainCommandBuffer)
+		s_Data.TerrainShader = Shader::Create("Assets/Shaders/Terrain.glsl");
+	return s_Data.TerrainShader;
+}
 
 uint64_t Renderer3D::CustomPipelineKey(const Shader* shader, uint32_t variant, bool twoSided)
 {

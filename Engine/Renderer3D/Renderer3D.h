@@ -43,7 +43,7 @@ public:
 	// 3 transparent skinned. Null for a missing or uncompiled shader, or before Init.
 	static Ref<Pipeline> GetCustomPipeline(const Ref<Shader>& shader, uint32_t variant, bool twoSided);
 	static uint64_t CustomPipelineKey(const Shader* shader, uint32_t variant, bool twoSided);
-	// The splat shader of terrain materials; null before Init.
+	// The splat shader of terrain materials, made at the first call after Init; null before Init.
 	static Ref<Shader> GetTerrainShader();
 
 	static bool IsFrustumCullingEnabled();

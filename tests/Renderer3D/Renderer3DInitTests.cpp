@@ -188,6 +188,10 @@ TEST_F(Renderer3DGLTest, MeshTransparencyAndShadowPartsWaitForTheirFirstUse)
 	EXPECT_FALSE(data.OITShader || data.OITPipeline || data.OITSkinnedPipeline || data.TonemapPipeline);
 	EXPECT_FALSE(data.ShadowDepthPipeline || data.CascadeFramebuffers[0] || data.PointShadowFramebuffers[5]);
 	EXPECT_FALSE(data.CubeMesh) << "made with the first environment";
+	EXPECT_FALSE(data.TerrainShader);
+	const Ref<Shader> terrain = Renderer3D::GetTerrainShader();
+	ASSERT_TRUE(terrain && terrain->Compiled);
+	EXPECT_EQ(Renderer3D::GetTerrainShader(), terrain) << "made once";
 	EXPECT_TRUE(data.TonemapOpaquePipeline && data.SceneUniformBuffer);
 	EXPECT_EQ(data.PBRPipelineSpec.DebugName, "Renderer3D-PBR") << "custom pipelines build on the records at once";
 
