@@ -4,6 +4,7 @@
 #include "Audio/AudioManager.h"
 #include "Core/Allocator.h"
 #include "Files/VFS.h"
+#include "Scripting/ScriptEngine.h"
 
 Runtime::Runtime(const Zelvane::ApplicationSpecification& specification)
 	: Application(specification)
@@ -18,8 +19,11 @@ Runtime::Runtime(const Zelvane::ApplicationSpecification& specification)
 
 Zelvane::Application* Zelvane::CreateApplication(ApplicationCommandLineArgs args)
 {
-	// Loading and resampling the HRTF set is independent of everything the renderer starts.
+	// Loading and resampling the HRTF set, and starting the .NET host, are independent of
+	// everything the renderer starts.
 	AudioManager::PrefetchHrtf();
+	if (VFS::Get().Exists("gameproj"))
+		ScriptEngine::PrefetchHost();
 	VFS::Get().MountPack("GamePack.zpk");
 	VFS::Get().LookupOrder = VfsLookupOrder::PacksFirst;
 

@@ -25,14 +25,15 @@
 using namespace Zelvane;
 
 namespace {
+	// Without a window size to go by (no window yet, or a minimised one).
 	constexpr uint32_t StartWidth = 1280;
 	constexpr uint32_t StartHeight = 720;
 
-	Ref<Framebuffer> CreateTarget(std::vector<FramebufferTextureFormat> attachments)
+	Ref<Framebuffer> CreateTarget(uint32_t width, uint32_t height, std::vector<FramebufferTextureFormat> attachments)
 	{
 		FramebufferSpecification specification;
-		specification.Width = StartWidth;
-		specification.Height = StartHeight;
+		specification.Width = width;
+		specification.Height = height;
 		specification.Attachments = std::move(attachments);
 		return Framebuffer::Create(specification);
 	}
@@ -88,10 +89,19 @@ RuntimeLayer::~RuntimeLayer() = default;
 void RuntimeLayer::OnAttach()
 {
 	using enum FramebufferTextureFormat;
-	m_ViewportFramebuffer = CreateTarget({ RGBA16F, RED_INTEGER, DEPTH32F });
-	m_PostFramebuffer = CreateTarget({ RGBA16F, RED_INTEGER });
-	m_OITFramebuffer = CreateTarget({ RGBA16F, RGBA16F, RED_INTEGER });
-	m_ViewportSize = { float(StartWidth), float(StartHeight) };
+	// The view fills the window, so the targets start at its size: made once, not made again at the
+	// first frame (a CPU rasteriser clears every new target's memory).
+	uint32_t width = StartWidth, height = StartHeight;
+	if (Application* application = Application::TryGet(); application && application->HasWindow())
+	{
+		const auto [windowWidth, windowHeight] = application->GetWindow().GetSize();
+		if (windowWidth > 0 && windowHeight > 0)
+			width = windowWidth, height = windowHeight;
+	}
+	m_ViewportFramebuffer = CreateTarget(width, height, { RGBA16F, RED_INTEGER, DEPTH32F });
+	m_PostFramebuffer = CreateTarget(width, height, { RGBA16F, RED_INTEGER });
+	m_OITFramebuffer = CreateTarget(width, height, { RGBA16F, RGBA16F, RED_INTEGER });
+	m_ViewportSize = { float(width), float(height) };
 	LoadProject("gameproj");
 }
 
@@ -99,7 +109,11 @@ void RuntimeLayer::LoadProject(const std::filesystem::path& path)
 {
 	Ref<Project> project = Project::Load(path);
 	if (!project)
+	{
+		// A host started ahead for the project is not left to start on its own (it sets signal handlers).
+		ScriptEngine::Shutdown();
 		return;
+	}
 	// The game assembly is named after the game, whatever the project file's "ScriptModule" says.
 	project->GetConfig().ScriptModulePath = project->GetConfig().Name + ".dll";
 	ScriptEngine::Init(Application::Get().GetScriptEngineConfig());
@@ -188,11 +202,18 @@ void RuntimeLayer::UpdatePointer()
 	if (!ImGui::IsMousePosValid())
 	{
 		m_ActiveScene->UI.HoveredEntity = NullEntity;
+		m_LastPick = {}; // back over the view, the pointer is read again
 		return;
 	}
 	const ImVec2 mouse = ImGui::GetMousePos();
 	const glm::vec2 inView = glm::vec2(mouse.x, mouse.y) - boundsMin;
 	pointer.Position = inView;
+	// A read-back waits for the frame in flight, so the ids are read only when the pointer moved,
+	// a button changed, or the view or the scene is new.
+	const PickState pick{ inView, boundsSize, m_ActiveScene.Raw(), pointer.Down };
+	if (pick == m_LastPick && !pointer.Pressed && !pointer.Released)
+		return;
+	m_LastPick = pick;
 	m_ActiveScene->UI.HoveredEntity = PickEntity(*m_ActiveScene, *m_OITFramebuffer, *m_ViewportFramebuffer, inView, boundsSize);
 }
 

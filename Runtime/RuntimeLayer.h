@@ -60,6 +60,16 @@ private:
 	void UpdatePointer();
 	void UpdateTyping();
 
+	// What the last read of the id targets was made for.
+	struct PickState
+	{
+		glm::vec2 Position = glm::vec2(-1.0f);
+		glm::vec2 ViewSize = glm::vec2(0.0f);
+		const Zelvane::Scene* Scene = nullptr;
+		bool Down = false;
+		bool operator==(const PickState&) const = default;
+	};
+
 	Zelvane::Ref<Zelvane::Framebuffer> m_ViewportFramebuffer;
 	Zelvane::Ref<Zelvane::RenderPass> m_ViewportRenderPass;
 	Zelvane::Ref<Zelvane::CommandBuffer> m_CommandBuffer;
@@ -72,4 +82,5 @@ private:
 	glm::vec4 m_ViewportBounds = glm::vec4(0.0f);
 	std::string m_PendingScenePath;
 	int32_t m_SceneSwitchDelay = 0;
+	PickState m_LastPick;
 };

@@ -62,6 +62,7 @@ public:
 	void ScheduleOnMainThread(std::function<void()> task);
 
 	Window& GetWindow() { return *m_Window; }
+	bool HasWindow() const { return m_Window != nullptr; }
 	bool IsRunning() const { return m_Running; }
 	bool IsMinimized() const { return m_Minimized; }
 	bool IsRuntime() const { return m_Specification.IsRuntime; }

@@ -5,6 +5,8 @@
 #include "Renderer/RendererCapabilities.h"
 #include "Renderer/ShaderBindings.h"
 
+#include <utility>
+
 namespace Zelvane {
 
 namespace {
@@ -211,7 +213,10 @@ void Renderer3D::DrawTonemap(const Ref<Framebuffer>& sceneTarget, const Ref<Fram
 	if (!sceneTarget || !data.MainCommandBuffer)
 		return;
 	CommandBuffer& commands = *data.MainCommandBuffer;
-	commands.BindPipeline(data.TonemapPipeline);
+	const bool transparency = std::exchange(data.TransparentDrawn, false);
+	if (transparency)
+		PrepareTransparentTonemap();
+	commands.BindPipeline(transparency ? data.TonemapPipeline : data.TonemapOpaquePipeline);
 	commands.BindUniformBuffer(data.LatestPostProcessBuffer(), ShaderBinding::PostProcess);
 	commands.BindFramebufferColor(sceneTarget, 0, 1);
 	commands.BindFramebufferColor(oitTarget, 0, 2);

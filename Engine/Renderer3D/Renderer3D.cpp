@@ -1,6 +1,5 @@
 #include "Renderer3D/Renderer3D.h"
 
-#include "Content/BuiltInMeshes.h"
 #include "Content/GpuParticleSystem.h"
 #include "Content/Mesh.h"
 #include "Content/TerrainAsset.h"
@@ -66,13 +65,11 @@ namespace {
 		return Pipeline::Create(specification);
 	}
 
-	void CreateMeshPipelines()
+	// The lit pipelines' records without their shaders: custom material pipelines start from them.
+	void DescribeMeshPipelines()
 	{
 		using enum FramebufferTextureFormat;
-		s_Data.PBRShader = Shader::Create("Assets/Shaders/Renderer3D_PBR.glsl");
-
 		PipelineSpecification pbr;
-		pbr.Shader = s_Data.PBRShader;
 		pbr.Layout = GetStaticVertexLayout();
 		pbr.DepthCompare = DepthCompareOp::Less;
 		pbr.Cull = CullMode::Back;
@@ -81,6 +78,19 @@ namespace {
 		pbr.ColorFormats = { RGBA16F, RED_INTEGER };
 		pbr.DepthFormat = DEPTH32F;
 		pbr.DebugName = "Renderer3D-PBR";
+		s_Data.PBRPipelineSpec = pbr;
+
+		PipelineSpecification skinned = pbr;
+		skinned.Layout = GetSkinnedVertexLayout();
+		skinned.DebugName = "Renderer3D-PBR-Skinned";
+		s_Data.SkinnedPipelineSpec = skinned;
+	}
+
+	void CreateMeshPipelines()
+	{
+		s_Data.PBRShader = Shader::Create("Assets/Shaders/Renderer3D_PBR.glsl");
+		PipelineSpecification pbr = s_Data.PBRPipelineSpec;
+		pbr.Shader = s_Data.PBRShader;
 		s_Data.PBRPipeline = Pipeline::Create(pbr);
 		s_Data.PBRPipelineSpec = pbr;
 		s_Data.PBRTwoSidedPipeline = TwoSidedPipeline(pbr, "Renderer3D-PBR-TwoSided");
@@ -92,11 +102,9 @@ namespace {
 		s_Data.InstancedPipeline = Pipeline::Create(instanced);
 		s_Data.InstancedTwoSidedPipeline = TwoSidedPipeline(instanced, "Renderer3D-PBR-Instanced-TwoSided");
 
-		PipelineSpecification skinned = pbr;
+		PipelineSpecification skinned = s_Data.SkinnedPipelineSpec;
 		s_Data.SkinnedShader = Shader::Create("Assets/Shaders/Renderer3D_PBR_Skinned.glsl");
 		skinned.Shader = s_Data.SkinnedShader;
-		skinned.Layout = GetSkinnedVertexLayout();
-		skinned.DebugName = "Renderer3D-PBR-Skinned";
 		s_Data.SkinnedPipeline = Pipeline::Create(skinned);
 		s_Data.SkinnedPipelineSpec = skinned;
 		s_Data.SkinnedTwoSidedPipeline = TwoSidedPipeline(skinned, "Renderer3D-PBR-Skinned-TwoSided");
@@ -192,8 +200,8 @@ namespace {
 
 	void CreateShadowPasses()
 	{
+		s_Data.ShadowTargetsMade = true;
 		s_Data.ShadowDepthShader = Shader::Create("Assets/Shaders/Renderer3D_ShadowDepth.glsl");
-		s_Data.SceneUniformBuffer = UniformBuffer::Create(sizeof(SceneBlock), ShaderBinding::Scene);
 		CreateShadowTargets(s_Data.CascadeFramebuffers, s_Data.CascadeRenderPasses, s_Data.CascadeIdlePasses, s_Data.CascadeUniformBuffers, 2048,
 			"DirectionalShadowCascade");
 		CreateShadowTargets(s_Data.SpotShadowFramebuffers, s_Data.SpotShadowRenderPasses, s_Data.SpotShadowIdlePasses, s_Data.SpotShadowUniformBuffers,
@@ -214,11 +222,11 @@ namespace {
 		s_Data.ShadowDepthPipeline = Pipeline::Create(depth);
 	}
 
-	// The capture of an environment into cubes: its shaders, the shared 512 x 512 target and the face buffers.
+	// The capture of an environment into cubes: its shaders, the shared 512 x 512 target and the face
+	// buffers; the cube it draws is made with the first environment.
 	void CreateEnvironmentCapture()
 	{
 		using enum FramebufferTextureFormat;
-		s_Data.CubeMesh = CreateCubeMeshSource(glm::vec3(2.0f));
 		s_Data.EquirectToCubeShader = Shader::Create("Assets/Shaders/EquirectToCube.glsl");
 		s_Data.EquirectToCubePipeline = Pipeline::Create(ScreenPass(s_Data.EquirectToCubeShader, { RGBA16F }, BlendMode::None, "EquirectToCube"));
 		s_Data.EnvCaptureFramebuffer = Framebuffer::Create({ 512, 512, { RGBA16F } });
@@ -269,12 +277,10 @@ namespace {
 	}
 
 	// The transparent pipelines write accumulation, revealage and entity ids, with no depth target.
-	void CreateOITPipelines()
+	void DescribeOITPipelines()
 	{
 		using enum FramebufferTextureFormat;
-		s_Data.OITShader = Shader::Create("Assets/Shaders/Renderer3D_OIT.glsl");
 		PipelineSpecification oit;
-		oit.Shader = s_Data.OITShader;
 		oit.Layout = GetStaticVertexLayout();
 		oit.DepthTest = false;
 		oit.DepthWrite = false;
@@ -285,15 +291,26 @@ namespace {
 		oit.AttachmentBlends = { BlendMode::Additive, BlendMode::ZeroOneMinusSrcColor, BlendMode::None };
 		oit.ColorFormats = { RGBA16F, RGBA16F, RED_INTEGER };
 		oit.DebugName = "OIT";
+		s_Data.OITPipelineSpec = oit;
+
+		PipelineSpecification skinned = oit;
+		skinned.Layout = GetSkinnedVertexLayout();
+		skinned.DebugName = "OIT-Skinned";
+		s_Data.OITSkinnedPipelineSpec = skinned;
+	}
+
+	void CreateOITPipelines()
+	{
+		s_Data.OITShader = Shader::Create("Assets/Shaders/Renderer3D_OIT.glsl");
+		PipelineSpecification oit = s_Data.OITPipelineSpec;
+		oit.Shader = s_Data.OITShader;
 		s_Data.OITPipeline = Pipeline::Create(oit);
 		s_Data.OITPipelineSpec = oit;
 		s_Data.OITTwoSidedPipeline = TwoSidedPipeline(oit, "OIT-TwoSided");
 
 		s_Data.OITSkinnedShader = Shader::Create("Assets/Shaders/Renderer3D_OIT_Skinned.glsl");
-		PipelineSpecification skinned = oit;
+		PipelineSpecification skinned = s_Data.OITSkinnedPipelineSpec;
 		skinned.Shader = s_Data.OITSkinnedShader;
-		skinned.Layout = GetSkinnedVertexLayout();
-		skinned.DebugName = "OIT-Skinned";
 		s_Data.OITSkinnedPipeline = Pipeline::Create(skinned);
 		s_Data.OITSkinnedPipelineSpec = skinned;
 		s_Data.OITSkinnedTwoSidedPipeline = TwoSidedPipeline(skinned, "OIT-Skinned-TwoSided");
@@ -302,8 +319,9 @@ namespace {
 	void CreatePostProcessing()
 	{
 		using enum FramebufferTextureFormat;
-		s_Data.TonemapShader = Shader::Create("Assets/Shaders/Tonemap.glsl");
-		s_Data.TonemapPipeline = Pipeline::Create(ScreenPass(s_Data.TonemapShader, { RGBA16F, RED_INTEGER }, BlendMode::None, "Tonemap"));
+		s_Data.TonemapOpaqueShader = Shader::Create("Assets/Shaders/Tonemap_Opaque.glsl");
+		s_Data.TonemapOpaquePipeline =
+			Pipeline::Create(ScreenPass(s_Data.TonemapOpaqueShader, { RGBA16F, RED_INTEGER }, BlendMode::None, "Tonemap-Opaque"));
 		auto& ring = s_Data.PostProcessUniformBuffers;
 		ring.Buffers = { FilledUniformBuffer(sizeof(PostProcessData), ShaderBinding::PostProcess, &s_Data.PostProcess, sizeof(PostProcessData)) };
 		ring.Position = 1;
@@ -325,9 +343,12 @@ namespace {
 
 Renderer3DData& Renderer3D::GetData() { return s_Data; }
 
+// What only meshes, transparency and casting lights use is made at their first use, so that a
+// scene without them never pays for it.
 void Renderer3D::Init()
 {
-	CreateMeshPipelines();
+	DescribeMeshPipelines();
+	DescribeOITPipelines();
 
 	s_Data.CameraUniformBuffers.clear();
 	for (uint32_t i = 0; i < Renderer3DData::CameraRingSize; i++)
@@ -343,7 +364,7 @@ void Renderer3D::Init()
 	s_Data.FlatNormalTexture = SolidTexture(0xFFFF8080);
 
 	s_Data.MainCommandBuffer = CommandBuffer::Create();
-	CreateShadowPasses();
+	s_Data.SceneUniformBuffer = UniformBuffer::Create(sizeof(SceneBlock), ShaderBinding::Scene);
 	CreateEnvironmentCapture();
 
 	CreateBakedLightingInputs();
@@ -352,9 +373,7 @@ void Renderer3D::Init()
 	CreateBRDFLut();
 	s_Data.FallbackCube = TextureCube::Create(1, FramebufferTextureFormat::RGBA16F, 1);
 	CreatePostProcessing();
-	CreateOITPipelines();
 	CreateBloom();
-	s_Data.TerrainShader = Shader::Create("Assets/Shaders/Terrain.glsl");
 	TerrainAsset::SetShaderSource(&Renderer3D::GetTerrainShader);
 }
 
@@ -369,7 +388,46 @@ void Renderer3D::Shutdown()
 	customPipelines.clear();
 }
 
-Ref<Shader> Renderer3D::GetTerrainShader() { return s_Data.TerrainShader; }
+void Renderer3D::PrepareMeshDrawing()
+{
+	if (!s_Data.MainCommandBuffer)
+		return; // before Init
+	if (!s_Data.PBRShader)
+		CreateMeshPipelines();
+	PrepareShadowTargets();
+}
+
+void Renderer3D::PrepareTransparentDrawing()
+{
+	if (!s_Data.MainCommandBuffer)
+		return;
+	if (!s_Data.OITShader)
+		CreateOITPipelines();
+	PrepareShadowTargets();
+}
+
+void Renderer3D::PrepareTransparentTonemap()
+{
+	using enum FramebufferTextureFormat;
+	if (!s_Data.MainCommandBuffer || s_Data.TonemapShader)
+		return;
+	s_Data.TonemapShader = Shader::Create("Assets/Shaders/Tonemap.glsl");
+	s_Data.TonemapPipeline = Pipeline::Create(ScreenPass(s_Data.TonemapShader, { RGBA16F, RED_INTEGER }, BlendMode::None, "Tonemap"));
+}
+
+void Renderer3D::PrepareShadowTargets()
+{
+	if (s_Data.MainCommandBuffer && !s_Data.ShadowTargetsMade)
+		CreateShadowPasses();
+}
+
+// Made for the first terrain material: a large program that scenes without terrain never need.
+Ref<Shader> Renderer3D::GetTerrainShader()
+{
+	if (!s_Data.TerrainShader && s_Data.MainCommandBuffer)
+		s_Data.TerrainShader = Shader::Create("Assets/Shaders/Terrain.glsl");
+	return s_Data.TerrainShader;
+}
 
 uint64_t Renderer3D::CustomPipelineKey(const Shader* shader, uint32_t variant, bool twoSided)
 {
@@ -392,8 +450,9 @@ Ref<Pipeline> Renderer3D::GetCustomPipeline(const Ref<Shader>& shader, uint32_t 
 		case 3: specification = s_Data.OITSkinnedPipelineSpec; break;
 		default: specification = s_Data.PBRPipelineSpec; break;
 	}
-	if (!specification.Shader)
+	if (specification.DebugName.empty())
 		return nullptr; // before Init
+	PrepareShadowTargets(); // the material's draw samples them
 	specification.Shader = shader;
 	if (twoSided)
 		specification.Cull = CullMode::None;

@@ -30,11 +30,20 @@ public:
 	// Releases every GPU object; a second call changes nothing.
 	static void Shutdown();
 
+	// The built-in lit pipelines (opaque, or transparent) and the shadow targets that their draws
+	// sample, made at the first call after Init; the submit calls ask for them. Nothing before Init.
+	static void PrepareMeshDrawing();
+	static void PrepareTransparentDrawing();
+	// The shadow targets alone, for a light that casts.
+	static void PrepareShadowTargets();
+	// The tone map that composites the transparency layers, for the first frame that draws into them.
+	static void PrepareTransparentTonemap();
+
 	// A material's own shader as a pipeline: variant 0 static, 1 skinned, 2 transparent,
 	// 3 transparent skinned. Null for a missing or uncompiled shader, or before Init.
 	static Ref<Pipeline> GetCustomPipeline(const Ref<Shader>& shader, uint32_t variant, bool twoSided);
 	static uint64_t CustomPipelineKey(const Shader* shader, uint32_t variant, bool twoSided);
-	// The splat shader of terrain materials; null before Init.
+	// The splat shader of terrain materials, made at the first call after Init; null before Init.
 	static Ref<Shader> GetTerrainShader();
 
 	static bool IsFrustumCullingEnabled();
@@ -118,7 +127,9 @@ public:
 	static void SetViewportTarget(const Ref<Framebuffer>& target);
 	// The bloom chain of half-size levels from the scene colour; rebuilt when the half size changes.
 	static void RenderBloom(const Ref<Framebuffer>& sceneTarget);
-	// One full-screen draw into the render pass that the caller has begun.
+	// One full-screen draw into the render pass that the caller has begun. The transparency layers
+	// are composited only when a transparent mesh was submitted since the last tone map: otherwise
+	// they hold their clear values, under which the scene colour shows unchanged.
 	static void DrawTonemap(const Ref<Framebuffer>& sceneTarget, const Ref<Framebuffer>& oitTarget, bool auxiliaryInput, bool bloom);
 
 	static Renderer3DData& GetData();

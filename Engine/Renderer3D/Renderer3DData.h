@@ -107,7 +107,8 @@ struct Renderer3DData
 	std::vector<InstanceData> ReservedInstances; // handed out by ReserveInstances; grows to the largest reservation
 	InstancedBindingList InstancedBindings;
 
-	// Shadow passes: 4 cascades, 4 spot slots, 6 point faces, each with its matrix buffer.
+	// Shadow passes: 4 cascades, 4 spot slots, 6 point faces, each with its matrix buffer; made
+	// with the first lit mesh draw or casting light.
 	Ref<Shader> ShadowDepthShader;
 	Ref<Pipeline> ShadowDepthPipeline;
 	// Each target also has an idle pass, which keeps its depth: a slot without a light (the identity
@@ -124,6 +125,8 @@ struct Renderer3DData
 	// its two passes it needs; the idle one is null for a slot with a light.
 	const Ref<RenderPass>* PendingShadowPass = nullptr;
 	const Ref<RenderPass>* PendingIdleShadowPass = nullptr;
+	bool ShadowTargetsMade = false;
+	bool ShadowPassLeftOut = false; // the pass begun last had no target yet
 	Ref<Framebuffer> SpotShadowFramebuffers[SpotShadowCount];
 	Ref<RenderPass> SpotShadowRenderPasses[SpotShadowCount];
 	Ref<RenderPass> SpotShadowIdlePasses[SpotShadowCount];
@@ -193,8 +196,13 @@ struct Renderer3DData
 	Ref<VertexBuffer> FullscreenQuadVertexBuffer;
 	Ref<IndexBuffer> FullscreenQuadIndexBuffer;
 
+	// The tone map that composites the transparency layers, made at the first frame with a
+	// transparent draw, and the one that does not read them.
 	Ref<Shader> TonemapShader;
 	Ref<Pipeline> TonemapPipeline;
+	Ref<Shader> TonemapOpaqueShader;
+	Ref<Pipeline> TonemapOpaquePipeline;
+	bool TransparentDrawn = false; // since the last tone map
 	// Each post-process upload takes a fresh buffer of the frame, so that a view's passes read
 	// that view's values; the passes bind the latest.
 	BufferRing<UniformBuffer> PostProcessUniformBuffers;

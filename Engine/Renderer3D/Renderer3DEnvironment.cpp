@@ -3,6 +3,7 @@
 // once.
 #include "Renderer3D/Renderer3D.h"
 
+#include "Content/BuiltInMeshes.h"
 #include "Content/Mesh.h"
 #include "Renderer3D/Renderer3DData.h"
 #include "Renderer/RendererCapabilities.h"
@@ -123,7 +124,11 @@ void Renderer3D::UpdateEnvironmentMaps()
 		data.EnvironmentCube = nullptr;
 		return;
 	}
-	if (!data.MainCommandBuffer || !data.CubeMesh)
+	if (!data.MainCommandBuffer)
+		return;
+	if (!data.CubeMesh)
+		data.CubeMesh = CreateCubeMeshSource(glm::vec3(2.0f));
+	if (!data.CubeMesh)
 		return;
 
 	glm::mat4 faces[6];

@@ -162,7 +162,7 @@ namespace {
 		list.Add(MapOr(material ? material->MetallicRoughnessMap : NoTexture, data.WhiteTexture), 5);
 		list.Add(MapOr(material ? material->AOMap : NoTexture, data.WhiteTexture), 6);
 		list.Add(MapOr(material ? material->EmissiveMap : NoTexture, data.WhiteTexture), 7);
-		// The shadow targets are made together at Init; without them there is nothing to sample.
+		// The shadow targets are made together, with the first lit draw or casting light.
 		const bool shadows = bool(data.CascadeFramebuffers[0]);
 		if (shadows)
 			list.AddDepths(data.CascadeFramebuffers, 8);
@@ -426,6 +426,7 @@ void Renderer3D::SubmitMesh(const Ref<MeshSource>& mesh, const glm::mat4& transf
 	if (!GetDrawRange(*mesh, submeshIndex, range))
 		return;
 
+	PrepareMeshDrawing();
 	Renderer3DData& data = GetData();
 	const EffectiveMaterial resolved = ResolveMaterial(material);
 	const Ref<UniformBuffer>& object = TakeObjectBuffer(data);
@@ -446,6 +447,7 @@ void Renderer3D::SubmitMeshInstanced(const Ref<MeshSource>& mesh, int submeshInd
 	if (!HasBuffers(mesh) || transforms.empty())
 		return;
 	PrefetchInstances(transforms.data(), entityIDs.data());
+	PrepareMeshDrawing();
 	Renderer3DData& data = GetData();
 	if (submeshIndex < 0 && mesh->TransformedBounds)
 	{
@@ -483,6 +485,7 @@ void Renderer3D::SubmitReservedInstances(const Ref<MeshSource>& mesh, int submes
 	count = static_cast<uint32_t>(std::min<size_t>(count, data.ReservedInstances.size()));
 	if (!HasBuffers(mesh) || count == 0)
 		return;
+	PrepareMeshDrawing();
 	if (submeshIndex < 0 && mesh->TransformedBounds)
 	{
 		for (size_t i = 0; i < mesh->Submeshes.size(); i++)
@@ -504,6 +507,7 @@ void Renderer3D::SubmitSkinnedMesh(const Ref<MeshSource>& mesh, const glm::mat4&
 	if (!mesh->IndexBuffer || !GetDrawRange(*mesh, submeshIndex, range))
 		return;
 
+	PrepareMeshDrawing();
 	Renderer3DData& data = GetData();
 	const EffectiveMaterial resolved = ResolveMaterial(material);
 	const Ref<UniformBuffer>& object = TakeObjectBuffer(data);
@@ -536,7 +540,9 @@ void Renderer3D::SubmitTransparentMesh(const Ref<MeshSource>& mesh, const glm::m
 	if (!GetDrawRange(*mesh, submeshIndex, range))
 		return;
 
+	PrepareTransparentDrawing();
 	Renderer3DData& data = GetData();
+	data.TransparentDrawn = true;
 	const EffectiveMaterial resolved = ResolveMaterial(material);
 	const Ref<UniformBuffer>& object = TakeObjectBuffer(data);
 	FillObject(data.Object, transform, resolved, entityID, layer);

@@ -8,6 +8,8 @@
 #include "Renderer/RendererCapabilities.h"
 #include "Renderer/ShaderBindings.h"
 
+#include <utility>
+
 namespace Zelvane {
 
 namespace {
@@ -17,12 +19,23 @@ namespace {
 		Renderer3DData& data = Renderer3D::GetData();
 		if (!data.MainCommandBuffer)
 			return; // before Init
+		const bool idle = lightViewProjection == glm::mat4(1.0f);
+		// Until something needs the targets an idle slot has no target to keep: its pass is left out.
+		if (!data.ShadowTargetsMade)
+		{
+			if (idle)
+			{
+				data.ShadowPassLeftOut = true;
+				return;
+			}
+			Renderer3D::PrepareShadowTargets();
+		}
 		const glm::mat4 corrected = ClipSpaceCorrection(lightViewProjection);
 		if (matrixBuffer)
 			matrixBuffer->SetData(&corrected, sizeof(glm::mat4));
 		data.ActiveShadowUniformBuffer = matrixBuffer;
 		data.PendingShadowPass = &pass;
-		data.PendingIdleShadowPass = lightViewProjection == glm::mat4(1.0f) ? &idlePass : nullptr;
+		data.PendingIdleShadowPass = idle ? &idlePass : nullptr;
 	}
 
 	// Records the start of the pass begun last: the clearing pass once it draws or its slot has a light.
@@ -75,7 +88,7 @@ void Renderer3D::BeginPointShadowFace(int32_t index, const glm::mat4& lightViewP
 
 void Renderer3D::SubmitShadowCaster(const Ref<MeshSource>& mesh, const glm::mat4& transform, int32_t submeshIndex)
 {
-	if (!mesh || !mesh->VertexBuffer || !mesh->IndexBuffer || !GetData().MainCommandBuffer)
+	if (!mesh || !mesh->VertexBuffer || !mesh->IndexBuffer || !GetData().MainCommandBuffer || GetData().ShadowPassLeftOut)
 		return;
 	if (submeshIndex < 0 && mesh->TransformedBounds)
 	{
@@ -104,7 +117,7 @@ void Renderer3D::SubmitShadowCaster(const Ref<MeshSource>& mesh, const glm::mat4
 void Renderer3D::EndShadowPass()
 {
 	Renderer3DData& data = GetData();
-	if (!data.MainCommandBuffer)
+	if (!data.MainCommandBuffer || std::exchange(data.ShadowPassLeftOut, false))
 		return;
 	if (data.PendingShadowPass)
 		RecordPendingShadowPass(data, false);

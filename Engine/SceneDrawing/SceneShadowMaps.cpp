@@ -97,6 +97,12 @@ void SceneRenderer::RenderShadowMaps(Scene& scene, const glm::mat4& cameraViewPr
 		break;
 	}
 
+	// A scene with meshes samples the shadow targets in its lit draws: they are made before its
+	// first frame's passes, as for a light that casts.
+	const auto meshes = registry.ViewOf<MeshComponent>();
+	if (meshes.begin() != meshes.end())
+		Renderer3D::PrepareShadowTargets();
+
 	Renderer3D::ResetShadowAllocation();
 	const bool culling = Renderer3D::IsFrustumCullingEnabled();
 	scene.ShadowLayerMask = directionalMask;

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <future>
+#include <mutex>
 #include <utility>
 
 namespace Zelvane {
@@ -32,7 +34,7 @@ namespace {
 
 	const Coral::MethodName s_EnumMembers("EnumMembers");
 
-	void OnCoralMessage(std::string_view message, Coral::MessageLevel level)
+	void LogCoralMessage(std::string_view message, Coral::MessageLevel level)
 	{
 		switch (level)
 		{
@@ -40,6 +42,29 @@ namespace {
 		case Coral::MessageLevel::Error: ZV_CORE_ERROR("[Coral] {}", message); break;
 		default: ZV_CORE_TRACE("[Coral] {}", message); break;
 		}
+	}
+
+	// A host started ahead of Init, and what it reported until Init took it.
+	struct HostPrefetch
+	{
+		std::future<Coral::CoralInitStatus> Started;
+		std::mutex Mutex;
+		bool Holding = false; // guarded by Mutex
+		std::vector<std::pair<std::string, Coral::MessageLevel>> Messages;
+	};
+	HostPrefetch s_HostPrefetch;
+
+	void OnCoralMessage(std::string_view message, Coral::MessageLevel level)
+	{
+		{
+			std::scoped_lock lock(s_HostPrefetch.Mutex);
+			if (s_HostPrefetch.Holding)
+			{
+				s_HostPrefetch.Messages.emplace_back(message, level);
+				return;
+			}
+		}
+		LogCoralMessage(message, level);
 	}
 
 	void OnCoralException(std::string_view message)
@@ -141,15 +166,52 @@ void ScriptEngine::Init(const ScriptEngineConfig& config)
 	LoadAllAssemblies();
 }
 
+namespace {
+	Coral::CoralInitStatus StartHost(Coral::HostInstance& host, const std::string& directory)
+	{
+		Coral::HostSettings settings;
+		settings.CoralDirectory = directory;
+		settings.MessageCallback = &OnCoralMessage;
+		settings.MessageFilter = Coral::MessageLevel::All;
+		settings.ExceptionCallback = &OnCoralException;
+		return host.Initialize(settings);
+	}
+
+	// Waits for the prefetched host, then logs what it reported, in order.
+	Coral::CoralInitStatus TakePrefetchedHost()
+	{
+		const Coral::CoralInitStatus status = s_HostPrefetch.Started.get();
+		std::vector<std::pair<std::string, Coral::MessageLevel>> messages;
+		{
+			std::scoped_lock lock(s_HostPrefetch.Mutex);
+			s_HostPrefetch.Holding = false;
+			messages.swap(s_HostPrefetch.Messages);
+		}
+		for (const auto& [message, level] : messages)
+			LogCoralMessage(message, level);
+		return status;
+	}
+}
+
+void ScriptEngine::PrefetchHost()
+{
+	ScriptEngineData& data = StateBlock();
+	if (data.HostInitialized || s_HostPrefetch.Started.valid())
+		return;
+	{
+		std::scoped_lock lock(s_HostPrefetch.Mutex);
+		s_HostPrefetch.Holding = true;
+	}
+	s_HostPrefetch.Started = std::async(std::launch::async, [&host = data.Host, directory = std::filesystem::current_path().string()] {
+		return StartHost(host, directory);
+	});
+}
+
 void ScriptEngine::InitHost()
 {
 	ZV_PROFILE_FUNC();
-	Coral::HostSettings settings;
-	settings.CoralDirectory = std::filesystem::current_path().string();
-	settings.MessageCallback = &OnCoralMessage;
-	settings.MessageFilter = Coral::MessageLevel::All;
-	settings.ExceptionCallback = &OnCoralException;
-	const Coral::CoralInitStatus status = s_Data->Host.Initialize(settings);
+	const Coral::CoralInitStatus status =
+		s_HostPrefetch.Started.valid() ? TakePrefetchedHost() : StartHost(s_Data->Host, std::filesystem::current_path().string());
 	if (status != Coral::CoralInitStatus::Success)
 	{
 		ZV_CORE_ERROR("Failed to initialize the .NET host for scripting (status {}).", int32_t(status));
@@ -170,6 +232,9 @@ void ScriptEngine::DropLoadedClasses()
 
 void ScriptEngine::Shutdown()
 {
+	// A prefetched host that no Init took is taken here, to be shut down with the rest.
+	if (s_HostPrefetch.Started.valid())
+		InitHost();
 	if (s_Data && s_Data->HostInitialized)
 	{
 		DropLoadedClasses();

@@ -66,6 +66,10 @@ class ScriptEngine
 {
 public:
 	static void Init(const ScriptEngineConfig& config);
+	// Starts the .NET host on a thread of its own, in the current folder, for the next Init to take
+	// over, so that its start-up runs beside the window's and the renderers'. What the host reports
+	// meanwhile is logged when Init (or Shutdown) takes it, where it would have been logged.
+	static void PrefetchHost();
 	static void Shutdown();
 	static void Reload();
 

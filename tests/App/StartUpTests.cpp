@@ -81,7 +81,7 @@ TEST_F(WithoutWindow, RendererApiFollowsTheSwitchesInPriorityOrder)
 		const char* Name;
 	};
 	// Without a switch the default, Direct3D 12, is logged and then gives way to an API that presents.
-	const RendererAPIType presentable = VulkanCanStart() ? RendererAPIType::Vulkan : RendererAPIType::OpenGL;
+	const RendererAPIType presentable = ProbeVulkanStart() == VulkanStart::OnGpu ? RendererAPIType::Vulkan : RendererAPIType::OpenGL;
 	const Case cases[] = {
 		{{}, presentable, "DirectX12"},
 		{{"-OpenGL"}, RendererAPIType::OpenGL, "OpenGL"},
@@ -107,7 +107,7 @@ TEST_F(WithoutWindow, RendererApiFollowsTheSwitchesInPriorityOrder)
 
 TEST_F(WithoutWindow, Direct3D12SaysOnceWhatItCannotShow)
 {
-	const bool vulkan = VulkanCanStart();
+	const bool vulkan = ProbeVulkanStart() == VulkanStart::OnGpu;
 	{
 		Testing::LogCapture log(Log::GetCoreLogger());
 		Arguments args({"ZelvaneRuntime"});

@@ -34,7 +34,7 @@ namespace {
 			fs::copy(fs::path(ZELVANE_OUTPUT_DIR) / "Assets/Shaders", "Assets/Shaders", fs::copy_options::recursive);
 			Renderer3D::Init();
 			Renderer3DData& data = Renderer3D::GetData();
-			ASSERT_TRUE(data.TonemapShader && data.TonemapShader->Compiled);
+			ASSERT_TRUE(data.TonemapOpaqueShader && data.TonemapOpaqueShader->Compiled);
 			ASSERT_TRUE(data.BloomPrefilterShader->Compiled && data.BloomDownsampleShader->Compiled && data.BloomUpsampleShader->Compiled);
 			m_Recorder = Ref<RecordingCommandBuffer>::Create();
 			m_Recorder->Inner = data.MainCommandBuffer;
@@ -138,7 +138,7 @@ TEST_F(PostProcessingTest, TonemapBindsItsInputsAndBlackWithoutBloom)
 
 	Renderer3D::DrawTonemap(scene, oit, false, true);
 	const std::vector<std::string> expected = {
-		"BindPipeline Tonemap", "BindUniformBuffer 0", "BindFramebufferColor 1 64x32#0", "BindFramebufferColor 2 64x32#0",
+		"BindPipeline Tonemap-Opaque", "BindUniformBuffer 0", "BindFramebufferColor 1 64x32#0", "BindFramebufferColor 2 64x32#0",
 		"BindFramebufferColor 3 64x32#1", "BindTexture 4 black", "BindFramebufferDepth 5 64x32", "BindTexture 6 black", "DrawIndexed 6",
 	};
 	EXPECT_EQ(m_Recorder->Calls, expected) << "no chain yet: black at 4";
@@ -150,6 +150,20 @@ TEST_F(PostProcessingTest, TonemapBindsItsInputsAndBlackWithoutBloom)
 	m_Recorder->Calls.clear();
 	Renderer3D::DrawTonemap(scene, oit, false, false);
 	EXPECT_EQ(m_Recorder->Calls[5], "BindTexture 4 black") << "a render texture's pass ignores the main chain";
+}
+
+// The transparency layers are composited only after a transparent submission, by the next tone
+// map alone; without one they hold their clear values and the opaque tone map leaves them unread.
+TEST_F(PostProcessingTest, TonemapCompositesTransparencyOnlyAfterATransparentDraw)
+{
+	const auto scene = Target(64, 32);
+	const auto oit = Framebuffer::Create({ 64, 32, { F::RGBA16F, F::RGBA16F, F::RED_INTEGER } });
+	Renderer3D::GetData().TransparentDrawn = true; // as a transparent mesh's submission leaves it
+	Renderer3D::DrawTonemap(scene, oit, false, false);
+	Renderer3D::DrawTonemap(scene, oit, false, false);
+	ASSERT_GE(m_Recorder->Calls.size(), 10u);
+	EXPECT_EQ(m_Recorder->Calls[0], "BindPipeline Tonemap");
+	EXPECT_EQ(m_Recorder->Calls[9], "BindPipeline Tonemap-Opaque") << "the next frame drew nothing transparent";
 }
 
 // Before any camera the block holds the settings, the planes of an orthographic view, the depth

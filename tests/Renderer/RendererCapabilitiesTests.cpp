@@ -127,16 +127,19 @@ namespace {
 
 // The default API gives way to Vulkan only where the context could start: an instance with the
 // surface extensions and a device with both families, VK_KHR_swapchain and the 1.3 features;
-// anywhere else to OpenGL, saying which.
+// anywhere else to OpenGL, saying which. Where only a CPU rasteriser qualifies, OpenGL is chosen too,
+// and the log says why.
 TEST(RendererCapabilities, TheVulkanProbeAsksWhatTheContextNeeds)
 {
 	constexpr auto Gpu = VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU;
+	constexpr auto Cpu = VK_PHYSICAL_DEVICE_TYPE_CPU;
 	const struct
 	{
 		const char* Machine;
 		bool Instance;
 		std::vector<PhysicalDeviceDescription> Devices;
 		RendererAPIType Expected;
+		bool CpuOnly = false;
 	} cases[] = {
 		{ "a device with all it needs", true, { { Gpu, 0, 0, true, true } }, RendererAPIType::Vulkan },
 		{ "no swap-chain extension", true, { { Gpu, 0, 0, false, true } }, RendererAPIType::OpenGL },
@@ -144,6 +147,10 @@ TEST(RendererCapabilities, TheVulkanProbeAsksWhatTheContextNeeds)
 		{ "no 1.3 features", true, { { Gpu, 0, 0, true, false } }, RendererAPIType::OpenGL },
 		{ "a second device that has it all", true, { { Gpu, 0, 0, false, true }, { Gpu, 1, 1, true, true } }, RendererAPIType::Vulkan },
 		{ "no instance with the surface extensions", false, {}, RendererAPIType::OpenGL },
+		{ "only a CPU rasteriser", true, { { Cpu, 0, 0, true, true } }, RendererAPIType::OpenGL, true },
+		{ "a CPU rasteriser beside a GPU that lacks a feature", true, { { Cpu, 0, 0, true, true }, { Gpu, 0, 0, true, false } },
+			RendererAPIType::OpenGL, true },
+		{ "a CPU rasteriser listed before a GPU", true, { { Cpu, 0, 0, true, true }, { Gpu, 0, 0, true, true } }, RendererAPIType::Vulkan },
 	};
 	for (const auto& machine : cases)
 	{
@@ -154,6 +161,10 @@ TEST(RendererCapabilities, TheVulkanProbeAsksWhatTheContextNeeds)
 			(machine.Expected == RendererAPIType::Vulkan ? "Vulkan." : "OpenGL.");
 		EXPECT_TRUE(log.Contains(spdlog::level::info, line)) << machine.Machine;
 		EXPECT_EQ(log.Count("[D3D12]"), 1u) << machine.Machine;
+		EXPECT_EQ(log.Contains(spdlog::level::info,
+					  "[Renderer] The only Vulkan device is a CPU rasteriser, where OpenGL draws faster; pass -Vulkan to use it anyway."),
+			machine.CpuOnly)
+			<< machine.Machine;
 		EXPECT_EQ(probe.Destroyed, machine.Instance) << machine.Machine << ": an instance made is destroyed";
 	}
 }

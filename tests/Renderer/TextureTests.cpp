@@ -107,6 +107,40 @@ TEST_F(TextureTest, FilterAndMips)
 	EXPECT_EQ(Parameter(linear->GetRendererID(), GL_TEXTURE_MIN_FILTER), GL_LINEAR);
 }
 
+// A small image's mips are the rounded averages of the 2 x 2 texels under them: a side of one texel
+// counts it twice, an odd last row or column is left out. An image made without pixels still gets
+// every level.
+TEST_F(TextureTest, SmallImagesGetTheirMipChainFromTheirTexels)
+{
+	const auto levelBytes = [](const Ref<Texture2D>& texture, GLint level, GLenum format, size_t size) {
+		std::vector<uint8_t> pixels(size);
+		glPixelStorei(GL_PACK_ALIGNMENT, 1);
+		glGetTextureImage(GLuint(texture->GetRendererID()), level, format, GL_UNSIGNED_BYTE, GLsizei(size), pixels.data());
+		glPixelStorei(GL_PACK_ALIGNMENT, 4);
+		return pixels;
+	};
+	const uint8_t rgba[4 * 2 * 4] = {
+		0, 10, 100, 255,   2, 10, 100, 255,   40, 0, 0, 0,   40, 0, 0, 0,
+		1, 10, 100, 255,   1, 11, 100, 255,   40, 0, 0, 0,   200, 0, 0, 0,
+	};
+	ASSERT_TRUE(stbi_write_png("mips.png", 4, 2, 4, rgba, 16));
+	auto four = Texture2D::Create("mips.png", "mips.png", {}, { false, true, true });
+	ASSERT_EQ(LevelParameter(four->GetRendererID(), 2, GL_TEXTURE_WIDTH), 1);
+	EXPECT_EQ(levelBytes(four, 1, GL_RGBA, 8), (std::vector<uint8_t>{ 1, 10, 100, 255, 80, 0, 0, 0 })) << "(0 + 2 + 1 + 1) / 4 rounds to 1";
+	EXPECT_EQ(levelBytes(four, 2, GL_RGBA, 4), (std::vector<uint8_t>{ 41, 5, 50, 128 }));
+
+	const uint8_t rgb[3 * 3 * 3] = { 9, 0, 0, 3, 0, 0, 0, 0, 90,   0, 0, 0, 0, 0, 0, 0, 0, 90,   0, 60, 0, 0, 60, 0, 0, 60, 0 };
+	ASSERT_TRUE(stbi_write_png("odd.png", 3, 3, 3, rgb, 9));
+	auto odd = Texture2D::Create("odd.png", "odd.png", {}, { false, true, true });
+	EXPECT_EQ(LevelParameter(odd->GetRendererID(), 1, GL_TEXTURE_WIDTH), 1);
+	// The rows are kept as stored, bottom first: the bottom two rows' first two texels.
+	EXPECT_EQ(levelBytes(odd, 1, GL_RGBA, 4), (std::vector<uint8_t>{ 0, 30, 0, 255 }));
+
+	auto empty = Texture2D::Create(16, 4, { TextureFormat::RGBA8, 1, TextureWrap::Repeat }, { false, false, true });
+	EXPECT_EQ(LevelParameter(empty->GetRendererID(), 4, GL_TEXTURE_WIDTH), 1);
+	EXPECT_EQ(LevelParameter(empty->GetRendererID(), 4, GL_TEXTURE_HEIGHT), 1);
+}
+
 TEST_F(TextureTest, FileTexturesAreFlippedUnlessTheyKeepTheirRows)
 {
 	const uint8_t image[8] = { 255, 0, 0, 255, 0, 0, 255, 128 }; // top row red, bottom row blue

@@ -22,6 +22,10 @@ protected:
 		fs::create_directories("Assets");
 		fs::copy(fs::path(ZELVANE_OUTPUT_DIR) / "Assets/Shaders", "Assets/Shaders", fs::copy_options::recursive);
 		Renderer3D::Init();
+		// What Init leaves to the first draw that needs it, for the tests that look at it.
+		Renderer3D::PrepareMeshDrawing();
+		Renderer3D::PrepareTransparentDrawing();
+		Renderer3D::PrepareTransparentTonemap();
 	}
 	void TearDown() override
 	{

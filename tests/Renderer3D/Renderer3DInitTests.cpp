@@ -5,6 +5,7 @@
 #include "Devices/OpenGL/Buffers/GLUniformBuffer.h"
 
 #include <epoxy/gl.h>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
 #include <filesystem>
@@ -171,7 +172,59 @@ TEST_F(Renderer3DGLTest, MissingBakeShadersAreReportedAndLeaveTheirPipelinesOut)
 	EXPECT_FALSE(data.LightmapGBufferPipeline || data.LightmapGatherPipeline || data.LightmapDilatePipeline || data.LightmapUniformBuffer);
 	EXPECT_TRUE(data.LightmapGBufferShader && data.LightmapGatherShader && data.LightmapDilateShader);
 	// Everything else is still made.
-	EXPECT_TRUE(data.PBRPipeline && data.MainCommandBuffer && data.CameraUniformBuffers.size() == 128 && data.TonemapPipeline);
+	EXPECT_TRUE(data.MainCommandBuffer && data.CameraUniformBuffers.size() == 128 && data.TonemapOpaquePipeline);
+	Renderer3D::PrepareMeshDrawing();
+	EXPECT_TRUE(data.PBRPipeline);
+}
+
+// A scene without meshes, transparency or casting lights never pays for their pipelines and
+// targets: each set is made at its first use, once.
+TEST_F(Renderer3DGLTest, MeshTransparencyAndShadowPartsWaitForTheirFirstUse)
+{
+	Renderer3D::Shutdown();
+	Renderer3D::Init();
+	const Renderer3DData& data = Renderer3D::GetData();
+	EXPECT_FALSE(data.PBRShader || data.PBRPipeline || data.InstancedPipeline || data.SkinnedPipeline);
+	EXPECT_FALSE(data.OITShader || data.OITPipeline || data.OITSkinnedPipeline || data.TonemapPipeline);
+	EXPECT_FALSE(data.ShadowDepthPipeline || data.CascadeFramebuffers[0] || data.PointShadowFramebuffers[5]);
+	EXPECT_FALSE(data.CubeMesh) << "made with the first environment";
+	EXPECT_FALSE(data.TerrainShader);
+	const Ref<Shader> terrain = Renderer3D::GetTerrainShader();
+	ASSERT_TRUE(terrain && terrain->Compiled);
+	EXPECT_EQ(Renderer3D::GetTerrainShader(), terrain) << "made once";
+	EXPECT_TRUE(data.TonemapOpaquePipeline && data.SceneUniformBuffer);
+	EXPECT_EQ(data.PBRPipelineSpec.DebugName, "Renderer3D-PBR") << "custom pipelines build on the records at once";
+
+	// An idle shadow slot before any target records no pass.
+	Renderer3D::BeginShadowCascade(0, glm::mat4(1.0f));
+	Renderer3D::EndShadowPass();
+	EXPECT_FALSE(data.CascadeFramebuffers[0]);
+
+	// A light that casts makes the targets alone.
+	Renderer3D::BeginSpotShadow(1, glm::scale(glm::mat4(1.0f), glm::vec3(0.5f)));
+	Renderer3D::EndShadowPass();
+	ASSERT_TRUE(data.CascadeFramebuffers[0] && data.SpotShadowFramebuffers[3] && data.PointShadowFramebuffers[5] && data.ShadowDepthPipeline);
+	EXPECT_EQ(data.CascadeFramebuffers[0]->GetSpecification().Width, 2048u);
+	EXPECT_FALSE(data.PBRPipeline || data.OITPipeline);
+	const Ref<Framebuffer> cascade = data.CascadeFramebuffers[0];
+
+	Renderer3D::PrepareMeshDrawing();
+	ASSERT_TRUE(data.PBRShader && data.PBRShader->Compiled && data.PBRPipeline && data.InstancedTwoSidedPipeline && data.SkinnedPipeline);
+	EXPECT_FALSE(data.OITPipeline);
+	const Ref<Pipeline> pbr = data.PBRPipeline;
+	Renderer3D::PrepareTransparentDrawing();
+	Renderer3D::PrepareMeshDrawing();
+	EXPECT_TRUE(data.OITShader && data.OITShader->Compiled && data.OITSkinnedTwoSidedPipeline);
+	EXPECT_EQ(data.PBRPipeline, pbr) << "made once";
+	EXPECT_EQ(data.CascadeFramebuffers[0], cascade);
+	Renderer3D::PrepareTransparentTonemap();
+	ASSERT_TRUE(data.TonemapPipeline && data.TonemapShader->Compiled);
+	for (uint32_t layer : { 2u, 3u })
+	{
+		EXPECT_TRUE(HasSampler(data.TonemapShader, layer)) << layer;
+		EXPECT_FALSE(HasSampler(data.TonemapOpaqueShader, layer)) << layer << ": the opaque tone map reads no transparency layer";
+	}
+	EXPECT_TRUE(HasSampler(data.TonemapOpaqueShader, 1) && HasSampler(data.TonemapOpaqueShader, 4));
 }
 
 TEST_F(Renderer3DGLTest, CustomPipelinesAreCachedPerShaderVariantAndSidedness)

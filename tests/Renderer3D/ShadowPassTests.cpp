@@ -94,6 +94,27 @@ TEST_F(ShadowPassTest, FourteenPassesRunInOrderWithOrWithoutLights)
 	EXPECT_TRUE(SceneDrawingState::Of(*Scene).ShadowCasterValid);
 }
 
+// The shadow targets wait for a scene with meshes or a light that casts: until then no pass runs
+// (an idle slot would only keep a map that nothing samples). The light's own frame makes them at
+// its first casting slot, so the cascades' idle passes before it are left out once.
+TEST_F(ShadowPassTest, WithoutMeshesTheTargetsWaitForALightThatCasts)
+{
+	SceneRenderer::RenderShadowMaps(*Scene, CameraViewProjection);
+	EXPECT_TRUE(Commands().Passes().empty());
+	EXPECT_EQ(Commands().Count("EndRenderPass"), 0u);
+	EXPECT_FALSE(Renderer3D::GetData().CascadeFramebuffers[0]);
+
+	AddLight<SpotLightComponent>({ 0, 0, 5 }, Down);
+	SceneRenderer::RenderShadowMaps(*Scene, CameraViewProjection);
+	EXPECT_EQ(Commands().Passes(), std::vector<std::string>(FourteenPasses.begin() + 4, FourteenPasses.end()));
+	EXPECT_EQ(Commands().Count("EndRenderPass"), 10u);
+	EXPECT_TRUE(Renderer3D::GetData().CascadeFramebuffers[0] && Renderer3D::GetData().ShadowDepthPipeline);
+
+	Commands().Calls.clear();
+	SceneRenderer::RenderShadowMaps(*Scene, CameraViewProjection);
+	EXPECT_EQ(Commands().Passes(), FourteenPasses);
+}
+
 TEST_F(ShadowPassTest, OnlySlotsWithALightOrACasterClearTheirMaps)
 {
 	AddMesh({ 0, 0, 0 });
@@ -171,6 +192,7 @@ TEST_F(ShadowPassTest, CasterBuffersComeFromAPoolThatTheNextFrameReuses)
 {
 	Renderer3DData& data = Renderer3D::GetData();
 	const auto mesh = ThreePartMesh();
+	Renderer3D::PrepareShadowTargets(); // as a scene with meshes has them
 	Renderer3D::ResetShadowAllocation();
 	Renderer3D::BeginSpotShadow(0, glm::mat4(1.0f));
 	for (int i = 0; i < 6; i++)

@@ -16,6 +16,8 @@
 #include "Scripting/ScriptEngine.h"
 #include "Renderer/Framebuffer.h"
 
+#include <imgui.h>
+
 #include <epoxy/gl.h>
 
 #include <cfloat>
@@ -145,7 +147,7 @@ TEST_F(RuntimeLayerTest, StartSceneLoadsAndRunsAndTheAssemblyIsNamedAfterTheGame
 	EXPECT_TRUE(m_Layer->GetActiveScene()->IsRunning);
 	EXPECT_EQ(Project::GetActive()->GetConfig().ScriptModulePath, "Switcher.dll");
 	EXPECT_EQ(ScriptEngine::GetSceneContext(), m_Layer->GetActiveScene());
-	EXPECT_EQ(m_Layer->GetActiveScene()->ViewportWidth, 1280u);
+	EXPECT_EQ(m_Layer->GetActiveScene()->ViewportWidth, 1600u) << "the window's width";
 }
 
 TEST_F(RuntimeLayerTest, SceneSwitchHappensOnTheThirdIdleFrameAndALaterRequestRestartsIt)
@@ -268,6 +270,45 @@ TEST_F(RuntimeLayerTest, TargetsFollowTheWholePixelSizeOfTheView)
 	m_Layer->SetViewportBounds({ 10.0f, 20.0f, 10.0f, 380.0f });
 	Frame();
 	EXPECT_EQ(m_Layer->GetViewportFramebuffer()->GetSpecification().Width, 640u) << "an empty view leaves the targets";
+}
+
+// A read-back waits for the frame in flight: the ids under a pointer that stays where it was are
+// not read again (a frame's update picks before it draws, so a pixel written between frames is
+// what the next update would read).
+TEST_F(RuntimeLayerTest, TheHoveredEntityIsReadAgainOnlyWhenThePointerMoves)
+{
+	WriteScene("Scenes/A.zelvane", "A");
+	WriteProject("Scenes/A.zelvane");
+	Attach();
+	Scene& scene = *m_Layer->GetActiveScene();
+	const EntityId a = scene.GetEntityByName("A").GetHandle();
+	const EntityId b = scene.CreateEntity("B").GetHandle();
+	const FramebufferSpecification& size = m_Layer->GetViewportFramebuffer()->GetSpecification();
+	m_Layer->SetViewportBounds({ 0.0f, 0.0f, float(size.Width), float(size.Height) });
+	ImGui::GetIO().MousePos = ImVec2(10.5f, 20.5f);
+	const int row = int(size.Height) - 1 - 20;
+	Frame();
+
+	SetPixel(*m_Layer->GetViewportFramebuffer(), 1, 10, row, int(a));
+	Frame();
+	EXPECT_EQ(scene.UI.HoveredEntity, a);
+
+	SetPixel(*m_Layer->GetViewportFramebuffer(), 1, 10, row, int(b));
+	Frame();
+	EXPECT_EQ(scene.UI.HoveredEntity, a) << "the pointer stayed: nothing read";
+
+	SetPixel(*m_Layer->GetViewportFramebuffer(), 1, 11, row, int(b));
+	ImGui::GetIO().MousePos = ImVec2(11.5f, 20.5f);
+	Frame();
+	EXPECT_EQ(scene.UI.HoveredEntity, b) << "the pointer moved";
+
+	ImGui::GetIO().MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+	Frame();
+	EXPECT_EQ(scene.UI.HoveredEntity, NullEntity) << "the pointer left the window";
+	ImGui::GetIO().MousePos = ImVec2(11.5f, 20.5f);
+	SetPixel(*m_Layer->GetViewportFramebuffer(), 1, 11, row, int(b));
+	Frame();
+	EXPECT_EQ(scene.UI.HoveredEntity, b) << "back where it left";
 }
 
 TEST_F(RuntimeLayerTest, PickingReadsTheTransparentLayerFirstAndTheTopRowOfTheView)

@@ -8,6 +8,7 @@
 
 #include "Scene/Scene.h"
 #include "Devices/DirectX12/D3D12Framebuffer.h"
+#include "Devices/Vulkan/VulkanProbe.h"
 #include "D3D12StandIn/StandInControl.h"
 #include "Renderer/RendererAPI.h"
 
@@ -97,14 +98,17 @@ TEST_F(D3D12Sample, PlaysThePackedSampleWithItsGuiShowingThePostTarget)
 
 // Without a switch the default API cannot present here: the player says so once and the game's
 // view shows the sample on Vulkan.
-TEST_F(D3D12Sample, WithoutASwitchThePackedSampleShowsOnVulkan)
+// On Vulkan, or on OpenGL where Vulkan has only a CPU rasteriser.
+TEST_F(D3D12Sample, WithoutASwitchThePackedSampleShowsOnAnAPIThatPresents)
 {
+	const bool onGpu = ProbeVulkanStart() == VulkanStart::OnGpu;
+	const std::string announced = std::string("[D3D12] Direct3D 12 cannot present on this platform; using ") + (onGpu ? "Vulkan." : "OpenGL.");
 	LogCapture log;
 	std::unique_ptr<Application> application = Zelvane::Testing::StartPackedSample(nullptr);
 	ASSERT_TRUE(application);
 	auto* runtime = static_cast<Runtime*>(application.get());
 	ASSERT_TRUE(runtime->IsRunning() && runtime->GetRuntimeLayer());
-	EXPECT_EQ(CurrentRendererAPI, RendererAPIType::Vulkan);
+	EXPECT_EQ(CurrentRendererAPI, onGpu ? RendererAPIType::Vulkan : RendererAPIType::OpenGL);
 	RuntimeLayer& layer = *runtime->GetRuntimeLayer();
 	glfwSetWindowSize(static_cast<GLFWwindow*>(application->GetWindow().GetNativeWindow()), 480, 270);
 
@@ -120,7 +124,7 @@ TEST_F(D3D12Sample, WithoutASwitchThePackedSampleShowsOnVulkan)
 
 	EXPECT_TRUE(player) << "the player's sprite is in the game view";
 	EXPECT_TRUE(log.Contains(spdlog::level::info, "Renderer API: DirectX12"));
-	EXPECT_EQ(log.Count("[D3D12] Direct3D 12 cannot present on this platform; using Vulkan."), 1u);
-	EXPECT_TRUE(log.Contains(spdlog::level::info, "[D3D12] Direct3D 12 cannot present on this platform; using Vulkan."));
+	EXPECT_EQ(log.Count(announced), 1u);
+	EXPECT_TRUE(log.Contains(spdlog::level::info, announced));
 	EXPECT_EQ(log.Count(StandInWarning), 0u);
 }

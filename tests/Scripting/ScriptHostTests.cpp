@@ -1,7 +1,9 @@
 #include "ScriptTestSupport.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 using namespace Zelvane;
 using namespace ScriptTest;
@@ -71,6 +73,37 @@ TEST(ScriptHost, ReportsStartFailuresAndCanStartLater)
 		settings.CoralDirectory = fs::current_path();
 		settings.DotNetRoot = fs::absolute("empty-dotnet");
 		std::exit(host.Initialize(settings) == Coral::CoralInitStatus::DotNetNotFound && !host.IsInitialized() ? 0 : 1);
+	}, testing::ExitedWithCode(0), "");
+}
+
+// A host started ahead is taken over by Init, or by Shutdown when no Init came; what went wrong
+// is reported by the taker, where a host started in place would have reported it.
+TEST(ScriptHost, APrefetchedHostIsTakenOverByInitOrShutdown)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+
+	EXPECT_EXIT({
+		LogCapture log;
+		ScriptEngine::PrefetchHost(); // no managed part in the working directory
+		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		const bool quiet = !Failed(log, 1);
+		ScriptEngine::Init({ "ZelvaneScriptBridge.dll" });
+		std::exit(quiet && Failed(log, 1) && !Data().HostInitialized ? 0 : 1);
+	}, testing::ExitedWithCode(0), "");
+
+	EXPECT_EXIT({
+		PrepareHostFolder();
+		ScriptEngine::PrefetchHost();
+		ScriptEngine::PrefetchHost(); // one start only
+		ScriptEngine::Init({ "ZelvaneScriptBridge.dll" });
+		std::exit(Data().HostInitialized && Data().LoadContextCreated && Data().EntityClass ? 0 : 1);
+	}, testing::ExitedWithCode(0), "");
+
+	EXPECT_EXIT({
+		PrepareHostFolder();
+		ScriptEngine::PrefetchHost();
+		ScriptEngine::Shutdown();
+		std::exit(!Data().HostInitialized ? 0 : 1);
 	}, testing::ExitedWithCode(0), "");
 }
 

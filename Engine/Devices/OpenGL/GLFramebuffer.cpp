@@ -90,6 +90,10 @@ void GLFramebuffer::Invalidate()
 {
 	Release();
 
+	// A target made while a pass is open (a renderer's first use of one) leaves that pass's target bound.
+	GLint previousDraw = 0, previousRead = 0;
+	glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDraw);
+	glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
 	glCreateFramebuffers(1, &m_FramebufferName);
 	glBindFramebuffer(GL_FRAMEBUFFER, m_FramebufferName);
 
@@ -152,7 +156,8 @@ void GLFramebuffer::Invalidate()
 	}
 
 	glBindTexture(target, 0);
-	glBindFramebuffer(GL_FRAMEBUFFER, 0);
+	glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previousDraw));
+	glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
 }
 
 void GLFramebuffer::Bind()

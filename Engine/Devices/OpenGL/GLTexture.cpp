@@ -30,6 +30,45 @@ namespace {
 		}
 	}
 
+	// At most this wide and high, a byte image gets its mip chain from the CPU: the driver's own
+	// generation first builds a blit program, which costs a CPU rasteriser far more than the
+	// filtering of a small image.
+	constexpr uint32_t CpuMipMaxSide = 256;
+
+	// Each level after the first as the average of the 2 x 2 texels under it (edges clamped on odd
+	// sizes), uploaded in turn. Null pixels leave every level undefined.
+	void UploadMipChain(const GLPixelFormat& format, uint32_t width, uint32_t height, const uint8_t* pixels)
+	{
+		const uint32_t channels = format.BytesPerPixel;
+		std::vector<uint8_t> source, level;
+		if (pixels)
+			source.assign(pixels, pixels + size_t(width) * height * channels);
+		for (GLint index = 1; width > 1 || height > 1; index++)
+		{
+			const uint32_t nextWidth = std::max(width / 2, 1u), nextHeight = std::max(height / 2, 1u);
+			if (pixels)
+			{
+				level.resize(size_t(nextWidth) * nextHeight * channels);
+				for (uint32_t y = 0; y < nextHeight; y++)
+					for (uint32_t x = 0; x < nextWidth; x++)
+					{
+						const uint32_t x0 = std::min(2 * x, width - 1), x1 = std::min(2 * x + 1, width - 1);
+						const uint32_t y0 = std::min(2 * y, height - 1), y1 = std::min(2 * y + 1, height - 1);
+						for (uint32_t c = 0; c < channels; c++)
+						{
+							const auto at = [&](uint32_t sx, uint32_t sy) { return uint32_t(source[(size_t(sy) * width + sx) * channels + c]); };
+							level[(size_t(y) * nextWidth + x) * channels + c] = uint8_t((at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1) + 2) / 4);
+						}
+					}
+			}
+			glTexImage2D(GL_TEXTURE_2D, index, static_cast<GLint>(format.Internal), static_cast<GLsizei>(nextWidth),
+				static_cast<GLsizei>(nextHeight), 0, format.Pixel, format.Type, pixels ? level.data() : nullptr);
+			source.swap(level);
+			width = nextWidth;
+			height = nextHeight;
+		}
+	}
+
 	GLint WrapMode(TextureWrap wrap)
 	{
 		switch (wrap)
@@ -112,7 +151,13 @@ void GLTexture2D::Upload(const uint8_t* pixels)
 	glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format.Internal), static_cast<GLsizei>(m_Width), static_cast<GLsizei>(m_Height), 0,
 		format.Pixel, format.Type, pixels);
 	if (m_Options.GenerateMips)
-		glGenerateMipmap(GL_TEXTURE_2D);
+	{
+		const bool small = format.Type == GL_UNSIGNED_BYTE && m_Width <= CpuMipMaxSide && m_Height <= CpuMipMaxSide;
+		if (small || !pixels)
+			UploadMipChain(format, m_Width, m_Height, pixels);
+		else
+			glGenerateMipmap(GL_TEXTURE_2D);
+	}
 	glBindTexture(GL_TEXTURE_2D, 0);
 }
 

@@ -3,6 +3,7 @@
 #include <GLFW/glfw3.h>
 
 #include <cstring>
+#include <vector>
 
 namespace Zelvane {
 
@@ -93,19 +94,23 @@ PhysicalDeviceDescription DescribePhysicalDevice(VkPhysicalDevice device, const 
 	return description;
 }
 
-bool VulkanCanStart(VulkanProbeQueries& queries)
+VulkanStart ProbeVulkanStart(VulkanProbeQueries& queries)
 {
 	if (!queries.CreateInstance())
-		return false;
-	const bool found = ChoosePhysicalDevice(queries.DescribeDevices()).Index >= 0;
+		return VulkanStart::Unavailable;
+	std::vector<PhysicalDeviceDescription> devices = queries.DescribeDevices();
 	queries.DestroyInstance();
-	return found;
+	if (ChoosePhysicalDevice(devices).Index < 0)
+		return VulkanStart::Unavailable;
+	// A GPU that qualifies, once the CPU rasterisers are set aside?
+	std::erase_if(devices, [](const PhysicalDeviceDescription& device) { return device.Type == VK_PHYSICAL_DEVICE_TYPE_CPU; });
+	return ChoosePhysicalDevice(devices).Index >= 0 ? VulkanStart::OnGpu : VulkanStart::CpuOnly;
 }
 
-bool VulkanCanStart()
+VulkanStart ProbeVulkanStart()
 {
 	LoaderQueries queries;
-	return VulkanCanStart(queries);
+	return ProbeVulkanStart(queries);
 }
 
 }

@@ -27,10 +27,18 @@ public:
 	virtual void DestroyInstance() = 0;
 };
 
+enum class VulkanStart
+{
+	Unavailable,
+	OnGpu,
+	CpuOnly, // every device the context could use is a CPU rasteriser
+};
+
 // Whether the Vulkan context could start: an instance with the surface extensions and a device it
-// would choose (graphics and presenting families, VK_KHR_swapchain, the 1.3 features). Nothing is kept.
-bool VulkanCanStart(VulkanProbeQueries& queries);
+// would choose (graphics and presenting families, VK_KHR_swapchain, the 1.3 features), and on what
+// kind of device. Nothing is kept.
+VulkanStart ProbeVulkanStart(VulkanProbeQueries& queries);
 // The same, asked of the machine's loader and driver.
-bool VulkanCanStart();
+VulkanStart ProbeVulkanStart();
 
 }

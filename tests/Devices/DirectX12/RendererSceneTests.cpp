@@ -74,7 +74,7 @@ void ExpectEveryEnginePipeline()
 		EXPECT_TRUE(shader && shader->Compiled) << (shader ? shader->GetName() : "missing");
 	const Renderer3DData& data3D = Renderer3D::GetData();
 	for (const Ref<Shader>& shader : { data3D.PBRShader, data3D.InstancedShader, data3D.SkinnedShader, data3D.LightmapGBufferShader,
-			 data3D.LightmapGatherShader, data3D.LightmapDilateShader, data3D.SHProjectShader, data3D.TonemapShader,
+			 data3D.LightmapGatherShader, data3D.LightmapDilateShader, data3D.SHProjectShader, data3D.TonemapShader, data3D.TonemapOpaqueShader,
 			 data3D.BloomPrefilterShader, data3D.BloomDownsampleShader, data3D.BloomUpsampleShader })
 		EXPECT_TRUE(shader && shader->Compiled) << (shader ? shader->GetName() : "missing");
 
@@ -82,7 +82,7 @@ void ExpectEveryEnginePipeline()
 			 data2D.CirclePipeline, data2D.LinePipeline, data2D.LineDepthPipeline, data2D.TextPipeline, data2D.TextDepthPipeline,
 			 data3D.PBRPipeline, data3D.PBRTwoSidedPipeline, data3D.InstancedPipeline, data3D.InstancedTwoSidedPipeline, data3D.SkinnedPipeline,
 			 data3D.SkinnedTwoSidedPipeline, data3D.LightmapGBufferPipeline, data3D.LightmapGatherPipeline, data3D.LightmapDilatePipeline,
-			 data3D.SHProjectPipeline, data3D.TonemapPipeline, data3D.BloomPrefilterPipeline, data3D.BloomDownsamplePipeline, data3D.BloomUpsamplePipeline })
+			 data3D.SHProjectPipeline, data3D.TonemapPipeline, data3D.TonemapOpaquePipeline, data3D.BloomPrefilterPipeline, data3D.BloomDownsamplePipeline, data3D.BloomUpsamplePipeline })
 	{
 		ASSERT_TRUE(pipeline);
 		EXPECT_NE(pipeline.As<D3D12Pipeline>()->GetPipelineState(), nullptr) << pipeline->GetSpecification().DebugName;
@@ -121,6 +121,9 @@ protected:
 	void Init3D()
 	{
 		Renderer3D::Init();
+		// Made at their first use otherwise; every pipeline is checked here.
+		Renderer3D::PrepareMeshDrawing();
+		Renderer3D::PrepareTransparentTonemap();
 		m_Renderer3D = true;
 	}
 	Ref<Framebuffer> Target(const wchar_t* name)

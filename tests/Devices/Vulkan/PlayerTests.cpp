@@ -2,6 +2,7 @@
 #include "support/X11Support.h"
 
 #include "support/ChildProcess.h"
+#include "Devices/Vulkan/VulkanProbe.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -99,12 +100,20 @@ TEST_F(VulkanPlayerTest, OpensShowsFramesAndStopsWhenClosed)
 	expectNoFindings(output);
 
 	// Without a switch the default API, Direct3D 12, cannot present here: the player says so once
-	// and shows the game on Vulkan. (One test, so that two players never share the screen.)
+	// and shows the game on Vulkan, or on OpenGL where Vulkan has only a CPU rasteriser, which it
+	// says too. (One test, so that two players never share the screen.)
+	const bool onGpu = ProbeVulkanStart() == VulkanStart::OnGpu;
 	EXPECT_GE(PlayAndRead("", output), 0) << "the window was never shown";
 	EXPECT_NE(output.find("ZELVANE: Renderer API: DirectX12"), std::string::npos) << output;
-	EXPECT_NE(output.find("ZELVANE: [D3D12] Direct3D 12 cannot present on this platform; using Vulkan."), std::string::npos) << output;
-	EXPECT_NE(output.find("ZELVANE:  Vulkan:"), std::string::npos) << output;
-	expectNoFindings(output);
+	EXPECT_NE(output.find(std::string("ZELVANE: [D3D12] Direct3D 12 cannot present on this platform; using ") + (onGpu ? "Vulkan." : "OpenGL.")),
+		std::string::npos)
+		<< output;
+	EXPECT_NE(output.find(onGpu ? "ZELVANE:  Vulkan:" : "ZELVANE:  OpenGL:"), std::string::npos) << output;
+	const bool explained = output.find("ZELVANE: [Renderer] The only Vulkan device is a CPU rasteriser, where OpenGL draws faster; "
+									   "pass -Vulkan to use it anyway.") != std::string::npos;
+	EXPECT_EQ(explained, !onGpu) << output;
+	if (onGpu)
+		expectNoFindings(output);
 }
 
 }

@@ -29,6 +29,7 @@ namespace {
 			std::filesystem::create_directories("Assets");
 			std::filesystem::copy(ZV_ENGINE_SHADERS, "Assets/Shaders", std::filesystem::copy_options::recursive);
 			Renderer3D::Init();
+			Renderer3D::PrepareMeshDrawing();
 			m_Initialised = true;
 			const Renderer3DData& data = Renderer3D::GetData();
 			ASSERT_TRUE(data.PBRShader->Compiled && data.InstancedShader->Compiled && data.SkinnedShader->Compiled);

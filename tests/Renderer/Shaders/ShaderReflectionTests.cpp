@@ -204,6 +204,7 @@ TEST_F(ShaderReflectionTest, EngineBlocksSitAtTheirNamedBindings)
 		{ "Renderer3D_PBR_Skinned.glsl", "Bones", ShaderBinding::Bones },
 		{ "Renderer3D_PBR_Instanced.glsl", "Instances", ShaderBinding::Instances },
 		{ "Tonemap.glsl", "PostProcess", ShaderBinding::PostProcess },
+		{ "Tonemap_Opaque.glsl", "PostProcess", ShaderBinding::PostProcess },
 		{ "Bloom_Prefilter.glsl", "PostProcess", ShaderBinding::PostProcess },
 		{ "ProjectSH.glsl", "Projection", ShaderBinding::SHProjection },
 		{ "LightmapDilate.glsl", "LightmapBake", ShaderBinding::LightmapBake },
