@@ -41,7 +41,10 @@ VisualScriptNodeKind VisualScriptNodeKindFromText(std::string_view type)
 void VisualScript::Resolve()
 {
 	for (VisualScriptNode& node : Nodes)
+	{
 		node.Kind = VisualScriptNodeKindFromText(node.Type);
+		node.StringHash = VisualScriptNameHash{}(node.StringValue);
+	}
 
 	// The first node of each id is the one links and events reach.
 	std::unordered_map<int32_t, int32_t> firstOfId;

@@ -5,9 +5,12 @@
 
 #include <glm/glm.hpp>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace Zelvane {
@@ -45,7 +48,31 @@ struct VisualScriptNode
 	std::string StringValue;
 	bool BoolValue = false;
 	VisualScriptNodeKind Kind = VisualScriptNodeKind::Unknown; // from Type, set by Resolve
+	size_t StringHash = 0;                                      // of StringValue, by VisualScriptNameHash, set by Resolve
 };
+
+// A variable name with its hash made once, so that a graph's variable reads hash no text.
+struct VisualScriptName
+{
+	std::string_view Text;
+	size_t Hash = 0;
+};
+struct VisualScriptNameHash
+{
+	using is_transparent = void;
+	size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+	size_t operator()(const VisualScriptName& name) const { return name.Hash; }
+};
+struct VisualScriptNameEqual
+{
+	using is_transparent = void;
+	static std::string_view Text(std::string_view text) { return text; }
+	static std::string_view Text(const VisualScriptName& name) { return name.Text; }
+	template<typename A, typename B>
+	bool operator()(const A& a, const B& b) const { return Text(a) == Text(b); }
+};
+// A graph's variables by name: four floats each.
+using VisualScriptVariables = std::unordered_map<std::string, glm::vec4, VisualScriptNameHash, VisualScriptNameEqual>;
 
 struct VisualScriptLink
 {
@@ -77,7 +104,8 @@ public:
 	static AssetType GetStaticType() { return AssetType::VisualScript; }
 	AssetType GetAssetType() const override { return GetStaticType(); }
 
-	// Sets every node's Kind from its Type and indexes the links into NodeLinks; the reader calls
+	// Sets every node's Kind from its Type and StringHash from its StringValue and indexes the
+	// links into NodeLinks; the reader calls
 	// it, and so must code that builds or changes a graph.
 	void Resolve();
 	// False when the nodes changed in number since Resolve.

@@ -635,22 +635,50 @@ TEST_F(VisualScriptTest, CallScriptFetchesTheComponentAgainAfterTheCall)
 	ScriptMethodRecorder scripts;
 	GraphBuilder g;
 	const int32_t call = g.Node("Action.CallScript", 0, "Jump");
-	g.Flow(g.Node("Event.OnStart"), call);
-	g.Flow(call, g.Counter("after"));
+	const int32_t before = g.Node("Action.Translate"), after = g.Node("Action.Translate");
+	const int32_t step = g.Node("Value.Vec3", 0, {}, glm::vec3(1, 0, 0));
+	g.Input(before, step);
+	g.Input(after, step);
+	g.Flow(g.Node("Event.OnStart"), before);
+	g.Flow(before, call);
+	g.Flow(call, after);
+	g.Flow(after, g.Counter("after"));
 	Install(g);
 	scripts.OnCall = [&](const Entity& entity, const std::string&) {
-		// Growing the pool may move the component in memory.
+		// Growing the pools may move the components, the transform too, in memory.
 		for (int i = 0; i < 64; ++i)
 			SceneRef->CreateEntity().AddComponent<VisualScriptComponent>();
 	};
 	Run();
 	EXPECT_EQ(scripts.Calls, std::vector<std::string>{ "Jump" });
 	EXPECT_EQ(Var("after"), 1.0f);
+	EXPECT_EQ(Owner.GetComponent<TransformComponent>().Translation, glm::vec3(2, 0, 0)) << "both moves reach the owner's transform";
 
 	scripts.OnCall = [&](const Entity& entity, const std::string&) { SceneRef->Registry.Remove<VisualScriptComponent>(entity.GetHandle()); };
 	Owner.GetComponent<VisualScriptComponent>().Started = false;
 	Run();
 	EXPECT_FALSE(Owner.HasComponent<VisualScriptComponent>()) << "the graph stopped once its component went";
+}
+
+TEST_F(VisualScriptTest, AGraphReplacedByAScriptCallRunsAnewForTheNextComponent)
+{
+	ScriptMethodRecorder scripts;
+	GraphBuilder first;
+	first.Flow(first.Node("Event.OnUpdate"), first.Node("Action.CallScript", 0, "Swap"));
+	first.StoreOnUpdate("graph", first.Node("Value.Float", 1.0f));
+	Install(first);
+	GraphBuilder second;
+	second.StoreOnUpdate("graph", second.Node("Value.Float", 2.0f));
+	second.Graph->Resolve();
+	second.Graph->Handle = GraphHandle;
+	// Visited from the last component to the first: the later entity's run swaps the asset under
+	// the handle that the owner shares, and goes on with the graph it has.
+	Entity later = SceneRef->CreateEntity("Later");
+	later.AddComponent<VisualScriptComponent>().Graph = GraphHandle;
+	scripts.OnCall = [&](const Entity&, const std::string&) { Project::GetAssetManager()->AddMemoryAsset(second.Graph); };
+	Run();
+	EXPECT_EQ(later.GetComponent<VisualScriptComponent>().Variables["graph"].x, 1.0f);
+	EXPECT_EQ(Var("graph"), 2.0f) << "the owner runs after the swap";
 }
 
 TEST_F(VisualScriptTest, ForcesAndImpulsesReachBothBodyKinds)

@@ -1,11 +1,7 @@
 #pragma once
 
 #include "Asset/Asset.h"
-
-#include <glm/glm.hpp>
-
-#include <string>
-#include <unordered_map>
+#include "Content/VisualScript.h"
 
 namespace Zelvane {
 
@@ -14,7 +10,7 @@ struct VisualScriptComponent
 	bool Enabled = true;
 	AssetHandle Graph = 0;
 	bool Started = false;                               // runtime
-	std::unordered_map<std::string, glm::vec4> Variables; // runtime; never saved
+	VisualScriptVariables Variables; // runtime; never saved
 };
 
 }

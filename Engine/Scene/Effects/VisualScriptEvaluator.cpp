@@ -52,10 +52,10 @@ namespace {
 	}
 }
 
-VisualScriptEvaluator::VisualScriptEvaluator(Scene& scene, EntityId entity, VisualScript& graph, float deltaTime,
-	std::vector<EntityId>& destroyQueue, Scratch& scratch)
+VisualScriptEvaluator::VisualScriptEvaluator(Scene& scene, EntityId entity, VisualScriptComponent& component, VisualScript& graph,
+	float deltaTime, std::vector<EntityId>& destroyQueue, Scratch& scratch)
 	: m_Scene(scene), m_Entity(entity), m_Graph(graph), m_DeltaTime(deltaTime), m_DestroyQueue(destroyQueue), m_Scratch(scratch),
-	  m_Component(scene.Registry.TryGet<VisualScriptComponent>(entity))
+	  m_Component(&component)
 {
 	if (m_Scratch.Entries.size() < graph.Nodes.size())
 		m_Scratch.Entries.resize(graph.Nodes.size());
@@ -66,8 +66,11 @@ int32_t VisualScriptEvaluator::Producer(int32_t node, int32_t pin) const
 	return m_Graph.NodeLinks[size_t(node)].Inputs[pin];
 }
 
-void VisualScriptEvaluator::BeginRead()
+void VisualScriptEvaluator::BeginRead(int32_t producer)
 {
+	// Only operators that read operators go through the cache; other reads need no new number.
+	if (producer < 0 || !m_Graph.NodeLinks[size_t(producer)].ReadsOperators)
+		return;
 	if (++m_Scratch.Read == 0) // wrapped: no entry may claim a read of this number
 	{
 		for (Scratch::Entry& entry : m_Scratch.Entries)
@@ -106,10 +109,8 @@ T VisualScriptEvaluator::Cached(int32_t producer, int32_t depth, uint32_t Scratc
 	return value;
 }
 
-// Constants, variables and the clock are read at once, as are operators that read only such
-// nodes (they cost no more than a look-up and cannot be part of a cycle); other operators go
-// through the cache and the path.
-float VisualScriptEvaluator::FloatValue(int32_t producer, int32_t depth)
+// Constants, variables and the clock: the kinds that read no other node.
+[[gnu::always_inline]] inline float VisualScriptEvaluator::LeafFloat(int32_t producer) const
 {
 	if (producer < 0)
 		return 0.0f;
@@ -119,19 +120,12 @@ float VisualScriptEvaluator::FloatValue(int32_t producer, int32_t depth)
 		case Kind::ValueFloat: return node.FloatValue;
 		case Kind::ValueDeltaTime: return m_DeltaTime;
 		case Kind::ValueTime: return m_Scene.VisualScriptTime;
-		case Kind::VarGetFloat: return Variable(node.StringValue).x;
-		case Kind::MathAddF:
-		case Kind::MathSubF:
-		case Kind::MathMulF:
-		case Kind::MathDivF:
-			if (!m_Graph.NodeLinks[size_t(producer)].ReadsOperators)
-				return ComputeFloat(node, depth);
-			return Cached(producer, depth, &Scratch::Entry::FloatRead, &Scratch::Entry::Float, [&] { return ComputeFloat(node, depth); });
+		case Kind::VarGetFloat: return Variable(node).x;
 		default: return 0.0f;
 	}
 }
 
-glm::vec3 VisualScriptEvaluator::Vec3Value(int32_t producer, int32_t depth)
+[[gnu::always_inline]] inline glm::vec3 VisualScriptEvaluator::LeafVec3(int32_t producer) const
 {
 	if (producer < 0)
 		return glm::vec3(0.0f);
@@ -139,17 +133,12 @@ glm::vec3 VisualScriptEvaluator::Vec3Value(int32_t producer, int32_t depth)
 	switch (node.Kind)
 	{
 		case Kind::ValueVec3: return node.Vec3Value;
-		case Kind::VarGetVec3: return glm::vec3(Variable(node.StringValue));
-		case Kind::MathAddVec3:
-		case Kind::MathScaleVec3:
-			if (!m_Graph.NodeLinks[size_t(producer)].ReadsOperators)
-				return ComputeVec3(node, depth);
-			return Cached(producer, depth, &Scratch::Entry::Vec3Read, &Scratch::Entry::Vec3, [&] { return ComputeVec3(node, depth); });
+		case Kind::VarGetVec3: return glm::vec3(Variable(node));
 		default: return glm::vec3(0.0f);
 	}
 }
 
-bool VisualScriptEvaluator::BoolValue(int32_t producer, int32_t depth)
+[[gnu::always_inline]] inline bool VisualScriptEvaluator::LeafBool(int32_t producer) const
 {
 	if (producer < 0)
 		return false;
@@ -157,76 +146,143 @@ bool VisualScriptEvaluator::BoolValue(int32_t producer, int32_t depth)
 	switch (node.Kind)
 	{
 		case Kind::ValueBool: return node.BoolValue;
-		case Kind::VarGetBool: return Variable(node.StringValue).x != 0.0f;
-		case Kind::LogicGreater:
-		case Kind::LogicLess:
-		case Kind::LogicEqual:
-		case Kind::LogicAnd:
-		case Kind::LogicOr:
-		case Kind::LogicNot:
-			if (!m_Graph.NodeLinks[size_t(producer)].ReadsOperators)
-				return ComputeBool(node, depth);
-			return Cached(producer, depth, &Scratch::Entry::BoolRead, &Scratch::Entry::Bool, [&] { return ComputeBool(node, depth); });
+		case Kind::VarGetBool: return Variable(node).x != 0.0f;
 		default: return false;
 	}
 }
 
-// The operators: in0 and in1 are the producer's own inputs on pins 0 and 1.
-float VisualScriptEvaluator::ComputeFloat(const VisualScriptNode& producer, int32_t depth)
+// The operators: in0 and in1 are the producer's own inputs on pins 0 and 1, in the list in; with
+// LeavesOnly, its inputs are known to read no other node.
+template<bool LeavesOnly>
+[[gnu::always_inline]] inline float VisualScriptEvaluator::ComputeFloat(const int32_t* in, Kind kind, int32_t depth)
 {
-	const int32_t* in = m_Graph.NodeLinks[size_t(&producer - m_Graph.Nodes.data())].Inputs;
-	switch (producer.Kind)
+	const auto read = [&](int32_t producer) { return LeavesOnly ? LeafFloat(producer) : FloatValue(producer, depth + 1); };
+	switch (kind)
 	{
-		case Kind::MathAddF: return FloatValue(in[0], depth + 1) + FloatValue(in[1], depth + 1);
-		case Kind::MathSubF: return FloatValue(in[0], depth + 1) - FloatValue(in[1], depth + 1);
-		case Kind::MathMulF: return FloatValue(in[0], depth + 1) * FloatValue(in[1], depth + 1);
-		case Kind::MathDivF:
+		case Kind::MathAddF: return read(in[0]) + read(in[1]);
+		case Kind::MathSubF: return read(in[0]) - read(in[1]);
+		case Kind::MathMulF: return read(in[0]) * read(in[1]);
+		default: // Math.DivF
 		{
-			const float divisor = FloatValue(in[1], depth + 1);
-			return divisor == 0.0f ? 0.0f : FloatValue(in[0], depth + 1) / divisor;
+			const float divisor = read(in[1]);
+			return divisor == 0.0f ? 0.0f : read(in[0]) / divisor;
 		}
-		default: return 0.0f;
 	}
 }
 
-glm::vec3 VisualScriptEvaluator::ComputeVec3(const VisualScriptNode& producer, int32_t depth)
+template<bool LeavesOnly>
+[[gnu::always_inline]] inline glm::vec3 VisualScriptEvaluator::ComputeVec3(const int32_t* in, Kind kind, int32_t depth)
 {
-	const int32_t* in = m_Graph.NodeLinks[size_t(&producer - m_Graph.Nodes.data())].Inputs;
-	if (producer.Kind == Kind::MathAddVec3)
-		return Vec3Value(in[0], depth + 1) + Vec3Value(in[1], depth + 1);
-	return Vec3Value(in[0], depth + 1) * FloatValue(in[1], depth + 1);
+	if (kind == Kind::MathAddVec3)
+		return LeavesOnly ? LeafVec3(in[0]) + LeafVec3(in[1]) : Vec3Value(in[0], depth + 1) + Vec3Value(in[1], depth + 1);
+	return LeavesOnly ? LeafVec3(in[0]) * LeafFloat(in[1]) : Vec3Value(in[0], depth + 1) * FloatValue(in[1], depth + 1);
 }
 
-bool VisualScriptEvaluator::ComputeBool(const VisualScriptNode& producer, int32_t depth)
+template<bool LeavesOnly>
+[[gnu::always_inline]] inline bool VisualScriptEvaluator::ComputeBool(const int32_t* in, Kind kind, int32_t depth)
 {
-	const int32_t* in = m_Graph.NodeLinks[size_t(&producer - m_Graph.Nodes.data())].Inputs;
-	switch (producer.Kind)
+	const auto number = [&](int32_t producer) { return LeavesOnly ? LeafFloat(producer) : FloatValue(producer, depth + 1); };
+	const auto truth = [&](int32_t producer) { return LeavesOnly ? LeafBool(producer) : BoolValue(producer, depth + 1); };
+	switch (kind)
 	{
-		case Kind::LogicGreater: return FloatValue(in[0], depth + 1) > FloatValue(in[1], depth + 1);
-		case Kind::LogicLess: return FloatValue(in[0], depth + 1) < FloatValue(in[1], depth + 1);
-		case Kind::LogicEqual: return FloatValue(in[0], depth + 1) == FloatValue(in[1], depth + 1);
-		case Kind::LogicAnd: return BoolValue(in[0], depth + 1) && BoolValue(in[1], depth + 1);
-		case Kind::LogicOr: return BoolValue(in[0], depth + 1) || BoolValue(in[1], depth + 1);
-		default: return !BoolValue(in[0], depth + 1); // Logic.Not
+		case Kind::LogicGreater: return number(in[0]) > number(in[1]);
+		case Kind::LogicLess: return number(in[0]) < number(in[1]);
+		case Kind::LogicEqual: return number(in[0]) == number(in[1]);
+		case Kind::LogicAnd: return truth(in[0]) && truth(in[1]);
+		case Kind::LogicOr: return truth(in[0]) || truth(in[1]);
+		default: return !truth(in[0]); // Logic.Not
 	}
+}
+
+// An operator that reads only constants, variables and the clock costs no more than a look-up
+// and cannot be part of a cycle: it is computed in place. The others are computed out of line,
+// through the cache and the path.
+[[gnu::always_inline]] inline float VisualScriptEvaluator::FloatValue(int32_t producer, int32_t depth)
+{
+	if (producer < 0)
+		return 0.0f;
+	const Kind kind = m_Graph.Nodes[size_t(producer)].Kind;
+	if (kind < Kind::MathAddF || kind > Kind::MathDivF)
+		return LeafFloat(producer);
+	const VisualScriptNodeLinks& links = m_Graph.NodeLinks[size_t(producer)];
+	return links.ReadsOperators ? OperatorFloat(producer, kind, depth) : ComputeFloat<true>(links.Inputs, kind, depth);
+}
+
+[[gnu::always_inline]] inline glm::vec3 VisualScriptEvaluator::Vec3Value(int32_t producer, int32_t depth)
+{
+	if (producer < 0)
+		return glm::vec3(0.0f);
+	const Kind kind = m_Graph.Nodes[size_t(producer)].Kind;
+	if (kind != Kind::MathAddVec3 && kind != Kind::MathScaleVec3)
+		return LeafVec3(producer);
+	const VisualScriptNodeLinks& links = m_Graph.NodeLinks[size_t(producer)];
+	return links.ReadsOperators ? OperatorVec3(producer, kind, depth) : ComputeVec3<true>(links.Inputs, kind, depth);
+}
+
+[[gnu::always_inline]] inline bool VisualScriptEvaluator::BoolValue(int32_t producer, int32_t depth)
+{
+	if (producer < 0)
+		return false;
+	const Kind kind = m_Graph.Nodes[size_t(producer)].Kind;
+	if (kind < Kind::LogicGreater || kind > Kind::LogicNot)
+		return LeafBool(producer);
+	const VisualScriptNodeLinks& links = m_Graph.NodeLinks[size_t(producer)];
+	return links.ReadsOperators ? OperatorBool(producer, kind, depth) : ComputeBool<true>(links.Inputs, kind, depth);
+}
+
+float VisualScriptEvaluator::OperatorFloat(int32_t producer, Kind kind, int32_t depth)
+{
+	return Cached(producer, depth, &Scratch::Entry::FloatRead, &Scratch::Entry::Float,
+		[&] { return ComputeFloat<false>(m_Graph.NodeLinks[size_t(producer)].Inputs, kind, depth); });
+}
+
+glm::vec3 VisualScriptEvaluator::OperatorVec3(int32_t producer, Kind kind, int32_t depth)
+{
+	return Cached(producer, depth, &Scratch::Entry::Vec3Read, &Scratch::Entry::Vec3,
+		[&] { return ComputeVec3<false>(m_Graph.NodeLinks[size_t(producer)].Inputs, kind, depth); });
+}
+
+bool VisualScriptEvaluator::OperatorBool(int32_t producer, Kind kind, int32_t depth)
+{
+	return Cached(producer, depth, &Scratch::Entry::BoolRead, &Scratch::Entry::Bool,
+		[&] { return ComputeBool<false>(m_Graph.NodeLinks[size_t(producer)].Inputs, kind, depth); });
+}
+
+// The value inputs of actions: one per (node, pin), evaluated afresh.
+[[gnu::always_inline]] inline float VisualScriptEvaluator::InputFloat(int32_t node, int32_t pin)
+{
+	const int32_t producer = Producer(node, pin);
+	BeginRead(producer);
+	return FloatValue(producer, 0);
+}
+
+[[gnu::always_inline]] inline glm::vec3 VisualScriptEvaluator::InputVec3(int32_t node, int32_t pin)
+{
+	const int32_t producer = Producer(node, pin);
+	BeginRead(producer);
+	return Vec3Value(producer, 0);
+}
+
+[[gnu::always_inline]] inline bool VisualScriptEvaluator::InputBool(int32_t node, int32_t pin)
+{
+	const int32_t producer = Producer(node, pin);
+	BeginRead(producer);
+	return BoolValue(producer, 0);
 }
 
 float VisualScriptEvaluator::EvaluateFloatNode(int32_t node, int32_t pin)
 {
-	BeginRead();
-	return FloatValue(Producer(node, pin), 0);
+	return InputFloat(node, pin);
 }
 
 glm::vec3 VisualScriptEvaluator::EvaluateVec3Node(int32_t node, int32_t pin)
 {
-	BeginRead();
-	return Vec3Value(Producer(node, pin), 0);
+	return InputVec3(node, pin);
 }
 
 bool VisualScriptEvaluator::EvaluateBoolNode(int32_t node, int32_t pin)
 {
-	BeginRead();
-	return BoolValue(Producer(node, pin), 0);
+	return InputBool(node, pin);
 }
 
 std::string VisualScriptEvaluator::EvaluateStringNode(int32_t node, int32_t pin)
@@ -236,15 +292,19 @@ std::string VisualScriptEvaluator::EvaluateStringNode(int32_t node, int32_t pin)
 																						: std::string();
 }
 
-glm::vec4 VisualScriptEvaluator::Variable(const std::string& name) const
+glm::vec4 VisualScriptEvaluator::Variable(const VisualScriptNode& node) const
 {
-	const auto found = m_Component->Variables.find(name);
+	const auto found = m_Component->Variables.find(VisualScriptName{ node.StringValue, node.StringHash });
 	return found != m_Component->Variables.end() ? found->second : glm::vec4(0.0f);
 }
 
-void VisualScriptEvaluator::SetVariable(const std::string& name, const glm::vec4& value)
+void VisualScriptEvaluator::SetVariable(const VisualScriptNode& node, const glm::vec4& value)
 {
-	m_Component->Variables[name] = value;
+	VisualScriptVariables& variables = m_Component->Variables;
+	if (const auto found = variables.find(VisualScriptName{ node.StringValue, node.StringHash }); found != variables.end())
+		found->second = value;
+	else
+		variables.emplace(node.StringValue, value);
 }
 
 void VisualScriptEvaluator::RunEvents(bool started)
@@ -265,16 +325,18 @@ void VisualScriptEvaluator::Follow(int32_t node, int32_t pin, int32_t depth)
 		ExecuteActionNode(target, depth + 1);
 }
 
+// The last flow pin of each node is followed in this loop rather than by a deeper call.
 void VisualScriptEvaluator::ExecuteActionNode(int32_t node, int32_t depth)
 {
-	if (depth > MaxDepth || node < 0 || !CanContinue())
-		return;
-	if (++m_Executed > FlowBudget)
+	for (; depth <= MaxDepth && node >= 0 && CanContinue(); ++depth)
 	{
-		StopOverBudget(node);
-		return;
+		if (++m_Executed > FlowBudget)
+		{
+			StopOverBudget(node);
+			return;
+		}
+		node = Act(node, depth);
 	}
-	Act(node, depth);
 }
 
 void VisualScriptEvaluator::StopOverBudget(int32_t node)
@@ -287,37 +349,48 @@ void VisualScriptEvaluator::StopOverBudget(int32_t node)
 		FlowBudget, m_Graph.Nodes[size_t(node)].Id);
 }
 
-void VisualScriptEvaluator::Act(int32_t id, int32_t depth)
+TransformComponent* VisualScriptEvaluator::Transform()
+{
+	if (!m_TransformFound)
+	{
+		m_Transform = m_Scene.Registry.TryGet<TransformComponent>(m_Entity);
+		m_TransformFound = true;
+	}
+	return m_Transform;
+}
+
+[[gnu::always_inline]] inline int32_t VisualScriptEvaluator::Act(int32_t id, int32_t depth)
 {
 	EntityRegistry& registry = m_Scene.Registry;
 	const VisualScriptNode& node = m_Graph.Nodes[size_t(id)];
+	const VisualScriptNodeLinks& links = m_Graph.NodeLinks[size_t(id)];
 	switch (node.Kind)
 	{
 		case Kind::ActionPrint:
 			ZV_CONSOLE_INFO("{}", EvaluateStringNode(id, 1));
 			break;
 		case Kind::ActionTranslate:
-			if (TransformComponent* transform = registry.TryGet<TransformComponent>(m_Entity))
-				transform->Translation += EvaluateVec3Node(id, 1);
+			if (TransformComponent* transform = Transform())
+				transform->Translation += InputVec3(id, 1);
 			break;
 		case Kind::ActionRotate:
-			if (TransformComponent* transform = registry.TryGet<TransformComponent>(m_Entity))
-				transform->Rotation += EvaluateVec3Node(id, 1);
+			if (TransformComponent* transform = Transform())
+				transform->Rotation += InputVec3(id, 1);
 			break;
 		case Kind::ActionSetPosition:
-			if (TransformComponent* transform = registry.TryGet<TransformComponent>(m_Entity))
-				transform->Translation = EvaluateVec3Node(id, 1);
+			if (TransformComponent* transform = Transform())
+				transform->Translation = InputVec3(id, 1);
 			break;
 		case Kind::ActionSetActive:
 		{
-			const bool active = EvaluateBoolNode(id, 1);
+			const bool active = InputBool(id, 1);
 			if (IDComponent* idComponent = registry.TryGet<IDComponent>(m_Entity))
 				idComponent->Active = active;
 			break;
 		}
 		case Kind::ActionSetColor:
 		{
-			const glm::vec4 color(EvaluateVec3Node(id, 1), 1.0f);
+			const glm::vec4 color(InputVec3(id, 1), 1.0f);
 			if (MeshComponent* mesh = registry.TryGet<MeshComponent>(m_Entity))
 			{
 				mesh->BaseMaterial.Albedo = color;
@@ -347,44 +420,41 @@ void VisualScriptEvaluator::Act(int32_t id, int32_t depth)
 			break;
 		case Kind::ActionDestroy:
 			m_DestroyQueue.push_back(m_Entity);
-			return;
+			return -1;
 		case Kind::VarSetFloat:
-			SetVariable(node.StringValue, glm::vec4(EvaluateFloatNode(id, 1), 0.0f, 0.0f, 0.0f));
+			SetVariable(node, glm::vec4(InputFloat(id, 1), 0.0f, 0.0f, 0.0f));
 			break;
 		case Kind::VarSetVec3:
-			SetVariable(node.StringValue, glm::vec4(EvaluateVec3Node(id, 1), 0.0f));
+			SetVariable(node, glm::vec4(InputVec3(id, 1), 0.0f));
 			break;
 		case Kind::VarSetBool:
-			SetVariable(node.StringValue, glm::vec4(EvaluateBoolNode(id, 1) ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f));
+			SetVariable(node, glm::vec4(InputBool(id, 1) ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f));
 			break;
 		case Kind::FlowBranch:
-			Follow(id, EvaluateBoolNode(id, 1) ? 0 : 1, depth);
-			return;
+			return links.Outputs[InputBool(id, 1) ? 0 : 1];
 		case Kind::FlowSequence:
-			for (int32_t pin = 0; pin < 3; ++pin)
+			for (int32_t pin = 0; pin < 2; ++pin)
 				Follow(id, pin, depth);
-			return;
+			return links.Outputs[2];
 		case Kind::FlowForCount:
 		{
-			const int32_t count = IterationCount(EvaluateFloatNode(id, 1));
-			if (const int32_t body = m_Graph.NodeLinks[size_t(id)].Outputs[0]; body >= 0)
+			const int32_t count = IterationCount(InputFloat(id, 1));
+			if (const int32_t body = links.Outputs[0]; body >= 0)
 				for (int32_t i = 0; i < count && CanContinue(); ++i)
 					ExecuteActionNode(body, depth + 1);
-			Follow(id, 1, depth);
-			return;
+			return links.Outputs[1];
 		}
 		case Kind::FlowWhile:
 		{
-			if (const int32_t body = m_Graph.NodeLinks[size_t(id)].Outputs[0]; body >= 0)
-				for (int32_t i = 0; i < MaxIterations && CanContinue() && EvaluateBoolNode(id, 1); ++i)
+			if (const int32_t body = links.Outputs[0]; body >= 0)
+				for (int32_t i = 0; i < MaxIterations && CanContinue() && InputBool(id, 1); ++i)
 					ExecuteActionNode(body, depth + 1);
-			Follow(id, 1, depth);
-			return;
+			return links.Outputs[1];
 		}
 		default: // events and every other kind only pass the flow on
 			break;
 	}
-	Follow(id, 0, depth);
+	return links.Outputs[0];
 }
 
 void VisualScriptEvaluator::CallScript(const std::string& method)
@@ -393,8 +463,10 @@ void VisualScriptEvaluator::CallScript(const std::string& method)
 	if (!scripts)
 		return;
 	scripts->InvokeScriptMethod(m_Scene, m_Entity, method, {});
-	// The script may have removed the component or destroyed the entity.
+	m_CalledScripts = true;
+	// The script may have added or removed components or destroyed the entity.
 	m_Component = m_Scene.Registry.Valid(m_Entity) ? m_Scene.Registry.TryGet<VisualScriptComponent>(m_Entity) : nullptr;
+	m_TransformFound = false;
 }
 
 void VisualScriptEvaluator::PlaySound()
@@ -409,7 +481,7 @@ void VisualScriptEvaluator::PlaySound()
 void VisualScriptEvaluator::ApplyForce(int32_t node, bool impulse)
 {
 	if (SceneSystem* physics = SceneSystems::Get().Physics)
-		physics->AddForce(m_Scene, m_Entity, EvaluateVec3Node(node, 1), impulse);
+		physics->AddForce(m_Scene, m_Entity, InputVec3(node, 1), impulse);
 }
 
 }
