@@ -1,9 +1,15 @@
 // Scene file reads and writes against plain yaml-cpp code doing the same work on the same file,
 // at several entity counts (--sizes=1000,10000,40000): loading against reading the file, parsing
-// it and copying every value the scene keeps into plain records; saving against emitting the
-// parsed node tree. Each pair is timed in alternation; a figure is the median of the repetitions'
-// ratios, and the load's growth per entity from the smallest size to the largest is held against
-// the plain reader's own growth.
+// it and copying every value the scene keeps into plain records; saving against a plain emitter
+// that writes the same values (the keys, structure and typed scalars of the scene's own output,
+// listed once before timing) straight to a yaml-cpp emitter, checked to give the same text. Each pair is timed in alternation,
+// after one untimed run of both sides at each size, so that neither side meets the size cold; a
+// figure is the median of the repetitions' ratios, and the load's growth per entity from the
+// smallest size to the largest is held against the plain reader's own growth.
+// The run ends with one line per figure, and exits 1 when one is over or not measured:
+// "ratio scene-load-over-plain-read-SIZE: VALUEx (limit 2x) ok" (or "over") and
+// "ratio scene-save-over-plain-emit-SIZE: VALUEx (limit 2x) ok" (or "over"), one of each per size;
+// "ratio scene-load-growth-over-plain-read-growth: VALUEx (limit 1.5x) ok" (or "over").
 
 #include "MedianRatio.h"
 
@@ -146,7 +152,99 @@ namespace {
 		return records;
 	}
 
-	// The scene file of the size, written once per size.
+	// One step of a plain emitter: a collection's start or end, a key, or a typed scalar.
+	struct EmitStep
+	{
+		enum class Kind : uint8_t { BeginMap, EndMap, BeginSeq, EndSeq, Key, Null, Unsigned, Signed, Real, Boolean, Text } Type;
+		bool Flow = false;
+		uint64_t Unsigned = 0;
+		int64_t Signed = 0;
+		float Real = 0.0f;
+		bool Boolean = false;
+		std::string Text;
+	};
+
+	// A scalar typed as the writer had it: an integer, a number, a truth value, or text.
+	EmitStep ScalarStep(const YAML::Node& node)
+	{
+		EmitStep step{ EmitStep::Kind::Text };
+		const std::string& text = node.Scalar();
+		if (uint64_t u; !text.empty() && text[0] != '-' && YAML::convert<uint64_t>::decode(node, u))
+			step.Type = EmitStep::Kind::Unsigned, step.Unsigned = u;
+		else if (int64_t i; YAML::convert<int64_t>::decode(node, i))
+			step.Type = EmitStep::Kind::Signed, step.Signed = i;
+		else if (float f; YAML::convert<float>::decode(node, f))
+			step.Type = EmitStep::Kind::Real, step.Real = f;
+		else if (bool b; YAML::convert<bool>::decode(node, b))
+			step.Type = EmitStep::Kind::Boolean, step.Boolean = b;
+		else
+			step.Text = text;
+		return step;
+	}
+
+	// The document as the plain emitter's steps, in order.
+	void ListSteps(const YAML::Node& node, std::vector<EmitStep>& steps)
+	{
+		const bool flow = node.Style() == YAML::EmitterStyle::Flow;
+		if (node.IsMap())
+		{
+			steps.push_back({ EmitStep::Kind::BeginMap, flow });
+			for (const auto& entry : node)
+			{
+				steps.push_back({ EmitStep::Kind::Key, false, 0, 0, 0.0f, false, entry.first.Scalar() });
+				ListSteps(entry.second, steps);
+			}
+			steps.push_back({ EmitStep::Kind::EndMap });
+		}
+		else if (node.IsSequence())
+		{
+			steps.push_back({ EmitStep::Kind::BeginSeq, flow });
+			for (const YAML::Node& element : node)
+				ListSteps(element, steps);
+			steps.push_back({ EmitStep::Kind::EndSeq });
+		}
+		else
+		{
+			steps.push_back(node.IsNull() ? EmitStep{ EmitStep::Kind::Null } : ScalarStep(node));
+		}
+	}
+
+	// The plain emitter: each value straight to yaml-cpp's emitter.
+	std::string EmitPlain(const std::vector<EmitStep>& steps)
+	{
+		YAML::Emitter out;
+		for (const EmitStep& step : steps)
+		{
+			switch (step.Type)
+			{
+			case EmitStep::Kind::BeginMap:
+				if (step.Flow)
+					out << YAML::Flow;
+				out << YAML::BeginMap;
+				break;
+			case EmitStep::Kind::EndMap: out << YAML::EndMap; break;
+			case EmitStep::Kind::BeginSeq:
+				if (step.Flow)
+					out << YAML::Flow;
+				out << YAML::BeginSeq;
+				break;
+			case EmitStep::Kind::EndSeq: out << YAML::EndSeq; break;
+			case EmitStep::Kind::Key: out << YAML::Key << step.Text << YAML::Value; break;
+			case EmitStep::Kind::Null: out << YAML::Null; break;
+			case EmitStep::Kind::Unsigned: out << step.Unsigned; break;
+			case EmitStep::Kind::Signed: out << step.Signed; break;
+			case EmitStep::Kind::Real: out << step.Real; break;
+			case EmitStep::Kind::Boolean: out << step.Boolean; break;
+			case EmitStep::Kind::Text: out << step.Text; break;
+			}
+		}
+		return out.c_str();
+	}
+
+	bool LoadScene(const Ref<Scene>& scene) { return SceneSerializer(scene).Deserialize(s_Path) && scene->Registry.AliveCount() == size_t(s_EntityCount); }
+
+	// The scene file of the size, written once per size; both sides of each figure run once
+	// untimed there, so that the first repetition meets neither cold.
 	void PrepareScene(const benchmark::State& state)
 	{
 		if (s_EntityCount == state.range(0))
@@ -154,6 +252,13 @@ namespace {
 		s_EntityCount = state.range(0);
 		s_Text = GenerateScene(s_EntityCount);
 		std::ofstream(s_Path, std::ios::binary | std::ios::trunc) << s_Text;
+		auto scene = Ref<Scene>::Create();
+		LoadScene(scene);
+		benchmark::DoNotOptimize(ReadPlain(s_Path).data());
+		std::vector<EmitStep> steps;
+		const std::string saved = SceneSerializer(scene).SerializeToYaml();
+		ListSteps(YAML::Load(saved), steps);
+		benchmark::DoNotOptimize(EmitPlain(steps).data());
 	}
 
 	void BM_Load(benchmark::State& state)
@@ -162,7 +267,7 @@ namespace {
 		Bench::TimeAlternatelyAs(state, "LoadOverPlain",
 			[&] {
 				auto scene = Ref<Scene>::Create();
-				loaded &= SceneSerializer(scene).Deserialize(s_Path) && scene->Registry.AliveCount() == size_t(s_EntityCount);
+				loaded &= LoadScene(scene);
 				benchmark::DoNotOptimize(scene.Raw());
 			},
 			[&] {
@@ -177,15 +282,17 @@ namespace {
 	void BM_Save(benchmark::State& state)
 	{
 		auto scene = Ref<Scene>::Create();
-		SceneSerializer(scene).Deserialize(s_Path);
-		const YAML::Node tree = YAML::Load(s_Text);
+		if (!LoadScene(scene))
+			return state.SkipWithError("the scene did not load");
+		// The values the scene saves, as plain steps: the same document from the plain emitter.
+		std::vector<EmitStep> steps;
+		const std::string saved = SceneSerializer(scene).SerializeToYaml();
+		ListSteps(YAML::Load(saved), steps);
+		if (EmitPlain(steps) != saved)
+			return state.SkipWithError("the plain emitter does not write the scene's text");
 		Bench::TimeAlternatelyAs(state, "SaveOverPlain",
 			[&] { benchmark::DoNotOptimize(SceneSerializer(scene).SerializeToYaml()); },
-			[&] {
-				YAML::Emitter out;
-				out << tree;
-				benchmark::DoNotOptimize(out.c_str());
-			});
+			[&] { benchmark::DoNotOptimize(EmitPlain(steps)); });
 	}
 
 	// The median, over the repetitions at one size, of each ratio counter and of the two sides' times.
@@ -228,7 +335,7 @@ int main(int argc, char** argv)
 
 	Bench::Figures figures;
 	for (long size : sizes)
-		for (const auto& [counter, name] : { std::pair{ "LoadOverPlain", "scene-load-over-plain-read" }, std::pair{ "SaveOverPlain", "scene-save-over-node-emit" } })
+		for (const auto& [counter, name] : { std::pair{ "LoadOverPlain", "scene-load-over-plain-read" }, std::pair{ "SaveOverPlain", "scene-save-over-plain-emit" } })
 		{
 			const std::string figure = std::string(name) + "-" + std::to_string(size);
 			if (const double ratio = reporter.MedianOf(counter, size); ratio > 0.0)

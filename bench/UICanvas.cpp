@@ -1,7 +1,9 @@
 // A 1,000-element overlay canvas (nested layout groups, 600 images, 300 texts): its layout
 // against a plain walk that computes the anchored rectangles only, and its drawing against
 // submitting the same quads and strings to Renderer2D directly, each timed alternately in one
-// run. The device side is replaced by objects that do nothing. The UI pass's time is reported.
+// run. The drawing figure draws the laid-out canvas's elements as the overlay pass does, with the
+// layout made once before timing, outside both sides. The device side is replaced by objects that
+// do nothing. The UI pass's time is reported.
 // The run ends with one line per figure, and exits 1 when one is over or not measured:
 // "ratio layout-1000-elements: VALUEx (limit 3x) ok" (or "over");
 // "ratio draw-1000-elements: VALUEx (limit 2x) ok" (or "over").
@@ -15,6 +17,7 @@
 #include "Scene/Scene.h"
 #include "Scene/UI/UILayout.h"
 #include "SceneDrawing/SceneRenderer.h"
+#include "SceneDrawing/UIDrawTarget.h"
 #include "Renderer/RendererAPI.h"
 #include "Renderer2D/Renderer2D.h"
 #include "Renderer2D/Renderer2DData.h"
@@ -104,7 +107,18 @@ namespace {
 		// Once before timing: it leaves the screen rectangles the quads are collected from and the
 		// hit rectangles UpdateUI tests the pointer against.
 		void OverlayPass() { SceneRenderer::RenderOverlayUI(*Owner, uint32_t(View.x), uint32_t(View.y)); }
-		void Draw() { SceneRenderer::RenderUI(*Owner, uint32_t(View.x), uint32_t(View.y), glm::mat4(1.0f), glm::mat4(1.0f), true, 0xFFFFFFFF); }
+		// The overlay pass's drawing of the canvas (scale 1 at this view), without its layout.
+		void Draw()
+		{
+			UIDrawTarget& target = UIDrawTarget::Get();
+			target.SetScreenSpace(true);
+			target.SetDepthTest(false);
+			target.BeginScene(glm::ortho(0.0f, View.x, 0.0f, View.y, -1.0f, 1.0f));
+			for (EntityId child : Root.GetComponent<TransformComponent>().Children)
+				SceneRenderer::RenderUIElement(*Owner, child, glm::vec2(1.0f), glm::vec2(0.0f), glm::mat4(1.0f), View.y, true, false, glm::vec4(0.0f));
+			target.EndScene();
+			target.SetScreenSpace(false);
+		}
 
 		// The quads the drawing made, from the rectangles it left.
 		void CollectQuads()
@@ -145,8 +159,8 @@ namespace {
 
 	void BM_DrawOverDirectSubmit(benchmark::State& state)
 	{
-		// The drawing lays the canvas out first; the reference gets the same layout.
-		Bench::TimeAlternately(state, [] { s_Canvas->Draw(); }, [] { s_Canvas->Layout(); s_Canvas->DrawDirect(); });
+		// Both sides draw the layout the overlay pass left before timing.
+		Bench::TimeAlternately(state, [] { s_Canvas->Draw(); }, [] { s_Canvas->DrawDirect(); });
 		state.counters["DrawOverDirect"] = state.counters["SubmitOverPlain"];
 	}
 	BENCHMARK(BM_DrawOverDirectSubmit)->Unit(benchmark::kMicrosecond)->MinTime(0.3)->Repetitions(7)->ReportAggregatesOnly(false);

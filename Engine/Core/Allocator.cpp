@@ -8,29 +8,28 @@
 namespace Zelvane {
 
 namespace AllocatorInternal {
-	constinit thread_local uint16_t t_Category = 0;
-	constinit thread_local Shard* t_Shard = nullptr;
-	constinit thread_local SlotCounters* t_Counters = nullptr;
+	constinit thread_local ThreadCounters t_Counters;
 
 	namespace {
-		// Constant-initialised, so allocations made during static initialisation are counted.
-		constinit std::atomic<Shard*> s_AllShards{nullptr};
-		constinit Shard s_SharedShard;
+		struct SlotSums
+		{
+			uint64_t Allocated = 0, Freed = 0, Count = 0;
+			uint64_t Current() const { return Allocated > Freed ? Allocated - Freed : 0; }
+		};
+
+		// Constant-initialised and never destroyed, so that allocations made during static
+		// initialisation are counted and threads that end after static destruction still find them.
+		struct Readers
+		{
+			std::mutex Lock;                // guards the list and the sums of ended threads
+			ThreadCounters* Head = nullptr; // the listed blocks of live threads
+			SlotSums Ended[SlotCount];      // what ended threads counted
+		};
+		constinit Readers s_Readers;
+		// Counted with locked operations: a thread's allocations after its block was handed back.
+		constinit SlotCounters s_Late[SlotCount];
 		constinit std::atomic<int64_t> s_RunningTotal[SlotCount + 1] = {};
 		constinit std::atomic<uint64_t> s_Peak[SlotCount + 1] = {};
-		constinit thread_local bool t_ThreadEnding = false;
-
-		struct FreeShards
-		{
-			std::mutex Lock;
-			Shard* Head = nullptr;
-		};
-		// Never destroyed: threads end after static destruction too.
-		FreeShards& GetFreeShards()
-		{
-			static FreeShards* freeShards = new (std::malloc(sizeof(FreeShards))) FreeShards();
-			return *freeShards;
-		}
 
 		void RaisePeak(std::atomic<uint64_t>& peak, uint64_t current)
 		{
@@ -47,96 +46,84 @@ namespace AllocatorInternal {
 				RaisePeak(s_Peak[index], uint64_t(total));
 		}
 
-		// Hands the thread's shard back when the thread ends; its sums stay in it.
-		struct ShardOwner
+		// A net change under the threshold stays with the thread (unless it ends), so that a
+		// thread whose blocks come and go touches no shared line.
+		void PublishPending(SlotCounters& counters, uint32_t slot, bool whole = false)
 		{
-			~ShardOwner()
-			{
-				Shard* shard = t_Shard;
-				t_Shard = nullptr;
-				t_Counters = nullptr;
-				t_ThreadEnding = true;
-				if (!shard)
-					return;
-				FreeShards& freeShards = GetFreeShards();
-				std::scoped_lock lock(freeShards.Lock);
-				shard->NextFree = freeShards.Head;
-				freeShards.Head = shard;
-			}
-		};
-
-		struct SlotSums
-		{
-			uint64_t Allocated = 0, Freed = 0, Count = 0;
-			uint64_t Current() const { return Allocated > Freed ? Allocated - Freed : 0; }
-		};
-
-		SlotSums SumSlot(uint32_t slot)
-		{
-			SlotSums sums;
-			auto add = [&](const Shard& shard) {
-				sums.Allocated += shard.Slots[slot].Allocated.load(std::memory_order_relaxed);
-				sums.Freed += shard.Slots[slot].Freed.load(std::memory_order_relaxed);
-				sums.Count += shard.Slots[slot].Count.load(std::memory_order_relaxed);
-			};
-			add(s_SharedShard);
-			for (Shard* shard = s_AllShards.load(); shard; shard = shard->NextAll)
-				add(*shard);
-			return sums;
-		}
-
-		uint64_t PeakOf(uint32_t index, uint64_t current)
-		{
-			RaisePeak(s_Peak[index], current);
-			return s_Peak[index].load();
-		}
-
-		// The calling thread's shard, made or reused on first use; null once the thread is ending.
-		Shard* AcquireShard()
-		{
-			if (t_ThreadEnding)
-				return nullptr;
-			Shard* shard = nullptr;
-			{
-				FreeShards& freeShards = GetFreeShards();
-				std::scoped_lock lock(freeShards.Lock);
-				if ((shard = freeShards.Head))
-					freeShards.Head = shard->NextFree;
-			}
-			if (!shard)
-			{
-				// From the C library, so that making a shard does not recurse into counting.
-				void* memory = nullptr;
-				if (posix_memalign(&memory, alignof(Shard), sizeof(Shard)) != 0)
-					return nullptr;
-				shard = new (memory) Shard();
-				shard->NextAll = s_AllShards.load();
-				while (!s_AllShards.compare_exchange_weak(shard->NextAll, shard))
-				{
-				}
-			}
-			t_Shard = shard;
-			t_Counters = &shard->Slots[SlotOf(t_Category)];
-			static thread_local ShardOwner owner; // registers the hand-back at thread exit
-			return shard;
-		}
-
-		void PublishPending(Shard& shard, uint32_t slot)
-		{
-			SlotCounters& counters = shard.Slots[slot];
 			const int64_t pending = int64_t(counters.Allocated.load(std::memory_order_relaxed) -
 				counters.Freed.load(std::memory_order_relaxed)) - counters.Published.load(std::memory_order_relaxed);
-			if (pending == 0)
+			if (pending == 0 || (!whole && pending < int64_t(PublishThreshold) && pending > -int64_t(PublishThreshold)))
 				return;
 			OwnerAdd(counters.Published, pending);
 			AddToRunningTotal(slot, pending);
 			AddToRunningTotal(OverallTotal, pending);
 		}
 
-		// A thread without a shard of its own (in its teardown) counts with locked operations.
-		void CountShared(uint32_t slot, uint64_t size, bool allocation)
+		void Unlist(ThreadCounters& counters)
 		{
-			SlotCounters& counters = s_SharedShard.Slots[slot];
+			for (SlotCounters& slot : counters.Slots)
+			{
+				slot.Allocated.store(Unlisted, std::memory_order_relaxed);
+				slot.Freed.store(Unlisted, std::memory_order_relaxed);
+				slot.Count.store(0, std::memory_order_relaxed);
+				slot.Published.store(0, std::memory_order_relaxed);
+			}
+		}
+
+		// Folds the thread's block into the ended threads' sums when the thread ends.
+		struct ListedBlock
+		{
+			~ListedBlock()
+			{
+				ThreadCounters& counters = t_Counters;
+				std::scoped_lock lock(s_Readers.Lock);
+				for (uint32_t slot = 0; slot < SlotCount; slot++)
+				{
+					SlotCounters& counts = counters.Slots[slot];
+					PublishPending(counts, slot, true);
+					s_Readers.Ended[slot].Allocated += counts.Allocated.load(std::memory_order_relaxed);
+					s_Readers.Ended[slot].Freed += counts.Freed.load(std::memory_order_relaxed);
+					s_Readers.Ended[slot].Count += counts.Count.load(std::memory_order_relaxed);
+				}
+				(counters.Previous ? counters.Previous->Next : s_Readers.Head) = counters.Next;
+				if (counters.Next)
+					counters.Next->Previous = counters.Previous;
+				counters.Listed = false;
+				counters.Ended = true;
+				Unlist(counters); // later calls on this thread take the slow paths again
+			}
+		};
+
+		// Enters the thread's block in the readers' list with the one operation the fast path
+		// began (its count is in already): its sums start from that operation alone. False once
+		// the thread is ending.
+		bool List(ThreadCounters& counters, uint32_t slot, uint64_t size, bool allocation)
+		{
+			if (counters.Ended)
+				return false;
+			for (SlotCounters& other : counters.Slots)
+			{
+				other.Allocated.store(0, std::memory_order_relaxed);
+				other.Freed.store(0, std::memory_order_relaxed);
+			}
+			(allocation ? counters.Slots[slot].Allocated : counters.Slots[slot].Freed).store(size, std::memory_order_relaxed);
+			{
+				std::scoped_lock lock(s_Readers.Lock);
+				counters.Previous = nullptr;
+				counters.Next = s_Readers.Head;
+				if (counters.Next)
+					counters.Next->Previous = &counters;
+				s_Readers.Head = &counters;
+				counters.Listed = true;
+			}
+			static thread_local ListedBlock owner; // registers the fold at thread exit
+			return true;
+		}
+
+		// A thread whose block was handed back counts with locked operations.
+		void CountLate(uint32_t slot, uint64_t size, bool allocation)
+		{
+			SlotCounters& counters = s_Late[slot];
 			if (allocation)
 			{
 				counters.Allocated.fetch_add(size);
@@ -150,39 +137,90 @@ namespace AllocatorInternal {
 			AddToRunningTotal(slot, delta);
 			AddToRunningTotal(OverallTotal, delta);
 		}
+
+		SlotSums SumSlot(uint32_t slot)
+		{
+			std::scoped_lock lock(s_Readers.Lock);
+			SlotSums sums = s_Readers.Ended[slot];
+			sums.Allocated += s_Late[slot].Allocated.load(std::memory_order_relaxed);
+			sums.Freed += s_Late[slot].Freed.load(std::memory_order_relaxed);
+			sums.Count += s_Late[slot].Count.load(std::memory_order_relaxed);
+			for (const ThreadCounters* counters = s_Readers.Head; counters; counters = counters->Next)
+			{
+				sums.Allocated += counters->Slots[slot].Allocated.load(std::memory_order_relaxed);
+				sums.Freed += counters->Slots[slot].Freed.load(std::memory_order_relaxed);
+				sums.Count += counters->Slots[slot].Count.load(std::memory_order_relaxed);
+			}
+			return sums;
+		}
+
+		uint64_t PeakOf(uint32_t index, uint64_t current)
+		{
+			RaisePeak(s_Peak[index], current);
+			return s_Peak[index].load();
+		}
 	}
 
-	void* CountAllocationSlowly(void* block, uint16_t category, uint64_t size, bool counted)
+	void* AllocateRarely(size_t size, size_t alignment)
 	{
-		const uint32_t slot = SlotOf(category);
-		Shard* shard = t_Shard ? t_Shard : AcquireShard();
-		if (!shard)
+		const size_t a = alignment > Allocator::MinAlignment ? alignment : Allocator::MinAlignment;
+		// The header's 16-bit field must hold the alignment, or Free would miss the start.
+		if (a > Allocator::MaxAlignment || (a & (a - 1)) != 0 || size > std::numeric_limits<size_t>::max() - a)
+			return nullptr;
+		// A block of no bytes still gets one, so that it lies inside its chunk: one past the
+		// chunk's end can be where the next chunk starts, which Free's sanitizer check would take
+		// for a foreign block.
+		const size_t bytes = size + a + (size == 0);
+		char* raw = nullptr;
+		if (a == Allocator::MinAlignment)
 		{
-			CountShared(slot, size, true);
-			return block;
-		}
-		if (!counted)
-		{
-			OwnerAdd(shard->Slots[slot].Allocated, size);
-			OwnerAdd(shard->Slots[slot].Count, uint64_t(1));
-		}
-		PublishPending(*shard, slot);
-		return block;
-	}
-
-	void ReleaseSlowly(void* raw, uint16_t category, uint64_t size, bool counted)
-	{
-		const uint32_t slot = SlotOf(category);
-		Shard* shard = t_Shard ? t_Shard : AcquireShard();
-		if (!shard)
-		{
-			CountShared(slot, size, false);
+			raw = static_cast<char*>(std::malloc(bytes));
 		}
 		else
 		{
-			if (!counted)
-				OwnerAdd(shard->Slots[slot].Freed, size);
-			PublishPending(*shard, slot);
+			void* memory = nullptr;
+			if (posix_memalign(&memory, a, bytes) == 0)
+				raw = static_cast<char*>(memory);
+		}
+		if (!raw)
+			return nullptr;
+
+		char* block = raw + a;
+		ThreadCounters& counters = t_Counters;
+		WriteHeader(block, size, HeaderWord(counters.Category, uint16_t(a)));
+		SlotCounters& slot = counters.Slots[counters.Slot];
+		OwnerAdd(slot.Count, uint64_t(1));
+		// A block of no bytes crosses nothing, but an unlisted thread must still be listed.
+		if (OwnerAddCrossing(slot.Allocated, size) || !counters.Listed)
+			return PublishAllocation(block, counters.Slot, size);
+		return block;
+	}
+
+	void* PublishAllocation(void* block, uint32_t slot, uint64_t size)
+	{
+		ThreadCounters& counters = t_Counters;
+		if (!counters.Listed && !List(counters, slot, size, true))
+		{
+			counters.Slots[slot].Allocated.store(Unlisted, std::memory_order_relaxed);
+			counters.Slots[slot].Count.store(0, std::memory_order_relaxed);
+			CountLate(slot, size, true);
+			return block;
+		}
+		PublishPending(counters.Slots[slot], slot);
+		return block;
+	}
+
+	void PublishRelease(void* raw, uint32_t slot, uint64_t size)
+	{
+		ThreadCounters& counters = t_Counters;
+		if (!counters.Listed && !List(counters, slot, size, false))
+		{
+			counters.Slots[slot].Freed.store(Unlisted, std::memory_order_relaxed);
+			CountLate(slot, size, false);
+		}
+		else
+		{
+			PublishPending(counters.Slots[slot], slot);
 		}
 		std::free(raw);
 	}
@@ -237,14 +275,15 @@ AllocationStats Allocator::GetCategoryStats(uint16_t category)
 
 uint16_t Allocator::GetCurrentCategory()
 {
-	return t_Category;
+	return t_Counters.Category;
 }
 
 void Allocator::SetCurrentCategory(uint16_t category)
 {
-	t_Category = category;
-	if (t_Shard)
-		t_Counters = &t_Shard->Slots[SlotOf(category)];
+	ThreadCounters& counters = t_Counters;
+	counters.Category = category;
+	counters.Slot = SlotOf(category);
+	counters.Header = HeaderWord(category);
 }
 
 }

@@ -185,6 +185,57 @@ TEST(Allocator, StatisticsAreExactAcrossThreads)
 	EXPECT_EQ(Allocator::GetCategoryStats(MemoryCategoryAudio).CurrentBytes, before.CurrentBytes);
 }
 
+// A thread's first call may be a release of another thread's block, or an allocation of no
+// bytes; and a thread may still allocate in its teardown, after its own counts were handed back.
+// Each is counted exactly.
+TEST(Allocator, FirstAndLastCallsOfAThreadAreCounted)
+{
+	constexpr size_t Size = 48;
+	const AllocationStats before = Allocator::GetCategoryStats(MemoryCategoryAudio);
+
+	void* elsewhere;
+	{
+		MemoryCategoryScope scope(MemoryCategoryAudio);
+		elsewhere = Allocator::Allocate(Size);
+	}
+	std::thread([elsewhere] { Allocator::Free(elsewhere); }).join();
+	EXPECT_EQ(Allocator::GetCategoryStats(MemoryCategoryAudio).CurrentBytes, before.CurrentBytes);
+
+	void* empty = nullptr;
+	std::thread([&empty] {
+		MemoryCategoryScope scope(MemoryCategoryAudio);
+		empty = Allocator::Allocate(0);
+	}).join();
+	EXPECT_EQ(Allocator::GetCategoryStats(MemoryCategoryAudio).AllocationCount, before.AllocationCount + 2);
+	Allocator::Free(empty);
+
+	// Made before the thread's first allocation, so destroyed after the thread's counts were handed back.
+	struct AllocatesInTeardown
+	{
+		void* Kept = nullptr;
+		void** Out = nullptr;
+		~AllocatesInTeardown()
+		{
+			MemoryCategoryScope scope(MemoryCategoryAudio);
+			Allocator::Free(Allocator::Allocate(Size));
+			*Out = Allocator::Allocate(Size);
+		}
+	};
+	void* keptFromTeardown = nullptr;
+	std::thread([&keptFromTeardown] {
+		static thread_local AllocatesInTeardown teardown;
+		teardown.Out = &keptFromTeardown;
+		MemoryCategoryScope scope(MemoryCategoryAudio);
+		Allocator::Free(Allocator::Allocate(Size));
+	}).join();
+	const AllocationStats after = Allocator::GetCategoryStats(MemoryCategoryAudio);
+	EXPECT_EQ(after.AllocationCount, before.AllocationCount + 5);
+	EXPECT_EQ(after.TotalAllocated, before.TotalAllocated + 4 * Size);
+	EXPECT_EQ(after.CurrentBytes, before.CurrentBytes + Size);
+	Allocator::Free(keptFromTeardown);
+	EXPECT_EQ(Allocator::GetCategoryStats(MemoryCategoryAudio).CurrentBytes, before.CurrentBytes);
+}
+
 // A peak that came and went on another thread, with no read in between, still shows.
 TEST(Allocator, PeaksReachedBetweenReadsAreKept)
 {
