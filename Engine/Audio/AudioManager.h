@@ -58,7 +58,7 @@ public:
 
 	static AudioManager& Get();
 	// Starts loading the HRTF set at the rate output devices usually open with, on a worker thread,
-	// so that the manager's creation finds it ready.
+	// so that the manager's creation does not wait for it.
 	static void PrefetchHrtf();
 	// Tests: the manager Get returns instead of the process one (null restores it).
 	static void SetInstance(AudioManager* manager);

@@ -5,6 +5,7 @@
 #include "Core/Allocator.h"
 #include "Core/Log.h"
 #include "Core/Profiling.h"
+#include "Files/VFS.h"
 #include "Renderer2D/SpriteComponent.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/RendererCapabilities.h"
@@ -29,6 +30,17 @@ namespace {
 	constexpr uint32_t LastTextureSlot = 30;
 	constexpr uint32_t WhiteTextureBinding = 32;
 	constexpr const char* DefaultFontPath = "Assets/Fonts/DejaVu/DejaVuSans.ttf";
+
+	// The font is read at first use, perhaps from another working folder: a copy on disk that a read
+	// now would take is named absolutely, a packed one keeps its pack name.
+	std::string ResolveDefaultFontPath()
+	{
+		const VFS& vfs = VFS::Get();
+		const bool fromDisk = vfs.DiskExists(DefaultFontPath) && (vfs.LookupOrder == VfsLookupOrder::DiskFirst || !vfs.IsInPack(DefaultFontPath));
+		std::error_code error;
+		const std::filesystem::path absolute = std::filesystem::absolute(DefaultFontPath, error);
+		return fromDisk && !error ? absolute.generic_string() : std::string(DefaultFontPath);
+	}
 
 	constexpr glm::vec2 DefaultTexCoords[4] = { { 0.0f, 0.0f }, { 1.0f, 0.0f }, { 1.0f, 1.0f }, { 0.0f, 1.0f } };
 
@@ -181,6 +193,12 @@ Renderer2DData& Renderer2D::GetData()
 
 const Ref<Font>& Renderer2D::GetDefaultFont()
 {
+	// Its atlas takes longer than the rest of Init and no frame needs it before a text is drawn.
+	if (!s_Data.DefaultFont && !s_Data.DefaultFontPath.empty())
+	{
+		const MemoryCategoryScope category(MemoryCategoryRenderer2D);
+		s_Data.DefaultFont = Ref<Font>::Create(s_Data.DefaultFontPath);
+	}
 	return s_Data.DefaultFont;
 }
 
@@ -226,7 +244,7 @@ void Renderer2D::Init()
 	s_Data.TextShader = Shader::Create("Assets/Shaders/Renderer2D_Font.glsl");
 	// Without a graphics API no atlas can be made, so there is no font to load.
 	if (GetRendererCapabilities().HasDevice)
-		s_Data.DefaultFont = Ref<Font>::Create(DefaultFontPath);
+		s_Data.DefaultFontPath = ResolveDefaultFontPath();
 
 	s_Data.TextureSlots[0] = s_Data.WhiteTexture;
 	s_Data.QuadVertexPositions[0] = { -0.5f, -0.5f, 0.0f, 1.0f };
@@ -292,6 +310,7 @@ void Renderer2D::Shutdown()
 
 	s_Data.WhiteTexture = nullptr;
 	s_Data.DefaultFont = nullptr;
+	s_Data.DefaultFontPath.clear();
 	for (auto& slot : s_Data.TextureSlots)
 		slot = nullptr;
 	for (auto& slot : s_Data.FontAtlasSlots)

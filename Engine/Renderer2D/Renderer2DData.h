@@ -9,6 +9,7 @@
 #include "Renderer/Texture.h"
 
 #include <array>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -28,7 +29,8 @@ struct Renderer2DData
 	std::unordered_map<const Shader*, Ref<Pipeline>> CustomPipelines;
 
 	Ref<Texture2D> WhiteTexture;
-	Ref<Font> DefaultFont; // for text that names no font of its own
+	Ref<Font> DefaultFont; // for text that names no font of its own; made at first use
+	std::string DefaultFontPath; // resolved at Init; empty without a graphics device
 
 	Ref<VertexBuffer> CircleVertexBuffer;
 	Ref<Shader> CircleShader;

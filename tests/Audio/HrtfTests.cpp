@@ -109,8 +109,9 @@ TEST_F(Binaural, ReadsNoMoreThanOneFrameSizeBlock)
 	BinauralEffectRelease(&effect);
 }
 
-// A prefetch loads on its own thread while others create and release sets of the same rate: they
-// wait for its load instead of racing it through the library's cache, and every set they get works.
+// A prefetch loads on its own thread while others create sets of the same rate, make an effect on
+// each and release them: the sets take their data at the effect, waiting for the prefetch's load
+// instead of racing it through the library's cache, and every set they get works.
 TEST_F(Binaural, SetsCreatedWhileAPrefetchLoadsAreWhole)
 {
 	constexpr int32_t OtherRate = 44100;
@@ -123,8 +124,11 @@ TEST_F(Binaural, SetsCreatedWhileAPrefetchLoadsAreWhole)
 			for (int i = 0; i < 20; i++)
 			{
 				HrtfSet* set = nullptr;
-				if (HrtfCreate(m_Context, OtherRate, Block, &set) != HrtfSuccess || !set)
+				BinauralEffect* effect = nullptr;
+				if (HrtfCreate(m_Context, OtherRate, Block, &set) != HrtfSuccess || !set ||
+					(i % 2 == 0 && BinauralEffectCreate(m_Context, OtherRate, Block, set, &effect) != HrtfSuccess))
 					failures++;
+				BinauralEffectRelease(&effect);
 				HrtfRelease(&set);
 			}
 		});

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <future>
@@ -37,6 +38,7 @@ const char* FindDefaultSofaFile()
 std::mutex s_CacheMutex;
 // Joined at exit at the latest, so no load runs while the process tears down.
 std::future<void> s_Prefetch;
+float s_PrefetchRate = 0.0f;
 
 MYSOFA_EASY* OpenShared(const char* path, float rate)
 {
@@ -81,10 +83,27 @@ struct HrtfContext
 
 struct HrtfSet
 {
-	MYSOFA_EASY* Data = nullptr;
+	MYSOFA_EASY* Data = nullptr; // null while a prefetch of its rate still runs
 	int32_t FilterLength = 0;
 	int32_t SampleRate = 0;
+	const char* Path = nullptr;
 };
+
+namespace {
+
+// A set made while the prefetch of its rate still ran takes its data at its first effect.
+bool ResolveData(HrtfSet& set)
+{
+	if (set.Data)
+		return true;
+	set.Data = OpenShared(set.Path, static_cast<float>(set.SampleRate));
+	if (!set.Data)
+		return false;
+	set.FilterLength = static_cast<int32_t>(set.Data->hrtf->N);
+	return true;
+}
+
+}
 
 struct BinauralEffect
 {
@@ -123,10 +142,17 @@ HrtfResult HrtfCreate(HrtfContext* context, int32_t sampleRate, int32_t frameSiz
 	if (!path)
 		return HrtfFailure;
 	// Loading and resampling the set takes a while; sets of one rate are shared through the cache.
-	MYSOFA_EASY* data = OpenShared(path, static_cast<float>(sampleRate));
-	if (!data)
+	// Nothing reads the data before a binaural effect is made, so a creation does not wait for
+	// a prefetch still loading it.
+	const bool prefetching = s_Prefetch.valid() && s_PrefetchRate == static_cast<float>(sampleRate) &&
+		s_Prefetch.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+	auto* created = new HrtfSet{ nullptr, 0, sampleRate, path };
+	if (!prefetching && !ResolveData(*created))
+	{
+		delete created;
 		return HrtfFailure;
-	*hrtf = new HrtfSet{ data, static_cast<int32_t>(data->hrtf->N), sampleRate };
+	}
+	*hrtf = created;
 	return HrtfSuccess;
 }
 
@@ -136,6 +162,7 @@ void HrtfPrefetch(int32_t sampleRate)
 	if (!path || sampleRate <= 0 || s_Prefetch.valid())
 		return;
 	// The prefetch keeps its reference: the set stays loaded for the process.
+	s_PrefetchRate = static_cast<float>(sampleRate);
 	s_Prefetch = std::async(std::launch::async, [path, rate = static_cast<float>(sampleRate)] { OpenShared(path, rate); });
 }
 
@@ -143,6 +170,7 @@ void HrtfRelease(HrtfSet** hrtf)
 {
 	if (!hrtf || !*hrtf)
 		return;
+	if ((*hrtf)->Data)
 	{
 		std::scoped_lock lock(s_CacheMutex);
 		mysofa_close_cached((*hrtf)->Data);
@@ -153,7 +181,7 @@ void HrtfRelease(HrtfSet** hrtf)
 
 HrtfResult BinauralEffectCreate(HrtfContext* context, int32_t sampleRate, int32_t frameSize, HrtfSet* hrtf, BinauralEffect** effect)
 {
-	if (!context || !hrtf || !effect || frameSize <= 0 || sampleRate != hrtf->SampleRate)
+	if (!context || !hrtf || !effect || frameSize <= 0 || sampleRate != hrtf->SampleRate || !ResolveData(*hrtf))
 		return HrtfFailure;
 	auto* created = new BinauralEffect;
 	created->Hrtf = hrtf;

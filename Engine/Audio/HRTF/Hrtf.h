@@ -40,8 +40,9 @@ void HrtfContextRelease(HrtfContext** context);
 // The default data set (the KEMAR measurements), resampled to the sample rate.
 HrtfResult HrtfCreate(HrtfContext* context, int32_t sampleRate, int32_t frameSize, HrtfSet** hrtf);
 void HrtfRelease(HrtfSet** hrtf);
-// Starts loading the default set at the rate on a worker thread, once per process, so that a
-// later HrtfCreate at that rate finds it ready; a creation at another rate loads as usual.
+// Starts loading the default set at the rate on a worker thread, once per process. A HrtfCreate
+// at that rate while it runs returns at once and its set takes the data at its first effect; a
+// creation at another rate loads as usual.
 void HrtfPrefetch(int32_t sampleRate);
 
 HrtfResult BinauralEffectCreate(HrtfContext* context, int32_t sampleRate, int32_t frameSize, HrtfSet* hrtf, BinauralEffect** effect);
