@@ -157,14 +157,8 @@ int main(int argc, char** argv)
 		return figures.ExitCode();
 	}
 	const fs::path self = fs::canonical("/proc/self/exe");
-	const fs::path startFolder = fs::current_path();
-	std::string scratch = (fs::temp_directory_path() / "zelvane-bench-XXXXXX").string();
-	if (!mkdtemp(scratch.data()))
-		return 1;
-	fs::current_path(scratch);
-	const bool staged = Bench::StagePackedSample();
-	if (!staged)
-		std::fprintf(stderr, "the sample could not be staged\n");
+	const Bench::StagedSampleFolder folder;
+	const bool staged = folder.Staged();
 
 	for (const auto& side : sides)
 	{
@@ -196,8 +190,5 @@ int main(int argc, char** argv)
 			std::printf("%s: %.3fx (reported, no limit)\n", side.Name, ratio);
 	}
 
-	fs::current_path(startFolder);
-	std::error_code error;
-	fs::remove_all(scratch, error);
 	return figures.ExitCode();
 }

@@ -11,10 +11,12 @@
 #include "Renderer/RenderPass.h"
 #include "Window/Window.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace Zelvane::Bench {
 
@@ -41,6 +43,39 @@ inline bool StagePackedSample()
 	setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
 	return true;
 }
+
+// A scratch folder holding the staged sample, the working folder while it lives; the folder the
+// process started in comes back, and the scratch folder goes, when it ends.
+class StagedSampleFolder
+{
+public:
+	StagedSampleFolder() : m_Start(std::filesystem::current_path())
+	{
+		std::string scratch = (std::filesystem::temp_directory_path() / "zelvane-bench-XXXXXX").string();
+		if (!mkdtemp(scratch.data()))
+			return;
+		m_Scratch = scratch;
+		std::filesystem::current_path(m_Scratch);
+		m_Staged = StagePackedSample();
+		if (!m_Staged)
+			std::fprintf(stderr, "the sample could not be staged beside the player\n");
+	}
+	~StagedSampleFolder()
+	{
+		std::error_code error;
+		std::filesystem::current_path(m_Start, error);
+		if (!m_Scratch.empty())
+			std::filesystem::remove_all(m_Scratch, error);
+	}
+	StagedSampleFolder(const StagedSampleFolder&) = delete;
+	StagedSampleFolder& operator=(const StagedSampleFolder&) = delete;
+
+	bool Staged() const { return m_Staged; }
+
+private:
+	std::filesystem::path m_Start, m_Scratch;
+	bool m_Staged = false;
+};
 
 // The engine's window and graphics context on api, presenting one clear pass a frame while
 // keepGoing says so (it is asked once per frame, after the present). 1 when no window opened.

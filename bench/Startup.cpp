@@ -161,14 +161,8 @@ int main(int argc, char** argv)
 		return figures.ExitCode();
 	}
 	const fs::path self = fs::canonical("/proc/self/exe");
-	const fs::path startFolder = fs::current_path();
-	std::string scratch = (fs::temp_directory_path() / "zelvane-bench-XXXXXX").string();
-	if (!mkdtemp(scratch.data()))
-		return 1;
-	fs::current_path(scratch);
-	const bool staged = Bench::StagePackedSample();
-	if (!staged)
-		std::fprintf(stderr, "the sample could not be staged beside the player\n");
+	const Bench::StagedSampleFolder folder;
+	const bool staged = folder.Staged();
 
 	for (const BackEnd& backEnd : BackEnds)
 	{
@@ -200,8 +194,5 @@ int main(int argc, char** argv)
 		figures.Add(backEnd.Name, Bench::Median(player) / Bench::Median(empty), backEnd.Limit);
 	}
 
-	fs::current_path(startFolder);
-	std::error_code error;
-	fs::remove_all(scratch, error);
 	return figures.ExitCode();
 }

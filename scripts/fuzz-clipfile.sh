@@ -10,18 +10,7 @@ fuzz_setup "${1:-}" "${2:-}" "${3:-}"
 
 sources=(
   "$root/tests/Content/fuzz/ClipFileFuzzer.cpp"
-  "$root/Engine/Content/Animation.cpp"
-  "$root/Engine/Content/AnimationFile.cpp"
-  "$root/Engine/Content/Mesh.cpp"
-  "$root/Engine/Content/LightmapUV.cpp"
-  "$root/Engine/Content/SkeletonPose.cpp"
-  "$root/Engine/Content/BoneNames.cpp"
-  "$root/Engine/Renderer/VertexLayout.cpp"
-  "$root/Engine/OS/FileSystem.cpp"
-  "$root/Engine/Core/Ref.cpp"
-  "$root/Engine/Core/Log.cpp"
-  "$root/Engine/Core/ConsoleSink.cpp"
-  "$fuzz_device_stubs"
+  "${fuzz_mesh_sources[@]}"
 )
 headers=("$root"/Engine/Content/Animation.h "$root"/Engine/Content/Mesh.h "$root"/Engine/Content/BoneNames.h "$root"/Engine/Utils/BinaryReader.h "$root"/Engine/Core/Ref.h)
 fuzzer="$out/ClipFileFuzzer"

@@ -9,9 +9,25 @@
 #   fuzz_device_stubs                    the one source of graphics-device stand-ins, for targets
 #                                        whose sources are listed alone (not linked with the
 #                                        release build's libraries); list it with their sources
+#   fuzz_mesh_sources                    the mesh and clip readers' sources with what they call,
+#                                        the device stand-ins included
 # Fuzz targets are built with clang (the main build uses GCC) with libFuzzer, ASan and UBSan.
 fuzz_cxxflags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
 fuzz_device_stubs="$root/tests/support/fuzz/NoDevice.cpp"
+fuzz_mesh_sources=(
+  "$root/Engine/Content/Mesh.cpp"
+  "$root/Engine/Content/LightmapUV.cpp"
+  "$root/Engine/Content/Animation.cpp"
+  "$root/Engine/Content/AnimationFile.cpp"
+  "$root/Engine/Content/SkeletonPose.cpp"
+  "$root/Engine/Content/BoneNames.cpp"
+  "$root/Engine/Renderer/VertexLayout.cpp"
+  "$root/Engine/OS/FileSystem.cpp"
+  "$root/Engine/Core/Ref.cpp"
+  "$root/Engine/Core/Log.cpp"
+  "$root/Engine/Core/ConsoleSink.cpp"
+  "$fuzz_device_stubs"
+)
 
 fuzz_setup() {
   # The fuzz targets are headless. Under the suite's X server, SDL's audio start reaches libdbus's

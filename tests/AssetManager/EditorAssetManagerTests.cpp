@@ -28,9 +28,12 @@ protected:
 		std::filesystem::create_directories("Assets");
 	}
 
-	Ref<EditorAssetManager> Open()
+	// The project in the folder ("" for the test's own) made active, and its manager.
+	static Ref<EditorAssetManager> Open(const std::string& folder = {})
 	{
 		Ref<Project> project = Ref<Project>::Create();
+		if (!folder.empty())
+			project->GetConfig().ProjectDirectory = folder;
 		project->GetConfig().AssetDirectory = "Assets";
 		Project::SetActive(project);
 		return Project::GetAssetManager().As<EditorAssetManager>();
@@ -224,13 +227,6 @@ TEST_F(EditorAssetTest, FileEvents)
 // alone because it did not read.
 TEST_F(EditorAssetTest, AManagerNoLongerActiveTouchesNoOtherProject)
 {
-	const auto openProject = [](const std::string& folder) {
-		Ref<Project> project = Ref<Project>::Create();
-		project->GetConfig().ProjectDirectory = folder;
-		project->GetConfig().AssetDirectory = "Assets";
-		Project::SetActive(project);
-		return Project::GetAssetManager().As<EditorAssetManager>();
-	};
 	for (const std::string& registryOfB : { std::string(), RegistryText({ { 1, "Texture", "b.png" } }).substr(0, 30) })
 	{
 		SCOPED_TRACE(registryOfB);
@@ -241,9 +237,9 @@ TEST_F(EditorAssetTest, AManagerNoLongerActiveTouchesNoOtherProject)
 		if (!registryOfB.empty())
 			WriteText("B/assets.zvreg", registryOfB);
 
-		Ref<EditorAssetManager> first = openProject("A");
+		Ref<EditorAssetManager> first = Open("A");
 		const AssetHandle a = first->GetAssetHandleFromFilePath("a.png");
-		Ref<EditorAssetManager> second = openProject("B");
+		Ref<EditorAssetManager> second = Open("B");
 		const std::string written = FileSystem::ReadText("B/assets.zvreg");
 		ASSERT_FALSE(written.empty());
 
@@ -259,7 +255,7 @@ TEST_F(EditorAssetTest, AManagerNoLongerActiveTouchesNoOtherProject)
 		EXPECT_EQ(FileSystem::ReadText("B/assets.zvreg"), written);
 		EXPECT_NE(FileSystem::ReadText("A/assets.zvreg").find("FilePath: a.png"), std::string::npos);
 		second = nullptr;
-		Ref<EditorAssetManager> again = openProject("A");
+		Ref<EditorAssetManager> again = Open("A");
 		EXPECT_EQ(again->GetAssetHandleFromFilePath("a.png"), a);
 		EXPECT_NE(again->GetAssetHandleFromFilePath("late.png"), 0u);
 		EXPECT_NE(FileSystem::ReadText("A/assets.zvreg").find("FilePath: late.png"), std::string::npos);
@@ -421,13 +417,6 @@ TEST_F(EditorAssetTest, AnUnlistableAssetFolderKeepsEveryRecord)
 // Projects A and B each hold t.zvstringtable: a manager kept after B became active reads A's.
 TEST_F(EditorAssetTest, AManagerNoLongerActiveReadsItsOwnProject)
 {
-	const auto openProject = [](const std::string& folder) {
-		Ref<Project> project = Ref<Project>::Create();
-		project->GetConfig().ProjectDirectory = folder;
-		project->GetConfig().AssetDirectory = "Assets";
-		Project::SetActive(project);
-		return Project::GetAssetManager().As<EditorAssetManager>();
-	};
 	const auto table = [](const std::string& text) {
 		return "StringTable:\n  Languages: [English]\n  Entries:\n    - Key: name\n      Values: [" + text + "]\n";
 	};
@@ -438,8 +427,8 @@ TEST_F(EditorAssetTest, AManagerNoLongerActiveReadsItsOwnProject)
 		return asset ? asset.As<StringTable>()->Lookup("name", size_t(0)) : std::string("(none)");
 	};
 
-	Ref<EditorAssetManager> first = openProject("A");
-	Ref<EditorAssetManager> second = openProject("B");
+	Ref<EditorAssetManager> first = Open("A");
+	Ref<EditorAssetManager> second = Open("B");
 	EXPECT_EQ(text(first), "A");
 	EXPECT_EQ(text(second), "B");
 	EXPECT_EQ(text(first), "A"); // cached from its own file

@@ -37,6 +37,41 @@ namespace {
 
 	glm::vec2 Centre(const glm::vec4& screenRect) { return glm::vec2(screenRect.x + screenRect.z * 0.5f, screenRect.y + screenRect.w * 0.5f); }
 
+	// Each step acts once, then waits for what the X server's events lead to: the machine is loaded
+	// and events reach the window when they reach it.
+	struct Step
+	{
+		std::function<void()> Act;
+		std::function<bool()> Done;
+	};
+
+	// Walks the steps one frame at a time; true once every step is done.
+	class StepRunner
+	{
+	public:
+		explicit StepRunner(const std::vector<Step>& steps) : m_Steps(steps) {}
+		bool Advance()
+		{
+			if (m_Current < m_Steps.size() && !m_Acted)
+			{
+				m_Steps[m_Current].Act();
+				m_Acted = true;
+			}
+			else if (m_Current < m_Steps.size() && m_Steps[m_Current].Done())
+			{
+				++m_Current;
+				m_Acted = false;
+			}
+			return m_Current == m_Steps.size();
+		}
+		size_t StepsDone() const { return m_Current; }
+
+	private:
+		const std::vector<Step>& m_Steps;
+		size_t m_Current = 0;
+		bool m_Acted = false;
+	};
+
 	// The picture the player shows, scene and overlay, read at view coordinates from the top left.
 	class ViewPixels
 	{
@@ -138,13 +173,6 @@ TEST_F(SampleMenu, XPointerClicksPressTheButtonAndPickADropdownOption)
 		return drawn;
 	};
 
-	// Each step acts once, then waits for what the X server's events lead to: the machine is loaded
-	// and events reach the window when they reach it.
-	struct Step
-	{
-		std::function<void()> Act;
-		std::function<bool()> Done;
-	};
 	int waited = 0;
 	auto settled = [&] { return ++waited > 3; };
 	glm::vec2 pointerBefore(0.0f);
@@ -182,22 +210,11 @@ TEST_F(SampleMenu, XPointerClicksPressTheButtonAndPickADropdownOption)
 		{ [&] { press(false); }, [&] { return !speed().Expanded; } },
 		{ [&] { waited = 0; }, settled },
 	};
-	size_t current = 0;
-	bool acted = false;
+	StepRunner runner(steps);
 	application->PushLayer(new FrameDriver([&](int frame) {
 		if (frame < 10)
 			return;
-		if (current < steps.size() && !acted)
-		{
-			steps[current].Act();
-			acted = true;
-		}
-		else if (current < steps.size() && steps[current].Done())
-		{
-			++current;
-			acted = false;
-		}
-		if (current == steps.size())
+		if (runner.Advance())
 		{
 			const UIDropdownComponent& dropdown = speed();
 			valueAfter = dropdown.Value;
@@ -216,7 +233,7 @@ TEST_F(SampleMenu, XPointerClicksPressTheButtonAndPickADropdownOption)
 	application->Run();
 
 	EXPECT_TRUE(moved) << "xdotool moved the pointer and pressed its button";
-	EXPECT_EQ(current, steps.size()) << "the pointer's steps all took effect";
+	EXPECT_EQ(runner.StepsDone(), steps.size()) << "the pointer's steps all took effect";
 	EXPECT_EQ(log.Count("Chime button clicked"), 1u) << "the button's listener ran once";
 	EXPECT_TRUE(log.Contains(spdlog::level::trace, "Chime button clicked 1"));
 	EXPECT_FALSE(expandedBeforeClick) << "a click on the dropdown opened it";
@@ -269,11 +286,6 @@ TEST_F(SampleMenu, XKeyboardTypesIntoTheNameFieldAndReturnSubmitsIt)
 	const glm::vec2 probe(40.0f, 40.0f);
 	glm::vec2 offset(0.0f), aim(-100.0f), pointerBefore(0.0f);
 	int waited = 0;
-	struct Step
-	{
-		std::function<void()> Act;
-		std::function<bool()> Done;
-	};
 	const std::vector<Step> steps = {
 		{ [&] { pointerBefore = scene().UI.Pointer.Position; run("mousemove " + target + "40 40"); },
 			[&] { return scene().UI.Pointer.Position != pointerBefore; } },
@@ -296,23 +308,12 @@ TEST_F(SampleMenu, XKeyboardTypesIntoTheNameFieldAndReturnSubmitsIt)
 		{ [&] { run("key BackSpace"); }, [&] { return field().Text == kept; } },
 		{ [&] { run("key Return"); }, [&] { return log.Count("Name submitted") > 0; } },
 	};
-	size_t current = 0;
-	bool acted = false;
+	StepRunner runner(steps);
 	std::string textAfter, shownAfter;
 	application->PushLayer(new FrameDriver([&](int frame) {
 		if (frame < 10)
 			return;
-		if (current < steps.size() && !acted)
-		{
-			steps[current].Act();
-			acted = true;
-		}
-		else if (current < steps.size() && steps[current].Done())
-		{
-			++current;
-			acted = false;
-		}
-		if (current == steps.size())
+		if (runner.Advance())
 		{
 			textAfter = field().Text;
 			shownAfter = scene().GetEntityByName("Name Field").GetComponent<UITextComponent>().Text;
@@ -324,7 +325,7 @@ TEST_F(SampleMenu, XKeyboardTypesIntoTheNameFieldAndReturnSubmitsIt)
 	application->Run();
 
 	EXPECT_TRUE(sent) << "xdotool moved the pointer, clicked and typed";
-	EXPECT_EQ(current, steps.size()) << "the steps all took effect";
+	EXPECT_EQ(runner.StepsDone(), steps.size()) << "the steps all took effect";
 	EXPECT_EQ(textAfter, kept);
 	EXPECT_EQ(shownAfter, kept) << "the field's text element shows it";
 	const std::vector<std::string> changes = { "h", "h\xC3\xA9", "h\xC3\xA9l", "h\xC3\xA9ll", typed, kept };
