@@ -3,7 +3,8 @@
 // ("--sizes=A,B,..."), seen from a corner, on the worker pool: the main thread's share of that
 // first frame against the plain build of one level of every chunk (the level the view needs,
 // which the first frame must show), and the wall time until every level of every chunk is
-// built against the plain single-threaded build of them all divided by the worker count.
+// built against the plain single-threaded build of them all divided by the threads that build
+// (the workers and the main thread, which builds levels while it waits for them).
 // The run ends with the figures' lines, and exits 1 when one is over or not measured:
 // "ratio read-2049-terrain-over-plain-read: VALUEx (limit 1.25x) ok" (or "over"),
 // "ratio first-frame-SIZE-over-one-level-build: VALUEx (limit 2x) ok" and
@@ -130,9 +131,9 @@ void BM_FirstUpdate(benchmark::State& state, long side)
 		oneLevel += Seconds(levelDone - levelStart);
 		plain += Seconds(plainDone - levelDone);
 	}
-	const double workers = double(ThreadPool::GetWorkerCount());
+	const double threads = double(ThreadPool::GetWorkerCount() + 1);
 	state.counters[SizeName("FirstFrameOverOneLevel", side)] = frame / oneLevel;
-	state.counters[SizeName("EveryChunkOverPlainPerWorker", side)] = everything / (plain / workers);
+	state.counters[SizeName("EveryChunkOverPlainPerWorker", side)] = everything / (plain / threads);
 	state.counters[SizeName("FirstFrameSeconds", side)] = frame / double(state.iterations());
 	state.counters[SizeName("EveryChunkSeconds", side)] = everything / double(state.iterations());
 	state.counters[SizeName("PlainSeconds", side)] = plain / double(state.iterations());
@@ -178,7 +179,7 @@ int main(int argc, char** argv)
 		figures.Add("read-2049-terrain-over-plain-read", reporter.MedianOf("LoadOverRead"), Limit);
 	else
 		figures.Missing("read-2049-terrain-over-plain-read", Limit);
-	std::printf("workers: %u\n", ThreadPool::GetWorkerCount());
+	std::printf("threads that build: %u workers and the main thread\n", ThreadPool::GetWorkerCount());
 	for (long given : sides)
 	{
 		const long side = std::max(given, 3L);

@@ -131,7 +131,9 @@ namespace {
 }
 
 // The levels of one full rebuild that the workers make: the inputs are copied, so that the asset
-// may change or go meanwhile; the finished meshes wait here for their GPU buffers.
+// may change or go meanwhile; the finished meshes wait here for their GPU buffers. The levels are
+// one ordered list taken a level at a time, by the workers and by the main thread while it waits,
+// so that small terrains spread over every thread and no chunk's finest level holds the rest up.
 class TerrainChunkJobs : public RefCounted
 {
 public:
@@ -141,44 +143,34 @@ public:
 		uint32_t Level;
 		Ref<MeshSource> Mesh; // without buffers
 	};
-
-	TerrainChunkJobs(const TerrainAsset& terrain, uint32_t cells, int32_t levels)
-		: Heights(terrain.Heights), Field{ terrain.Resolution, terrain.Size, terrain.HeightScale, Heights.data() }, Cells(cells), Levels(levels),
-		  ChunksX(terrain.ChunksX)
+	struct Item
 	{
+		uint32_t Chunk;
+		uint32_t Level;
+	};
+
+	// The needed levels come first in the order; the first frame waits for them.
+	TerrainChunkJobs(const TerrainAsset& terrain, uint32_t cells, std::vector<Item> order, uint32_t needed)
+		: Heights(terrain.Heights), Field{ terrain.Resolution, terrain.Size, terrain.HeightScale, Heights.data() }, Cells(cells),
+		  ChunksX(terrain.ChunksX), m_Order(std::move(order)), m_Needed(needed), m_Remaining(uint32_t(m_Order.size()))
+	{
+		m_Finished.reserve(m_Order.size());
+		m_Taken.reserve(m_Order.size());
 	}
 
-	// The level the view needs (first), or every other level of the chunk; one job each.
-	void BuildChunk(uint32_t chunk, int32_t wanted, bool needed)
+	// A few runners on the pool, each building one level and then going to the back of the
+	// queue again, so that other pool work is not held up behind the whole terrain.
+	static void Start(const Ref<TerrainChunkJobs>& jobs)
 	{
-		const ChunkRect rect(Field.Resolution, Cells, chunk % ChunksX, chunk / ChunksX);
-		for (int32_t level = 0; level < Levels; ++level)
-		{
-			if ((level == wanted) != needed)
-				continue;
-			Ref<MeshSource> mesh;
-			if (!Cancelled.load(std::memory_order_relaxed))
-			{
-				std::vector<MeshVertex> vertices;
-				std::vector<uint32_t> indices;
-				ChunkGeometry(Field, rect.X0, rect.Z0, rect.X1, rect.Z1, rect.Step(level), vertices, indices);
-				mesh = Ref<MeshSource>::Create(std::move(vertices), std::move(indices), std::vector<Submesh>{}, false);
-			}
-			std::lock_guard lock(m_Lock);
-			if (mesh)
-				m_Finished.push_back({ chunk, uint32_t(level), std::move(mesh) });
-			--m_Remaining;
-			m_NeededRemaining -= needed ? 1 : 0;
-			m_Changed.notify_all();
-		}
+		const size_t runners = std::min<size_t>(jobs->m_Order.size(), std::max(ThreadPool::GetWorkerCount(), 1u));
+		for (size_t i = 0; i < runners; ++i)
+			ThreadPool::Submit([jobs] { Run(jobs); });
 	}
 
-	// Before the jobs are queued: the levels in all, and those the first frame waits for.
-	void Expect(uint32_t levels, uint32_t needed)
-	{
-		m_Remaining += levels;
-		m_NeededRemaining += needed;
-	}
+	// The main thread's wait: it builds levels too (only needed ones when waiting for those).
+	void WaitForNeeded() { HelpAndWait(m_Needed, [&] { return m_NeededDone == m_Needed; }); }
+	void WaitForAll() { HelpAndWait(uint32_t(m_Order.size()), [&] { return m_Remaining == 0; }); }
+
 	// The levels finished since the last call; main thread only.
 	std::vector<FinishedLevel>& Take()
 	{
@@ -186,16 +178,6 @@ public:
 		std::lock_guard lock(m_Lock);
 		std::swap(m_Taken, m_Finished);
 		return m_Taken;
-	}
-	void WaitForAll()
-	{
-		std::unique_lock lock(m_Lock);
-		m_Changed.wait(lock, [&] { return m_Remaining == 0; });
-	}
-	void WaitForNeeded()
-	{
-		std::unique_lock lock(m_Lock);
-		m_Changed.wait(lock, [&] { return m_NeededRemaining == 0; });
 	}
 	bool AllTaken()
 	{
@@ -206,17 +188,71 @@ public:
 	const TerrainHeights Heights;
 	const HeightField Field;
 	const uint32_t Cells;
-	const int32_t Levels;
 	const uint32_t ChunksX;
 	std::atomic<bool> Cancelled = false;
 
 private:
+	static void Run(const Ref<TerrainChunkJobs>& jobs)
+	{
+		// Alone when the pool is gone (it runs a submitted job at once then): no recursion. A
+		// cancelled build skips its levels here, without going round the queue for each.
+		while (jobs->BuildNext(uint32_t(jobs->m_Order.size())))
+			if (!jobs->Cancelled.load(std::memory_order_relaxed) && ThreadPool::IsRunning())
+			{
+				if (jobs->m_Next.load(std::memory_order_relaxed) < jobs->m_Order.size())
+					ThreadPool::Submit([jobs] { Run(jobs); });
+				return;
+			}
+	}
+
+	// Builds the next level of the order when it is below the limit; false when none was left.
+	bool BuildNext(uint32_t limit)
+	{
+		if (m_Next.load(std::memory_order_relaxed) >= limit)
+			return false;
+		const uint32_t index = m_Next.fetch_add(1, std::memory_order_relaxed);
+		// An index past the limit (another thread took the last one below it meanwhile) is built
+		// all the same, as no one else will take it.
+		if (index >= m_Order.size())
+			return false;
+		const Item item = m_Order[index];
+		Ref<MeshSource> mesh;
+		if (!Cancelled.load(std::memory_order_relaxed))
+		{
+			const ChunkRect rect(Field.Resolution, Cells, item.Chunk % ChunksX, item.Chunk / ChunksX);
+			std::vector<MeshVertex> vertices;
+			std::vector<uint32_t> indices;
+			ChunkGeometry(Field, rect.X0, rect.Z0, rect.X1, rect.Z1, rect.Step(int32_t(item.Level)), vertices, indices);
+			mesh = Ref<MeshSource>::Create(std::move(vertices), std::move(indices), std::vector<Submesh>{}, false);
+		}
+		std::lock_guard lock(m_Lock);
+		if (mesh)
+			m_Finished.push_back({ item.Chunk, item.Level, std::move(mesh) });
+		--m_Remaining;
+		m_NeededDone += index < m_Needed ? 1 : 0;
+		m_Changed.notify_all();
+		return true;
+	}
+
+	template<typename Done>
+	void HelpAndWait(uint32_t limit, Done done)
+	{
+		while (BuildNext(limit))
+		{
+		}
+		std::unique_lock lock(m_Lock);
+		m_Changed.wait(lock, done);
+	}
+
+	const std::vector<Item> m_Order;
+	const uint32_t m_Needed;
+	std::atomic<uint32_t> m_Next = 0;
 	std::mutex m_Lock;
 	std::condition_variable m_Changed;
 	std::vector<FinishedLevel> m_Finished;
 	std::vector<FinishedLevel> m_Taken;
-	uint32_t m_Remaining = 0;
-	uint32_t m_NeededRemaining = 0;
+	uint32_t m_Remaining;
+	uint32_t m_NeededDone = 0;
 };
 
 namespace {
@@ -352,17 +388,22 @@ void TerrainAsset::StartChunkBuild(const TerrainView& view)
 		wanted[i] = int32_t(LevelAtDistance(distances[i], size_t(levels)));
 	}
 	// The level each chunk is seen at now is made first, and the first frame waits for it, so
-	// that it shows the whole terrain; the other levels follow while the game runs. Nearest
-	// chunks first throughout.
+	// that it shows the whole terrain; the other levels follow while the game runs, finest first
+	// (a chunk the camera comes closer to wants them first). Nearest chunks first throughout.
 	std::iota(order.begin(), order.end(), 0u);
 	std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return distances[a] < distances[b]; });
 	for (TerrainChunk& chunk : Chunks)
 		chunk.LODs.assign(size_t(levels), nullptr);
-	m_Jobs = Ref<TerrainChunkJobs>::Create(*this, CellsPerChunk(), levels);
-	m_Jobs->Expect(uint32_t(Chunks.size()) * uint32_t(levels), uint32_t(Chunks.size()));
-	for (bool needed : { true, false })
+	std::vector<TerrainChunkJobs::Item> items;
+	items.reserve(Chunks.size() * size_t(levels));
+	for (uint32_t i : order)
+		items.push_back({ i, uint32_t(wanted[i]) });
+	for (int32_t level = 0; level < levels; ++level)
 		for (uint32_t i : order)
-			ThreadPool::Submit([jobs = m_Jobs, i, wanted = wanted[i], needed] { jobs->BuildChunk(i, wanted, needed); });
+			if (level != wanted[i])
+				items.push_back({ i, uint32_t(level) });
+	m_Jobs = Ref<TerrainChunkJobs>::Create(*this, CellsPerChunk(), std::move(items), uint32_t(Chunks.size()));
+	TerrainChunkJobs::Start(m_Jobs);
 	m_Jobs->WaitForNeeded();
 	TakeFinishedChunks();
 }
