@@ -96,6 +96,8 @@ namespace {
 		// The element matrix: the parent's, or the element's own rotated copy; pointed to, as
 		// most elements are not rotated and every one is drawn each frame.
 		const glm::mat4* ElementMatrix = nullptr;
+		// The overlay draws through the identity; its boxes are then written without matrix products.
+		bool Identity = false;
 		float CanvasHeight = 0.0f;
 
 		int Id() const { return int(Entity); }
@@ -104,6 +106,8 @@ namespace {
 		glm::mat4 Box(float left, float top, float width, float height) const
 		{
 			const glm::vec3 centre(left + width * 0.5f, CanvasHeight - (top + height * 0.5f), 0.0f);
+			if (Identity)
+				return glm::mat4(width, 0.0f, 0.0f, 0.0f, 0.0f, height, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, centre.x, centre.y, 0.0f, 1.0f);
 			return glm::scale(glm::translate(Matrix(), centre), glm::vec3(width, height, 1.0f));
 		}
 		glm::vec3 Point(float px, float pyUp) const { return glm::vec3(Matrix() * glm::vec4(px, pyUp, 0.0f, 1.0f)); }
@@ -234,9 +238,10 @@ namespace {
 		}
 	}
 
-	TextParams ParamsOf(const UITextComponent& text)
+	// Written field by field into the placement: a copied temporary is stored in pieces and read
+	// back whole, which stalls on every text.
+	void SetParams(TextParams& params, const UITextComponent& text)
 	{
-		TextParams params;
 		params.Color = text.Color;
 		params.FontSize = text.Scaling;
 		params.Anchor = uint32_t(std::clamp(text.Anchor, 0, 8));
@@ -245,7 +250,6 @@ namespace {
 		params.Kerning = text.Kerning;
 		params.LineSpacing = text.ExtraLineSpacing;
 		params.RichText = text.RichText;
-		return params;
 	}
 
 	// The text's anchor point on the rectangle and the parameters it is drawn with.
@@ -263,8 +267,10 @@ namespace {
 		placement.Column = anchor % 3;
 		const int32_t row = anchor / 3;
 		const glm::vec3 point(f.X + float(placement.Column) * 0.5f * f.W, f.CanvasHeight - (f.Y + float(row) * 0.5f * f.H), 0.0f);
-		placement.Matrix = glm::scale(glm::translate(f.Matrix(), point), glm::vec3(f.Scale.x, f.Scale.y, 1.0f));
-		TextParams& params = placement.Params = ParamsOf(text);
+		placement.Matrix = f.Identity ? glm::mat4(f.Scale.x, 0.0f, 0.0f, 0.0f, 0.0f, f.Scale.y, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, point.x, point.y, 0.0f, 1.0f)
+									  : glm::scale(glm::translate(f.Matrix(), point), glm::vec3(f.Scale.x, f.Scale.y, 1.0f));
+		TextParams& params = placement.Params;
+		SetParams(params, text);
 		if (params.MaxWidth <= 0.0f && f.Scale.x > 0.0f)
 			params.MaxWidth = f.W / f.Scale.x;
 		if (text.TruncateToRect && f.Scale.y > 0.0f)
@@ -363,12 +369,19 @@ namespace {
 
 	struct ElementDrawing
 	{
-		const ElementComponents Components;
+		// Its position cursors move as the walk goes.
+		mutable ElementComponents Components;
 		std::vector<UIHitRect>* HitList;
 		bool FlipY;
 		const glm::mat4& ParentMatrix;
+		bool ParentIdentity;
 		float CanvasHeight;
 		bool ClipEnabled;
+		// The clip this walk last set: most elements share their parent's, and setting it again
+		// would change nothing.
+		mutable bool ClipSet = false;
+		mutable bool LastClipActive = false;
+		mutable glm::vec4 LastClip = glm::vec4(0.0f);
 
 		void Draw(EntityId entity, const glm::vec2& scaleIn, const glm::vec2& offsetIn, bool clipActive, const glm::vec4& clipRect) const;
 	};
@@ -376,16 +389,16 @@ namespace {
 	void ElementDrawing::Draw(EntityId entity, const glm::vec2& scaleIn, const glm::vec2& offsetIn, bool clipActive,
 		const glm::vec4& clipRect) const
 	{
-		auto* rect = Components.TryGet<RectTransformComponent>(entity);
+		auto* rect = Components.TryGetNext<RectTransformComponent>(entity);
 		if (rect && !rect->Visible)
 			return;
-		if (const auto* id = Components.TryGet<IDComponent>(entity); id && !id->Active)
+		if (const auto* id = Components.TryGetNext<IDComponent>(entity); id && !id->Active)
 			return;
 
 		glm::vec2 scale = scaleIn, offset = offsetIn;
 		bool childClipActive = clipActive;
 		glm::vec4 childClip = clipRect;
-		const auto* transform = Components.TryGet<TransformComponent>(entity);
+		const auto* transform = Components.TryGetNext<TransformComponent>(entity);
 		if (rect)
 		{
 			ElementFrame f;
@@ -408,15 +421,17 @@ namespace {
 			f.Scale = scale;
 			rect->ScreenRect = glm::vec4(f.X, f.Y, f.W, f.H);
 
-			auto* image = Components.TryGet<UIImageComponent>(entity);
-			const auto* text = Components.TryGet<UITextComponent>(entity);
+			auto* image = Components.TryGetNext<UIImageComponent>(entity);
+			const auto* text = Components.TryGetNext<UITextComponent>(entity);
 			if (HitList && ((image && image->Enabled && image->RaycastTarget) || (text && text->Enabled && text->RaycastTarget)))
 				HitList->push_back({ entity, glm::vec4(f.X, f.Y, f.X + f.W, f.Y + f.H), clipRect, clipActive });
 
 			f.ElementMatrix = &ParentMatrix;
+			f.Identity = ParentIdentity;
 			glm::mat4 rotated;
 			if (rect->Rotation != 0.0f)
 			{
+				f.Identity = false;
 				const glm::vec3 pivot(f.X + f.W * rect->Pivot.x, CanvasHeight - (f.Y + f.H * rect->Pivot.y), 0.0f);
 				f.ElementMatrix = &rotated;
 				rotated = glm::translate(glm::rotate(glm::translate(ParentMatrix, pivot), -rect->Rotation * 0.017453292f, glm::vec3(0, 0, 1)), -pivot);
@@ -424,11 +439,17 @@ namespace {
 
 			if (ClipEnabled)
 			{
-				if (clipActive)
-					ApplyClip(clipRect, FlipY, CanvasHeight);
-				else
-					UIDrawTarget::Get().ClearClipRect();
-				if (const auto* mask = Components.TryGet<UIRectMask2DComponent>(entity); mask && mask->Enabled)
+				if (!ClipSet || clipActive != LastClipActive || (clipActive && clipRect != LastClip))
+				{
+					if (clipActive)
+						ApplyClip(clipRect, FlipY, CanvasHeight);
+					else
+						UIDrawTarget::Get().ClearClipRect();
+					ClipSet = true;
+					LastClipActive = clipActive;
+					LastClip = clipRect;
+				}
+				if (const auto* mask = Components.TryGetNext<UIRectMask2DComponent>(entity); mask && mask->Enabled)
 				{
 					const glm::vec4 own(f.X + mask->Padding.x, f.Y + mask->Padding.w, f.X + f.W - mask->Padding.z, f.Y + f.H - mask->Padding.y);
 					childClip = clipActive ? glm::vec4(std::max(own.x, clipRect.x), std::max(own.y, clipRect.y), std::min(own.z, clipRect.z),
@@ -440,7 +461,7 @@ namespace {
 
 			if (image && image->Enabled)
 				DrawImage(f, *image);
-			DrawTextParts(f, text, Components.TryGet<UIInputFieldComponent>(entity), Components.Has<UIDropdownComponent>(entity));
+			DrawTextParts(f, text, Components.TryGetNext<UIInputFieldComponent>(entity), Components.Has<UIDropdownComponent>(entity));
 		}
 
 		if (!transform)
@@ -455,7 +476,8 @@ void SceneRenderer::RenderUIElement(Scene& scene, EntityId entity, const glm::ve
 	float canvasHeight, bool clipEnabled, bool clipActive, const glm::vec4& clipRect)
 {
 	const SceneDrawingState& state = SceneDrawingState::Of(scene);
-	const ElementDrawing drawing{ ElementComponents(scene.Registry), state.UIHitList, state.UIFlipY, parentMatrix, canvasHeight, clipEnabled };
+	const ElementDrawing drawing{ ElementComponents(scene.Registry), state.UIHitList, state.UIFlipY, parentMatrix, parentMatrix == glm::mat4(1.0f),
+		canvasHeight, clipEnabled };
 	drawing.Draw(entity, scale, offset, clipActive, clipRect);
 }
 

@@ -28,8 +28,31 @@ public:
 		return pool && pool->Contains(entity);
 	}
 
+	// As TryGet, trying first the position after the last one this found: a walk over entities
+	// made one after another meets them at consecutive positions, and skips the sparse look-up.
+	template<typename T>
+	T* TryGetNext(EntityId entity)
+	{
+		ComponentPool<T>* pool = std::get<ComponentPool<T>*>(m_Pools);
+		if (!pool)
+			return nullptr;
+		size_t& next = std::get<Cursor<T>>(m_Cursors).Next;
+		const size_t position = pool->Find(entity, next);
+		if (position == PoolBase::NotFound)
+			return nullptr;
+		next = position + 1;
+		return &pool->At(position);
+	}
+
 private:
+	template<typename T>
+	struct Cursor
+	{
+		size_t Next = 0;
+	};
+
 	std::tuple<ComponentPool<Ts>*...> m_Pools;
+	std::tuple<Cursor<Ts>...> m_Cursors;
 };
 
 }
