@@ -1,3 +1,4 @@
+#include "Scene/Registry/ComponentLookup.h"
 #include "Scene/Registry/Registry.h"
 
 #include <gtest/gtest.h>
@@ -338,4 +339,30 @@ TEST(Registry, StressAgainstAModel)
 		EXPECT_EQ(p.X, *model.at(entity).Position);
 	});
 	EXPECT_EQ(viewed, both);
+}
+
+// The cursor only saves the sparse look-up: out of order, after a removal moved a component, for
+// an entity without the component and for a stale id it finds what TryGet finds.
+TEST(ComponentLookup, TryGetNextFindsWhatTryGetFinds)
+{
+	EntityRegistry registry;
+	std::vector<EntityId> entities;
+	for (int i = 0; i < 6; ++i)
+	{
+		entities.push_back(registry.Create());
+		if (i != 2)
+			registry.Emplace<Position>(entities.back(), float(i));
+	}
+	registry.Remove<Position>(entities[1]); // the last one moves into its place
+	registry.Destroy(entities[4]);
+	const EntityId reused = registry.Create();
+
+	ComponentLookup<Position, Unused> lookup(registry);
+	const std::vector<EntityId> order = { entities[0], entities[5], entities[3], entities[1], entities[2], entities[4], reused, entities[0] };
+	for (EntityId entity : order)
+	{
+		EXPECT_EQ(lookup.TryGetNext<Position>(entity), registry.TryGet<Position>(entity)) << entity;
+		EXPECT_EQ(lookup.TryGetNext<Unused>(entity), nullptr);
+	}
+	EXPECT_EQ(lookup.TryGetNext<Position>(entities[5])->X, 5.0f);
 }
