@@ -56,11 +56,11 @@ namespace {
 	};
 
 	Renderer2DTarget s_Renderer2D;
-	UIDrawTarget* s_Target = &s_Renderer2D;
 
 }
 
-UIDrawTarget& UIDrawTarget::Get() { return *s_Target; }
-void UIDrawTarget::Set(UIDrawTarget* target) { s_Target = target ? target : &s_Renderer2D; }
+UIDrawTarget* UIDrawTarget::s_Current = &s_Renderer2D;
+
+void UIDrawTarget::Set(UIDrawTarget* target) { s_Current = target ? target : &s_Renderer2D; }
 
 }

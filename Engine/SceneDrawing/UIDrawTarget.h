@@ -39,10 +39,13 @@ public:
 	virtual float MeasureText(const std::string& text, const Ref<Font>& font, const TextParams& params) = 0;
 	virtual glm::vec2 MeasureTextWrapped(const std::string& text, const Ref<Font>& font, const TextParams& params) = 0;
 
-	// Renderer2D unless a test replaced it.
-	static UIDrawTarget& Get();
+	// Renderer2D unless a test replaced it; inline, as the UI drawing asks for it on every element.
+	static UIDrawTarget& Get() { return *s_Current; }
 	// Null puts Renderer2D back.
 	static void Set(UIDrawTarget* target);
+
+private:
+	static UIDrawTarget* s_Current;
 };
 
 }
