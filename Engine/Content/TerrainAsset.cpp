@@ -128,6 +128,15 @@ namespace {
 			AddSkirt(vertices, indices, (r + 1) * nx - 1, (r + 2) * nx - 1, depth);
 		}
 	}
+
+	// One level of a chunk as a mesh; a worker leaves its GPU buffers to the main thread.
+	Ref<MeshSource> ChunkMesh(const HeightField& field, uint32_t x0, uint32_t z0, uint32_t x1, uint32_t z1, uint32_t step, bool createBuffers)
+	{
+		std::vector<MeshVertex> vertices;
+		std::vector<uint32_t> indices;
+		ChunkGeometry(field, x0, z0, x1, z1, step, vertices, indices);
+		return Ref<MeshSource>::Create(std::move(vertices), std::move(indices), std::vector<Submesh>{}, createBuffers);
+	}
 }
 
 // The levels of one full rebuild that the workers make: the inputs are copied, so that the asset
@@ -220,10 +229,7 @@ private:
 		if (!Cancelled.load(std::memory_order_relaxed))
 		{
 			const ChunkRect rect(Field.Resolution, Cells, item.Chunk % ChunksX, item.Chunk / ChunksX);
-			std::vector<MeshVertex> vertices;
-			std::vector<uint32_t> indices;
-			ChunkGeometry(Field, rect.X0, rect.Z0, rect.X1, rect.Z1, rect.Step(int32_t(item.Level)), vertices, indices);
-			mesh = Ref<MeshSource>::Create(std::move(vertices), std::move(indices), std::vector<Submesh>{}, false);
+			mesh = ChunkMesh(Field, rect.X0, rect.Z0, rect.X1, rect.Z1, rect.Step(int32_t(item.Level)), false);
 		}
 		std::lock_guard lock(m_Lock);
 		if (mesh)
@@ -481,10 +487,7 @@ const Ref<MeshSource>* TerrainChunk::BuiltLevel(size_t level) const
 
 Ref<MeshSource> TerrainAsset::BuildChunkMeshSource(uint32_t x0, uint32_t z0, uint32_t x1, uint32_t z1, uint32_t step) const
 {
-	std::vector<MeshVertex> vertices;
-	std::vector<uint32_t> indices;
-	ChunkGeometry({ Resolution, Size, HeightScale, Heights.data() }, x0, z0, x1, z1, step, vertices, indices);
-	return CreateMeshSource(std::move(vertices), std::move(indices), {});
+	return ChunkMesh({ Resolution, Size, HeightScale, Heights.data() }, x0, z0, x1, z1, step, true);
 }
 
 float TerrainAsset::SampleHeight(float x, float z) const

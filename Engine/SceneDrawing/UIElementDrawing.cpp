@@ -9,6 +9,7 @@
 #include "Scene/Registry/ComponentLookup.h"
 #include "Scene/Scene.h"
 #include "Renderer/Texture.h"
+#include "Utils/StringUtils.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -32,18 +33,9 @@ glm::vec3 TransformRectPoint(const glm::mat4& matrix, float canvasHeight, float 
 	return glm::vec3(matrix * glm::vec4(x, canvasHeight - y, 0.0f, 1.0f));
 }
 
-size_t Utf8SequenceStart(const std::string& text, size_t index)
-{
-	index = std::min(index, text.size());
-	// Continuation bytes are 10xxxxxx.
-	while (index > 0 && index < text.size() && (static_cast<unsigned char>(text[index]) & 0xC0) == 0x80)
-		--index;
-	return index;
-}
-
 float MeasureTextPrefix(const std::string& text, size_t n, const Ref<Font>& font, const TextParams& params, float scale, float offset)
 {
-	const size_t end = Utf8SequenceStart(text, n);
+	const size_t end = Utils::Utf8SequenceStart(text, n);
 	if (end == 0)
 		return offset;
 	return UIDrawTarget::Get().MeasureText(text.substr(0, end), font, params) * scale + offset;

@@ -24,8 +24,6 @@ glm::vec3 TransformRectPoint(const glm::mat4& matrix, float canvasHeight, float 
 // The width of the text's first n bytes times scale, plus offset. n moves back to the start of
 // the UTF-8 sequence it falls in, so that no character is cut.
 float MeasureTextPrefix(const std::string& text, size_t n, const Ref<Font>& font, const TextParams& params, float scale, float offset);
-// The index itself, or the start of the UTF-8 sequence it points into; at most the text's length.
-size_t Utf8SequenceStart(const std::string& text, size_t index);
 
 // The largest whole font size between the bounds that fits the box (lo when none does); the
 // bounds are clamped before they become integers.

@@ -53,6 +53,14 @@ std::string ForwardSlashes(std::string path)
 	return path;
 }
 
+size_t Utf8SequenceStart(const std::string& text, size_t index)
+{
+	index = std::min(index, text.size());
+	while (index > 0 && index < text.size() && IsUtf8Continuation(text[index]))
+		--index;
+	return index;
+}
+
 void AppendUtf8(std::string& out, char32_t cp)
 {
 	if (cp < 0x80)

@@ -20,6 +20,12 @@ std::string ToLowerCopy(std::string_view text);
 // The code point's UTF-8 bytes appended.
 void AppendUtf8(std::string& out, char32_t codePoint);
 
+// UTF-8 continuation bytes are 10xxxxxx.
+inline bool IsUtf8Continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+// The index itself, or the start of the UTF-8 sequence it points into; at most the text's length.
+size_t Utf8SequenceStart(const std::string& text, size_t index);
+
 // Each '\' turned into '/', so that a path written on Windows reads as a generic one.
 std::string ForwardSlashes(std::string path);
 

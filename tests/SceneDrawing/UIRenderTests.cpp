@@ -6,6 +6,7 @@
 #include "SceneDrawing/SceneRenderer.h"
 #include "SceneDrawing/UIDrawTarget.h"
 #include "SceneDrawing/UIElementDrawing.h"
+#include "Utils/StringUtils.h"
 #include "support/FakeDevice.h"
 #include "support/ScopedRendererAPI.h"
 
@@ -401,10 +402,10 @@ TEST_F(UIDrawing, InputFieldPlaceholderSelectionAndCaretOnCharacterBoundaries)
 	for (const std::string& measured : Target.Measured)
 		EXPECT_TRUE(measured == "a" || measured == text.Text) << measured;
 
-	EXPECT_EQ(Utf8SequenceStart("a\xC3\xA9", 2), 1u);
-	EXPECT_EQ(Utf8SequenceStart("a\xC3\xA9", 3), 3u);
-	EXPECT_EQ(Utf8SequenceStart("\xF0\x9F\x98\x80", 3), 0u);
-	EXPECT_EQ(Utf8SequenceStart("ab", 9), 2u);
+	EXPECT_EQ(Utils::Utf8SequenceStart("a\xC3\xA9", 2), 1u);
+	EXPECT_EQ(Utils::Utf8SequenceStart("a\xC3\xA9", 3), 3u);
+	EXPECT_EQ(Utils::Utf8SequenceStart("\xF0\x9F\x98\x80", 3), 0u);
+	EXPECT_EQ(Utils::Utf8SequenceStart("ab", 9), 2u);
 }
 
 TEST(UIDrawingHelpers, EdgePointsAndRectPoints)

@@ -60,8 +60,7 @@ std::vector<Ref<Animation>> ImportAnimationClips(const std::filesystem::path& so
 	const aiScene* scene = importer.ReadFile(source.string(), 0);
 	if (!scene || !scene->mRootNode)
 	{
-		const std::string reason = importer.GetErrorString();
-		ZV_CORE_ERROR("AnimationImporter: failed to load '{0}': {1}", source.string(), reason.empty() ? "unknown reason" : reason);
+		ZV_CORE_ERROR("AnimationImporter: failed to load '{0}': {1}", source.string(), ImportFailureReason(importer));
 		return {};
 	}
 	if (scene->mNumAnimations == 0)

@@ -57,8 +57,7 @@ namespace {
 
 	void FailedToLoad(const fs::path& source, const Assimp::Importer& importer)
 	{
-		const std::string reason = importer.GetErrorString();
-		ZV_CORE_ERROR("MeshImporter: failed to load '{0}': {1}", source.string(), reason.empty() ? "unknown reason" : reason);
+		ZV_CORE_ERROR("MeshImporter: failed to load '{0}': {1}", source.string(), ImportFailureReason(importer));
 	}
 
 	// Assimp keeps reader state in its importer between reads, so every read gets a new one.

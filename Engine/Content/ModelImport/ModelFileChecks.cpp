@@ -1,5 +1,6 @@
 #include "Content/ModelImport/ModelFileChecks.h"
 
+#include <assimp/Importer.hpp>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -10,6 +11,12 @@
 #include <string_view>
 
 namespace Zelvane {
+
+std::string ImportFailureReason(const Assimp::Importer& importer)
+{
+	const std::string reason = importer.GetErrorString();
+	return reason.empty() ? "unknown reason" : reason;
+}
 
 // The OFF reader allocates and fills the counts its header declares, and reads a line for each
 // vertex and face after the counts; a file with fewer lines leaves faces empty, and Assimp's

@@ -13,23 +13,15 @@ namespace Zelvane {
 
 namespace {
 
-	bool IsContinuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+	using Utils::IsUtf8Continuation;
 
 	// Byte positions that never split a character's UTF-8 sequence.
-	size_t CharacterStart(const std::string& text, size_t at)
-	{
-		at = std::min(at, text.size());
-		while (at > 0 && at < text.size() && IsContinuation(text[at]))
-			--at;
-		return at;
-	}
-
 	size_t PreviousCharacter(const std::string& text, size_t at)
 	{
 		if (at == 0)
 			return 0;
 		--at;
-		while (at > 0 && IsContinuation(text[at]))
+		while (at > 0 && IsUtf8Continuation(text[at]))
 			--at;
 		return at;
 	}
@@ -39,14 +31,14 @@ namespace {
 		if (at >= text.size())
 			return text.size();
 		++at;
-		while (at < text.size() && IsContinuation(text[at]))
+		while (at < text.size() && IsUtf8Continuation(text[at]))
 			++at;
 		return at;
 	}
 
 	size_t CountCharacters(const std::string& text)
 	{
-		return size_t(std::count_if(text.begin(), text.end(), [](char byte) { return !IsContinuation(byte); }));
+		return size_t(std::count_if(text.begin(), text.end(), [](char byte) { return !IsUtf8Continuation(byte); }));
 	}
 
 	// No control characters, surrogate halves or values past Unicode.
@@ -59,7 +51,7 @@ namespace {
 	bool Apply(UIInputFieldComponent& field, const TypedInput& step)
 	{
 		std::string& text = field.Text;
-		size_t caret = CharacterStart(text, size_t(std::max(field.CaretPosition, 0)));
+		size_t caret = Utils::Utf8SequenceStart(text, size_t(std::max(field.CaretPosition, 0)));
 		bool changed = false;
 		if (step.Character != 0)
 		{
