@@ -7,6 +7,7 @@
 #include "support/FakeDevice.h"
 
 #include "Core/Log.h"
+#include "Core/ThreadPool.h"
 #include "Content/Font.h"
 #include "Content/FontAtlas.h"
 #include "Renderer2D/Renderer2D.h"
@@ -120,8 +121,12 @@ namespace {
 		const MSDFData& data = s_Frame->TextFont->GetMSDFData();
 		std::vector<GlyphGeometry> glyphs = data.Glyphs;
 		const uint32_t side = PackFontAtlas(glyphs, Font::AtlasScale, Font::AtlasPixelRange);
+		// The caller and the pool's workers; one thread is the caller alone.
+		if (state.range(0) > 1)
+			ThreadPool::Start(int32_t(state.range(0)) - 1);
 		for (auto _ : state)
-			benchmark::DoNotOptimize(GenerateFontAtlasField(glyphs, side, side, uint32_t(state.range(0))).data());
+			benchmark::DoNotOptimize(GenerateFontAtlasField(glyphs, side, side).data());
+		ThreadPool::Stop();
 	}
 	BENCHMARK(BM_AtlasThreads)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->UseRealTime();
 

@@ -25,6 +25,8 @@ sources=(
   "$root/Engine/Core/Ref.cpp"
   "$root/Engine/Core/Log.cpp"
   "$root/Engine/Core/ConsoleSink.cpp"
+  "$root/Engine/Core/ThreadPool.cpp"
+  "$root/Engine/Core/WorkerPool.cpp"
   "$fuzz_device_stubs"
 )
 headers=("$root"/Engine/Content/Font.h "$root"/Engine/Content/FontGeometry.h "$root"/Engine/Content/FontAtlas.h

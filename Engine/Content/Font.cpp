@@ -3,6 +3,7 @@
 #include "Core/Log.h"
 #include "Content/FontAtlas.h"
 #include "Content/MSDF/MsdfGenerator.h"
+#include "Core/ThreadPool.h"
 #include "Renderer/Texture.h"
 #include "Files/VFS.h"
 
@@ -60,14 +61,17 @@ void Font::Load(const std::filesystem::path& path, const std::vector<uint32_t>& 
 				glyph.Codepoint, segments, MaxGlyphSegments);
 			glyph.Shape = Msdf::Shape();
 			glyph.ShapeBounds = glyph.Shape.GetBounds();
-			continue;
 		}
+	}
+	// Each glyph's outline is its own: they are prepared on the worker pool.
+	ThreadPool::ForEach(m_Data->Glyphs.size(), [&glyphs = m_Data->Glyphs](size_t i) {
+		Msdf::Shape& shape = glyphs[i].Shape;
 		// Overlapping outlines (variable and composite glyphs) become the outline of their fill;
 		// its cost grows with the square of the segments, so this too waits for the cap.
-		Msdf::ResolveOverlaps(glyph.Shape);
-		glyph.Shape.Normalize(); // a resolved contour may be a single segment
-		Msdf::ColorEdgesInkTrap(glyph.Shape, EdgeColoringAngle, EdgeColoringSeed);
-	}
+		Msdf::ResolveOverlaps(shape);
+		shape.Normalize(); // a resolved contour may be a single segment
+		Msdf::ColorEdgesInkTrap(shape, EdgeColoringAngle, EdgeColoringSeed);
+	});
 	const uint32_t side = PackFontAtlas(m_Data->Glyphs, AtlasScale, AtlasPixelRange);
 	m_AtlasTexture = GenerateAtlas("Test", float(AtlasScale), m_Data->Glyphs, m_Data->Geometry, side, side);
 }
@@ -75,7 +79,7 @@ void Font::Load(const std::filesystem::path& path, const std::vector<uint32_t>& 
 Ref<Texture2D> Font::GenerateAtlas(const std::string&, float, const std::vector<GlyphGeometry>& glyphs, const FontGeometry&,
 	uint32_t width, uint32_t height)
 {
-	const std::vector<uint8_t> field = GenerateFontAtlasField(glyphs, width, height, AtlasThreads);
+	const std::vector<uint8_t> field = GenerateFontAtlasField(glyphs, width, height);
 	TextureSpecification specification;
 	specification.Format = TextureFormat::RGB8;
 	specification.Filter = 1;

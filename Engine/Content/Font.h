@@ -28,7 +28,6 @@ public:
 	// Atlas settings: texels per em, and the distance range in texels.
 	static constexpr double AtlasScale = 40.0;
 	static constexpr double AtlasPixelRange = 2.0;
-	static constexpr uint32_t AtlasThreads = 8;
 	// Outline segments of one glyph beyond which it is left blank, with a warning: the Latin
 	// glyphs of common fonts have at most about 60, and a field's cost grows with the count.
 	static constexpr size_t MaxGlyphSegments = 512;

@@ -1,11 +1,10 @@
 #include "Content/FontAtlas.h"
 
 #include "Content/MSDF/MsdfGenerator.h"
+#include "Core/ThreadPool.h"
 
 #include <stb/stb_rect_pack.h>
 
-#include <atomic>
-#include <thread>
 
 namespace Zelvane {
 
@@ -65,32 +64,22 @@ uint32_t PackFontAtlas(std::vector<GlyphGeometry>& glyphs, double scale, double 
 	return side;
 }
 
-std::vector<uint8_t> GenerateFontAtlasField(const std::vector<GlyphGeometry>& glyphs, uint32_t width, uint32_t height, uint32_t threadCount)
+std::vector<uint8_t> GenerateFontAtlasField(const std::vector<GlyphGeometry>& glyphs, uint32_t width, uint32_t height)
 {
 	std::vector<uint8_t> field(size_t(width) * height * 3, 0);
-	std::atomic<size_t> next{ 0 };
-	const auto work = [&]() {
-		for (size_t i = next++; i < glyphs.size(); i = next++)
-		{
-			const GlyphGeometry& glyph = glyphs[i];
-			const GlyphBox& box = glyph.Box;
-			if (box.Width <= 0 || box.Height <= 0 || uint32_t(box.X + box.Width) > width || uint32_t(box.Y + box.Height) > height)
-				continue;
-			Msdf::FieldSettings settings;
-			settings.Range = box.Range;
-			settings.Scale = glm::dvec2(box.Scale);
-			settings.Translate = box.Translate;
-			// Boxes never overlap, so the threads write disjoint texels.
-			uint8_t* corner = field.data() + (size_t(box.Y) * width + size_t(box.X)) * 3;
-			Msdf::GenerateMsdf(glyph.Shape, settings, corner, box.Width, box.Height, size_t(width) * 3);
-		}
-	};
-	std::vector<std::thread> threads;
-	for (uint32_t i = 1; i < threadCount; i++)
-		threads.emplace_back(work);
-	work();
-	for (std::thread& thread : threads)
-		thread.join();
+	ThreadPool::ForEach(glyphs.size(), [&](size_t i) {
+		const GlyphGeometry& glyph = glyphs[i];
+		const GlyphBox& box = glyph.Box;
+		if (box.Width <= 0 || box.Height <= 0 || uint32_t(box.X + box.Width) > width || uint32_t(box.Y + box.Height) > height)
+			return;
+		Msdf::FieldSettings settings;
+		settings.Range = box.Range;
+		settings.Scale = glm::dvec2(box.Scale);
+		settings.Translate = box.Translate;
+		// Boxes never overlap, so the threads write disjoint texels.
+		uint8_t* corner = field.data() + (size_t(box.Y) * width + size_t(box.X)) * 3;
+		Msdf::GenerateMsdf(glyph.Shape, settings, corner, box.Width, box.Height, size_t(width) * 3);
+	});
 	return field;
 }
 

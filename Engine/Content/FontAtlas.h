@@ -16,7 +16,8 @@ constexpr uint32_t MaxFontAtlasSize = 4096;
 // from which the glyphs that do not fit are dropped: their boxes are emptied). Returns the side.
 uint32_t PackFontAtlas(std::vector<GlyphGeometry>& glyphs, double scale, double pixelRange);
 
-// The RGB8 field of every packed glyph, width x height texels, row 0 at the bottom.
-std::vector<uint8_t> GenerateFontAtlasField(const std::vector<GlyphGeometry>& glyphs, uint32_t width, uint32_t height, uint32_t threadCount);
+// The RGB8 field of every packed glyph, width x height texels, row 0 at the bottom; the glyphs
+// are spread over the worker pool and the caller.
+std::vector<uint8_t> GenerateFontAtlasField(const std::vector<GlyphGeometry>& glyphs, uint32_t width, uint32_t height);
 
 }

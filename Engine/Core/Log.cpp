@@ -1,12 +1,18 @@
 #include "Core/Log.h"
 #include "Core/ConsoleSink.h"
 
+#include <spdlog/details/log_msg_buffer.h>
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 
+#include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace Zelvane {
 
@@ -18,6 +24,41 @@ namespace {
 	constexpr const char* FilePattern = "[%T] [%l] %n: %v";
 	constexpr const char* ColourPattern = "%^[%T] %n: %v%$";
 	constexpr const char* ConsolePattern = "%^%v%$";
+
+	class HoldingLogger;
+
+	// The one hold: whose lines are kept, and the kept lines with the logger each came to.
+	struct LineHold
+	{
+		std::atomic<bool> Active = false; // read by every line; the rest is guarded by Mutex
+		std::mutex Mutex;
+		std::thread::id Thread;
+		std::vector<std::pair<HoldingLogger*, spdlog::details::log_msg_buffer>> Lines;
+	};
+	LineHold s_Hold;
+
+	// A logger whose lines from the holding thread wait in the hold.
+	class HoldingLogger final : public spdlog::logger
+	{
+	public:
+		using spdlog::logger::logger;
+		void Write(const spdlog::details::log_msg& message) { spdlog::logger::sink_it_(message); }
+
+	protected:
+		void sink_it_(const spdlog::details::log_msg& message) override
+		{
+			if (s_Hold.Active.load(std::memory_order_acquire))
+			{
+				std::scoped_lock lock(s_Hold.Mutex);
+				if (s_Hold.Active.load(std::memory_order_relaxed) && s_Hold.Thread == std::this_thread::get_id())
+				{
+					s_Hold.Lines.emplace_back(this, spdlog::details::log_msg_buffer(message));
+					return;
+				}
+			}
+			spdlog::logger::sink_it_(message);
+		}
+	};
 
 	// A log file that cannot be opened leaves its logger with the second sink alone.
 	spdlog::sink_ptr MakeFileSink(const char* path, const char* pattern)
@@ -40,7 +81,7 @@ namespace {
 		if (file)
 			sinks.push_back(file);
 		sinks.push_back(second);
-		auto logger = std::make_shared<spdlog::logger>(name, sinks.begin(), sinks.end());
+		auto logger = std::make_shared<HoldingLogger>(name, sinks.begin(), sinks.end());
 		logger->set_level(spdlog::level::trace);
 		logger->flush_on(spdlog::level::trace);
 		return logger;
@@ -67,8 +108,32 @@ void Log::Init()
 	s_ConsoleLogger = MakeLogger("Console", MakeFileSink("logs/Application.log", ConsolePattern), consoleSink);
 }
 
+bool Log::HoldThreadLines()
+{
+	std::scoped_lock lock(s_Hold.Mutex);
+	if (s_Hold.Active.load(std::memory_order_relaxed))
+		return false;
+	s_Hold.Thread = std::this_thread::get_id();
+	s_Hold.Active.store(true, std::memory_order_release);
+	return true;
+}
+
+void Log::ReleaseHeldLines()
+{
+	std::vector<std::pair<HoldingLogger*, spdlog::details::log_msg_buffer>> lines;
+	{
+		std::scoped_lock lock(s_Hold.Mutex);
+		s_Hold.Active.store(false, std::memory_order_release);
+		lines.swap(s_Hold.Lines);
+	}
+	for (const auto& [logger, line] : lines)
+		logger->Write(line);
+}
+
 void Log::Shutdown()
 {
+	// Lines still held are written while their loggers exist.
+	ReleaseHeldLines();
 	s_ConsoleLogger.reset();
 	s_ClientLogger.reset();
 	s_CoreLogger.reset();

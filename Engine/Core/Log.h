@@ -17,6 +17,13 @@ public:
 	static std::shared_ptr<spdlog::logger>& GetClientLogger() { return s_ClientLogger; }
 	static std::shared_ptr<spdlog::logger>& GetConsoleLogger() { return s_ConsoleLogger; }
 
+	// Holding back the lines of one thread, so that work moved off it writes its lines first, as
+	// it would have. From HoldThreadLines on, what the calling thread logs is kept; ReleaseHeldLines
+	// (from any thread) writes the kept lines in their order. One hold at a time: a second is
+	// refused (false).
+	static bool HoldThreadLines();
+	static void ReleaseHeldLines();
+
 private:
 	static std::shared_ptr<spdlog::logger> s_CoreLogger;    // "ZELVANE"
 	static std::shared_ptr<spdlog::logger> s_ClientLogger;  // "APP"

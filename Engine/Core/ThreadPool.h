@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -17,6 +18,9 @@ public:
 	static void Stop();
 	// Queues the job while running; otherwise runs it at once on the caller.
 	static void Submit(Job job);
+	// Runs body for every index below count, on the workers and on the caller, and returns when
+	// all have run. Safe from a worker: the caller takes the indices no one has taken yet.
+	static void ForEach(size_t count, const std::function<void(size_t)>& body);
 
 	static bool IsRunning();
 	static uint32_t GetWorkerCount();

@@ -10,6 +10,7 @@
 #include "Utils/StringUtils.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <fstream>
 #include <future>
@@ -44,15 +45,22 @@ namespace {
 		}
 	}
 
-	// A host started ahead of Init, and what it reported until Init took it.
+	// A host started ahead of Init, and what it reported until it was taken over; then the
+	// assembly loading that Init hands to it, until the first use of the engine waits for it.
 	struct HostPrefetch
 	{
 		std::future<Coral::CoralInitStatus> Started;
 		std::mutex Mutex;
 		bool Holding = false; // guarded by Mutex
 		std::vector<std::pair<std::string, Coral::MessageLevel>> Messages;
+
+		std::future<void> Loaded;
+		std::atomic<bool> LoadPending = false;
+		bool HoldsLines = false; // Init's thread's lines wait until the loading is taken
 	};
 	HostPrefetch s_HostPrefetch;
+	// The thread that loads for Init: what it reaches of the engine must not wait for itself.
+	thread_local bool t_LoadingThread = false;
 
 	void OnCoralMessage(std::string_view message, Coral::MessageLevel level)
 	{
@@ -143,13 +151,47 @@ std::vector<std::filesystem::path> ResolvePackageAssemblyPaths(const std::filesy
 	return paths;
 }
 
-ScriptEngineData* ScriptEngine::GetData() { return s_Data; }
+ScriptEngineData* ScriptEngine::GetData()
+{
+	if (s_HostPrefetch.LoadPending.load(std::memory_order_acquire)) [[unlikely]]
+		AwaitLoading();
+	return s_Data;
+}
+
+void ScriptEngine::AwaitLoading()
+{
+	if (t_LoadingThread || !s_HostPrefetch.LoadPending.exchange(false, std::memory_order_acq_rel))
+		return;
+	ZV_PROFILE_FUNC();
+	s_HostPrefetch.Loaded.get();
+	if (std::exchange(s_HostPrefetch.HoldsLines, false))
+		Log::ReleaseHeldLines();
+}
 
 void ScriptEngine::Init(const ScriptEngineConfig& config)
 {
 	ZV_PROFILE_FUNC();
+	AwaitLoading();
 	MemoryCategoryScope memoryCategory(MemoryCategoryScripting);
 	StateBlock().Config = config;
+
+	// A host still starting ahead takes the loading too; the caller goes on meanwhile, its lines
+	// held back so that the loading's lines come first, as they would have.
+	if (s_HostPrefetch.Started.valid())
+	{
+		const std::filesystem::path appAssemblyPath = GetAppAssemblyPath();
+		std::vector<std::filesystem::path> packages = GetPackageAssemblyPaths();
+		s_HostPrefetch.HoldsLines = Log::HoldThreadLines();
+		s_HostPrefetch.Loaded = std::async(std::launch::async, [appAssemblyPath, packages = std::move(packages)] {
+			t_LoadingThread = true;
+			MemoryCategoryScope loadingCategory(MemoryCategoryScripting);
+			InitHost();
+			if (s_Data->HostInitialized)
+				LoadAllAssemblies(appAssemblyPath, packages);
+		});
+		s_HostPrefetch.LoadPending.store(true, std::memory_order_release);
+		return;
+	}
 
 	if (!s_Data->HostInitialized)
 		InitHost();
@@ -161,9 +203,7 @@ void ScriptEngine::Init(const ScriptEngineConfig& config)
 
 	if (!s_Data->HostInitialized)
 		return;
-	s_Data->AppLoadContext = s_Data->Host.CreateAssemblyLoadContext("ZelvaneScriptContext");
-	s_Data->LoadContextCreated = true;
-	LoadAllAssemblies();
+	LoadAllAssemblies(GetAppAssemblyPath(), GetPackageAssemblyPaths());
 }
 
 namespace {
@@ -195,6 +235,7 @@ namespace {
 
 void ScriptEngine::PrefetchHost()
 {
+	AwaitLoading();
 	ScriptEngineData& data = StateBlock();
 	if (data.HostInitialized || s_HostPrefetch.Started.valid())
 		return;
@@ -232,6 +273,7 @@ void ScriptEngine::DropLoadedClasses()
 
 void ScriptEngine::Shutdown()
 {
+	AwaitLoading();
 	// A prefetched host that no Init took is taken here, to be shut down with the rest.
 	if (s_HostPrefetch.Started.valid())
 		InitHost();
@@ -251,6 +293,7 @@ void ScriptEngine::Shutdown()
 void ScriptEngine::Reload()
 {
 	ZV_PROFILE_FUNC();
+	AwaitLoading();
 	if (!s_Data || !s_Data->HostInitialized)
 	{
 		Init(ScriptApplication::Get().GetScriptEngineConfig());
@@ -259,19 +302,18 @@ void ScriptEngine::Reload()
 	ZV_CORE_TRACE("Reloading the app assembly.");
 	DropLoadedClasses();
 	UnloadAssemblies();
-	s_Data->AppLoadContext = s_Data->Host.CreateAssemblyLoadContext("ZelvaneScriptContext");
-	s_Data->LoadContextCreated = true;
-	LoadAllAssemblies();
+	LoadAllAssemblies(GetAppAssemblyPath(), GetPackageAssemblyPaths());
 }
 
-void ScriptEngine::LoadAllAssemblies()
+void ScriptEngine::LoadAllAssemblies(const std::filesystem::path& appAssemblyPath, const std::vector<std::filesystem::path>& packages)
 {
+	s_Data->AppLoadContext = s_Data->Host.CreateAssemblyLoadContext("ZelvaneScriptContext");
+	s_Data->LoadContextCreated = true;
 	LoadAssembly(s_Data->Config.CoreAssemblyPath);
-	const std::filesystem::path appAssemblyPath = GetAppAssemblyPath();
 	LoadGameLibraries(appAssemblyPath);
 	LoadAppAssembly(appAssemblyPath);
 	s_Data->PackageAssemblies.clear();
-	for (const std::filesystem::path& package : GetPackageAssemblyPaths())
+	for (const std::filesystem::path& package : packages)
 		LoadPackageAssembly(package);
 	if (!s_Data->CoreAssembly)
 		return;
@@ -285,6 +327,7 @@ void ScriptEngine::LoadAllAssemblies()
 void ScriptEngine::LoadAssembly(const std::filesystem::path& path)
 {
 	ZV_PROFILE_FUNC();
+	AwaitLoading();
 	Coral::ManagedAssembly& assembly = s_Data->AppLoadContext.LoadAssembly(path.string());
 	s_Data->CoreAssembly = &assembly;
 	s_Data->CoreAssemblyFilepath = path;
@@ -294,6 +337,7 @@ void ScriptEngine::LoadAssembly(const std::filesystem::path& path)
 
 void ScriptEngine::LoadGameLibraries(const std::filesystem::path& appAssemblyPath)
 {
+	AwaitLoading();
 	const std::filesystem::path folder = appAssemblyPath.parent_path();
 	std::error_code error;
 	if (folder.empty() || !std::filesystem::is_directory(folder, error))
@@ -316,6 +360,7 @@ void ScriptEngine::LoadGameLibraries(const std::filesystem::path& appAssemblyPat
 void ScriptEngine::LoadAppAssembly(const std::filesystem::path& path)
 {
 	ZV_PROFILE_FUNC();
+	AwaitLoading();
 	Coral::ManagedAssembly& assembly = s_Data->AppLoadContext.LoadAssembly(path.string());
 	if (!LoadSucceeded(assembly))
 	{
@@ -334,6 +379,7 @@ void ScriptEngine::LoadAppAssembly(const std::filesystem::path& path)
 void ScriptEngine::LoadPackageAssembly(const std::filesystem::path& path)
 {
 	ZV_PROFILE_FUNC();
+	AwaitLoading();
 	std::error_code error;
 	if (!std::filesystem::exists(path, error))
 	{
@@ -353,6 +399,7 @@ void ScriptEngine::LoadPackageAssembly(const std::filesystem::path& path)
 void ScriptEngine::RegisterEntityTypes()
 {
 	ZV_PROFILE_FUNC();
+	AwaitLoading();
 	s_Data->EntityClasses.clear();
 	if (!s_Data->AppAssembly || !s_Data->CoreAssembly)
 		return;
@@ -365,6 +412,7 @@ void ScriptEngine::RegisterEntityTypes()
 void ScriptEngine::RegisterCoreTypes()
 {
 	ZV_PROFILE_FUNC();
+	AwaitLoading();
 	s_Data->CoreClasses.clear();
 	if (!s_Data->CoreAssembly)
 		return;
@@ -381,6 +429,7 @@ void ScriptEngine::RegisterCoreTypes()
 
 void ScriptEngine::UnloadAssemblies()
 {
+	AwaitLoading();
 	if (!s_Data || !s_Data->LoadContextCreated)
 		return;
 	s_Data->Host.UnloadAssemblyLoadContext(s_Data->AppLoadContext);
@@ -436,7 +485,7 @@ void ScriptEngine::ReflectClass(const Ref<ScriptClass>& scriptClass, const Coral
 
 bool ScriptEngine::QueryEnumMembers(const std::string& managedTypeName, std::vector<std::string>& names, std::vector<int64_t>& values)
 {
-	if (!s_Data || !s_Data->CoreAssembly)
+	if (!GetData() || !s_Data->CoreAssembly)
 		return false;
 	auto it = s_EnumMemberCache.find(managedTypeName);
 	if (it == s_EnumMemberCache.end())
@@ -453,12 +502,12 @@ bool ScriptEngine::QueryEnumMembers(const std::string& managedTypeName, std::vec
 
 bool ScriptEngine::EntityClassExists(const std::string& className)
 {
-	return s_Data && s_Data->EntityClasses.contains(className);
+	return GetData() && s_Data->EntityClasses.contains(className);
 }
 
 const ScriptFieldMap& ScriptEngine::GetEntityFields(const std::string& className)
 {
-	if (!s_Data)
+	if (!GetData())
 		return s_EmptyFieldMap;
 	auto it = s_Data->EntityClasses.find(className);
 	return it != s_Data->EntityClasses.end() ? it->second->GetFields() : s_EmptyFieldMap;
@@ -493,6 +542,7 @@ EntityOverrideMap& ScriptEngine::GetEntityOverrides(UUID entityID)
 const ScriptInstanceMap& ScriptEngine::GetEntityScriptInstances(Entity entity)
 {
 	static const ScriptInstanceMap none;
+	AwaitLoading();
 	const auto& instances = StateBlock().EntityInstances;
 	const auto entry = instances.find(entity.GetUUID());
 	return entry != instances.end() ? entry->second : none;
@@ -500,6 +550,7 @@ const ScriptInstanceMap& ScriptEngine::GetEntityScriptInstances(Entity entity)
 
 void ScriptEngine::SetEntityScriptInstance(UUID entityID, const std::string& className, Ref<ScriptInstance> instance)
 {
+	AwaitLoading();
 	StateBlock().EntityInstances[entityID][className] = std::move(instance);
 	++StateBlock().InstancesGeneration;
 }

@@ -68,7 +68,9 @@ public:
 	static void Init(const ScriptEngineConfig& config);
 	// Starts the .NET host on a thread of its own, in the current folder, for the next Init to take
 	// over, so that its start-up runs beside the window's and the renderers'. What the host reports
-	// meanwhile is logged when Init (or Shutdown) takes it, where it would have been logged.
+	// meanwhile is logged when Init (or Shutdown) takes it, where it would have been logged. The
+	// next Init then loads the assemblies on that thread too and returns at once: the first use of
+	// the engine's state waits for them.
 	static void PrefetchHost();
 	static void Shutdown();
 	static void Reload();
@@ -128,12 +130,14 @@ public:
 	static float GetDeltaTime();
 	static float GetFixedDeltaTime();
 
-	// The engine's state block; null before the first Init.
+	// The engine's state block; null before the first Init. Waits for a loading still under way.
 	static ScriptEngineData* GetData();
 
 private:
 	static void InitHost();
-	static void LoadAllAssemblies();
+	static void LoadAllAssemblies(const std::filesystem::path& appAssemblyPath, const std::vector<std::filesystem::path>& packages);
+	// Waits for the loading that Init handed to the prefetched host; at once when there is none.
+	static void AwaitLoading();
 	static void DropLoadedClasses();
 	static void RunDestroyCalls(ScriptInstance& instance);
 	static void UpdateInstance(ScriptInstance& instance, bool run);

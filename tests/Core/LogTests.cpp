@@ -1,5 +1,6 @@
 #include "Core/ConsoleSink.h"
 #include "Core/Log.h"
+#include "support/LogCapture.h"
 #include "support/LogLines.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 using namespace Zelvane;
 
@@ -61,6 +63,29 @@ TEST(Log, FilesUseTheirPatternsAndStartAfreshOnEachInit)
 	EXPECT_EQ(AfterTimeStamp(ReadFile("logs/Zelvane.log")), "[warning] ZELVANE: core message 7\n");
 	EXPECT_EQ(AfterTimeStamp(ReadFile("logs/App.log")), "[trace] APP: client message\n");
 	EXPECT_EQ(ReadFile("logs/Application.log"), "console message\n");
+}
+
+// What the holding thread logs waits, on every logger, with its level; other threads write as
+// they go; the release writes the kept lines in their order, and a second hold is refused.
+TEST(Log, HeldLinesOfOneThreadComeAfterWhatOthersWroteMeanwhile)
+{
+	Testing::LogCapture log;
+	ASSERT_TRUE(Log::HoldThreadLines());
+	EXPECT_FALSE(Log::HoldThreadLines());
+	ZV_CORE_INFO("held {}", 1);
+	std::thread([] {
+		EXPECT_FALSE(Log::HoldThreadLines());
+		ZV_CORE_WARN("other thread");
+	}).join();
+	ZV_CONSOLE_ERROR("held 2");
+	EXPECT_EQ(log.Lines(), std::vector<std::string>{ "other thread" });
+	std::thread([] { Log::ReleaseHeldLines(); }).join();
+	ZV_TRACE("after");
+	using Message = Testing::LogCapture::Message;
+	EXPECT_EQ(log.Messages(), (std::vector<Message>{ { spdlog::level::warn, "other thread" }, { spdlog::level::info, "held 1" },
+		{ spdlog::level::err, "held 2" }, { spdlog::level::trace, "after" } }));
+	ASSERT_TRUE(Log::HoldThreadLines()); // the hold is free again
+	Log::ReleaseHeldLines();
 }
 
 TEST(ConsoleSink, RecordsCarryTheFullTextWithCrLfTimeAndLevel)

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -81,6 +82,49 @@ TEST_F(PoolTest, StopRunsEveryQueuedJobAndOneWorkerKeepsOrder)
 	for (int i = 0; i < 50; i++)
 		expected[i] = i;
 	EXPECT_EQ(order, expected);
+}
+
+// Every index once, on workers and on the caller, finished on return; with no pool, and from
+// inside a pool job while the other workers are busy, the caller does the rest alone.
+TEST_F(PoolTest, ForEachRunsEveryIndexOnceAndReturnsWhenAllHaveRun)
+{
+	const auto runAll = [](size_t count) {
+		std::vector<std::atomic<int>> runs(count);
+		ThreadPool::ForEach(count, [&](size_t i) {
+			std::this_thread::sleep_for(std::chrono::microseconds(50));
+			runs[i]++;
+		});
+		for (size_t i = 0; i < count; i++)
+			if (runs[i] != 1)
+				return false;
+		return true;
+	};
+	EXPECT_TRUE(runAll(0));
+	EXPECT_TRUE(runAll(40)); // no pool
+	ThreadPool::Start(4);
+	EXPECT_TRUE(runAll(1));
+	EXPECT_TRUE(runAll(300));
+
+	std::mutex lock;
+	std::set<std::thread::id> threads;
+	ThreadPool::ForEach(64, [&](size_t) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		std::scoped_lock guard(lock);
+		threads.insert(std::this_thread::get_id());
+	});
+	EXPECT_GT(threads.size(), 1u);
+
+	std::atomic<bool> release{ false };
+	std::atomic<bool> nested{ false };
+	for (int i = 0; i < 3; i++)
+		ThreadPool::Submit([&] { while (!release) std::this_thread::yield(); });
+	ThreadPool::Submit([&] { nested = runAll(20); release = true; });
+	const auto start = std::chrono::steady_clock::now();
+	while (!release && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	release = true;
+	ThreadPool::Stop();
+	EXPECT_TRUE(nested);
 }
 
 TEST_F(PoolTest, JobsRunOnWorkers)

@@ -8,6 +8,7 @@
 #include "Content/Font.h"
 #include "Content/FontAtlas.h"
 #include "Content/MSDF/MsdfGenerator.h"
+#include "Core/ThreadPool.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -187,8 +188,14 @@ TEST_F(FontTest, AtlasOfDejaVuSansIsASoundDistanceField)
 			for (int x = glyph.Box.X; x < glyph.Box.X + glyph.Box.Width; x++)
 				EXPECT_EQ(owner[size_t(y) * side + size_t(x)]++, 0) << glyph.Codepoint;
 	}
-	const std::vector<uint8_t> field = GenerateFontAtlasField(data.Glyphs, side, side, Font::AtlasThreads);
-	EXPECT_EQ(GenerateFontAtlasField(data.Glyphs, side, side, 1), field); // the threads change nothing
+	// The worker pool changes nothing: outlines prepared and fields made on the caller alone
+	// give the same bytes.
+	ThreadPool::Start(7);
+	const std::vector<uint8_t> field = GenerateFontAtlasField(data.Glyphs, side, side);
+	const Ref<Font> pooled = Ref<Font>::Create(DejaVuSans);
+	ThreadPool::Stop();
+	EXPECT_EQ(GenerateFontAtlasField(data.Glyphs, side, side), field);
+	EXPECT_EQ(GenerateFontAtlasField(pooled->GetMSDFData().Glyphs, side, side), field);
 
 	// Per texel more than a texel away from every segment: the median is above one half inside
 	// the outline's fill and below it outside. Per pixel of FreeType's rendering at 40 pixels per em: the field's

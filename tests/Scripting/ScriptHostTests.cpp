@@ -1,5 +1,6 @@
 #include "ScriptTestSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -41,6 +42,13 @@ namespace {
 		return log.ContainsText("Failed to initialize the .NET host for scripting (status " + std::to_string(status) + ").");
 	}
 
+	// Where the first line holding text is; the line count when none does.
+	size_t LineOf(const LogCapture& log, const std::string& text)
+	{
+		const std::vector<std::string> lines = log.Lines();
+		return size_t(std::find_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; }) - lines.begin());
+	}
+
 }
 
 // Each failing start runs in a fresh process: a process holds at most one .NET runtime.
@@ -76,8 +84,9 @@ TEST(ScriptHost, ReportsStartFailuresAndCanStartLater)
 	}, testing::ExitedWithCode(0), "");
 }
 
-// A host started ahead is taken over by Init, or by Shutdown when no Init came; what went wrong
-// is reported by the taker, where a host started in place would have reported it.
+// A host started ahead is taken over by Init, or by Shutdown when no Init came; Init leaves the
+// loading to it and the first use of the engine waits. What the start and the loading report
+// comes where a host started in place would have reported it: before what Init's caller logs next.
 TEST(ScriptHost, APrefetchedHostIsTakenOverByInitOrShutdown)
 {
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -88,15 +97,25 @@ TEST(ScriptHost, APrefetchedHostIsTakenOverByInitOrShutdown)
 		std::this_thread::sleep_for(std::chrono::milliseconds(300));
 		const bool quiet = !Failed(log, 1);
 		ScriptEngine::Init({ "ZelvaneScriptBridge.dll" });
-		std::exit(quiet && Failed(log, 1) && !Data().HostInitialized ? 0 : 1);
+		ZV_CORE_INFO("after Init");
+		const bool failed = !Data().HostInitialized;
+		std::exit(quiet && failed && Failed(log, 1) && LineOf(log, "Failed to initialize") < LineOf(log, "after Init") ? 0 : 1);
 	}, testing::ExitedWithCode(0), "");
 
 	EXPECT_EXIT({
+		LogCapture log;
 		PrepareHostFolder();
 		ScriptEngine::PrefetchHost();
 		ScriptEngine::PrefetchHost(); // one start only
 		ScriptEngine::Init({ "ZelvaneScriptBridge.dll" });
-		std::exit(Data().HostInitialized && Data().LoadContextCreated && Data().EntityClass ? 0 : 1);
+		ZV_CONSOLE_WARN("after Init");
+		const bool loaded = ScriptEngine::GetEntityFields("ZelvaneEngine.Entity").empty() && Data().HostInitialized &&
+			Data().LoadContextCreated && Data().EntityClass && Data().CoreAssembly;
+		ZV_CORE_INFO("after the first use");
+		// Without a project there is no game assembly to load: the loading says so.
+		const size_t loadFailure = LineOf(log, "Failed to load the app script assembly");
+		std::exit(loaded && loadFailure < LineOf(log, "after Init") && LineOf(log, "after Init") < LineOf(log, "after the first use") &&
+			LineOf(log, "after the first use") < log.Lines().size() ? 0 : 1);
 	}, testing::ExitedWithCode(0), "");
 
 	EXPECT_EXIT({
