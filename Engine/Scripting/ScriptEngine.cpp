@@ -57,6 +57,9 @@ namespace {
 		std::future<void> Loaded;
 		std::atomic<bool> LoadPending = false;
 		bool HoldsLines = false; // Init's thread's lines wait until the loading is taken
+		// A scene context set meanwhile, made current when the loading is taken.
+		bool ContextPending = false;
+		Ref<Scene> Context;
 	};
 	HostPrefetch s_HostPrefetch;
 	// The thread that loads for Init: what it reaches of the engine must not wait for itself.
@@ -166,6 +169,17 @@ void ScriptEngine::AwaitLoading()
 	s_HostPrefetch.Loaded.get();
 	if (std::exchange(s_HostPrefetch.HoldsLines, false))
 		Log::ReleaseHeldLines();
+	if (std::exchange(s_HostPrefetch.ContextPending, false))
+		AssignSceneContext(std::exchange(s_HostPrefetch.Context, nullptr));
+}
+
+bool ScriptEngine::DeferSceneContext(const Ref<Scene>& scene)
+{
+	if (t_LoadingThread || !s_HostPrefetch.LoadPending.load(std::memory_order_acquire))
+		return false;
+	s_HostPrefetch.Context = scene;
+	s_HostPrefetch.ContextPending = true;
+	return true;
 }
 
 void ScriptEngine::Init(const ScriptEngineConfig& config)

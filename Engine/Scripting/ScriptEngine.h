@@ -138,6 +138,9 @@ private:
 	static void LoadAllAssemblies(const std::filesystem::path& appAssemblyPath, const std::vector<std::filesystem::path>& packages);
 	// Waits for the loading that Init handed to the prefetched host; at once when there is none.
 	static void AwaitLoading();
+	// While that loading is under way, keeps the scene for it to make current when it is waited
+	// for (true): no script runs, and so nothing sees the context, before then.
+	static bool DeferSceneContext(const Ref<Scene>& scene);
 	static void DropLoadedClasses();
 	static void RunDestroyCalls(ScriptInstance& instance);
 	static void UpdateInstance(ScriptInstance& instance, bool run);

@@ -185,6 +185,8 @@ void ScriptEngine::DestroyEntityInstances(UUID entityID)
 
 void ScriptEngine::SetSceneContext(const Ref<Scene>& scene)
 {
+	if (DeferSceneContext(scene))
+		return;
 	if (Data())
 		AssignSceneContext(scene);
 }

@@ -109,8 +109,11 @@ TEST(ScriptHost, APrefetchedHostIsTakenOverByInitOrShutdown)
 		ScriptEngine::PrefetchHost(); // one start only
 		ScriptEngine::Init({ "ZelvaneScriptBridge.dll" });
 		ZV_CONSOLE_WARN("after Init");
+		const Ref<Scene> scene = Ref<Scene>::Create();
+		ScriptEngine::SetSceneContext(scene);
 		const bool loaded = ScriptEngine::GetEntityFields("ZelvaneEngine.Entity").empty() && Data().HostInitialized &&
-			Data().LoadContextCreated && Data().EntityClass && Data().CoreAssembly;
+			Data().LoadContextCreated && Data().EntityClass && Data().CoreAssembly && ScriptEngine::GetSceneContext() == scene &&
+			ScriptEngine::GetCallContext().Owner == scene.Raw();
 		ZV_CORE_INFO("after the first use");
 		// Without a project there is no game assembly to load: the loading says so.
 		const size_t loadFailure = LineOf(log, "Failed to load the app script assembly");
