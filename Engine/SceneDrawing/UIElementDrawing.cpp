@@ -14,6 +14,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -106,6 +107,13 @@ namespace {
 	};
 
 	int32_t Nearest(float v) { return int32_t(std::lround(v)); }
+
+	// Scale x and y exactly 1, compared as one word: the float tests cost a branch each for NaN.
+	bool UnitScale(const glm::vec3& scale)
+	{
+		constexpr uint64_t ones = uint64_t(std::bit_cast<uint32_t>(1.0f)) * 0x100000001ull;
+		return std::bit_cast<uint64_t>(glm::vec2(scale)) == ones;
+	}
 
 	void ApplyClip(const glm::vec4& clip, bool flipY, float canvasHeight)
 	{
@@ -451,10 +459,9 @@ namespace {
 		bool ParentIdentity;
 		float CanvasHeight;
 		bool ClipEnabled;
-		// The clip this walk last set: most elements share their parent's, and setting it again
-		// would change nothing.
-		bool ClipSet = false;
-		bool LastClipActive = false;
+		// The clip this walk last set (-1 none yet, 0 cleared, 1 LastClip): most elements share
+		// their parent's, and setting it again would change nothing.
+		int32_t LastClipState = -1;
 		glm::vec4 LastClip = glm::vec4(0.0f);
 
 		void Draw(UIDrawList& list, const UIDrawList::ChildState& root);
@@ -472,7 +479,7 @@ namespace {
 			const UIDrawList::Element& element = list.Elements[i];
 			// Each of the canvas's children sets its clip afresh.
 			if (element.Depth == 0)
-				ClipSet = false;
+				LastClipState = -1;
 			i = DrawElement(element, states[element.Depth], states[element.Depth + 1]) ? i + 1 : element.End;
 		}
 	}
@@ -500,7 +507,7 @@ namespace {
 		f.Y = scaleY * rect->RectPosition.y + offsetY;
 		f.W = scaleX * rect->RectSize.x;
 		f.H = scaleY * rect->RectSize.y;
-		if (const TransformComponent* transform = element.Transform; transform && (transform->Scale.x != 1.0f || transform->Scale.y != 1.0f))
+		if (const TransformComponent* transform = element.Transform; transform && !UnitScale(transform->Scale))
 		{
 			const float sx = transform->Scale.x, sy = transform->Scale.y;
 			offsetX = (1.0f - sx) * (f.X + f.W * rect->Pivot.x) + sx * offsetX;
@@ -531,14 +538,13 @@ namespace {
 			rotated = glm::translate(glm::rotate(glm::translate(ParentMatrix, pivot), -rect->Rotation * 0.017453292f, glm::vec3(0, 0, 1)), -pivot);
 		}
 
-		if (ClipEnabled && (!ClipSet || in.ClipActive != LastClipActive || (in.ClipActive && in.Clip != LastClip)))
+		if (ClipEnabled && (int32_t(in.ClipActive) != LastClipState || (in.ClipActive && in.Clip != LastClip)))
 		{
 			if (in.ClipActive)
 				ApplyClip(in.Clip, FlipY, CanvasHeight);
 			else
 				UIDrawTarget::Get().ClearClipRect();
-			ClipSet = true;
-			LastClipActive = in.ClipActive;
+			LastClipState = int32_t(in.ClipActive);
 			LastClip = in.Clip;
 		}
 
