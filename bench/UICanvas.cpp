@@ -114,8 +114,7 @@ namespace {
 			target.SetScreenSpace(true);
 			target.SetDepthTest(false);
 			target.BeginScene(glm::ortho(0.0f, View.x, 0.0f, View.y, -1.0f, 1.0f));
-			for (EntityId child : Root.GetComponent<TransformComponent>().Children)
-				SceneRenderer::RenderUIElement(*Owner, child, glm::vec2(1.0f), glm::vec2(0.0f), glm::mat4(1.0f), View.y, true, false, glm::vec4(0.0f));
+			SceneRenderer::RenderUICanvasElements(*Owner, Root.GetHandle(), glm::vec2(1.0f), glm::mat4(1.0f), View.y, true);
 			target.EndScene();
 			target.SetScreenSpace(false);
 		}

@@ -177,6 +177,7 @@ bool Entity::RelinkParent(const Entity& parent, bool force)
 		}
 	}
 
+	++m_Scene->HierarchyChanges;
 	if (TransformComponent* oldParent = TryGetTransformOf(transform.Parent))
 		std::erase(oldParent->Children, m_EntityHandle);
 	if (!IsNullEntity(newParent))

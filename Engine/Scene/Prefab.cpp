@@ -166,6 +166,7 @@ namespace {
 			transform.OwningScene = target.Raw();
 			transform.Parent = NullEntity;
 			transform.Children.clear();
+			++target->HierarchyChanges;
 			map.push_back({ prefabID, newID, handle, std::move(counterpart) });
 		}
 		std::ranges::sort(map, {}, [](const Counterpart& entry) { return uint64_t(entry.PrefabID); });

@@ -85,7 +85,10 @@ void Scene::DestroyEntity(Entity entity)
 		if (transform && !IsNullEntity(transform->Parent) && Registry.Valid(transform->Parent))
 		{
 			if (auto* parent = Registry.TryGet<TransformComponent>(transform->Parent))
+			{
 				std::erase(parent->Children, handle);
+				++HierarchyChanges;
+			}
 		}
 	}
 

@@ -199,6 +199,9 @@ public:
 	T* FindSystemState(SceneSystemSlot slot) const { return static_cast<T*>(m_SystemStates[size_t(slot)].get()); }
 
 	EntityRegistry Registry;
+	// Grows with every change to a TransformComponent's Children: what keeps the hierarchy's
+	// shape from frame to frame compares it.
+	uint64_t HierarchyChanges = 0;
 	uint32_t ViewportWidth = 0;
 	uint32_t ViewportHeight = 0;
 	std::string Name;

@@ -107,6 +107,7 @@ void Scene::CarryPersistentEntities(Scene& from, Scene& to)
 			if (const EntityId copied = counterpartOf(child); !IsNullEntity(copied))
 				transform.Children[kept++] = copied;
 		transform.Children.resize(kept);
+		++to.HierarchyChanges;
 	}
 }
 

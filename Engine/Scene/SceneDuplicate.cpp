@@ -34,6 +34,7 @@ Entity Scene::DuplicateEntity(Entity source)
 	links.OwningScene = this;
 	links.Parent = NullEntity;
 	links.Children.clear();
+	++HierarchyChanges;
 	// The rigid-body rules have already marked bodies pending in a running scene.
 	ClearRuntimeHandles(Registry, copy.GetHandle());
 

@@ -3,6 +3,7 @@
 #include "Core/Ref.h"
 #include "Scene/Registry/EntityId.h"
 #include "Scene/Scene.h"
+#include "SceneDrawing/UIElementDrawing.h"
 
 #include <glm/glm.hpp>
 
@@ -54,6 +55,7 @@ struct SceneDrawingState final : SceneDrawingSlot
 	std::vector<UIHitRect>* UIHitList = nullptr;
 	bool UIFlipY = false;
 	std::vector<TransparentDrawItem> TransparentItems; // reused from frame to frame
+	std::vector<UIDrawList> UIDrawLists;               // one per canvas drawn
 
 	~SceneDrawingState() override;
 	void InvalidateEnvironmentMap() override;

@@ -54,10 +54,10 @@ namespace SceneRenderer {
 	void RenderTransparent(Scene& scene);
 	void RenderUI(Scene& scene, uint32_t width, uint32_t height, const glm::mat4& viewProjection, const glm::mat4& projection, bool overlay,
 		uint32_t layerMask);
-	// One UI element and its subtree. scale and offset take canvas units to the 2D scene's pixels;
-	// clipRect (left, top, right, bottom) holds while clipActive; clipping only in the overlay pass.
-	void RenderUIElement(Scene& scene, EntityId entity, const glm::vec2& scale, const glm::vec2& offset, const glm::mat4& parentMatrix,
-		float canvasHeight, bool clipEnabled, bool clipActive, const glm::vec4& clipRect);
+	// The canvas's elements, laid out before; scale takes canvas units to the 2D scene's pixels.
+	// Clipping only in the overlay pass.
+	void RenderUICanvasElements(Scene& scene, EntityId canvas, const glm::vec2& scale, const glm::mat4& parentMatrix, float canvasHeight,
+		bool clipEnabled);
 
 }
 

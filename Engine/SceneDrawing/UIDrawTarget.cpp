@@ -3,6 +3,7 @@
 #include "Content/Font.h"
 #include "Renderer/Texture.h"
 #include "Renderer2D/Renderer2D.h"
+#include "Renderer2D/Renderer2DData.h"
 
 namespace Zelvane {
 
@@ -15,7 +16,12 @@ namespace {
 		void SetDepthTest(bool enabled) override { Renderer2D::SetDepthTest(enabled); }
 		void BeginScene(const glm::mat4& viewProjection) override { Renderer2D::BeginScene(viewProjection); }
 		void EndScene() override { Renderer2D::EndScene(); }
-		void BreakBatch() override { Renderer2D::BreakBatch(); }
+		// The batch draws its text after its quads: a break matters only when text glyphs wait in it.
+		void BreakBatch() override
+		{
+			if (Renderer2D::GetData().TextIndexCount > 0)
+				Renderer2D::BreakBatch();
+		}
 		void SetClipRect(int32_t x, int32_t y, int32_t width, int32_t height) override { Renderer2D::SetClipRect(x, y, width, height); }
 		void ClearClipRect() override { Renderer2D::ClearClipRect(); }
 

@@ -24,6 +24,7 @@ public:
 	virtual void SetDepthTest(bool enabled) = 0;
 	virtual void BeginScene(const glm::mat4& viewProjection) = 0;
 	virtual void EndScene() = 0;
+	// What is drawn next goes over the text drawn so far.
 	virtual void BreakBatch() = 0;
 	virtual void SetClipRect(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
 	virtual void ClearClipRect() = 0;

@@ -14,6 +14,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -106,6 +107,13 @@ namespace {
 	};
 
 	int32_t Nearest(float v) { return int32_t(std::lround(v)); }
+
+	// Scale x and y exactly 1, compared as one word: the float tests cost a branch each for NaN.
+	bool UnitScale(const glm::vec3& scale)
+	{
+		constexpr uint64_t ones = uint64_t(std::bit_cast<uint32_t>(1.0f)) * 0x100000001ull;
+		return std::bit_cast<uint64_t>(glm::vec2(scale)) == ones;
+	}
 
 	void ApplyClip(const glm::vec4& clip, bool flipY, float canvasHeight)
 	{
@@ -355,122 +363,224 @@ namespace {
 			DrawInputFieldExtras(f, *field, *text, placement);
 	}
 
-	// The types an element's drawing reads, their pools fetched once per subtree.
+	// The types an element's drawing reads, their pools fetched once per list build.
 	using ElementComponents = ComponentLookup<RectTransformComponent, IDComponent, TransformComponent, UIImageComponent,
 		UITextComponent, UIRectMask2DComponent, UIInputFieldComponent, UIDropdownComponent>;
 
+	template<typename... Ts>
+	std::array<const PoolBase*, sizeof...(Ts)> PoolsOf(const EntityRegistry& registry)
+	{
+		return { registry.GetPool<Ts>()... };
+	}
+
+	std::array<const PoolBase*, UIDrawList::PoolCount> ElementPools(const EntityRegistry& registry)
+	{
+		return PoolsOf<RectTransformComponent, IDComponent, TransformComponent, UIImageComponent, UITextComponent, UIRectMask2DComponent,
+			UIInputFieldComponent, UIDropdownComponent>(registry);
+	}
+
+	std::array<uint64_t, UIDrawList::PoolCount> ChangesOf(const std::array<const PoolBase*, UIDrawList::PoolCount>& pools)
+	{
+		std::array<uint64_t, UIDrawList::PoolCount> changes{};
+		for (size_t i = 0; i < pools.size(); ++i)
+			changes[i] = pools[i] ? pools[i]->Changes() : 0;
+		return changes;
+	}
+
+	// Component pointers stay valid while no pool of the types grew or shrank; the hierarchy
+	// changes without touching a pool, and has its own count.
+	bool Current(const UIDrawList& list, const Scene& scene, const TransformComponent* canvasTransform)
+	{
+		if (list.CanvasTransform != canvasTransform || list.HierarchyChanges != scene.HierarchyChanges)
+			return false;
+		const auto pools = ElementPools(scene.Registry);
+		return pools == list.Pools && ChangesOf(pools) == list.PoolChanges;
+	}
+
+	void Gather(UIDrawList& list, ElementComponents& components, EntityId entity, uint32_t depth)
+	{
+		const auto index = uint32_t(list.Elements.size());
+		UIDrawList::Element& element = list.Elements.emplace_back();
+		element.Entity = entity;
+		element.Depth = depth;
+		if (depth + 2 > list.States.size())
+			list.States.resize(depth + 2);
+		element.Rect = components.TryGetNext<RectTransformComponent>(entity);
+		element.Id = components.TryGetNext<IDComponent>(entity);
+		element.Transform = components.TryGetNext<TransformComponent>(entity);
+		element.Image = components.TryGetNext<UIImageComponent>(entity);
+		element.Text = components.TryGetNext<UITextComponent>(entity);
+		element.Mask = components.TryGetNext<UIRectMask2DComponent>(entity);
+		element.InputField = components.TryGetNext<UIInputFieldComponent>(entity);
+		element.Dropdown = components.Has<UIDropdownComponent>(entity);
+		if (const TransformComponent* transform = element.Transform)
+			for (EntityId child : transform->Children)
+				Gather(list, components, child, depth + 1);
+		list.Elements[index].End = uint32_t(list.Elements.size());
+		list.Elements[index].HasChildren = list.Elements[index].End != index + 1;
+	}
+
+	void Rebuild(UIDrawList& list, Scene& scene, const TransformComponent& canvasTransform)
+	{
+		EntityRegistry& registry = scene.Registry;
+		list.CanvasTransform = &canvasTransform;
+		list.HierarchyChanges = scene.HierarchyChanges;
+		list.Pools = ElementPools(registry);
+		list.PoolChanges = ChangesOf(list.Pools);
+		list.Elements.clear();
+		list.States.resize(1);
+		ElementComponents components(registry);
+		for (EntityId child : canvasTransform.Children)
+			Gather(list, components, child, 0);
+	}
+
+	// The canvas's list, made again when stale. Lists of canvases that are gone are dropped then.
+	UIDrawList& DrawListOf(SceneDrawingState& state, Scene& scene, EntityId canvas, const TransformComponent& canvasTransform)
+	{
+		auto& lists = state.UIDrawLists;
+		auto found = std::ranges::find(lists, canvas, &UIDrawList::Canvas);
+		if (found != lists.end() && Current(*found, scene, &canvasTransform))
+			return *found;
+		if (found == lists.end())
+		{
+			std::erase_if(lists, [&scene](const UIDrawList& list) { return !scene.Registry.Valid(list.Canvas); });
+			found = lists.emplace(lists.end());
+			found->Canvas = canvas;
+		}
+		Rebuild(*found, scene, canvasTransform);
+		return *found;
+	}
+
 	struct ElementDrawing
 	{
-		// Its position cursors move as the walk goes.
-		mutable ElementComponents Components;
 		std::vector<UIHitRect>* HitList;
 		bool FlipY;
 		const glm::mat4& ParentMatrix;
 		bool ParentIdentity;
 		float CanvasHeight;
 		bool ClipEnabled;
-		// The clip this walk last set: most elements share their parent's, and setting it again
-		// would change nothing.
-		mutable bool ClipSet = false;
-		mutable bool LastClipActive = false;
-		mutable glm::vec4 LastClip = glm::vec4(0.0f);
+		// The clip this walk last set (-1 none yet, 0 cleared, 1 LastClip): most elements share
+		// their parent's, and setting it again would change nothing.
+		int32_t LastClipState = -1;
+		glm::vec4 LastClip = glm::vec4(0.0f);
 
-		void Draw(EntityId entity, const glm::vec2& scaleIn, const glm::vec2& offsetIn, bool clipActive, const glm::vec4& clipRect) const;
+		void Draw(UIDrawList& list, const UIDrawList::ChildState& root);
+		// False when the element and its subtree are not drawn.
+		bool DrawElement(const UIDrawList::Element& element, const UIDrawList::ChildState& in, UIDrawList::ChildState& out);
 	};
 
-	void ElementDrawing::Draw(EntityId entity, const glm::vec2& scaleIn, const glm::vec2& offsetIn, bool clipActive,
-		const glm::vec4& clipRect) const
+	void ElementDrawing::Draw(UIDrawList& list, const UIDrawList::ChildState& root)
 	{
-		auto* rect = Components.TryGetNext<RectTransformComponent>(entity);
-		if (rect && !rect->Visible)
-			return;
-		if (const auto* id = Components.TryGetNext<IDComponent>(entity); id && !id->Active)
-			return;
-
-		glm::vec2 scale = scaleIn, offset = offsetIn;
-		bool childClipActive = clipActive;
-		glm::vec4 childClip = clipRect;
-		const auto* transform = Components.TryGetNext<TransformComponent>(entity);
-		if (rect)
+		const auto count = uint32_t(list.Elements.size());
+		UIDrawList::ChildState* states = list.States.data();
+		states[0] = root;
+		for (uint32_t i = 0; i < count;)
 		{
-			ElementFrame f;
-			f.Entity = entity;
-			f.CanvasHeight = CanvasHeight;
-			const auto place = [&] {
-				f.X = scale.x * rect->RectPosition.x + offset.x;
-				f.Y = scale.y * rect->RectPosition.y + offset.y;
-				f.W = scale.x * rect->RectSize.x;
-				f.H = scale.y * rect->RectSize.y;
-			};
-			place();
-			if (transform && (transform->Scale.x != 1.0f || transform->Scale.y != 1.0f))
-			{
-				const float sx = transform->Scale.x, sy = transform->Scale.y;
-				offset = glm::vec2((1.0f - sx) * (f.X + f.W * rect->Pivot.x) + sx * offset.x, (1.0f - sy) * (f.Y + f.H * rect->Pivot.y) + sy * offset.y);
-				scale *= glm::vec2(sx, sy);
-				place();
-			}
-			f.Scale = scale;
-			rect->ScreenRect = glm::vec4(f.X, f.Y, f.W, f.H);
+			const UIDrawList::Element& element = list.Elements[i];
+			// Each of the canvas's children sets its clip afresh.
+			if (element.Depth == 0)
+				LastClipState = -1;
+			i = DrawElement(element, states[element.Depth], states[element.Depth + 1]) ? i + 1 : element.End;
+		}
+	}
 
-			auto* image = Components.TryGetNext<UIImageComponent>(entity);
-			const auto* text = Components.TryGetNext<UITextComponent>(entity);
-			if (HitList && ((image && image->Enabled && image->RaycastTarget) || (text && text->Enabled && text->RaycastTarget)))
-				HitList->push_back({ entity, glm::vec4(f.X, f.Y, f.X + f.W, f.Y + f.H), clipRect, clipActive });
-
-			f.ElementMatrix = &ParentMatrix;
-			f.Identity = ParentIdentity;
-			glm::mat4 rotated;
-			if (rect->Rotation != 0.0f)
-			{
-				f.Identity = false;
-				const glm::vec3 pivot(f.X + f.W * rect->Pivot.x, CanvasHeight - (f.Y + f.H * rect->Pivot.y), 0.0f);
-				f.ElementMatrix = &rotated;
-				rotated = glm::translate(glm::rotate(glm::translate(ParentMatrix, pivot), -rect->Rotation * 0.017453292f, glm::vec3(0, 0, 1)), -pivot);
-			}
-
-			if (ClipEnabled)
-			{
-				if (!ClipSet || clipActive != LastClipActive || (clipActive && clipRect != LastClip))
-				{
-					if (clipActive)
-						ApplyClip(clipRect, FlipY, CanvasHeight);
-					else
-						UIDrawTarget::Get().ClearClipRect();
-					ClipSet = true;
-					LastClipActive = clipActive;
-					LastClip = clipRect;
-				}
-				if (const auto* mask = Components.TryGetNext<UIRectMask2DComponent>(entity); mask && mask->Enabled)
-				{
-					const glm::vec4 own(f.X + mask->Padding.x, f.Y + mask->Padding.w, f.X + f.W - mask->Padding.z, f.Y + f.H - mask->Padding.y);
-					childClip = clipActive ? glm::vec4(std::max(own.x, clipRect.x), std::max(own.y, clipRect.y), std::min(own.z, clipRect.z),
-												 std::min(own.w, clipRect.w))
-										   : own;
-					childClipActive = true;
-				}
-			}
-
-			if (image && image->Enabled)
-				DrawImage(f, *image);
-			DrawTextParts(f, text, Components.TryGetNext<UIInputFieldComponent>(entity), Components.Has<UIDropdownComponent>(entity));
+	bool ElementDrawing::DrawElement(const UIDrawList::Element& element, const UIDrawList::ChildState& in, UIDrawList::ChildState& out)
+	{
+		RectTransformComponent* rect = element.Rect;
+		if (rect && !rect->Visible)
+			return false;
+		if (element.Id && !element.Id->Active)
+			return false;
+		if (!rect)
+		{
+			if (element.HasChildren)
+				out = in;
+			return true;
 		}
 
-		if (!transform)
-			return;
-		for (size_t i = 0; i < transform->Children.size(); ++i)
-			Draw(transform->Children[i], scale, offset, childClipActive, childClip);
+		// Scalars rather than vectors: the compiler keeps them in registers across the element.
+		float scaleX = in.Scale.x, scaleY = in.Scale.y, offsetX = in.Offset.x, offsetY = in.Offset.y;
+		ElementFrame f;
+		f.Entity = element.Entity;
+		f.CanvasHeight = CanvasHeight;
+		f.X = scaleX * rect->RectPosition.x + offsetX;
+		f.Y = scaleY * rect->RectPosition.y + offsetY;
+		f.W = scaleX * rect->RectSize.x;
+		f.H = scaleY * rect->RectSize.y;
+		if (const TransformComponent* transform = element.Transform; transform && !UnitScale(transform->Scale))
+		{
+			const float sx = transform->Scale.x, sy = transform->Scale.y;
+			offsetX = (1.0f - sx) * (f.X + f.W * rect->Pivot.x) + sx * offsetX;
+			offsetY = (1.0f - sy) * (f.Y + f.H * rect->Pivot.y) + sy * offsetY;
+			scaleX *= sx;
+			scaleY *= sy;
+			f.X = scaleX * rect->RectPosition.x + offsetX;
+			f.Y = scaleY * rect->RectPosition.y + offsetY;
+			f.W = scaleX * rect->RectSize.x;
+			f.H = scaleY * rect->RectSize.y;
+		}
+		f.Scale = glm::vec2(scaleX, scaleY);
+		rect->ScreenRect = glm::vec4(f.X, f.Y, f.W, f.H);
+
+		UIImageComponent* image = element.Image;
+		const UITextComponent* text = element.Text;
+		if (HitList && ((image && image->Enabled && image->RaycastTarget) || (text && text->Enabled && text->RaycastTarget)))
+			HitList->push_back({ element.Entity, glm::vec4(f.X, f.Y, f.X + f.W, f.Y + f.H), in.Clip, in.ClipActive });
+
+		f.ElementMatrix = &ParentMatrix;
+		f.Identity = ParentIdentity;
+		glm::mat4 rotated;
+		if (rect->Rotation != 0.0f)
+		{
+			f.Identity = false;
+			const glm::vec3 pivot(f.X + f.W * rect->Pivot.x, CanvasHeight - (f.Y + f.H * rect->Pivot.y), 0.0f);
+			f.ElementMatrix = &rotated;
+			rotated = glm::translate(glm::rotate(glm::translate(ParentMatrix, pivot), -rect->Rotation * 0.017453292f, glm::vec3(0, 0, 1)), -pivot);
+		}
+
+		if (ClipEnabled && (int32_t(in.ClipActive) != LastClipState || (in.ClipActive && in.Clip != LastClip)))
+		{
+			if (in.ClipActive)
+				ApplyClip(in.Clip, FlipY, CanvasHeight);
+			else
+				UIDrawTarget::Get().ClearClipRect();
+			LastClipState = int32_t(in.ClipActive);
+			LastClip = in.Clip;
+		}
+
+		if (image && image->Enabled)
+			DrawImage(f, *image);
+		DrawTextParts(f, text, element.InputField, element.Dropdown);
+
+		if (!element.HasChildren)
+			return true;
+		out.Scale = glm::vec2(scaleX, scaleY);
+		out.Offset = glm::vec2(offsetX, offsetY);
+		out.Clip = in.Clip;
+		out.ClipActive = in.ClipActive;
+		if (const UIRectMask2DComponent* mask = element.Mask; ClipEnabled && mask && mask->Enabled)
+		{
+			const glm::vec4 own(f.X + mask->Padding.x, f.Y + mask->Padding.w, f.X + f.W - mask->Padding.z, f.Y + f.H - mask->Padding.y);
+			out.Clip = in.ClipActive ? glm::vec4(std::max(own.x, in.Clip.x), std::max(own.y, in.Clip.y), std::min(own.z, in.Clip.z),
+										   std::min(own.w, in.Clip.w))
+									 : own;
+			out.ClipActive = true;
+		}
+		return true;
 	}
 
 }
 
-void SceneRenderer::RenderUIElement(Scene& scene, EntityId entity, const glm::vec2& scale, const glm::vec2& offset, const glm::mat4& parentMatrix,
-	float canvasHeight, bool clipEnabled, bool clipActive, const glm::vec4& clipRect)
+void SceneRenderer::RenderUICanvasElements(Scene& scene, EntityId canvas, const glm::vec2& scale, const glm::mat4& parentMatrix, float canvasHeight,
+	bool clipEnabled)
 {
-	const SceneDrawingState& state = SceneDrawingState::Of(scene);
-	const ElementDrawing drawing{ ElementComponents(scene.Registry), state.UIHitList, state.UIFlipY, parentMatrix, parentMatrix == glm::mat4(1.0f),
-		canvasHeight, clipEnabled };
-	drawing.Draw(entity, scale, offset, clipActive, clipRect);
+	const auto* canvasTransform = scene.Registry.TryGet<TransformComponent>(canvas);
+	if (!canvasTransform)
+		return;
+	SceneDrawingState& state = SceneDrawingState::Of(scene);
+	UIDrawList& list = DrawListOf(state, scene, canvas, *canvasTransform);
+	ElementDrawing drawing{ state.UIHitList, state.UIFlipY, parentMatrix, parentMatrix == glm::mat4(1.0f), canvasHeight, clipEnabled };
+	drawing.Draw(list, { scale, glm::vec2(0.0f), glm::vec4(0.0f), false });
 }
 
 }

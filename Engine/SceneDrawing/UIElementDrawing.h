@@ -2,16 +2,67 @@
 
 #include "Core/Ref.h"
 #include "Renderer2D/TextTypes.h"
+#include "Scene/Registry/EntityId.h"
 
 #include <glm/glm.hpp>
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Zelvane {
 
 class Font;
+class PoolBase;
 struct CanvasComponent;
+struct IDComponent;
+struct RectTransformComponent;
+struct TransformComponent;
+struct UIImageComponent;
+struct UIInputFieldComponent;
+struct UIRectMask2DComponent;
+struct UITextComponent;
+
+// One canvas's elements in drawing order with the components their drawing reads, kept from
+// draw to draw while the pools of those types and the hierarchy under the canvas are unchanged.
+struct UIDrawList
+{
+	static constexpr size_t PoolCount = 8;
+
+	struct Element
+	{
+		EntityId Entity = NullEntity;
+		uint32_t Depth = 0; // 0 for the canvas's children
+		uint32_t End = 0;   // one past the last element of the subtree
+		RectTransformComponent* Rect = nullptr;
+		const IDComponent* Id = nullptr;
+		const TransformComponent* Transform = nullptr;
+		UIImageComponent* Image = nullptr;
+		const UITextComponent* Text = nullptr;
+		const UIRectMask2DComponent* Mask = nullptr;
+		const UIInputFieldComponent* InputField = nullptr;
+		bool Dropdown = false;
+		bool HasChildren = false;
+	};
+	// What an element hands its children: their scale and offset, and their clip.
+	struct ChildState
+	{
+		glm::vec2 Scale = glm::vec2(1.0f);
+		glm::vec2 Offset = glm::vec2(0.0f);
+		glm::vec4 Clip = glm::vec4(0.0f);
+		bool ClipActive = false;
+	};
+
+	EntityId Canvas = NullEntity;
+	const TransformComponent* CanvasTransform = nullptr;
+	uint64_t HierarchyChanges = 0;
+	std::array<const PoolBase*, PoolCount> Pools{};
+	std::array<uint64_t, PoolCount> PoolChanges{};
+	std::vector<Element> Elements;
+	// By depth: what the element last drawn at the depth above hands on; [0] is the canvas's.
+	std::vector<ChildState> States;
+};
 
 // Canvases draw in ascending SortOrder.
 bool CompareCanvasOrder(const CanvasComponent& a, const CanvasComponent& b);

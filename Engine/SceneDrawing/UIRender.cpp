@@ -60,8 +60,7 @@ void SceneRenderer::RenderUI(Scene& scene, uint32_t width, uint32_t height, cons
 		if (!overlay && !OnLayer(registry, entity, layerMask))
 			continue;
 		const auto drawChildren = [&](const glm::vec2& scale, const glm::mat4& matrix, float canvasHeight, bool clip) {
-			for (size_t i = 0; i < transform->Children.size(); ++i)
-				RenderUIElement(scene, transform->Children[i], scale, glm::vec2(0.0f), matrix, canvasHeight, clip, false, glm::vec4(0.0f));
+			RenderUICanvasElements(scene, entity, scale, matrix, canvasHeight, clip);
 		};
 
 		if (canvas.RenderMode == 2)

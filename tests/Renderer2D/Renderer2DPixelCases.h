@@ -81,5 +81,6 @@ void SlicedImagesKeepTheirBordersAtEverySize(PixelTarget& target);
 void FilledImagesCoverTheirFraction(PixelTarget& target);
 void MasksShowOnlyTheIntersection(PixelTarget& target);
 void AFocusedInputFieldShowsItsTextAndCaret(PixelTarget& target);
+void AnImageAfterTextCoversItsGlyphs(PixelTarget& target);
 
 }

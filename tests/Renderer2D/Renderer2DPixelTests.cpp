@@ -94,6 +94,7 @@ TEST_F(Renderer2DPixelTest, SlicedImagesKeepTheirBordersAtEverySize) { SlicedIma
 TEST_F(Renderer2DPixelTest, FilledImagesCoverTheirFraction) { FilledImagesCoverTheirFraction(*this); }
 TEST_F(Renderer2DPixelTest, MasksShowOnlyTheIntersection) { MasksShowOnlyTheIntersection(*this); }
 TEST_F(Renderer2DPixelTest, AFocusedInputFieldShowsItsTextAndCaret) { AFocusedInputFieldShowsItsTextAndCaret(*this); }
+TEST_F(Renderer2DPixelTest, AnImageAfterTextCoversItsGlyphs) { AnImageAfterTextCoversItsGlyphs(*this); }
 
 // With the renderer's own start-up state, which smooths lines: the caret is still drawn.
 TEST_F(Renderer2DPixelTest, TheCaretIsDrawnWithLineSmoothingOn)

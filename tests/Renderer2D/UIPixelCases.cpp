@@ -2,6 +2,7 @@
 // pass through the 2D renderer into the cases' 64 x 64 target.
 #include "Renderer2DPixelCases.h"
 
+#include "Content/Font.h"
 #include "Scene/Components.h"
 #include "Scene/Entity.h"
 #include "Scene/Scene.h"
@@ -196,6 +197,35 @@ void AFocusedInputFieldShowsItsTextAndCaret(PixelTarget& target)
 	EXPECT_GT(at(caretColumn, 9).r, 0.9f) << "the band's top";
 	EXPECT_LT(at(caretColumn, 6).r, 0.1f) << "above the band: the image";
 	EXPECT_GT(at(caretColumn + 6, 16).b, 0.9f) << "the image beside it";
+}
+
+// The 2D batch draws its glyphs after its quads, so an image after a label must end the batch;
+// a label whose font gives no glyphs leaves nothing to end it for.
+void AnImageAfterTextCoversItsGlyphs(PixelTarget& target)
+{
+	OverlayUI ui;
+	Entity canvas = ui.Canvas(1.0f);
+	auto& text = ui.Element(canvas, { 4, 12, 56, 48 }).AddComponent<UITextComponent>();
+	text.FontRef = Renderer2D::GetDefaultFont();
+	text.Scaling = 40.0f;
+	text.Text = "HH";
+	ui.Image(canvas, { 0, 8, 64, 56 }, Green);
+	auto& glyphless = ui.Element(canvas, { 0, 0, 64, 8 }).AddComponent<UITextComponent>();
+	glyphless.FontRef = Ref<Font>::Create();
+	glyphless.Text = "Label";
+	ui.Image(canvas, { 0, 0, 64, 8 }, Blue);
+	ui.Draw();
+	EXPECT_EQ(Renderer2D::GetStats().DrawCalls, 2u) << "the glyphs, then both images in one batch";
+	const Image image = target.EndAndRead();
+	int uncovered = 0;
+	for (int yDown = 0; yDown < int(Size); ++yDown)
+		for (int x = 0; x < int(Size); ++x)
+		{
+			const glm::vec4 expected = yDown < 8 ? Blue : Green;
+			const glm::vec4 seen = image.Colors[size_t(Size - 1 - yDown) * Size + size_t(x)];
+			uncovered += glm::any(glm::greaterThan(glm::abs(seen - expected), glm::vec4(0.05f))) ? 1 : 0;
+		}
+	EXPECT_EQ(uncovered, 0) << "no glyph shows through the image drawn after it";
 }
 
 }

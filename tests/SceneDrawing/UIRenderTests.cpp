@@ -13,6 +13,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace Zelvane;
 using namespace Zelvane::Testing;
 
@@ -343,6 +345,48 @@ TEST_F(UIDrawing, InvisibleSubtreesRotationAndScaleAboutThePivot)
 	rotated.GetComponent<TransformComponent>().Scale = { 2.0f, 2.0f, 1.0f };
 	SceneRenderer::RenderOverlayUI(*UI.Owner, 400, 400);
 	EXPECT_EQ(rotated.GetComponent<RectTransformComponent>().ScreenRect, glm::vec4(80, 80, 40, 40)) << "doubled about its centre";
+}
+
+// The drawing keeps each canvas's elements from frame to frame; every change between two frames
+// shows in the second, and none reads a component that moved or went.
+TEST_F(UIDrawing, TheNextFrameShowsHierarchyAndComponentChanges)
+{
+	Entity canvas = ConstantCanvas();
+	Entity other = ConstantCanvas(0, 1);
+	Entity a = Image(canvas, { 0, 0 }, { 10, 10 }, glm::vec4(1.0f));
+	Entity b = Image(canvas, { 0, 0 }, { 10, 10 }, glm::vec4(2.0f));
+	Entity group = UI.Element("Group", canvas, { 50, 50 });
+	Entity c = Image(group, { 0, 0 }, { 10, 10 }, glm::vec4(3.0f));
+	EntityRegistry& registry = UI.Owner->Registry;
+
+	const struct
+	{
+		const char* Change;
+		std::function<void()> Apply;
+		std::vector<float> Drawn;
+	} frames[] = {
+		{ "first frame", [] {}, { 1, 2, 3 } },
+		{ "moved into the group, after its child", [&] { b.SetParent(group); }, { 1, 3, 2 } },
+		{ "an image added to the group", [&] { group.AddComponent<UIImageComponent>().Color = glm::vec4(4.0f); }, { 1, 4, 3, 2 } },
+		{ "an image removed: the last one takes its place in the pool", [&] { registry.Remove<UIImageComponent>(a.GetHandle()); }, { 4, 3, 2 } },
+		{ "a child destroyed", [&] { UI.Owner->DestroyEntity(c); }, { 4, 2 } },
+		{ "the group made inactive", [&] { group.GetComponent<IDComponent>().Active = false; }, {} },
+		{ "active again, and its child moved to the later canvas", [&] {
+			 group.GetComponent<IDComponent>().Active = true;
+			 b.SetParent(other);
+		 }, { 4, 2 } },
+		{ "the image moved back in front", [&] { a.SetParent(other); a.AddComponent<UIImageComponent>().Color = glm::vec4(1.0f); b.SetParent(other, true); }, { 4, 1, 2 } },
+	};
+	for (const auto& frame : frames)
+	{
+		frame.Apply();
+		Target.Calls.clear();
+		SceneRenderer::RenderOverlayUI(*UI.Owner, 400, 400);
+		std::vector<float> drawn;
+		for (const auto& quad : Target.Of(RecordingUITarget::Op::Quad))
+			drawn.push_back(quad.Color.r);
+		EXPECT_EQ(drawn, frame.Drawn) << frame.Change;
+	}
 }
 
 TEST_F(UIDrawing, TextBestFitAndTheBatchBreakAfterText)

@@ -212,6 +212,7 @@ std::unordered_map<UUID, EntityOverrideMap> SceneSerializer::DeserializeEntities
 			if (std::find(ordered.begin(), ordered.end(), present) == ordered.end())
 				ordered.push_back(present);
 		parentTransform.Children = std::move(ordered);
+		++m_Scene->HierarchyChanges;
 	}
 
 	return std::move(context.Collected);

@@ -136,5 +136,6 @@ TEST_F(VulkanRenderer2DPixelTest, SlicedImagesKeepTheirBordersAtEverySize) { Ren
 TEST_F(VulkanRenderer2DPixelTest, FilledImagesCoverTheirFraction) { Renderer2DPixels::FilledImagesCoverTheirFraction(*this); }
 TEST_F(VulkanRenderer2DPixelTest, MasksShowOnlyTheIntersection) { Renderer2DPixels::MasksShowOnlyTheIntersection(*this); }
 TEST_F(VulkanRenderer2DPixelTest, AFocusedInputFieldShowsItsTextAndCaret) { Renderer2DPixels::AFocusedInputFieldShowsItsTextAndCaret(*this); }
+TEST_F(VulkanRenderer2DPixelTest, AnImageAfterTextCoversItsGlyphs) { Renderer2DPixels::AnImageAfterTextCoversItsGlyphs(*this); }
 
 }
