@@ -1,12 +1,10 @@
 #include "Devices/OpenGL/GLGui.h"
+#include "Devices/OpenGL/GLFramebuffer.h"
 
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
-#include <imgui.h>
-
-#include "Devices/OpenGL/GLFramebuffer.h"
-
 #include <epoxy/gl.h>
+#include <imgui.h>
 
 namespace Zelvane {
 
