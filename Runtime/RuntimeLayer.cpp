@@ -10,8 +10,10 @@
 #include "Renderer/CommandBuffer.h"
 #include "Renderer/Framebuffer.h"
 #include "Renderer/RenderPass.h"
+#include "Renderer/RendererCapabilities.h"
 #include "Renderer2D/Renderer2D.h"
 #include "Renderer3D/Renderer3D.h"
+#include "Renderer3D/Renderer3DData.h"
 #include "Scripting/ScriptEngine.h"
 #include "Utils/StringUtils.h"
 #include "Window/InputManager.h"
@@ -39,12 +41,12 @@ namespace {
 	}
 
 	Ref<RenderPass> CreatePass(const Ref<Framebuffer>& target, const glm::vec4& clearColor, bool clearDepth,
-		std::vector<glm::vec4> attachmentClears, const char* name)
+		std::vector<glm::vec4> attachmentClears, const char* name, bool clearColors = true)
 	{
 		RenderPassSpecification specification;
 		specification.TargetFramebuffer = target;
 		specification.ClearColor = clearColor;
-		specification.ClearColorAttachments = true;
+		specification.ClearColorAttachments = clearColors;
 		specification.ClearDepthAttachment = clearDepth;
 		specification.AttachmentClearColors = std::move(attachmentClears);
 		specification.DebugName = name;
@@ -71,6 +73,20 @@ namespace {
 		case Key::KPEnter: return TextEditKey::Submit;
 		default: return TextEditKey::None;
 		}
+	}
+
+	// The back end's copy of a target to the screen, when the GUI image of it would be drawn at
+	// its own size, one to one, on whole pixels; else null.
+	auto ScreenCopyFor(const Framebuffer* target, const ImVec2& position, const ImVec2& size)
+	{
+		const GuiBackend* gui = GetRendererCapabilities().Gui;
+		if (!gui || !gui->CopyTargetToScreen || !target)
+			return decltype(gui->CopyTargetToScreen)(nullptr);
+		const FramebufferSpecification& own = target->GetSpecification();
+		const ImVec2 scale = ImGui::GetIO().DisplayFramebufferScale;
+		const bool oneToOne = scale.x == 1.0f && scale.y == 1.0f && size.x == float(own.Width) && size.y == float(own.Height)
+			&& position.x == std::floor(position.x) && position.y == std::floor(position.y);
+		return oneToOne ? gui->CopyTargetToScreen : nullptr;
 	}
 
 	// The id at a pixel when it names a live entity of the registry (same index and version).
@@ -241,6 +257,7 @@ void RuntimeLayer::ResizeTargetsToView()
 	m_ViewportFramebuffer->Resize(width, height);
 	m_PostFramebuffer->Resize(width, height);
 	m_OITFramebuffer->Resize(width, height);
+	m_OITHoldsClearValues = false; // new memory
 	if (m_ActiveScene)
 		m_ActiveScene->OnViewportResize(width, height);
 }
@@ -248,8 +265,11 @@ void RuntimeLayer::ResizeTargetsToView()
 void RuntimeLayer::CreateRenderPasses()
 {
 	m_ViewportRenderPass = CreatePass(m_ViewportFramebuffer, { 0.1f, 0.1f, 0.1f, 1.0f }, true, {}, "RuntimeViewport");
-	m_PostRenderPass = CreatePass(m_PostFramebuffer, { 0.0f, 0.0f, 0.0f, 1.0f }, true, {}, "RuntimePost");
+	// The tone map writes every pixel of both post attachments, so clearing them first would be a
+	// full-screen fill for nothing.
+	m_PostRenderPass = CreatePass(m_PostFramebuffer, { 0.0f, 0.0f, 0.0f, 1.0f }, false, {}, "RuntimePost", false);
 	m_OITRenderPass = CreatePass(m_OITFramebuffer, { 0.0f, 0.0f, 0.0f, 1.0f }, false, { glm::vec4(0.0f), glm::vec4(1.0f) }, "RuntimeOIT");
+	m_OITKeepRenderPass = CreatePass(m_OITFramebuffer, { 0.0f, 0.0f, 0.0f, 1.0f }, false, {}, "RuntimeOIT", false);
 	m_CommandBuffer = CommandBuffer::Create();
 }
 
@@ -301,11 +321,19 @@ void RuntimeLayer::RenderFrame()
 		SceneRenderer::OnRenderRuntime(*m_ActiveScene);
 	commands.EndRenderPass();
 
+	// Layers that nothing drew into since their last clear are not cleared again: in a scene
+	// without transparency the clears would cost two full-screen fills a frame on a CPU rasteriser.
 	Renderer3D::SetViewportTarget(m_ViewportFramebuffer);
-	commands.BeginRenderPass(m_OITRenderPass);
-	m_OITFramebuffer->ClearAttachment(2, -1);
+	if (m_OITHoldsClearValues)
+		commands.BeginRenderPass(m_OITKeepRenderPass);
+	else
+	{
+		commands.BeginRenderPass(m_OITRenderPass);
+		m_OITFramebuffer->ClearAttachment(2, -1);
+	}
 	if (m_ActiveScene)
 		SceneRenderer::RenderTransparent(*m_ActiveScene);
+	m_OITHoldsClearValues = !Renderer3D::GetData().TransparentDrawn;
 	commands.EndRenderPass();
 
 	Renderer3D::RenderBloom(m_ViewportFramebuffer);
@@ -328,8 +356,13 @@ void RuntimeLayer::OnImGuiRender()
 
 	void* nativeWindow = Application::Get().GetWindow().GetNativeWindow();
 	const bool maximized = GameWindowFrame::IsMaximized(nativeWindow);
-	const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove
+	// The picture covers the whole window, so where it is copied straight to the screen the
+	// window's background under it is not drawn either.
+	const auto screenCopy = ScreenCopyFor(m_PostFramebuffer.Raw(), viewport->Pos, viewport->Size);
+	ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove
 		| ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNavFocus;
+	if (screenCopy)
+		flags |= ImGuiWindowFlags_NoBackground;
 	ImGui::Begin("GameWindow", nullptr, flags);
 
 	if (!maximized)
@@ -342,7 +375,18 @@ void RuntimeLayer::OnImGuiRender()
 	const ImVec2 available = ImGui::GetContentRegionAvail();
 	m_ViewportSize = { available.x, available.y };
 
-	if (m_PostFramebuffer)
+	const ImVec2 imageMin(m_ViewportBounds.x, m_ViewportBounds.y);
+	if (screenCopy && ScreenCopyFor(m_PostFramebuffer.Raw(), imageMin, available) == screenCopy)
+	{
+		// In the draw list's order: what the GUI drew before the image lies under the picture, as
+		// it did under the image.
+		ImDrawList* drawList = ImGui::GetWindowDrawList();
+		drawList->PushClipRect(imageMin, ImVec2(imageMin.x + available.x, imageMin.y + available.y));
+		drawList->AddCallback(screenCopy, m_PostFramebuffer.Raw());
+		drawList->PopClipRect();
+		ImGui::Dummy(available);
+	}
+	else if (m_PostFramebuffer)
 	{
 		const auto texture = reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(m_PostFramebuffer->GetColorAttachmentRendererID(0)));
 		ImGui::Image(texture, available, ImVec2(0.0f, 1.0f), ImVec2(1.0f, 0.0f));

@@ -77,10 +77,14 @@ private:
 	Zelvane::Ref<Zelvane::RenderPass> m_PostRenderPass;
 	Zelvane::Ref<Zelvane::Framebuffer> m_OITFramebuffer;
 	Zelvane::Ref<Zelvane::RenderPass> m_OITRenderPass;
+	// The transparent pass into layers that already hold their clear values: it clears nothing.
+	Zelvane::Ref<Zelvane::RenderPass> m_OITKeepRenderPass;
 	Zelvane::Ref<Zelvane::Scene> m_ActiveScene;
 	glm::vec2 m_ViewportSize = glm::vec2(0.0f);
 	glm::vec4 m_ViewportBounds = glm::vec4(0.0f);
 	std::string m_PendingScenePath;
 	int32_t m_SceneSwitchDelay = 0;
 	PickState m_LastPick;
+	// The transparency target holds only what its pass clears it to: nothing drew into it since.
+	bool m_OITHoldsClearValues = false;
 };

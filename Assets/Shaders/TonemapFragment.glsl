@@ -122,8 +122,10 @@ vec3 Grade(vec3 color, vec2 uv)
 void main()
 {
 	vec3 color = Composite(v_UV);
+#ifndef TONEMAP_OPAQUE
 	color = DepthOfField(color, v_UV);
 	color = MotionBlur(color, v_UV);
+#endif
 	color += texture(u_Bloom, v_UV).rgb * u_Post.BloomIntensity;
 	color *= u_Post.Exposure;
 	color = Tonemap(color, int(u_Post.TonemapMode + 0.5));

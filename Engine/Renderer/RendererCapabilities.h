@@ -5,7 +5,9 @@
 #include <cstdint>
 
 struct GLFWwindow;
+struct ImDrawCmd;
 struct ImDrawData;
+struct ImDrawList;
 
 namespace Zelvane {
 
@@ -16,6 +18,10 @@ struct GuiBackend
 	void (*NewFrame)();
 	void (*Render)(ImDrawData* drawData);
 	void (*Shutdown)();
+	// A draw-list callback that copies colour attachment 0 of the Framebuffer in its user data, at
+	// the attachment's own size, to the command's clip rectangle on the screen (the GUI's
+	// coordinates; it must match that size). Null where only the library's image can show it.
+	void (*CopyTargetToScreen)(const ImDrawList* list, const ImDrawCmd* command) = nullptr;
 };
 
 // A back end's conventions that the code above it must follow; one record per back end.

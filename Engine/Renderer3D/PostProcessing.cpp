@@ -25,6 +25,15 @@ namespace {
 			buffer->SetData(&data.PostProcess, sizeof(PostProcessData));
 	}
 
+	// Whether the tone map's depth of field or motion blur can change a pixel (as the shader
+	// tests them; a value that is not a number counts as on).
+	bool BlursAnything(const PostProcessData& post)
+	{
+		const bool depthOfField = !(post.DoFMaxBlur <= 0.0f);
+		const bool motionBlur = !(post.MotionBlurStrength <= 0.0f || post.MotionBlurSamples < 2.0f);
+		return depthOfField || motionBlur;
+	}
+
 	void BuildBloomChain(uint32_t width, uint32_t height)
 	{
 		Renderer3DData& data = Renderer3D::GetData();
@@ -213,10 +222,13 @@ void Renderer3D::DrawTonemap(const Ref<Framebuffer>& sceneTarget, const Ref<Fram
 	if (!sceneTarget || !data.MainCommandBuffer)
 		return;
 	CommandBuffer& commands = *data.MainCommandBuffer;
+	// The full tone map also serves a blurred frame without transparency: its layers then hold
+	// their clear values, under which it composites the scene colour itself.
 	const bool transparency = std::exchange(data.TransparentDrawn, false);
-	if (transparency)
+	const bool full = transparency || BlursAnything(data.PostProcess);
+	if (full)
 		PrepareTransparentTonemap();
-	commands.BindPipeline(transparency ? data.TonemapPipeline : data.TonemapOpaquePipeline);
+	commands.BindPipeline(full ? data.TonemapPipeline : data.TonemapOpaquePipeline);
 	commands.BindUniformBuffer(data.LatestPostProcessBuffer(), ShaderBinding::PostProcess);
 	commands.BindFramebufferColor(sceneTarget, 0, 1);
 	commands.BindFramebufferColor(oitTarget, 0, 2);

@@ -36,7 +36,7 @@ public:
 	static void PrepareTransparentDrawing();
 	// The shadow targets alone, for a light that casts.
 	static void PrepareShadowTargets();
-	// The tone map that composites the transparency layers, for the first frame that draws into them.
+	// The tone map that composites the transparency layers and blurs, for the first frame that needs it.
 	static void PrepareTransparentTonemap();
 
 	// A material's own shader as a pipeline: variant 0 static, 1 skinned, 2 transparent,

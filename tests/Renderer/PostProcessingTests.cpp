@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 
 namespace Zelvane::Testing {
@@ -164,6 +165,38 @@ TEST_F(PostProcessingTest, TonemapCompositesTransparencyOnlyAfterATransparentDra
 	ASSERT_GE(m_Recorder->Calls.size(), 10u);
 	EXPECT_EQ(m_Recorder->Calls[0], "BindPipeline Tonemap");
 	EXPECT_EQ(m_Recorder->Calls[9], "BindPipeline Tonemap-Opaque") << "the next frame drew nothing transparent";
+}
+
+// Depth of field and motion blur are in the full tone map only, so a frame with either on takes it
+// although it drew nothing transparent; a blur that cannot change a pixel keeps the opaque one.
+TEST_F(PostProcessingTest, TonemapOfABlurringFrameIsTheFullOne)
+{
+	const auto scene = Target(64, 32);
+	const auto oit = Framebuffer::Create({ 64, 32, { F::RGBA16F, F::RGBA16F, F::RED_INTEGER } });
+	const float notANumber = std::numeric_limits<float>::quiet_NaN();
+	const struct
+	{
+		float MaxBlur, Strength, Samples;
+		const char* Pipeline;
+	} cases[] = {
+		{ 0.0f, 0.0f, 0.0f, "BindPipeline Tonemap-Opaque" },
+		{ 2.0f, 0.0f, 0.0f, "BindPipeline Tonemap" },
+		{ 0.0f, 0.7f, 12.0f, "BindPipeline Tonemap" },
+		{ 0.0f, 0.7f, 2.0f, "BindPipeline Tonemap" },
+		{ 0.0f, 0.7f, 1.0f, "BindPipeline Tonemap-Opaque" },
+		{ -1.0f, -0.5f, 12.0f, "BindPipeline Tonemap-Opaque" },
+		{ notANumber, 0.0f, 0.0f, "BindPipeline Tonemap" },
+		{ 0.0f, notANumber, 4.0f, "BindPipeline Tonemap" },
+	};
+	for (const auto& c : cases)
+	{
+		Renderer3D::SetDepthOfField(10.0f, 5.0f, c.MaxBlur, 0.1f, 100.0f);
+		Renderer3D::SetMotionBlur(glm::mat4(1.0f), glm::mat4(1.0f), c.Strength, c.Samples);
+		m_Recorder->Calls.clear();
+		Renderer3D::DrawTonemap(scene, oit, false, true);
+		ASSERT_FALSE(m_Recorder->Calls.empty());
+		EXPECT_EQ(m_Recorder->Calls[0], c.Pipeline) << c.MaxBlur << " " << c.Strength << " " << c.Samples;
+	}
 }
 
 // Before any camera the block holds the settings, the planes of an orthographic view, the depth

@@ -15,6 +15,8 @@
 #include "Project/Project.h"
 #include "Scripting/ScriptEngine.h"
 #include "Renderer/Framebuffer.h"
+#include "Renderer3D/Renderer3D.h"
+#include "Renderer3D/Renderer3DData.h"
 
 #include <imgui.h>
 
@@ -351,4 +353,49 @@ TEST_F(RuntimeLayerTest, PickingReadsTheTransparentLayerFirstAndTheTopRowOfTheVi
 	};
 	for (const auto& c : cases)
 		EXPECT_EQ(RuntimeLayer::PickEntity(*scene, *oit, *viewport, c.Mouse, size), c.Expected) << c.Name;
+}
+
+// The transparency target is cleared only when something drew into it since its last clear, or
+// when it was made anew; the picture's pixels come from the tone map alone, whatever the post
+// target held before.
+TEST_F(RuntimeLayerTest, TransparencyLayersAreClearedAfterEveryFrameThatDrewIntoThem)
+{
+	WriteScene("Scenes/A.zelvane", "A");
+	WriteProject("Scenes/A.zelvane");
+	Attach();
+	Frame();
+	Framebuffer& oit = *m_Layer->GetOITFramebuffer();
+	const auto accumulation = [&] { return oit.ReadPixelFloat(0, 2, 3); };
+	EXPECT_EQ(oit.ReadPixel(2, 2, 3), -1);
+	EXPECT_EQ(oit.ReadPixelFloat(1, 2, 3), glm::vec4(1.0f)) << "revealage";
+
+	// As a transparent mesh leaves the layers and the renderer's flag.
+	const float drawn[4] = { 0.5f, 0.25f, 0.125f, 1.0f };
+	const auto drawInto = [&] {
+		SetPixel(oit, 2, 2, 3, 7);
+		glClearTexSubImage(uint32_t(oit.GetColorAttachmentRendererID(0)), 0, 2, 3, 0, 1, 1, 1, GL_RGBA, GL_FLOAT, drawn);
+		Renderer3D::GetData().TransparentDrawn = true;
+	};
+	drawInto();
+	Frame();
+	Frame();
+	EXPECT_EQ(oit.ReadPixel(2, 2, 3), -1) << "cleared after the frame that drew";
+	EXPECT_EQ(accumulation(), glm::vec4(0.0f));
+
+	Frame(); // nothing drawn: the next frame keeps the layers as they are
+	SetPixel(oit, 2, 2, 3, 7);
+	Frame();
+	EXPECT_EQ(oit.ReadPixel(2, 2, 3), 7) << "not cleared again while nothing drew into it";
+
+	Framebuffer& post = *m_Layer->GetPostFramebuffer();
+	SetPixel(post, 1, 2, 3, 9);
+	Frame();
+	EXPECT_EQ(post.ReadPixel(1, 2, 3), -1) << "the tone map writes every post pixel";
+
+	m_Layer->SetViewportBounds({ 0.0f, 0.0f, 320.0f, 200.0f });
+	Frame();
+	EXPECT_EQ(oit.GetSpecification().Width, 320u);
+	EXPECT_EQ(oit.ReadPixel(2, 2, 3), -1) << "a resized target is cleared";
+	EXPECT_EQ(accumulation(), glm::vec4(0.0f));
+	EXPECT_EQ(oit.ReadPixelFloat(1, 2, 3), glm::vec4(1.0f));
 }

@@ -1,4 +1,5 @@
 #include "SamplePack.h"
+#include "support/X11Support.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
 
@@ -27,6 +28,8 @@
 #include <GLFW/glfw3.h>
 
 #include <cmath>
+#include <cstdint>
+#include <string>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -471,4 +474,48 @@ TEST_F(SampleGame, WKeyTakesTheRoomsBarFromIdleToWave)
 	application.reset();
 	CurrentRendererAPI = previousAPI;
 	ExpectNoErrors(log);
+}
+
+// The game's view reaches the window as the post target holds it: the whole picture, the right
+// way up, from the window's corner, with nothing of the GUI window's own drawing over or under it.
+TEST_F(SampleGame, TheWindowShowsThePostTargetPixelForPixel)
+{
+	PrivateXServer server(1600, 900); // no other test's window over this one
+	ASSERT_FALSE(server.Name().empty()) << "Xvfb did not start";
+	std::unique_ptr<Application> application = StartPackedSample();
+	ASSERT_TRUE(application && application->IsRunning());
+	RuntimeLayer& layer = *static_cast<Runtime*>(application.get())->GetRuntimeLayer();
+	std::vector<uint8_t> picture;
+	application->PushLayer(new FrameDriver([&](int frame) {
+		if (frame == 30) // after the runtime layer drew this frame, which is the last one shown
+		{
+			layer.GetPostFramebuffer()->ReadColorAttachment(0, picture);
+			application->Close();
+		}
+	}));
+	application->Run();
+	int width = 0, height = 0;
+	const std::vector<uint8_t> screen =
+		ReadX11WindowPixels(static_cast<GLFWwindow*>(application->GetWindow().GetNativeWindow()), width, height);
+	const FramebufferSpecification size = layer.GetPostFramebuffer()->GetSpecification();
+	application.reset();
+
+	ASSERT_EQ(int(size.Width), width);
+	ASSERT_EQ(int(size.Height), height);
+	ASSERT_EQ(picture.size(), size_t(width) * size_t(height) * 4);
+	ASSERT_EQ(screen.size(), size_t(width) * size_t(height) * 3);
+	size_t differing = 0, lit = 0;
+	std::string first;
+	for (int y = 0; y < height; y++)
+		for (int x = 0; x < width; x++)
+		{
+			const uint8_t* target = &picture[(size_t(y) * size_t(width) + size_t(x)) * 4];
+			const uint8_t* shown = &screen[(size_t(y) * size_t(width) + size_t(x)) * 3];
+			lit += target[0] != picture[0] || target[1] != picture[1] || target[2] != picture[2];
+			for (int c = 0; c < 3; c++)
+				if (std::abs(int(target[c]) - int(shown[c])) > 1 && differing++ == 0)
+					first = std::to_string(x) + ", " + std::to_string(y) + ": " + std::to_string(target[c]) + " shown as " + std::to_string(shown[c]);
+		}
+	EXPECT_EQ(differing, 0u) << "first at " << first;
+	EXPECT_GT(lit, size_t(width) * size_t(height) / 10) << "the sample draws more than one colour";
 }

@@ -59,6 +59,38 @@ std::vector<uint32_t> ReadX11Icon(GLFWwindow* window)
 	return words;
 }
 
+std::vector<uint8_t> ReadX11WindowPixels(GLFWwindow* window, int& width, int& height)
+{
+	Display* display = glfwGetX11Display();
+	const ::Window id = glfwGetX11Window(window);
+	XWindowAttributes attributes {};
+	std::vector<uint8_t> rgb;
+	XSync(display, False);
+	if (!XGetWindowAttributes(display, id, &attributes))
+		return rgb;
+	XImage* image = XGetImage(display, id, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes, ZPixmap);
+	if (!image)
+		return rgb;
+	width = attributes.width;
+	height = attributes.height;
+	rgb.reserve(size_t(width) * size_t(height) * 3);
+	const auto channel = [](unsigned long pixel, unsigned long mask) {
+		int shift = 0;
+		while (mask && !(mask & 1)) { mask >>= 1; shift++; }
+		return uint8_t((pixel >> shift) & mask);
+	};
+	for (int y = 0; y < height; y++)
+		for (int x = 0; x < width; x++)
+		{
+			const unsigned long pixel = XGetPixel(image, x, y);
+			rgb.push_back(channel(pixel, image->red_mask));
+			rgb.push_back(channel(pixel, image->green_mask));
+			rgb.push_back(channel(pixel, image->blue_mask));
+		}
+	XDestroyImage(image);
+	return rgb;
+}
+
 namespace {
 
 // Each event 10 ms after the one before; XSync leaves it in GLFW's queue.

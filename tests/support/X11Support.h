@@ -18,6 +18,10 @@ std::vector<uint32_t> ReadX11Icon(GLFWwindow* window);
 void SendX11Key(GLFWwindow* window, const char* keyName, bool press);
 void SendX11Button(GLFWwindow* window, unsigned int button, bool press);
 
+// What the window shows as the X server holds it: width x height pixels of R, G, B bytes, top row
+// first. Empty when it cannot be read.
+std::vector<uint8_t> ReadX11WindowPixels(GLFWwindow* window, int& width, int& height);
+
 // The window's X id, for programs outside the test that address it (xdotool --window).
 unsigned long X11WindowId(GLFWwindow* window);
 
