@@ -27,9 +27,20 @@ namespace AllocatorInternal {
 		};
 		constinit Readers s_Readers;
 		// Counted with locked operations: a thread's allocations after its block was handed back.
-		constinit SlotCounters s_Late[SlotCount];
+		struct LateCounters
+		{
+			std::atomic<uint64_t> Allocated{0}, Freed{0}, Count{0};
+		};
+		constinit LateCounters s_Late[SlotCount];
 		constinit std::atomic<int64_t> s_RunningTotal[SlotCount + 1] = {};
 		constinit std::atomic<uint64_t> s_Peak[SlotCount + 1] = {};
+
+		AllocationHeader HeaderOf(const void* block)
+		{
+			AllocationHeader header;
+			std::memcpy(&header, static_cast<const char*>(block) - sizeof(header), sizeof(header));
+			return header;
+		}
 
 		void RaisePeak(std::atomic<uint64_t>& peak, uint64_t current)
 		{
@@ -48,25 +59,25 @@ namespace AllocatorInternal {
 
 		// A net change under the threshold stays with the thread (unless it ends), so that a
 		// thread whose blocks come and go touches no shared line.
-		void PublishPending(SlotCounters& counters, uint32_t slot, bool whole = false)
+		void PublishPending(ThreadCounters& counters, uint32_t slot, bool whole = false)
 		{
-			const int64_t pending = int64_t(counters.Allocated.load(std::memory_order_relaxed) -
-				counters.Freed.load(std::memory_order_relaxed)) - counters.Published.load(std::memory_order_relaxed);
+			const int64_t pending = int64_t(LoadCounter(counters.Allocated[slot]) -
+				LoadCounter(counters.Freed[slot])) - LoadCounter(counters.Published[slot]);
 			if (pending == 0 || (!whole && pending < int64_t(PublishThreshold) && pending > -int64_t(PublishThreshold)))
 				return;
-			OwnerAdd(counters.Published, pending);
+			OwnerAdd(counters.Published[slot], pending);
 			AddToRunningTotal(slot, pending);
 			AddToRunningTotal(OverallTotal, pending);
 		}
 
 		void Unlist(ThreadCounters& counters)
 		{
-			for (SlotCounters& slot : counters.Slots)
+			for (uint32_t slot = 0; slot < SlotCount; slot++)
 			{
-				slot.Allocated.store(Unlisted, std::memory_order_relaxed);
-				slot.Freed.store(Unlisted, std::memory_order_relaxed);
-				slot.Count.store(0, std::memory_order_relaxed);
-				slot.Published.store(0, std::memory_order_relaxed);
+				StoreCounter(counters.Allocated[slot], Unlisted);
+				StoreCounter(counters.Freed[slot], Unlisted);
+				StoreCounter(counters.Count[slot], 0);
+				StoreCounter(counters.Published[slot], 0);
 			}
 		}
 
@@ -79,11 +90,10 @@ namespace AllocatorInternal {
 				std::scoped_lock lock(s_Readers.Lock);
 				for (uint32_t slot = 0; slot < SlotCount; slot++)
 				{
-					SlotCounters& counts = counters.Slots[slot];
-					PublishPending(counts, slot, true);
-					s_Readers.Ended[slot].Allocated += counts.Allocated.load(std::memory_order_relaxed);
-					s_Readers.Ended[slot].Freed += counts.Freed.load(std::memory_order_relaxed);
-					s_Readers.Ended[slot].Count += counts.Count.load(std::memory_order_relaxed);
+					PublishPending(counters, slot, true);
+					s_Readers.Ended[slot].Allocated += LoadCounter(counters.Allocated[slot]);
+					s_Readers.Ended[slot].Freed += LoadCounter(counters.Freed[slot]);
+					s_Readers.Ended[slot].Count += LoadCounter(counters.Count[slot]);
 				}
 				(counters.Previous ? counters.Previous->Next : s_Readers.Head) = counters.Next;
 				if (counters.Next)
@@ -101,12 +111,12 @@ namespace AllocatorInternal {
 		{
 			if (counters.Ended)
 				return false;
-			for (SlotCounters& other : counters.Slots)
+			for (uint32_t other = 0; other < SlotCount; other++)
 			{
-				other.Allocated.store(0, std::memory_order_relaxed);
-				other.Freed.store(0, std::memory_order_relaxed);
+				StoreCounter(counters.Allocated[other], 0);
+				StoreCounter(counters.Freed[other], 0);
 			}
-			(allocation ? counters.Slots[slot].Allocated : counters.Slots[slot].Freed).store(size, std::memory_order_relaxed);
+			StoreCounter(allocation ? counters.Allocated[slot] : counters.Freed[slot], size);
 			{
 				std::scoped_lock lock(s_Readers.Lock);
 				counters.Previous = nullptr;
@@ -123,7 +133,7 @@ namespace AllocatorInternal {
 		// A thread whose block was handed back counts with locked operations.
 		void CountLate(uint32_t slot, uint64_t size, bool allocation)
 		{
-			SlotCounters& counters = s_Late[slot];
+			LateCounters& counters = s_Late[slot];
 			if (allocation)
 			{
 				counters.Allocated.fetch_add(size);
@@ -147,9 +157,9 @@ namespace AllocatorInternal {
 			sums.Count += s_Late[slot].Count.load(std::memory_order_relaxed);
 			for (const ThreadCounters* counters = s_Readers.Head; counters; counters = counters->Next)
 			{
-				sums.Allocated += counters->Slots[slot].Allocated.load(std::memory_order_relaxed);
-				sums.Freed += counters->Slots[slot].Freed.load(std::memory_order_relaxed);
-				sums.Count += counters->Slots[slot].Count.load(std::memory_order_relaxed);
+				sums.Allocated += LoadCounter(counters->Allocated[slot]);
+				sums.Freed += LoadCounter(counters->Freed[slot]);
+				sums.Count += LoadCounter(counters->Count[slot]);
 			}
 			return sums;
 		}
@@ -161,7 +171,7 @@ namespace AllocatorInternal {
 		}
 	}
 
-	void* AllocateRarely(size_t size, size_t alignment)
+	void* AllocateRarely(size_t size, size_t alignment) noexcept
 	{
 		const size_t a = alignment > Allocator::MinAlignment ? alignment : Allocator::MinAlignment;
 		// The header's 16-bit field must hold the alignment, or Free would miss the start.
@@ -188,44 +198,58 @@ namespace AllocatorInternal {
 		char* block = raw + a;
 		ThreadCounters& counters = t_Counters;
 		WriteHeader(block, size, HeaderWord(counters.Category, uint16_t(a)));
-		SlotCounters& slot = counters.Slots[counters.Slot];
-		OwnerAdd(slot.Count, uint64_t(1));
+		const uint32_t slot = counters.Slot;
+		OwnerAdd(counters.Count[slot], uint64_t(1));
 		// A block of no bytes crosses nothing, but an unlisted thread must still be listed.
-		if (OwnerAddCrossing(slot.Allocated, size) || !counters.Listed)
-			return PublishAllocation(block, counters.Slot, size);
+		if (OwnerAddCrossing(counters.Allocated[slot], size) || !counters.Listed)
+			return PublishAllocation(block);
 		return block;
 	}
 
-	void* PublishAllocation(void* block, uint32_t slot, uint64_t size)
+	void* PublishAllocation(void* block) noexcept
 	{
+		const AllocationHeader header = HeaderOf(block);
+		const uint32_t slot = SlotOf(header.Category);
 		ThreadCounters& counters = t_Counters;
-		if (!counters.Listed && !List(counters, slot, size, true))
+		if (!counters.Listed && !List(counters, slot, header.Size, true))
 		{
-			counters.Slots[slot].Allocated.store(Unlisted, std::memory_order_relaxed);
-			counters.Slots[slot].Count.store(0, std::memory_order_relaxed);
-			CountLate(slot, size, true);
+			StoreCounter(counters.Allocated[slot], Unlisted);
+			StoreCounter(counters.Count[slot], 0);
+			CountLate(slot, header.Size, true);
 			return block;
 		}
-		PublishPending(counters.Slots[slot], slot);
+		PublishPending(counters, slot);
 		return block;
 	}
 
-	void PublishRelease(void* raw, uint32_t slot, uint64_t size)
+	void PublishRelease(void* block) noexcept
 	{
+		const AllocationHeader header = HeaderOf(block);
+		const uint32_t slot = SlotOf(header.Category);
 		ThreadCounters& counters = t_Counters;
-		if (!counters.Listed && !List(counters, slot, size, false))
+		if (!counters.Listed && !List(counters, slot, header.Size, false))
 		{
-			counters.Slots[slot].Freed.store(Unlisted, std::memory_order_relaxed);
-			CountLate(slot, size, false);
+			StoreCounter(counters.Freed[slot], Unlisted);
+			CountLate(slot, header.Size, false);
 		}
 		else
 		{
-			PublishPending(counters.Slots[slot], slot);
+			PublishPending(counters, slot);
 		}
-		std::free(raw);
+		std::free(static_cast<char*>(block) - header.Alignment);
 	}
 
-	void ReleaseForeign(void* block)
+	void FreeRarely(void* block) noexcept
+	{
+		const AllocationHeader header = HeaderOf(block);
+		if (header.Tag != Allocator::Tag)
+			return ReleaseForeign(block);
+		if (OwnerAddCrossing(t_Counters.Freed[SlotOf(header.Category)], header.Size))
+			return PublishRelease(block);
+		std::free(static_cast<char*>(block) - header.Alignment);
+	}
+
+	void ReleaseForeign(void* block) noexcept
 	{
 		if (auto& logger = Log::GetCoreLogger())
 			logger->error("Allocator::Free received a foreign pointer {0}", block);

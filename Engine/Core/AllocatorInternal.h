@@ -22,9 +22,11 @@
 #include "Core/Allocator.h"
 
 #include <atomic>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #ifdef ZELVANE_SANITIZE
 // From the sanitizer runtime (GCC ships no header for it). AddressSanitizer's ownership answer
@@ -55,50 +57,71 @@ constexpr uint32_t SlotOf(uint16_t category)
 	return category < Allocator::CategoryCount ? category : OtherSlot;
 }
 
-struct SlotCounters
-{
-	std::atomic<uint64_t> Allocated{Unlisted};
-	std::atomic<uint64_t> Freed{Unlisted};
-	std::atomic<uint64_t> Count{0};
-	std::atomic<int64_t> Published{0}; // net bytes of this block already in the running totals
-};
-
+// One array per statistic, indexed by slot (a scaled index, where a slot's record would need
+// a multiply).
 struct alignas(64) ThreadCounters
 {
+	// Read by other threads through atomic references (an array of atomics has no constant
+	// initialiser other than zero).
+	uint64_t Allocated[SlotCount];
+	uint64_t Freed[SlotCount];
+	uint64_t Count[SlotCount] = {};
+	int64_t Published[SlotCount] = {}; // net bytes of a slot already in the running totals
 	uint64_t Header = HeaderWord(0); // of the thread's current category
 	uint32_t Slot = 0;               // of the thread's current category
 	uint16_t Category = 0;
 	bool Listed = false;
 	bool Ended = false;
-	SlotCounters Slots[SlotCount];
 	ThreadCounters* Next = nullptr; // the readers' list of live threads' blocks
 	ThreadCounters* Previous = nullptr;
+
+	constexpr ThreadCounters()
+	{
+		for (uint32_t slot = 0; slot < SlotCount; slot++)
+			Allocated[slot] = Freed[slot] = Unlisted;
+	}
 };
 
 extern constinit thread_local ThreadCounters t_Counters;
 
 // The slow paths, out of line and called last so that the fast paths stay free of calls
-// other than malloc and free. Each finishes the whole operation.
+// other than malloc and free. Each finishes the whole operation. They take no more than the
+// block, whose header tells the rest, so that the fast paths keep nothing for them.
 // AllocateRarely: a block of no bytes, one whose size would wrap, or one aligned above 16 bytes.
-void* AllocateRarely(size_t size, size_t alignment);
-// PublishAllocation: the fast path has counted the block and its sum crossed a multiple of the
-// threshold (or the thread's block is not listed).
-void* PublishAllocation(void* block, uint32_t slot, uint64_t size); // returns the block
-void PublishRelease(void* raw, uint32_t slot, uint64_t size);
-void ReleaseForeign(void* block);
+void* AllocateRarely(size_t size, size_t alignment) noexcept;
+// PublishAllocation: the block is counted and its slot's sum crossed a multiple of the
+// threshold (or the thread's block is not listed). Returns the block.
+void* PublishAllocation(void* block) noexcept;
+// PublishRelease: as PublishAllocation for a release that is counted; releases the block.
+void PublishRelease(void* block) noexcept;
+void ReleaseForeign(void* block) noexcept;
+// FreeRarely: a foreign block, one aligned above 16 bytes or one of a category above 10.
+void FreeRarely(void* block) noexcept;
 
 template<typename T>
-inline void OwnerAdd(std::atomic<T>& counter, T amount)
+inline T LoadCounter(const T& counter)
 {
-	counter.store(counter.load(std::memory_order_relaxed) + amount, std::memory_order_relaxed);
+	return std::atomic_ref<T>(const_cast<T&>(counter)).load(std::memory_order_relaxed);
+}
+
+template<typename T>
+inline void StoreCounter(T& counter, std::type_identity_t<T> value)
+{
+	std::atomic_ref<T>(counter).store(value, std::memory_order_relaxed);
+}
+
+template<typename T>
+inline void OwnerAdd(T& counter, std::type_identity_t<T> amount)
+{
+	StoreCounter(counter, LoadCounter(counter) + amount);
 }
 
 // Adds and tells whether the sum crossed a multiple of PublishThreshold.
-inline bool OwnerAddCrossing(std::atomic<uint64_t>& counter, uint64_t amount)
+inline bool OwnerAddCrossing(uint64_t& counter, uint64_t amount)
 {
-	const uint64_t before = counter.load(std::memory_order_relaxed);
+	const uint64_t before = LoadCounter(counter);
 	const uint64_t after = before + amount;
-	counter.store(after, std::memory_order_relaxed);
+	StoreCounter(counter, after);
 	return (before ^ after) >= PublishThreshold;
 }
 
@@ -110,7 +133,7 @@ inline void WriteHeader(char* block, uint64_t size, uint64_t word)
 	std::atomic_ref<uint64_t>(*reinterpret_cast<uint64_t*>(block - 8)).store(word, std::memory_order_relaxed);
 }
 
-inline void* Allocate(size_t size, size_t alignment)
+inline void* Allocate(size_t size, size_t alignment) noexcept
 {
 	constexpr size_t a = Allocator::MinAlignment;
 	// One test for the rare cases: no bytes (wraps to the largest size), a size that would wrap
@@ -126,12 +149,23 @@ inline void* Allocate(size_t size, size_t alignment)
 	ThreadCounters& counters = t_Counters;
 	WriteHeader(block, size, counters.Header);
 
-	SlotCounters& slot = counters.Slots[counters.Slot];
-	OwnerAdd(slot.Count, uint64_t(1));
-	if (OwnerAddCrossing(slot.Allocated, size)) [[unlikely]]
-		return PublishAllocation(block, counters.Slot, size);
+	const uint32_t slot = counters.Slot;
+	OwnerAdd(counters.Count[slot], uint64_t(1));
+	if (OwnerAddCrossing(counters.Allocated[slot], size)) [[unlikely]]
+		return PublishAllocation(block);
 	return block;
 }
+
+// The slot of a usual block, from its header's second word, or a number above the slots for
+// any other word: rotated, the word is (tag, alignment, category) with the category lowest, so
+// that after removing the usual tag and alignment only a category below the slot count is left
+// small. One compare then tests the tag, the alignment of 16 and the category's range at once.
+constexpr uint64_t UsualSlot(uint64_t word)
+{
+	return std::rotl(word, 16) ^ std::rotl(HeaderWord(0), 16);
+}
+static_assert(UsualSlot(HeaderWord(10)) == 10 && UsualSlot(HeaderWord(11)) >= OtherSlot);
+static_assert(UsualSlot(HeaderWord(0, 32)) >= OtherSlot && UsualSlot(HeaderWord(3) ^ 1) >= OtherSlot);
 
 #ifdef ZELVANE_SANITIZE
 inline bool StartsSanitizerChunk(const void* p)
@@ -144,7 +178,7 @@ inline bool StartsSanitizerChunk(const void* p)
 }
 #endif
 
-inline void Free(void* block)
+inline void Free(void* block) noexcept
 {
 	if (!block)
 		return;
@@ -155,17 +189,18 @@ inline void Free(void* block)
 		return ReleaseForeign(block);
 #endif
 	// In front of a block from malloc lie the C library's own chunk fields, so the read stays
-	// in mapped memory; their bytes are not our tag.
-	AllocationHeader header;
-	std::memcpy(&header, static_cast<char*>(block) - sizeof(header), sizeof(header));
-	if (header.Tag != Allocator::Tag) [[unlikely]]
-		return ReleaseForeign(block);
-	void* raw = static_cast<char*>(block) - header.Alignment;
-
-	const uint32_t slot = SlotOf(header.Category);
-	if (OwnerAddCrossing(t_Counters.Slots[slot].Freed, header.Size)) [[unlikely]]
-		return PublishRelease(raw, slot, header.Size);
-	std::free(raw);
+	// in mapped memory; their bytes are not our tag. The address handed to free is the usual
+	// one, known without waiting for the header's load.
+	char* bytes = static_cast<char*>(block);
+	uint64_t word, size;
+	std::memcpy(&word, bytes - 8, sizeof(word));
+	const uint64_t slot = UsualSlot(word);
+	if (slot >= Allocator::CategoryCount) [[unlikely]]
+		return FreeRarely(block);
+	std::memcpy(&size, bytes - 16, sizeof(size));
+	if (OwnerAddCrossing(t_Counters.Freed[slot], size)) [[unlikely]]
+		return PublishRelease(block);
+	std::free(bytes - Allocator::MinAlignment);
 }
 
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -152,6 +153,37 @@ TEST(Allocator, StatisticsFollowAllocationAndRelease)
 	EXPECT_EQ(categoryAfter.CurrentBytes, categoryBefore.CurrentBytes);
 	EXPECT_EQ(categoryAfter.TotalAllocated, categoryBefore.TotalAllocated + 100);
 	EXPECT_EQ(categoryAfter.AllocationCount, categoryBefore.AllocationCount + 1);
+}
+
+// Categories above 10 have no slot: their blocks count overall only, and their release touches
+// no category's figures.
+TEST(Allocator, BlocksOfCategoriesWithoutASlotCountOnlyOverall)
+{
+	for (const uint16_t category : { uint16_t(11), uint16_t(12), uint16_t(0xFFFF) })
+	{
+		std::array<AllocationStats, Allocator::CategoryCount> categoriesBefore;
+		for (uint16_t slot = 0; slot < Allocator::CategoryCount; slot++)
+			categoriesBefore[slot] = Allocator::GetCategoryStats(slot);
+		const AllocatorStats before = Allocator::GetStats();
+		void* block;
+		{
+			MemoryCategoryScope scope(category);
+			block = Allocator::Allocate(100);
+			EXPECT_EQ(ReadHeader(block).Category, category);
+			EXPECT_EQ(Allocator::GetStats().CurrentBytes, before.CurrentBytes + 100) << category;
+			Allocator::Free(block);
+		}
+		const AllocatorStats after = Allocator::GetStats();
+		EXPECT_EQ(after.CurrentBytes, before.CurrentBytes) << category;
+		EXPECT_EQ(after.TotalFreed, before.TotalFreed + 100) << category;
+		EXPECT_EQ(after.AllocationCount, before.AllocationCount + 1) << category;
+		for (uint16_t slot = 0; slot < Allocator::CategoryCount; slot++)
+		{
+			const AllocationStats stats = Allocator::GetCategoryStats(slot);
+			EXPECT_EQ(stats.AllocationCount, categoriesBefore[slot].AllocationCount) << category << " " << slot;
+			EXPECT_EQ(stats.CurrentBytes, categoriesBefore[slot].CurrentBytes) << category << " " << slot;
+		}
+	}
 }
 
 // Threads that end keep their counts; a block freed on another thread is still accounted.
