@@ -42,6 +42,48 @@ namespace AllocatorInternal {
 			return header;
 		}
 
+		// A slot's sums: the folded ones and what its words hold since. A word that carried and
+		// was not folded yet still tells its sums, as they stay below a second wrap.
+		SlotSums SumsOf(const ThreadCounters& counters, uint32_t slot)
+		{
+			const uint64_t allocations = LoadCounter(counters.Allocations[slot]) - AllocationStart;
+			const uint64_t releases = LoadCounter(counters.Releases[slot]) - ReleaseStart;
+			return {
+				LoadCounter(counters.Allocated[slot]) + (allocations >> CountBits),
+				LoadCounter(counters.Freed[slot]) + releases,
+				LoadCounter(counters.Count[slot]) + (allocations & CountMask),
+			};
+		}
+
+		// Another thread's view of a listed block's slot: retried while its owner folds.
+		SlotSums ReadSums(ThreadCounters& counters, uint32_t slot)
+		{
+			std::atomic_ref<uint64_t> folds(counters.Folds);
+			for (;;)
+			{
+				const uint64_t before = folds.load(std::memory_order_acquire);
+				const SlotSums sums = SumsOf(counters, slot);
+				std::atomic_thread_fence(std::memory_order_acquire);
+				if ((before & 1) == 0 && folds.load(std::memory_order_relaxed) == before)
+					return sums;
+			}
+		}
+
+		// Moves a slot's words into its sums, with an allocation not counted in them yet.
+		void Fold(ThreadCounters& counters, uint32_t slot, uint64_t uncountedSize = 0, uint64_t uncounted = 0)
+		{
+			const SlotSums sums = SumsOf(counters, slot);
+			std::atomic_ref<uint64_t> folds(counters.Folds);
+			folds.store(counters.Folds + 1, std::memory_order_relaxed);
+			std::atomic_thread_fence(std::memory_order_release);
+			StoreCounter(counters.Allocated[slot], sums.Allocated + uncountedSize);
+			StoreCounter(counters.Freed[slot], sums.Freed);
+			StoreCounter(counters.Count[slot], sums.Count + uncounted);
+			StoreCounter(counters.Allocations[slot], AllocationStart);
+			StoreCounter(counters.Releases[slot], ReleaseStart);
+			folds.store(counters.Folds + 1, std::memory_order_release);
+		}
+
 		void RaisePeak(std::atomic<uint64_t>& peak, uint64_t current)
 		{
 			uint64_t seen = peak.load(std::memory_order_relaxed);
@@ -61,8 +103,8 @@ namespace AllocatorInternal {
 		// thread whose blocks come and go touches no shared line.
 		void PublishPending(ThreadCounters& counters, uint32_t slot, bool whole = false)
 		{
-			const int64_t pending = int64_t(LoadCounter(counters.Allocated[slot]) -
-				LoadCounter(counters.Freed[slot])) - LoadCounter(counters.Published[slot]);
+			const SlotSums sums = SumsOf(counters, slot);
+			const int64_t pending = int64_t(sums.Allocated - sums.Freed) - LoadCounter(counters.Published[slot]);
 			if (pending == 0 || (!whole && pending < int64_t(PublishThreshold) && pending > -int64_t(PublishThreshold)))
 				return;
 			OwnerAdd(counters.Published[slot], pending);
@@ -70,12 +112,16 @@ namespace AllocatorInternal {
 			AddToRunningTotal(OverallTotal, pending);
 		}
 
-		void Unlist(ThreadCounters& counters)
+		// Sets every slot's words and sums to start from nothing, with the words at start (or
+		// where any add carries).
+		void Reset(ThreadCounters& counters, uint64_t allocationStart, uint64_t releaseStart)
 		{
 			for (uint32_t slot = 0; slot < SlotCount; slot++)
 			{
-				StoreCounter(counters.Allocated[slot], Unlisted);
-				StoreCounter(counters.Freed[slot], Unlisted);
+				StoreCounter(counters.Allocations[slot], allocationStart);
+				StoreCounter(counters.Releases[slot], releaseStart);
+				StoreCounter(counters.Allocated[slot], 0);
+				StoreCounter(counters.Freed[slot], 0);
 				StoreCounter(counters.Count[slot], 0);
 				StoreCounter(counters.Published[slot], 0);
 			}
@@ -91,32 +137,36 @@ namespace AllocatorInternal {
 				for (uint32_t slot = 0; slot < SlotCount; slot++)
 				{
 					PublishPending(counters, slot, true);
-					s_Readers.Ended[slot].Allocated += LoadCounter(counters.Allocated[slot]);
-					s_Readers.Ended[slot].Freed += LoadCounter(counters.Freed[slot]);
-					s_Readers.Ended[slot].Count += LoadCounter(counters.Count[slot]);
+					const SlotSums sums = SumsOf(counters, slot);
+					s_Readers.Ended[slot].Allocated += sums.Allocated;
+					s_Readers.Ended[slot].Freed += sums.Freed;
+					s_Readers.Ended[slot].Count += sums.Count;
 				}
 				(counters.Previous ? counters.Previous->Next : s_Readers.Head) = counters.Next;
 				if (counters.Next)
 					counters.Next->Previous = counters.Previous;
 				counters.Listed = false;
 				counters.Ended = true;
-				Unlist(counters); // later calls on this thread take the slow paths again
+				Reset(counters, Unlisted, Unlisted); // later calls on this thread take the slow paths again
 			}
 		};
 
-		// Enters the thread's block in the readers' list with the one operation the fast path
-		// began (its count is in already): its sums start from that operation alone. False once
-		// the thread is ending.
+		// Enters the thread's block in the readers' list with the one operation that took the
+		// slow path: its sums start from that operation alone. False once the thread is ending.
 		bool List(ThreadCounters& counters, uint32_t slot, uint64_t size, bool allocation)
 		{
 			if (counters.Ended)
 				return false;
-			for (uint32_t other = 0; other < SlotCount; other++)
+			Reset(counters, AllocationStart, ReleaseStart);
+			if (allocation)
 			{
-				StoreCounter(counters.Allocated[other], 0);
-				StoreCounter(counters.Freed[other], 0);
+				StoreCounter(counters.Allocated[slot], size);
+				StoreCounter(counters.Count[slot], 1);
 			}
-			StoreCounter(allocation ? counters.Allocated[slot] : counters.Freed[slot], size);
+			else
+			{
+				StoreCounter(counters.Freed[slot], size);
+			}
 			{
 				std::scoped_lock lock(s_Readers.Lock);
 				counters.Previous = nullptr;
@@ -155,11 +205,12 @@ namespace AllocatorInternal {
 			sums.Allocated += s_Late[slot].Allocated.load(std::memory_order_relaxed);
 			sums.Freed += s_Late[slot].Freed.load(std::memory_order_relaxed);
 			sums.Count += s_Late[slot].Count.load(std::memory_order_relaxed);
-			for (const ThreadCounters* counters = s_Readers.Head; counters; counters = counters->Next)
+			for (ThreadCounters* counters = s_Readers.Head; counters; counters = counters->Next)
 			{
-				sums.Allocated += LoadCounter(counters->Allocated[slot]);
-				sums.Freed += LoadCounter(counters->Freed[slot]);
-				sums.Count += LoadCounter(counters->Count[slot]);
+				const SlotSums own = ReadSums(*counters, slot);
+				sums.Allocated += own.Allocated;
+				sums.Freed += own.Freed;
+				sums.Count += own.Count;
 			}
 			return sums;
 		}
@@ -168,6 +219,32 @@ namespace AllocatorInternal {
 		{
 			RaisePeak(s_Peak[index], current);
 			return s_Peak[index].load();
+		}
+
+		// An allocation or release that took the slow path: counted in its slot's word already,
+		// or (an allocation of no bytes or too many for the word) not yet.
+		void Settle(const AllocationHeader& header, bool allocation, bool inWord)
+		{
+			const uint32_t slot = SlotOf(header.Category);
+			ThreadCounters& counters = t_Counters;
+			if (!counters.Listed)
+			{
+				if (!List(counters, slot, header.Size, allocation))
+				{
+					StoreCounter(allocation ? counters.Allocations[slot] : counters.Releases[slot], Unlisted);
+					CountLate(slot, header.Size, allocation);
+					return;
+				}
+			}
+			else if (inWord)
+			{
+				Fold(counters, slot);
+			}
+			else
+			{
+				Fold(counters, slot, header.Size, 1);
+			}
+			PublishPending(counters, slot);
 		}
 	}
 
@@ -198,44 +275,24 @@ namespace AllocatorInternal {
 		char* block = raw + a;
 		ThreadCounters& counters = t_Counters;
 		WriteHeader(block, size, HeaderWord(counters.Category, uint16_t(a)));
-		const uint32_t slot = counters.Slot;
-		OwnerAdd(counters.Count[slot], uint64_t(1));
-		// A block of no bytes crosses nothing, but an unlisted thread must still be listed.
-		if (OwnerAddCrossing(counters.Allocated[slot], size) || !counters.Listed)
-			return PublishAllocation(block);
+		// A block of no bytes would count in the word's low bits alone, which could then overflow.
+		if (size == 0 || size >= FastSizeLimit)
+			Settle(HeaderOf(block), true, false);
+		else if (OwnerAddCarries(counters.Allocations[counters.Slot], (uint64_t(size) << CountBits) + 1))
+			Settle(HeaderOf(block), true, true);
 		return block;
 	}
 
 	void* PublishAllocation(void* block) noexcept
 	{
-		const AllocationHeader header = HeaderOf(block);
-		const uint32_t slot = SlotOf(header.Category);
-		ThreadCounters& counters = t_Counters;
-		if (!counters.Listed && !List(counters, slot, header.Size, true))
-		{
-			StoreCounter(counters.Allocated[slot], Unlisted);
-			StoreCounter(counters.Count[slot], 0);
-			CountLate(slot, header.Size, true);
-			return block;
-		}
-		PublishPending(counters, slot);
+		Settle(HeaderOf(block), true, true);
 		return block;
 	}
 
 	void PublishRelease(void* block) noexcept
 	{
 		const AllocationHeader header = HeaderOf(block);
-		const uint32_t slot = SlotOf(header.Category);
-		ThreadCounters& counters = t_Counters;
-		if (!counters.Listed && !List(counters, slot, header.Size, false))
-		{
-			StoreCounter(counters.Freed[slot], Unlisted);
-			CountLate(slot, header.Size, false);
-		}
-		else
-		{
-			PublishPending(counters, slot);
-		}
+		Settle(header, false, true);
 		std::free(static_cast<char*>(block) - header.Alignment);
 	}
 
@@ -244,7 +301,7 @@ namespace AllocatorInternal {
 		const AllocationHeader header = HeaderOf(block);
 		if (header.Tag != Allocator::Tag)
 			return ReleaseForeign(block);
-		if (OwnerAddCrossing(t_Counters.Freed[SlotOf(header.Category)], header.Size))
+		if (OwnerAddCarries(t_Counters.Releases[SlotOf(header.Category)], header.Size))
 			return PublishRelease(block);
 		std::free(static_cast<char*>(block) - header.Alignment);
 	}

@@ -8,16 +8,22 @@
 // the live threads and what ended threads left. A locked atomic per statistic would cost several
 // times the C library's malloc/free and would serialise the allocating threads on a few lines.
 //
-// Current bytes are exact when read (allocated minus freed over all blocks). Peaks are raised
-// from process-wide running totals, into which a thread publishes a slot's net change when,
-// at a crossing of a multiple of PublishThreshold by that slot's allocated or freed bytes, the
-// change is at least PublishThreshold either way (and all of it when the thread ends), and
-// again by every read. Between reads a category's peak can therefore be off the exact one by
-// less than twice PublishThreshold per thread, the overall peak by that per thread and category.
+// Each slot of a block has two words that the fast paths add to: an allocation adds its size
+// shifted by CountBits, plus one, to its word, so that one add counts both; a release adds its
+// size to the other. The words start short of wrapping by PublishThreshold bytes, so that the
+// add which brings a word's bytes to the threshold carries: that carry is the fast paths' only
+// test. The slow path then folds the slot's words into its plain sums, under a fold number that
+// readers check (odd while a fold runs, so that a reader retries instead of counting twice).
 //
-// A thread's block starts with every allocated and freed sum one byte short of a crossing, so
-// that its first counted allocation or release takes the slow path, which enters the block in
-// the readers' list; the fast paths test nothing else.
+// Current bytes are exact when read (allocated minus freed over all blocks). Peaks are raised
+// from process-wide running totals, into which a thread publishes a slot's net change when, at
+// a fold, the change is at least PublishThreshold either way (and all of it when the thread
+// ends), and again by every read. Between reads a category's peak can therefore be off the
+// exact one by less than twice PublishThreshold per thread, the overall peak by that per thread
+// and category.
+//
+// Until a thread's block is entered in the readers' list, its words stand where any add
+// carries, so that its first counted allocation or release takes the slow path, which lists it.
 
 #include "Core/Allocator.h"
 
@@ -38,10 +44,21 @@ extern "C" size_t __sanitizer_get_allocated_size(const volatile void* p);
 
 namespace Zelvane::AllocatorInternal {
 
-constexpr uint64_t PublishThreshold = 16 * 1024; // a power of two
-static_assert((PublishThreshold & (PublishThreshold - 1)) == 0);
-// Where a block's sums stand until it is entered in the list (and again once its thread ended).
-constexpr uint64_t Unlisted = PublishThreshold - 1;
+constexpr uint64_t PublishThreshold = 16 * 1024;
+// The low bits of an allocation word count the allocations since the last fold: at most
+// PublishThreshold of them, as each of the fast path has at least one byte.
+constexpr unsigned CountBits = 20;
+constexpr uint64_t CountMask = (uint64_t(1) << CountBits) - 1;
+static_assert(PublishThreshold < CountMask);
+// Sizes the fast path takes, so that a word's bytes since the last fold cannot wrap it twice
+// (releases need no limit: the C library gives no block of 2^63 bytes or more).
+constexpr unsigned FastSizeBits = 40;
+constexpr uint64_t FastSizeLimit = uint64_t(1) << FastSizeBits;
+static_assert(FastSizeBits + CountBits < 63);
+constexpr uint64_t AllocationStart = 0 - (PublishThreshold << CountBits);
+constexpr uint64_t ReleaseStart = 0 - PublishThreshold;
+// Where a block's words stand until it is listed (and again once its thread ended).
+constexpr uint64_t Unlisted = ~uint64_t(0);
 constexpr uint32_t OtherSlot = Allocator::CategoryCount; // categories 11 and above
 constexpr uint32_t SlotCount = Allocator::CategoryCount + 1;
 constexpr uint32_t OverallTotal = SlotCount; // index of the overall running total
@@ -58,15 +75,17 @@ constexpr uint32_t SlotOf(uint16_t category)
 }
 
 // One array per statistic, indexed by slot (a scaled index, where a slot's record would need
-// a multiply).
+// a multiply). Read by other threads through atomic references (an array of atomics has no
+// constant initialiser other than zero).
 struct alignas(64) ThreadCounters
 {
-	// Read by other threads through atomic references (an array of atomics has no constant
-	// initialiser other than zero).
-	uint64_t Allocated[SlotCount];
-	uint64_t Freed[SlotCount];
+	uint64_t Allocations[SlotCount]; // AllocationStart + (bytes << CountBits) + count, since the last fold
+	uint64_t Releases[SlotCount];    // ReleaseStart + bytes, since the last fold
+	uint64_t Allocated[SlotCount] = {}; // the folded sums
+	uint64_t Freed[SlotCount] = {};
 	uint64_t Count[SlotCount] = {};
 	int64_t Published[SlotCount] = {}; // net bytes of a slot already in the running totals
+	uint64_t Folds = 0;              // odd while the owner folds
 	uint64_t Header = HeaderWord(0); // of the thread's current category
 	uint32_t Slot = 0;               // of the thread's current category
 	uint16_t Category = 0;
@@ -78,7 +97,7 @@ struct alignas(64) ThreadCounters
 	constexpr ThreadCounters()
 	{
 		for (uint32_t slot = 0; slot < SlotCount; slot++)
-			Allocated[slot] = Freed[slot] = Unlisted;
+			Allocations[slot] = Releases[slot] = Unlisted;
 	}
 };
 
@@ -87,10 +106,9 @@ extern constinit thread_local ThreadCounters t_Counters;
 // The slow paths, out of line and called last so that the fast paths stay free of calls
 // other than malloc and free. Each finishes the whole operation. They take no more than the
 // block, whose header tells the rest, so that the fast paths keep nothing for them.
-// AllocateRarely: a block of no bytes, one whose size would wrap, or one aligned above 16 bytes.
+// AllocateRarely: a block of no bytes, of FastSizeLimit bytes or more, or aligned above 16 bytes.
 void* AllocateRarely(size_t size, size_t alignment) noexcept;
-// PublishAllocation: the block is counted and its slot's sum crossed a multiple of the
-// threshold (or the thread's block is not listed). Returns the block.
+// PublishAllocation: the block is counted and its slot's word carried. Returns the block.
 void* PublishAllocation(void* block) noexcept;
 // PublishRelease: as PublishAllocation for a release that is counted; releases the block.
 void PublishRelease(void* block) noexcept;
@@ -116,13 +134,13 @@ inline void OwnerAdd(T& counter, std::type_identity_t<T> amount)
 	StoreCounter(counter, LoadCounter(counter) + amount);
 }
 
-// Adds and tells whether the sum crossed a multiple of PublishThreshold.
-inline bool OwnerAddCrossing(uint64_t& counter, uint64_t amount)
+// Adds and tells whether the word carried.
+inline bool OwnerAddCarries(uint64_t& word, uint64_t amount)
 {
-	const uint64_t before = LoadCounter(counter);
-	const uint64_t after = before + amount;
-	StoreCounter(counter, after);
-	return (before ^ after) >= PublishThreshold;
+	uint64_t sum;
+	const bool carried = __builtin_add_overflow(LoadCounter(word), amount, &sum);
+	StoreCounter(word, sum);
+	return carried;
 }
 
 // Two 8-byte stores, not one of 16 that the compiler would merge them into: Free's 8-byte loads
@@ -136,10 +154,10 @@ inline void WriteHeader(char* block, uint64_t size, uint64_t word)
 inline void* Allocate(size_t size, size_t alignment) noexcept
 {
 	constexpr size_t a = Allocator::MinAlignment;
-	// One test for the rare cases: no bytes (wraps to the largest size), a size that would wrap
-	// with the header added, an alignment above what malloc gives.
+	// One test for the rare cases: no bytes (wraps to the largest size), a size at or above the
+	// fast path's limit, an alignment above what malloc gives.
 	static_assert(alignof(std::max_align_t) >= Allocator::MinAlignment);
-	if (size - 1 >= std::numeric_limits<size_t>::max() - a || alignment > a) [[unlikely]]
+	if (((size - 1) >> FastSizeBits) != 0 || alignment > a) [[unlikely]]
 		return AllocateRarely(size, alignment);
 	char* raw = static_cast<char*>(std::malloc(size + a));
 	if (!raw) [[unlikely]]
@@ -149,9 +167,7 @@ inline void* Allocate(size_t size, size_t alignment) noexcept
 	ThreadCounters& counters = t_Counters;
 	WriteHeader(block, size, counters.Header);
 
-	const uint32_t slot = counters.Slot;
-	OwnerAdd(counters.Count[slot], uint64_t(1));
-	if (OwnerAddCrossing(counters.Allocated[slot], size)) [[unlikely]]
+	if (OwnerAddCarries(counters.Allocations[counters.Slot], (uint64_t(size) << CountBits) + 1)) [[unlikely]]
 		return PublishAllocation(block);
 	return block;
 }
@@ -198,7 +214,7 @@ inline void Free(void* block) noexcept
 	if (slot >= Allocator::CategoryCount) [[unlikely]]
 		return FreeRarely(block);
 	std::memcpy(&size, bytes - 16, sizeof(size));
-	if (OwnerAddCrossing(t_Counters.Freed[slot], size)) [[unlikely]]
+	if (OwnerAddCarries(t_Counters.Releases[slot], size)) [[unlikely]]
 		return PublishRelease(block);
 	std::free(bytes - Allocator::MinAlignment);
 }

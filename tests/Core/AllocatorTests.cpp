@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -215,6 +216,38 @@ TEST(Allocator, StatisticsAreExactAcrossThreads)
 	for (void* block : handedOver)
 		Allocator::Free(block);
 	EXPECT_EQ(Allocator::GetCategoryStats(MemoryCategoryAudio).CurrentBytes, before.CurrentBytes);
+}
+
+// A reader that meets a thread moving its counts into its sums sees them before or after, never
+// half-moved: the figures of a category that only the counting thread uses only grow, and its
+// bytes stay 64 per allocation.
+TEST(Allocator, ReadsDuringAnotherThreadsCountingSeeWholeSums)
+{
+	constexpr uint16_t Unused = 9;
+	constexpr size_t Size = 64;
+	const AllocationStats before = Allocator::GetCategoryStats(Unused);
+	std::atomic<bool> done = false;
+	std::thread counter([&done] {
+		MemoryCategoryScope scope(Unused);
+		for (int i = 0; i < 2'000'000; i++)
+			Allocator::Free(Allocator::Allocate(Size));
+		done = true;
+	});
+	AllocationStats last = before;
+	size_t reads = 0, faults = 0;
+	while (!done)
+	{
+		const AllocationStats now = Allocator::GetCategoryStats(Unused);
+		faults += now.TotalAllocated < last.TotalAllocated || now.AllocationCount < last.AllocationCount ||
+			now.TotalAllocated - before.TotalAllocated != (now.AllocationCount - before.AllocationCount) * Size;
+		last = now;
+		reads++;
+	}
+	counter.join();
+	EXPECT_EQ(faults, 0u) << "of " << reads << " reads";
+	const AllocationStats after = Allocator::GetCategoryStats(Unused);
+	EXPECT_EQ(after.AllocationCount, before.AllocationCount + 2'000'000);
+	EXPECT_EQ(after.CurrentBytes, before.CurrentBytes);
 }
 
 // A thread's first call may be a release of another thread's block, or an allocation of no
