@@ -46,7 +46,7 @@ namespace Zelvane::AllocatorInternal {
 
 constexpr uint64_t PublishThreshold = 16 * 1024;
 // The low bits of an allocation word count the allocations since the last fold: at most
-// PublishThreshold of them, as each of the fast path has at least one byte.
+// PublishThreshold of them, as each allocation counted in a word has at least one byte.
 constexpr unsigned CountBits = 20;
 constexpr uint64_t CountMask = (uint64_t(1) << CountBits) - 1;
 static_assert(PublishThreshold < CountMask);
