@@ -156,6 +156,25 @@ TEST(Allocator, StatisticsFollowAllocationAndRelease)
 	EXPECT_EQ(categoryAfter.AllocationCount, categoryBefore.AllocationCount + 1);
 }
 
+// Blocks of no bytes and wider alignments are counted off the usual path; each still counts once.
+TEST(Allocator, EveryKindOfBlockCountsOnceWithItsSize)
+{
+	const std::pair<size_t, size_t> cases[] = {{0, 16}, {1, 16}, {100, 16}, {0, 64}, {100, 64}, {24, 4096}};
+	MemoryCategoryScope scope(MemoryCategoryPhysics);
+	for (auto [size, alignment] : cases)
+	{
+		const AllocationStats before = Allocator::GetCategoryStats(MemoryCategoryPhysics);
+		void* block = Allocator::Allocate(size, alignment);
+		const AllocationStats during = Allocator::GetCategoryStats(MemoryCategoryPhysics);
+		Allocator::Free(block);
+		const AllocationStats after = Allocator::GetCategoryStats(MemoryCategoryPhysics);
+		EXPECT_EQ(during.AllocationCount, before.AllocationCount + 1) << size << " " << alignment;
+		EXPECT_EQ(during.TotalAllocated, before.TotalAllocated + size) << size << " " << alignment;
+		EXPECT_EQ(during.CurrentBytes, before.CurrentBytes + size) << size << " " << alignment;
+		EXPECT_EQ(after.CurrentBytes, before.CurrentBytes) << size << " " << alignment;
+	}
+}
+
 // Categories above 10 have no slot: their blocks count overall only, and their release touches
 // no category's figures.
 TEST(Allocator, BlocksOfCategoriesWithoutASlotCountOnlyOverall)
