@@ -42,28 +42,35 @@ namespace AllocatorInternal {
 			return header;
 		}
 
+		template<typename T>
+		T Load(const T& counter, std::memory_order order)
+		{
+			return std::atomic_ref<T>(const_cast<T&>(counter)).load(order);
+		}
+
 		// A slot's sums: the folded ones and what its words hold since. A word that carried and
 		// was not folded yet still tells its sums, as they stay below a second wrap.
-		SlotSums SumsOf(const ThreadCounters& counters, uint32_t slot)
+		SlotSums SumsOf(const ThreadCounters& counters, uint32_t slot, std::memory_order order = std::memory_order_relaxed)
 		{
-			const uint64_t allocations = LoadCounter(counters.Allocations[slot]) - AllocationStart;
-			const uint64_t releases = LoadCounter(counters.Releases[slot]) - ReleaseStart;
+			const uint64_t allocations = Load(counters.Allocations[slot], order) - AllocationStart;
+			const uint64_t releases = Load(counters.Releases[slot], order) - ReleaseStart;
 			return {
-				LoadCounter(counters.Allocated[slot]) + (allocations >> CountBits),
-				LoadCounter(counters.Freed[slot]) + releases,
-				LoadCounter(counters.Count[slot]) + (allocations & CountMask),
+				Load(counters.Allocated[slot], order) + (allocations >> CountBits),
+				Load(counters.Freed[slot], order) + releases,
+				Load(counters.Count[slot], order) + (allocations & CountMask),
 			};
 		}
 
-		// Another thread's view of a listed block's slot: retried while its owner folds.
+		// Another thread's view of a listed block's slot: retried while its owner folds. The
+		// acquiring loads keep the second read of the fold number after them, and one that sees
+		// a fold's store sees the fold number it raised first.
 		SlotSums ReadSums(ThreadCounters& counters, uint32_t slot)
 		{
 			std::atomic_ref<uint64_t> folds(counters.Folds);
 			for (;;)
 			{
 				const uint64_t before = folds.load(std::memory_order_acquire);
-				const SlotSums sums = SumsOf(counters, slot);
-				std::atomic_thread_fence(std::memory_order_acquire);
+				const SlotSums sums = SumsOf(counters, slot, std::memory_order_acquire);
 				if ((before & 1) == 0 && folds.load(std::memory_order_relaxed) == before)
 					return sums;
 			}
@@ -75,12 +82,14 @@ namespace AllocatorInternal {
 			const SlotSums sums = SumsOf(counters, slot);
 			std::atomic_ref<uint64_t> folds(counters.Folds);
 			folds.store(counters.Folds + 1, std::memory_order_relaxed);
-			std::atomic_thread_fence(std::memory_order_release);
-			StoreCounter(counters.Allocated[slot], sums.Allocated + uncountedSize);
-			StoreCounter(counters.Freed[slot], sums.Freed);
-			StoreCounter(counters.Count[slot], sums.Count + uncounted);
-			StoreCounter(counters.Allocations[slot], AllocationStart);
-			StoreCounter(counters.Releases[slot], ReleaseStart);
+			const auto store = [](uint64_t& counter, uint64_t value) {
+				std::atomic_ref<uint64_t>(counter).store(value, std::memory_order_release);
+			};
+			store(counters.Allocated[slot], sums.Allocated + uncountedSize);
+			store(counters.Freed[slot], sums.Freed);
+			store(counters.Count[slot], sums.Count + uncounted);
+			store(counters.Allocations[slot], AllocationStart);
+			store(counters.Releases[slot], ReleaseStart);
 			folds.store(counters.Folds + 1, std::memory_order_release);
 		}
 
