@@ -27,9 +27,71 @@ namespace AllocatorInternal {
 		};
 		constinit Readers s_Readers;
 		// Counted with locked operations: a thread's allocations after its block was handed back.
-		constinit SlotCounters s_Late[SlotCount];
+		struct LateCounters
+		{
+			std::atomic<uint64_t> Allocated{0}, Freed{0}, Count{0};
+		};
+		constinit LateCounters s_Late[SlotCount];
 		constinit std::atomic<int64_t> s_RunningTotal[SlotCount + 1] = {};
 		constinit std::atomic<uint64_t> s_Peak[SlotCount + 1] = {};
+
+		AllocationHeader HeaderOf(const void* block)
+		{
+			AllocationHeader header;
+			std::memcpy(&header, static_cast<const char*>(block) - sizeof(header), sizeof(header));
+			return header;
+		}
+
+		template<typename T>
+		T Load(const T& counter, std::memory_order order)
+		{
+			return std::atomic_ref<T>(const_cast<T&>(counter)).load(order);
+		}
+
+		// A slot's sums: the folded ones and what its words hold since. A word that carried and
+		// was not folded yet still tells its sums, as they stay below a second wrap.
+		SlotSums SumsOf(const ThreadCounters& counters, uint32_t slot, std::memory_order order = std::memory_order_relaxed)
+		{
+			const uint64_t allocations = Load(counters.Allocations[slot], order) - AllocationStart;
+			const uint64_t releases = Load(counters.Releases[slot], order) - ReleaseStart;
+			return {
+				Load(counters.Allocated[slot], order) + (allocations >> CountBits),
+				Load(counters.Freed[slot], order) + releases,
+				Load(counters.Count[slot], order) + (allocations & CountMask),
+			};
+		}
+
+		// Another thread's view of a listed block's slot: retried while its owner folds. The
+		// acquiring loads keep the second read of the fold number after them, and one that sees
+		// a fold's store sees the fold number it raised first.
+		SlotSums ReadSums(ThreadCounters& counters, uint32_t slot)
+		{
+			std::atomic_ref<uint64_t> folds(counters.Folds);
+			for (;;)
+			{
+				const uint64_t before = folds.load(std::memory_order_acquire);
+				const SlotSums sums = SumsOf(counters, slot, std::memory_order_acquire);
+				if ((before & 1) == 0 && folds.load(std::memory_order_relaxed) == before)
+					return sums;
+			}
+		}
+
+		// Moves a slot's words into its sums, with an allocation not counted in them yet.
+		void Fold(ThreadCounters& counters, uint32_t slot, uint64_t uncountedSize = 0, uint64_t uncounted = 0)
+		{
+			const SlotSums sums = SumsOf(counters, slot);
+			std::atomic_ref<uint64_t> folds(counters.Folds);
+			folds.store(counters.Folds + 1, std::memory_order_relaxed);
+			const auto store = [](uint64_t& counter, uint64_t value) {
+				std::atomic_ref<uint64_t>(counter).store(value, std::memory_order_release);
+			};
+			store(counters.Allocated[slot], sums.Allocated + uncountedSize);
+			store(counters.Freed[slot], sums.Freed);
+			store(counters.Count[slot], sums.Count + uncounted);
+			store(counters.Allocations[slot], AllocationStart);
+			store(counters.Releases[slot], ReleaseStart);
+			folds.store(counters.Folds + 1, std::memory_order_release);
+		}
 
 		void RaisePeak(std::atomic<uint64_t>& peak, uint64_t current)
 		{
@@ -48,25 +110,29 @@ namespace AllocatorInternal {
 
 		// A net change under the threshold stays with the thread (unless it ends), so that a
 		// thread whose blocks come and go touches no shared line.
-		void PublishPending(SlotCounters& counters, uint32_t slot, bool whole = false)
+		void PublishPending(ThreadCounters& counters, uint32_t slot, bool whole = false)
 		{
-			const int64_t pending = int64_t(counters.Allocated.load(std::memory_order_relaxed) -
-				counters.Freed.load(std::memory_order_relaxed)) - counters.Published.load(std::memory_order_relaxed);
+			const SlotSums sums = SumsOf(counters, slot);
+			const int64_t pending = int64_t(sums.Allocated - sums.Freed) - LoadCounter(counters.Published[slot]);
 			if (pending == 0 || (!whole && pending < int64_t(PublishThreshold) && pending > -int64_t(PublishThreshold)))
 				return;
-			OwnerAdd(counters.Published, pending);
+			OwnerAdd(counters.Published[slot], pending);
 			AddToRunningTotal(slot, pending);
 			AddToRunningTotal(OverallTotal, pending);
 		}
 
-		void Unlist(ThreadCounters& counters)
+		// Sets every slot's words and sums to start from nothing, with the words at start (or
+		// where any add carries).
+		void Reset(ThreadCounters& counters, uint64_t allocationStart, uint64_t releaseStart)
 		{
-			for (SlotCounters& slot : counters.Slots)
+			for (uint32_t slot = 0; slot < SlotCount; slot++)
 			{
-				slot.Allocated.store(Unlisted, std::memory_order_relaxed);
-				slot.Freed.store(Unlisted, std::memory_order_relaxed);
-				slot.Count.store(0, std::memory_order_relaxed);
-				slot.Published.store(0, std::memory_order_relaxed);
+				StoreCounter(counters.Allocations[slot], allocationStart);
+				StoreCounter(counters.Releases[slot], releaseStart);
+				StoreCounter(counters.Allocated[slot], 0);
+				StoreCounter(counters.Freed[slot], 0);
+				StoreCounter(counters.Count[slot], 0);
+				StoreCounter(counters.Published[slot], 0);
 			}
 		}
 
@@ -79,34 +145,37 @@ namespace AllocatorInternal {
 				std::scoped_lock lock(s_Readers.Lock);
 				for (uint32_t slot = 0; slot < SlotCount; slot++)
 				{
-					SlotCounters& counts = counters.Slots[slot];
-					PublishPending(counts, slot, true);
-					s_Readers.Ended[slot].Allocated += counts.Allocated.load(std::memory_order_relaxed);
-					s_Readers.Ended[slot].Freed += counts.Freed.load(std::memory_order_relaxed);
-					s_Readers.Ended[slot].Count += counts.Count.load(std::memory_order_relaxed);
+					PublishPending(counters, slot, true);
+					const SlotSums sums = SumsOf(counters, slot);
+					s_Readers.Ended[slot].Allocated += sums.Allocated;
+					s_Readers.Ended[slot].Freed += sums.Freed;
+					s_Readers.Ended[slot].Count += sums.Count;
 				}
 				(counters.Previous ? counters.Previous->Next : s_Readers.Head) = counters.Next;
 				if (counters.Next)
 					counters.Next->Previous = counters.Previous;
 				counters.Listed = false;
 				counters.Ended = true;
-				Unlist(counters); // later calls on this thread take the slow paths again
+				Reset(counters, Unlisted, Unlisted); // later calls on this thread take the slow paths again
 			}
 		};
 
-		// Enters the thread's block in the readers' list with the one operation the fast path
-		// began (its count is in already): its sums start from that operation alone. False once
-		// the thread is ending.
+		// Enters the thread's block in the readers' list with the one operation that took the
+		// slow path: its sums start from that operation alone. False once the thread is ending.
 		bool List(ThreadCounters& counters, uint32_t slot, uint64_t size, bool allocation)
 		{
 			if (counters.Ended)
 				return false;
-			for (SlotCounters& other : counters.Slots)
+			Reset(counters, AllocationStart, ReleaseStart);
+			if (allocation)
 			{
-				other.Allocated.store(0, std::memory_order_relaxed);
-				other.Freed.store(0, std::memory_order_relaxed);
+				StoreCounter(counters.Allocated[slot], size);
+				StoreCounter(counters.Count[slot], 1);
 			}
-			(allocation ? counters.Slots[slot].Allocated : counters.Slots[slot].Freed).store(size, std::memory_order_relaxed);
+			else
+			{
+				StoreCounter(counters.Freed[slot], size);
+			}
 			{
 				std::scoped_lock lock(s_Readers.Lock);
 				counters.Previous = nullptr;
@@ -123,7 +192,7 @@ namespace AllocatorInternal {
 		// A thread whose block was handed back counts with locked operations.
 		void CountLate(uint32_t slot, uint64_t size, bool allocation)
 		{
-			SlotCounters& counters = s_Late[slot];
+			LateCounters& counters = s_Late[slot];
 			if (allocation)
 			{
 				counters.Allocated.fetch_add(size);
@@ -145,11 +214,12 @@ namespace AllocatorInternal {
 			sums.Allocated += s_Late[slot].Allocated.load(std::memory_order_relaxed);
 			sums.Freed += s_Late[slot].Freed.load(std::memory_order_relaxed);
 			sums.Count += s_Late[slot].Count.load(std::memory_order_relaxed);
-			for (const ThreadCounters* counters = s_Readers.Head; counters; counters = counters->Next)
+			for (ThreadCounters* counters = s_Readers.Head; counters; counters = counters->Next)
 			{
-				sums.Allocated += counters->Slots[slot].Allocated.load(std::memory_order_relaxed);
-				sums.Freed += counters->Slots[slot].Freed.load(std::memory_order_relaxed);
-				sums.Count += counters->Slots[slot].Count.load(std::memory_order_relaxed);
+				const SlotSums own = ReadSums(*counters, slot);
+				sums.Allocated += own.Allocated;
+				sums.Freed += own.Freed;
+				sums.Count += own.Count;
 			}
 			return sums;
 		}
@@ -159,9 +229,35 @@ namespace AllocatorInternal {
 			RaisePeak(s_Peak[index], current);
 			return s_Peak[index].load();
 		}
+
+		// An allocation or release that took the slow path: counted in its slot's word already,
+		// or (an allocation of no bytes or too many for the word) not yet.
+		void Settle(const AllocationHeader& header, bool allocation, bool inWord)
+		{
+			const uint32_t slot = SlotOf(header.Category);
+			ThreadCounters& counters = t_Counters;
+			if (!counters.Listed)
+			{
+				if (!List(counters, slot, header.Size, allocation))
+				{
+					StoreCounter(allocation ? counters.Allocations[slot] : counters.Releases[slot], Unlisted);
+					CountLate(slot, header.Size, allocation);
+					return;
+				}
+			}
+			else if (inWord)
+			{
+				Fold(counters, slot);
+			}
+			else
+			{
+				Fold(counters, slot, header.Size, 1);
+			}
+			PublishPending(counters, slot);
+		}
 	}
 
-	void* AllocateRarely(size_t size, size_t alignment)
+	void* AllocateRarely(size_t size, size_t alignment) noexcept
 	{
 		const size_t a = alignment > Allocator::MinAlignment ? alignment : Allocator::MinAlignment;
 		// The header's 16-bit field must hold the alignment, or Free would miss the start.
@@ -188,44 +284,38 @@ namespace AllocatorInternal {
 		char* block = raw + a;
 		ThreadCounters& counters = t_Counters;
 		WriteHeader(block, size, HeaderWord(counters.Category, uint16_t(a)));
-		SlotCounters& slot = counters.Slots[counters.Slot];
-		OwnerAdd(slot.Count, uint64_t(1));
-		// A block of no bytes crosses nothing, but an unlisted thread must still be listed.
-		if (OwnerAddCrossing(slot.Allocated, size) || !counters.Listed)
-			return PublishAllocation(block, counters.Slot, size);
+		// A block of no bytes would count in the word's low bits alone, which could then overflow.
+		if (size == 0 || size >= FastSizeLimit)
+			Settle(HeaderOf(block), true, false);
+		else if (OwnerAddCarries(counters.Allocations[counters.Slot], (uint64_t(size) << CountBits) + 1))
+			Settle(HeaderOf(block), true, true);
 		return block;
 	}
 
-	void* PublishAllocation(void* block, uint32_t slot, uint64_t size)
+	void* PublishAllocation(void* block) noexcept
 	{
-		ThreadCounters& counters = t_Counters;
-		if (!counters.Listed && !List(counters, slot, size, true))
-		{
-			counters.Slots[slot].Allocated.store(Unlisted, std::memory_order_relaxed);
-			counters.Slots[slot].Count.store(0, std::memory_order_relaxed);
-			CountLate(slot, size, true);
-			return block;
-		}
-		PublishPending(counters.Slots[slot], slot);
+		Settle(HeaderOf(block), true, true);
 		return block;
 	}
 
-	void PublishRelease(void* raw, uint32_t slot, uint64_t size)
+	void PublishRelease(void* block) noexcept
 	{
-		ThreadCounters& counters = t_Counters;
-		if (!counters.Listed && !List(counters, slot, size, false))
-		{
-			counters.Slots[slot].Freed.store(Unlisted, std::memory_order_relaxed);
-			CountLate(slot, size, false);
-		}
-		else
-		{
-			PublishPending(counters.Slots[slot], slot);
-		}
-		std::free(raw);
+		const AllocationHeader header = HeaderOf(block);
+		Settle(header, false, true);
+		std::free(static_cast<char*>(block) - header.Alignment);
 	}
 
-	void ReleaseForeign(void* block)
+	void FreeRarely(void* block) noexcept
+	{
+		const AllocationHeader header = HeaderOf(block);
+		if (header.Tag != Allocator::Tag)
+			return ReleaseForeign(block);
+		if (OwnerAddCarries(t_Counters.Releases[SlotOf(header.Category)], header.Size))
+			return PublishRelease(block);
+		std::free(static_cast<char*>(block) - header.Alignment);
+	}
+
+	void ReleaseForeign(void* block) noexcept
 	{
 		if (auto& logger = Log::GetCoreLogger())
 			logger->error("Allocator::Free received a foreign pointer {0}", block);

@@ -8,23 +8,31 @@
 // the live threads and what ended threads left. A locked atomic per statistic would cost several
 // times the C library's malloc/free and would serialise the allocating threads on a few lines.
 //
-// Current bytes are exact when read (allocated minus freed over all blocks). Peaks are raised
-// from process-wide running totals, into which a thread publishes a slot's net change when,
-// at a crossing of a multiple of PublishThreshold by that slot's allocated or freed bytes, the
-// change is at least PublishThreshold either way (and all of it when the thread ends), and
-// again by every read. Between reads a category's peak can therefore be off the exact one by
-// less than twice PublishThreshold per thread, the overall peak by that per thread and category.
+// Each slot of a block has two words that the fast paths add to: an allocation adds its size
+// shifted by CountBits, plus one, to its word, so that one add counts both; a release adds its
+// size to the other. The words start short of wrapping by PublishThreshold bytes, so that the
+// add which brings a word's bytes to the threshold carries: that carry is the fast paths' only
+// test. The slow path then folds the slot's words into its plain sums, under a fold number that
+// readers check (odd while a fold runs, so that a reader retries instead of counting twice).
 //
-// A thread's block starts with every allocated and freed sum one byte short of a crossing, so
-// that its first counted allocation or release takes the slow path, which enters the block in
-// the readers' list; the fast paths test nothing else.
+// Current bytes are exact when read (allocated minus freed over all blocks). Peaks are raised
+// from process-wide running totals, into which a thread publishes a slot's net change when, at
+// a fold, the change is at least PublishThreshold either way (and all of it when the thread
+// ends), and again by every read. Between reads a category's peak can therefore be off the
+// exact one by less than twice PublishThreshold per thread, the overall peak by that per thread
+// and category.
+//
+// Until a thread's block is entered in the readers' list, its words stand where any add
+// carries, so that its first counted allocation or release takes the slow path, which lists it.
 
 #include "Core/Allocator.h"
 
 #include <atomic>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #ifdef ZELVANE_SANITIZE
 // From the sanitizer runtime (GCC ships no header for it). AddressSanitizer's ownership answer
@@ -36,10 +44,21 @@ extern "C" size_t __sanitizer_get_allocated_size(const volatile void* p);
 
 namespace Zelvane::AllocatorInternal {
 
-constexpr uint64_t PublishThreshold = 16 * 1024; // a power of two
-static_assert((PublishThreshold & (PublishThreshold - 1)) == 0);
-// Where a block's sums stand until it is entered in the list (and again once its thread ended).
-constexpr uint64_t Unlisted = PublishThreshold - 1;
+constexpr uint64_t PublishThreshold = 16 * 1024;
+// The low bits of an allocation word count the allocations since the last fold: at most
+// PublishThreshold of them, as each allocation counted in a word has at least one byte.
+constexpr unsigned CountBits = 20;
+constexpr uint64_t CountMask = (uint64_t(1) << CountBits) - 1;
+static_assert(PublishThreshold < CountMask);
+// Sizes the fast path takes, so that a word's bytes since the last fold cannot wrap it twice
+// (releases need no limit: the C library gives no block of 2^63 bytes or more).
+constexpr unsigned FastSizeBits = 40;
+constexpr uint64_t FastSizeLimit = uint64_t(1) << FastSizeBits;
+static_assert(FastSizeBits + CountBits < 63);
+constexpr uint64_t AllocationStart = 0 - (PublishThreshold << CountBits);
+constexpr uint64_t ReleaseStart = 0 - PublishThreshold;
+// Where a block's words stand until it is listed (and again once its thread ended).
+constexpr uint64_t Unlisted = ~uint64_t(0);
 constexpr uint32_t OtherSlot = Allocator::CategoryCount; // categories 11 and above
 constexpr uint32_t SlotCount = Allocator::CategoryCount + 1;
 constexpr uint32_t OverallTotal = SlotCount; // index of the overall running total
@@ -55,51 +74,73 @@ constexpr uint32_t SlotOf(uint16_t category)
 	return category < Allocator::CategoryCount ? category : OtherSlot;
 }
 
-struct SlotCounters
-{
-	std::atomic<uint64_t> Allocated{Unlisted};
-	std::atomic<uint64_t> Freed{Unlisted};
-	std::atomic<uint64_t> Count{0};
-	std::atomic<int64_t> Published{0}; // net bytes of this block already in the running totals
-};
-
+// One array per statistic, indexed by slot (a scaled index, where a slot's record would need
+// a multiply). Read by other threads through atomic references (an array of atomics has no
+// constant initialiser other than zero).
 struct alignas(64) ThreadCounters
 {
+	uint64_t Allocations[SlotCount]; // AllocationStart + (bytes << CountBits) + count, since the last fold
+	uint64_t Releases[SlotCount];    // ReleaseStart + bytes, since the last fold
+	uint64_t Allocated[SlotCount] = {}; // the folded sums
+	uint64_t Freed[SlotCount] = {};
+	uint64_t Count[SlotCount] = {};
+	int64_t Published[SlotCount] = {}; // net bytes of a slot already in the running totals
+	uint64_t Folds = 0;              // odd while the owner folds
 	uint64_t Header = HeaderWord(0); // of the thread's current category
 	uint32_t Slot = 0;               // of the thread's current category
 	uint16_t Category = 0;
 	bool Listed = false;
 	bool Ended = false;
-	SlotCounters Slots[SlotCount];
 	ThreadCounters* Next = nullptr; // the readers' list of live threads' blocks
 	ThreadCounters* Previous = nullptr;
+
+	constexpr ThreadCounters()
+	{
+		for (uint32_t slot = 0; slot < SlotCount; slot++)
+			Allocations[slot] = Releases[slot] = Unlisted;
+	}
 };
 
 extern constinit thread_local ThreadCounters t_Counters;
 
 // The slow paths, out of line and called last so that the fast paths stay free of calls
-// other than malloc and free. Each finishes the whole operation.
-// AllocateRarely: a block of no bytes, one whose size would wrap, or one aligned above 16 bytes.
-void* AllocateRarely(size_t size, size_t alignment);
-// PublishAllocation: the fast path has counted the block and its sum crossed a multiple of the
-// threshold (or the thread's block is not listed).
-void* PublishAllocation(void* block, uint32_t slot, uint64_t size); // returns the block
-void PublishRelease(void* raw, uint32_t slot, uint64_t size);
-void ReleaseForeign(void* block);
+// other than malloc and free. Each finishes the whole operation. They take no more than the
+// block, whose header tells the rest, so that the fast paths keep nothing for them.
+// AllocateRarely: a block of no bytes, of FastSizeLimit bytes or more, or aligned above 16 bytes.
+void* AllocateRarely(size_t size, size_t alignment) noexcept;
+// PublishAllocation: the block is counted and its slot's word carried. Returns the block.
+void* PublishAllocation(void* block) noexcept;
+// PublishRelease: as PublishAllocation for a release that is counted; releases the block.
+void PublishRelease(void* block) noexcept;
+void ReleaseForeign(void* block) noexcept;
+// FreeRarely: a foreign block, one aligned above 16 bytes or one of a category above 10.
+void FreeRarely(void* block) noexcept;
 
 template<typename T>
-inline void OwnerAdd(std::atomic<T>& counter, T amount)
+inline T LoadCounter(const T& counter)
 {
-	counter.store(counter.load(std::memory_order_relaxed) + amount, std::memory_order_relaxed);
+	return std::atomic_ref<T>(const_cast<T&>(counter)).load(std::memory_order_relaxed);
 }
 
-// Adds and tells whether the sum crossed a multiple of PublishThreshold.
-inline bool OwnerAddCrossing(std::atomic<uint64_t>& counter, uint64_t amount)
+template<typename T>
+inline void StoreCounter(T& counter, std::type_identity_t<T> value)
 {
-	const uint64_t before = counter.load(std::memory_order_relaxed);
-	const uint64_t after = before + amount;
-	counter.store(after, std::memory_order_relaxed);
-	return (before ^ after) >= PublishThreshold;
+	std::atomic_ref<T>(counter).store(value, std::memory_order_relaxed);
+}
+
+template<typename T>
+inline void OwnerAdd(T& counter, std::type_identity_t<T> amount)
+{
+	StoreCounter(counter, LoadCounter(counter) + amount);
+}
+
+// Adds and tells whether the word carried.
+inline bool OwnerAddCarries(uint64_t& word, uint64_t amount)
+{
+	uint64_t sum;
+	const bool carried = __builtin_add_overflow(LoadCounter(word), amount, &sum);
+	StoreCounter(word, sum);
+	return carried;
 }
 
 // Two 8-byte stores, not one of 16 that the compiler would merge them into: Free's 8-byte loads
@@ -110,13 +151,13 @@ inline void WriteHeader(char* block, uint64_t size, uint64_t word)
 	std::atomic_ref<uint64_t>(*reinterpret_cast<uint64_t*>(block - 8)).store(word, std::memory_order_relaxed);
 }
 
-inline void* Allocate(size_t size, size_t alignment)
+inline void* Allocate(size_t size, size_t alignment) noexcept
 {
 	constexpr size_t a = Allocator::MinAlignment;
-	// One test for the rare cases: no bytes (wraps to the largest size), a size that would wrap
-	// with the header added, an alignment above what malloc gives.
+	// One test for the rare cases: no bytes (wraps to the largest size), a size at or above the
+	// fast path's limit, an alignment above what malloc gives.
 	static_assert(alignof(std::max_align_t) >= Allocator::MinAlignment);
-	if (size - 1 >= std::numeric_limits<size_t>::max() - a || alignment > a) [[unlikely]]
+	if (((size - 1) >> FastSizeBits) != 0 || alignment > a) [[unlikely]]
 		return AllocateRarely(size, alignment);
 	char* raw = static_cast<char*>(std::malloc(size + a));
 	if (!raw) [[unlikely]]
@@ -126,12 +167,21 @@ inline void* Allocate(size_t size, size_t alignment)
 	ThreadCounters& counters = t_Counters;
 	WriteHeader(block, size, counters.Header);
 
-	SlotCounters& slot = counters.Slots[counters.Slot];
-	OwnerAdd(slot.Count, uint64_t(1));
-	if (OwnerAddCrossing(slot.Allocated, size)) [[unlikely]]
-		return PublishAllocation(block, counters.Slot, size);
+	if (OwnerAddCarries(counters.Allocations[counters.Slot], (uint64_t(size) << CountBits) + 1)) [[unlikely]]
+		return PublishAllocation(block);
 	return block;
 }
+
+// The slot of a usual block, from its header's second word, or a number above the slots for
+// any other word: rotated, the word is (tag, alignment, category) with the category lowest, so
+// that after removing the usual tag and alignment only a category below the slot count is left
+// small. One compare then tests the tag, the alignment of 16 and the category's range at once.
+constexpr uint64_t UsualSlot(uint64_t word)
+{
+	return std::rotl(word, 16) ^ std::rotl(HeaderWord(0), 16);
+}
+static_assert(UsualSlot(HeaderWord(10)) == 10 && UsualSlot(HeaderWord(11)) >= OtherSlot);
+static_assert(UsualSlot(HeaderWord(0, 32)) >= OtherSlot && UsualSlot(HeaderWord(3) ^ 1) >= OtherSlot);
 
 #ifdef ZELVANE_SANITIZE
 inline bool StartsSanitizerChunk(const void* p)
@@ -144,7 +194,7 @@ inline bool StartsSanitizerChunk(const void* p)
 }
 #endif
 
-inline void Free(void* block)
+inline void Free(void* block) noexcept
 {
 	if (!block)
 		return;
@@ -155,17 +205,18 @@ inline void Free(void* block)
 		return ReleaseForeign(block);
 #endif
 	// In front of a block from malloc lie the C library's own chunk fields, so the read stays
-	// in mapped memory; their bytes are not our tag.
-	AllocationHeader header;
-	std::memcpy(&header, static_cast<char*>(block) - sizeof(header), sizeof(header));
-	if (header.Tag != Allocator::Tag) [[unlikely]]
-		return ReleaseForeign(block);
-	void* raw = static_cast<char*>(block) - header.Alignment;
-
-	const uint32_t slot = SlotOf(header.Category);
-	if (OwnerAddCrossing(t_Counters.Slots[slot].Freed, header.Size)) [[unlikely]]
-		return PublishRelease(raw, slot, header.Size);
-	std::free(raw);
+	// in mapped memory; their bytes are not our tag. The address handed to free is the usual
+	// one, known without waiting for the header's load.
+	char* bytes = static_cast<char*>(block);
+	uint64_t word, size;
+	std::memcpy(&word, bytes - 8, sizeof(word));
+	const uint64_t slot = UsualSlot(word);
+	if (slot >= Allocator::CategoryCount) [[unlikely]]
+		return FreeRarely(block);
+	std::memcpy(&size, bytes - 16, sizeof(size));
+	if (OwnerAddCarries(t_Counters.Releases[slot], size)) [[unlikely]]
+		return PublishRelease(block);
+	std::free(bytes - Allocator::MinAlignment);
 }
 
 }

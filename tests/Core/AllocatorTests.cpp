@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -154,6 +156,56 @@ TEST(Allocator, StatisticsFollowAllocationAndRelease)
 	EXPECT_EQ(categoryAfter.AllocationCount, categoryBefore.AllocationCount + 1);
 }
 
+// Blocks of no bytes and wider alignments are counted off the usual path; each still counts once.
+TEST(Allocator, EveryKindOfBlockCountsOnceWithItsSize)
+{
+	const std::pair<size_t, size_t> cases[] = {{0, 16}, {1, 16}, {100, 16}, {0, 64}, {100, 64}, {24, 4096}};
+	MemoryCategoryScope scope(MemoryCategoryPhysics);
+	for (auto [size, alignment] : cases)
+	{
+		const AllocationStats before = Allocator::GetCategoryStats(MemoryCategoryPhysics);
+		void* block = Allocator::Allocate(size, alignment);
+		const AllocationStats during = Allocator::GetCategoryStats(MemoryCategoryPhysics);
+		Allocator::Free(block);
+		const AllocationStats after = Allocator::GetCategoryStats(MemoryCategoryPhysics);
+		EXPECT_EQ(during.AllocationCount, before.AllocationCount + 1) << size << " " << alignment;
+		EXPECT_EQ(during.TotalAllocated, before.TotalAllocated + size) << size << " " << alignment;
+		EXPECT_EQ(during.CurrentBytes, before.CurrentBytes + size) << size << " " << alignment;
+		EXPECT_EQ(after.CurrentBytes, before.CurrentBytes) << size << " " << alignment;
+	}
+}
+
+// Categories above 10 have no slot: their blocks count overall only, and their release touches
+// no category's figures.
+TEST(Allocator, BlocksOfCategoriesWithoutASlotCountOnlyOverall)
+{
+	for (const uint16_t category : { uint16_t(11), uint16_t(12), uint16_t(0xFFFF) })
+	{
+		std::array<AllocationStats, Allocator::CategoryCount> categoriesBefore;
+		for (uint16_t slot = 0; slot < Allocator::CategoryCount; slot++)
+			categoriesBefore[slot] = Allocator::GetCategoryStats(slot);
+		const AllocatorStats before = Allocator::GetStats();
+		void* block;
+		{
+			MemoryCategoryScope scope(category);
+			block = Allocator::Allocate(100);
+			EXPECT_EQ(ReadHeader(block).Category, category);
+			EXPECT_EQ(Allocator::GetStats().CurrentBytes, before.CurrentBytes + 100) << category;
+			Allocator::Free(block);
+		}
+		const AllocatorStats after = Allocator::GetStats();
+		EXPECT_EQ(after.CurrentBytes, before.CurrentBytes) << category;
+		EXPECT_EQ(after.TotalFreed, before.TotalFreed + 100) << category;
+		EXPECT_EQ(after.AllocationCount, before.AllocationCount + 1) << category;
+		for (uint16_t slot = 0; slot < Allocator::CategoryCount; slot++)
+		{
+			const AllocationStats stats = Allocator::GetCategoryStats(slot);
+			EXPECT_EQ(stats.AllocationCount, categoriesBefore[slot].AllocationCount) << category << " " << slot;
+			EXPECT_EQ(stats.CurrentBytes, categoriesBefore[slot].CurrentBytes) << category << " " << slot;
+		}
+	}
+}
+
 // Threads that end keep their counts; a block freed on another thread is still accounted.
 TEST(Allocator, StatisticsAreExactAcrossThreads)
 {
@@ -183,6 +235,38 @@ TEST(Allocator, StatisticsAreExactAcrossThreads)
 	for (void* block : handedOver)
 		Allocator::Free(block);
 	EXPECT_EQ(Allocator::GetCategoryStats(MemoryCategoryAudio).CurrentBytes, before.CurrentBytes);
+}
+
+// A reader that meets a thread moving its counts into its sums sees them before or after, never
+// half-moved: the figures of a category that only the counting thread uses only grow, and its
+// bytes stay 64 per allocation.
+TEST(Allocator, ReadsDuringAnotherThreadsCountingSeeWholeSums)
+{
+	constexpr uint16_t Unused = 9;
+	constexpr size_t Size = 64;
+	const AllocationStats before = Allocator::GetCategoryStats(Unused);
+	std::atomic<bool> done = false;
+	std::thread counter([&done] {
+		MemoryCategoryScope scope(Unused);
+		for (int i = 0; i < 2'000'000; i++)
+			Allocator::Free(Allocator::Allocate(Size));
+		done = true;
+	});
+	AllocationStats last = before;
+	size_t reads = 0, faults = 0;
+	while (!done)
+	{
+		const AllocationStats now = Allocator::GetCategoryStats(Unused);
+		faults += now.TotalAllocated < last.TotalAllocated || now.AllocationCount < last.AllocationCount ||
+			now.TotalAllocated - before.TotalAllocated != (now.AllocationCount - before.AllocationCount) * Size;
+		last = now;
+		reads++;
+	}
+	counter.join();
+	EXPECT_EQ(faults, 0u) << "of " << reads << " reads";
+	const AllocationStats after = Allocator::GetCategoryStats(Unused);
+	EXPECT_EQ(after.AllocationCount, before.AllocationCount + 2'000'000);
+	EXPECT_EQ(after.CurrentBytes, before.CurrentBytes);
 }
 
 // A thread's first call may be a release of another thread's block, or an allocation of no
