@@ -116,7 +116,7 @@ void RuntimeLayer::OnAttach()
 	}
 	m_ViewportFramebuffer = CreateTarget(width, height, { RGBA16F, RED_INTEGER, DEPTH32F });
 	m_PostFramebuffer = CreateTarget(width, height, { RGBA16F, RED_INTEGER });
-	m_OITFramebuffer = CreateTarget(width, height, { RGBA16F, RGBA16F, RED_INTEGER });
+	// The transparency target waits for the first frame that draws something transparent.
 	m_ViewportSize = { float(width), float(height) };
 	LoadProject("gameproj");
 }
@@ -183,7 +183,7 @@ void RuntimeLayer::SetViewportBounds(const glm::vec4& bounds)
 	m_ViewportSize = { bounds.z - bounds.x, bounds.w - bounds.y };
 }
 
-EntityId RuntimeLayer::PickEntity(Scene& scene, Framebuffer& oit, Framebuffer& viewport, const glm::vec2& mouseInView, const glm::vec2& viewSize)
+EntityId RuntimeLayer::PickEntity(Scene& scene, Framebuffer* oit, Framebuffer& viewport, const glm::vec2& mouseInView, const glm::vec2& viewSize)
 {
 	const int width = int(viewSize.x);
 	const int height = int(viewSize.y);
@@ -195,7 +195,7 @@ EntityId RuntimeLayer::PickEntity(Scene& scene, Framebuffer& oit, Framebuffer& v
 	// Framebuffer rows grow upwards: the top row of the view is row height - 1.
 	const int x = int(fx);
 	const int y = height - 1 - int(fy);
-	int value = oit.ReadPixel(2, x, y);
+	int value = oit ? oit->ReadPixel(2, x, y) : -1;
 	if (value < 0)
 		value = viewport.ReadPixel(1, x, y);
 	return LiveEntity(scene.Registry, value);
@@ -230,7 +230,7 @@ void RuntimeLayer::UpdatePointer()
 	if (pick == m_LastPick && !pointer.Pressed && !pointer.Released)
 		return;
 	m_LastPick = pick;
-	m_ActiveScene->UI.HoveredEntity = PickEntity(*m_ActiveScene, *m_OITFramebuffer, *m_ViewportFramebuffer, inView, boundsSize);
+	m_ActiveScene->UI.HoveredEntity = PickEntity(*m_ActiveScene, m_OITFramebuffer.Raw(), *m_ViewportFramebuffer, inView, boundsSize);
 }
 
 void RuntimeLayer::UpdateTyping()
@@ -256,8 +256,11 @@ void RuntimeLayer::ResizeTargetsToView()
 		return;
 	m_ViewportFramebuffer->Resize(width, height);
 	m_PostFramebuffer->Resize(width, height);
-	m_OITFramebuffer->Resize(width, height);
-	m_OITHoldsClearValues = false; // new memory
+	if (m_OITFramebuffer)
+	{
+		m_OITFramebuffer->Resize(width, height);
+		m_OITHoldsClearValues = false; // new memory
+	}
 	if (m_ActiveScene)
 		m_ActiveScene->OnViewportResize(width, height);
 }
@@ -268,9 +271,17 @@ void RuntimeLayer::CreateRenderPasses()
 	// The tone map writes every pixel of both post attachments, so clearing them first would be a
 	// full-screen fill for nothing.
 	m_PostRenderPass = CreatePass(m_PostFramebuffer, { 0.0f, 0.0f, 0.0f, 1.0f }, false, {}, "RuntimePost", false);
+	m_CommandBuffer = CommandBuffer::Create();
+}
+
+void RuntimeLayer::CreateTransparencyTarget()
+{
+	using enum FramebufferTextureFormat;
+	const FramebufferSpecification& size = m_ViewportFramebuffer->GetSpecification();
+	m_OITFramebuffer = CreateTarget(size.Width, size.Height, { RGBA16F, RGBA16F, RED_INTEGER });
 	m_OITRenderPass = CreatePass(m_OITFramebuffer, { 0.0f, 0.0f, 0.0f, 1.0f }, false, { glm::vec4(0.0f), glm::vec4(1.0f) }, "RuntimeOIT");
 	m_OITKeepRenderPass = CreatePass(m_OITFramebuffer, { 0.0f, 0.0f, 0.0f, 1.0f }, false, {}, "RuntimeOIT", false);
-	m_CommandBuffer = CommandBuffer::Create();
+	m_OITHoldsClearValues = false;
 }
 
 void RuntimeLayer::OnUpdate(Timestep ts)
@@ -324,17 +335,23 @@ void RuntimeLayer::RenderFrame()
 	// Layers that nothing drew into since their last clear are not cleared again: in a scene
 	// without transparency the clears would cost two full-screen fills a frame on a CPU rasteriser.
 	Renderer3D::SetViewportTarget(m_ViewportFramebuffer);
-	if (m_OITHoldsClearValues)
-		commands.BeginRenderPass(m_OITKeepRenderPass);
-	else
+	const bool transparent = m_ActiveScene && SceneRenderer::CollectTransparent(*m_ActiveScene);
+	if (transparent && !m_OITFramebuffer)
+		CreateTransparencyTarget();
+	if (m_OITFramebuffer)
 	{
-		commands.BeginRenderPass(m_OITRenderPass);
-		m_OITFramebuffer->ClearAttachment(2, -1);
+		if (m_OITHoldsClearValues)
+			commands.BeginRenderPass(m_OITKeepRenderPass);
+		else
+		{
+			commands.BeginRenderPass(m_OITRenderPass);
+			m_OITFramebuffer->ClearAttachment(2, -1);
+		}
+		if (transparent)
+			SceneRenderer::SubmitTransparent(*m_ActiveScene);
+		m_OITHoldsClearValues = !Renderer3D::GetData().TransparentDrawn;
+		commands.EndRenderPass();
 	}
-	if (m_ActiveScene)
-		SceneRenderer::RenderTransparent(*m_ActiveScene);
-	m_OITHoldsClearValues = !Renderer3D::GetData().TransparentDrawn;
-	commands.EndRenderPass();
 
 	Renderer3D::RenderBloom(m_ViewportFramebuffer);
 

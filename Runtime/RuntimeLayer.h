@@ -40,13 +40,14 @@ public:
 	void OnSceneLoadRequest(const std::string& path);
 
 	// The entity whose id the targets hold under a pixel of the view (y down from its top edge),
-	// the transparent layer first; 0xFFFFF outside the view or over no live entity.
-	static Zelvane::EntityId PickEntity(Zelvane::Scene& scene, Zelvane::Framebuffer& oit, Zelvane::Framebuffer& viewport,
+	// the transparent layer first (when there is one); 0xFFFFF outside the view or over no live entity.
+	static Zelvane::EntityId PickEntity(Zelvane::Scene& scene, Zelvane::Framebuffer* oit, Zelvane::Framebuffer& viewport,
 		const glm::vec2& mouseInView, const glm::vec2& viewSize);
 
 	const Zelvane::Ref<Zelvane::Scene>& GetActiveScene() const { return m_ActiveScene; }
 	const Zelvane::Ref<Zelvane::Framebuffer>& GetViewportFramebuffer() const { return m_ViewportFramebuffer; }
 	const Zelvane::Ref<Zelvane::Framebuffer>& GetPostFramebuffer() const { return m_PostFramebuffer; }
+	// Null until a frame draws something transparent.
 	const Zelvane::Ref<Zelvane::Framebuffer>& GetOITFramebuffer() const { return m_OITFramebuffer; }
 	const std::string& GetPendingScenePath() const { return m_PendingScenePath; }
 	glm::vec2 GetViewportSize() const { return m_ViewportSize; }
@@ -56,6 +57,7 @@ public:
 private:
 	void ResizeTargetsToView();
 	void CreateRenderPasses();
+	void CreateTransparencyTarget();
 	void RenderFrame();
 	void UpdatePointer();
 	void UpdateTyping();

@@ -1,5 +1,6 @@
 #include "Gui/EditorUI.h"
 #include "Core/Log.h"
+#include "Core/ThreadPool.h"
 #include "Files/VFS.h"
 
 #include <imgui.h>
@@ -7,15 +8,19 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <future>
+#include <memory>
 
 namespace Zelvane {
 
 namespace {
 	std::unordered_map<std::string, ImFont*> s_Fonts;
+	std::future<void> s_AtlasBaked;
 }
 
 void EditorUI::AddFont(const FontConfiguration& config, bool isDefault)
 {
+	WaitForFontAtlas();
 	if (s_Fonts.contains(config.Name))
 	{
 		ZV_CORE_WARN("[EditorUI] Tried to add a font with name '{}' but that name already exists!", config.Name);
@@ -73,7 +78,28 @@ const std::unordered_map<std::string, ImFont*>& EditorUI::GetFonts()
 
 void EditorUI::ClearFonts()
 {
+	WaitForFontAtlas();
 	s_Fonts.clear();
+}
+
+void EditorUI::BakeFontAtlasInBackground()
+{
+	WaitForFontAtlas();
+	ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+	if (atlas->IsBuilt() || atlas->Fonts.empty())
+		return;
+	auto baked = std::make_shared<std::promise<void>>();
+	s_AtlasBaked = baked->get_future();
+	ThreadPool::Submit([atlas, baked] {
+		atlas->Build();
+		baked->set_value();
+	});
+}
+
+void EditorUI::WaitForFontAtlas()
+{
+	if (s_AtlasBaked.valid())
+		s_AtlasBaked.get();
 }
 
 }

@@ -29,6 +29,12 @@ namespace EditorUI {
 	// Forgets every font; called when the GUI context that owns them is destroyed.
 	void ClearFonts();
 
+	// Rasterises the fonts added so far into the GUI's atlas on the worker pool, unless it is built.
+	// Until WaitForFontAtlas returns, nothing else may touch the atlas or allocate through the GUI.
+	void BakeFontAtlasInBackground();
+	// Returns once a bake begun above has finished; at once when there is none.
+	void WaitForFontAtlas();
+
 }
 
 }

@@ -66,10 +66,14 @@ void ImGuiLayer::OnAttach()
 		return;
 	}
 	s_BackendsReady = s_Backend->Init(window);
+	// The back ends make the font texture at the first frame; the game starts meanwhile.
+	EditorUI::BakeFontAtlasInBackground();
 }
 
 void ImGuiLayer::OnDetach()
 {
+	// The back ends' shutdown resets the atlas's texture.
+	EditorUI::WaitForFontAtlas();
 	if (s_BackendsReady)
 		s_Backend->Shutdown();
 	s_BackendsReady = false;
@@ -85,6 +89,7 @@ void ImGuiLayer::Begin()
 {
 	if (!s_BackendsReady)
 		return;
+	EditorUI::WaitForFontAtlas();
 	s_Backend->NewFrame();
 	ImGui_ImplGlfw_NewFrame();
 	ImGui::NewFrame();

@@ -51,6 +51,10 @@ namespace SceneRenderer {
 	// Each foliage prototype's instances within its draw distance, faded out towards it.
 	void SubmitFoliage(Scene& scene, const glm::vec3& cameraPosition);
 	void RenderToRenderTextures(Scene& scene, const Ref<CommandBuffer>& commandBuffer, uint32_t viewportWidth, uint32_t viewportHeight);
+	// The transparent meshes in view, kept far to near for SubmitTransparent; false when there are none.
+	bool CollectTransparent(Scene& scene);
+	void SubmitTransparent(Scene& scene);
+	// Both of the above.
 	void RenderTransparent(Scene& scene);
 	void RenderUI(Scene& scene, uint32_t width, uint32_t height, const glm::mat4& viewProjection, const glm::mat4& projection, bool overlay,
 		uint32_t layerMask);

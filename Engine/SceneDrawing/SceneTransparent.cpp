@@ -59,7 +59,7 @@ void SceneRenderer::RenderToRenderTextures(Scene& scene, const Ref<CommandBuffer
 	}
 }
 
-void SceneRenderer::RenderTransparent(Scene& scene)
+bool SceneRenderer::CollectTransparent(Scene& scene)
 {
 	EntityRegistry& registry = scene.Registry;
 	const glm::vec3 cameraPosition = Renderer3D::GetCameraPosition();
@@ -98,8 +98,19 @@ void SceneRenderer::RenderTransparent(Scene& scene)
 	}
 
 	std::sort(items.begin(), items.end(), [](const TransparentDrawItem& a, const TransparentDrawItem& b) { return a.Distance > b.Distance; });
-	for (const TransparentDrawItem& item : items)
+	return !items.empty();
+}
+
+void SceneRenderer::SubmitTransparent(Scene& scene)
+{
+	for (const TransparentDrawItem& item : SceneDrawingState::Of(scene).TransparentItems)
 		Renderer3D::SubmitTransparentMesh(*item.Mesh, item.World, *item.Slot, int(item.Entity), *item.BoneMatrices, item.SubmeshIndex, item.Layer);
+}
+
+void SceneRenderer::RenderTransparent(Scene& scene)
+{
+	if (CollectTransparent(scene))
+		SubmitTransparent(scene);
 }
 
 }

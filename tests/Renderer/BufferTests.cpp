@@ -32,10 +32,10 @@ TEST_F(BufferTest, VertexBuffersAreDynamicAndRefilledFromTheStart)
 {
 	auto empty = VertexBuffer::Create(64);
 	const auto id = empty.As<GLVertexBuffer>()->GetRendererID();
-	EXPECT_EQ(Parameter(id, GL_BUFFER_SIZE), 64);
-	EXPECT_EQ(Parameter(id, GL_BUFFER_USAGE), GL_DYNAMIC_DRAW);
 	const float first[4] = { 1, 2, 3, 4 }, second[2] = { 9, 8 };
 	empty->SetData(first, sizeof(first));
+	EXPECT_EQ(Parameter(id, GL_BUFFER_SIZE), 64);
+	EXPECT_EQ(Parameter(id, GL_BUFFER_USAGE), GL_DYNAMIC_DRAW);
 	empty->SetData(second, sizeof(second));
 	EXPECT_EQ(Contents<float>(id, 4), (std::vector<float>{ 9, 8, 3, 4 }));
 
@@ -44,6 +44,32 @@ TEST_F(BufferTest, VertexBuffersAreDynamicAndRefilledFromTheStart)
 	const VertexLayout layout = { { "a_Position", VertexAttributeType::Float2 } };
 	filled->SetLayout(layout);
 	EXPECT_EQ(filled->GetLayout().Stride, 8u);
+}
+
+// The driver fills the storage it allocates: a buffer made without data holds only what its
+// uploads have needed, doubling up to the size it was made with.
+TEST_F(BufferTest, VertexBuffersMadeWithoutDataGrowWithTheirUploads)
+{
+	constexpr uint32_t Made = 1u << 20;
+	auto buffer = VertexBuffer::Create(Made);
+	const auto id = buffer.As<GLVertexBuffer>()->GetRendererID();
+	EXPECT_EQ(Parameter(id, GL_BUFFER_SIZE), 0) << "nothing before the first upload";
+
+	struct Step
+	{
+		uint32_t Upload;
+		GLint Storage;
+	};
+	for (const Step& step : { Step{ 16, 64 << 10 }, Step{ 64 << 10, 64 << 10 }, Step{ (64 << 10) + 4, 128 << 10 }, Step{ 600 << 10, 600 << 10 },
+			 Step{ 700 << 10, Made }, Step{ 16, Made }, Step{ 3 * Made, 3 * Made } })
+	{
+		std::vector<uint32_t> words(step.Upload / 4);
+		for (size_t i = 0; i < words.size(); i++)
+			words[i] = uint32_t(i) ^ step.Upload;
+		buffer->SetData(words.data(), step.Upload);
+		EXPECT_EQ(Parameter(id, GL_BUFFER_SIZE), step.Storage) << step.Upload;
+		EXPECT_EQ(Contents<uint32_t>(id, words.size()), words) << step.Upload;
+	}
 }
 
 TEST_F(BufferTest, IndexBuffersHold32BitIndices)

@@ -7,6 +7,7 @@
 #include "RuntimeLayer.h"
 
 #include "App/Application.h"
+#include "Content/BuiltInMeshes.h"
 #include "Scene/Components.h"
 #include "Scene/Entity.h"
 #include "Scene/Scene.h"
@@ -257,7 +258,7 @@ TEST_F(RuntimeLayerTest, TargetsFollowTheWholePixelSizeOfTheView)
 
 	m_Layer->SetViewportBounds({ 10.0f, 20.0f, 650.6f, 380.3f });
 	Frame();
-	for (const auto& target : { m_Layer->GetViewportFramebuffer(), m_Layer->GetPostFramebuffer(), m_Layer->GetOITFramebuffer() })
+	for (const auto& target : { m_Layer->GetViewportFramebuffer(), m_Layer->GetPostFramebuffer() })
 	{
 		EXPECT_EQ(target->GetSpecification().Width, 640u);
 		EXPECT_EQ(target->GetSpecification().Height, 360u);
@@ -272,6 +273,57 @@ TEST_F(RuntimeLayerTest, TargetsFollowTheWholePixelSizeOfTheView)
 	m_Layer->SetViewportBounds({ 10.0f, 20.0f, 10.0f, 380.0f });
 	Frame();
 	EXPECT_EQ(m_Layer->GetViewportFramebuffer()->GetSpecification().Width, 640u) << "an empty view leaves the targets";
+}
+
+// The transparency target is made by the first frame with something transparent in view, at the
+// view's size; it then follows the view and stays when nothing transparent is left.
+TEST_F(RuntimeLayerTest, TheTransparencyTargetIsMadeForTheFirstTransparentDrawAndThenFollowsTheView)
+{
+	WriteScene("Scenes/A.zelvane", "A");
+	WriteProject("Scenes/A.zelvane");
+	Attach();
+	Scene& scene = *m_Layer->GetActiveScene();
+	Entity camera = scene.CreateEntity("Camera");
+	camera.AddComponent<CameraComponent>().Camera.ProjectionType = 0;
+	camera.GetComponent<TransformComponent>().Translation = { 0.0f, 0.0f, -5.0f }; // facing +z
+	Entity pane = scene.CreateEntity("Pane");
+	auto& mesh = pane.AddComponent<MeshComponent>();
+	mesh.MeshRef = Ref<Mesh>::Create(CreateCubeMeshSource(glm::vec3(1.0f)));
+	mesh.BaseMaterial.Albedo.a = 0.5f;
+	pane.GetComponent<TransformComponent>().Translation = { 0.0f, 0.0f, -100.0f }; // behind the camera
+	const FramebufferSpecification& view = m_Layer->GetViewportFramebuffer()->GetSpecification();
+	m_Layer->SetViewportBounds({ 0.0f, 0.0f, float(view.Width), float(view.Height) });
+	ImGui::GetIO().MousePos = ImVec2(float(view.Width) / 2.0f, float(view.Height) / 2.0f);
+	Frame();
+	ImGui::GetIO().MousePos.x += 1.0f; // each move reads the ids of the frame before
+	Frame();
+	EXPECT_EQ(m_Layer->GetOITFramebuffer(), nullptr) << "nothing transparent in view";
+	EXPECT_EQ(scene.UI.HoveredEntity, NullEntity);
+
+	pane.GetComponent<TransformComponent>().Translation = glm::vec3(0.0f);
+	Frame();
+	const Ref<Framebuffer> oit = m_Layer->GetOITFramebuffer();
+	ASSERT_NE(oit, nullptr);
+	EXPECT_EQ(oit->GetSpecification().Width, view.Width);
+	EXPECT_EQ(oit->GetSpecification().Height, view.Height);
+	EXPECT_EQ(oit->GetSpecification().Attachments,
+		(std::vector<FramebufferTextureFormat>{ FramebufferTextureFormat::RGBA16F, FramebufferTextureFormat::RGBA16F, FramebufferTextureFormat::RED_INTEGER }));
+	ImGui::GetIO().MousePos.x += 1.0f;
+	Frame();
+	EXPECT_EQ(scene.UI.HoveredEntity, pane.GetHandle()) << "picked through the transparent layer";
+
+	m_Layer->SetViewportBounds({ 0.0f, 0.0f, 640.0f, 360.0f });
+	Frame();
+	EXPECT_EQ(oit->GetSpecification().Width, 640u);
+	EXPECT_EQ(oit->GetSpecification().Height, 360u);
+
+	mesh.BaseMaterial.Albedo.a = 1.0f;
+	ImGui::GetIO().MousePos = ImVec2(320.0f, 180.0f);
+	Frame();
+	ImGui::GetIO().MousePos.x += 1.0f;
+	Frame();
+	EXPECT_EQ(m_Layer->GetOITFramebuffer(), oit) << "kept for the next transparent draw";
+	EXPECT_EQ(scene.UI.HoveredEntity, pane.GetHandle()) << "the opaque pane, and no stale transparent id over it";
 }
 
 // A read-back waits for the frame in flight: the ids under a pointer that stays where it was are
@@ -352,7 +404,11 @@ TEST_F(RuntimeLayerTest, PickingReadsTheTransparentLayerFirstAndTheTopRowOfTheVi
 		{ "far above", { 0.5f, -1e30f }, NullEntity },
 	};
 	for (const auto& c : cases)
-		EXPECT_EQ(RuntimeLayer::PickEntity(*scene, *oit, *viewport, c.Mouse, size), c.Expected) << c.Name;
+	{
+		EXPECT_EQ(RuntimeLayer::PickEntity(*scene, oit.Raw(), *viewport, c.Mouse, size), c.Expected) << c.Name;
+		const EntityId withoutLayer = c.Expected == glass ? opaque : c.Expected;
+		EXPECT_EQ(RuntimeLayer::PickEntity(*scene, nullptr, *viewport, c.Mouse, size), withoutLayer) << c.Name << ", no transparent layer";
+	}
 }
 
 // The transparency target is cleared only when something drew into it since its last clear, or

@@ -315,11 +315,11 @@ TEST_F(SampleGame, RKeyOpensTheRoomWhoseCubeIsDrawnLitAndPicked)
 				};
 				const glm::vec2 viewSize(float(size.Width), float(size.Height));
 				const glm::vec2 inView = inViewOf({ 0.0f, 0.5f, 0.0f });
-				picked = RuntimeLayer::PickEntity(scene, *layer.GetOITFramebuffer(), viewport, inView, viewSize);
+				picked = RuntimeLayer::PickEntity(scene, layer.GetOITFramebuffer().Raw(), viewport, inView, viewSize);
 				cube = scene.GetEntityByName("Cube").GetHandle();
 				const Entity pane = scene.GetEntityByName("Glass");
 				glass = pane.GetHandle();
-				pickedGlass = RuntimeLayer::PickEntity(scene, *layer.GetOITFramebuffer(), viewport,
+				pickedGlass = RuntimeLayer::PickEntity(scene, layer.GetOITFramebuffer().Raw(), viewport,
 					inViewOf(pane.GetComponent<TransformComponent>().Translation), viewSize);
 
 				const Renderer3DData& renderer = Renderer3D::GetData();
@@ -413,7 +413,7 @@ TEST_F(SampleGame, WKeyTakesTheRoomsBarFromIdleToWave)
 			{
 				if (x < 0 || y < 0 || x >= int(size.Width) || y >= int(size.Height))
 					continue;
-				if (RuntimeLayer::PickEntity(scene, *layer.GetOITFramebuffer(), viewport, { float(x), float(y) },
+				if (RuntimeLayer::PickEntity(scene, layer.GetOITFramebuffer().Raw(), viewport, { float(x), float(y) },
 						{ float(size.Width), float(size.Height) }) == bar)
 				{
 					sum += x;

@@ -52,9 +52,10 @@ TEST_F(GuiLayerTest, AttachLoadsTheSixInterfaceFontsWithTheIconsInTheDefault)
 	const auto& fonts = EditorUI::GetFonts();
 	EXPECT_EQ(fonts.size(), 6u);
 	ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+	EditorUI::WaitForFontAtlas();
+	ASSERT_TRUE(atlas->IsBuilt()) << "baked on the worker pool while the application starts";
 	// The icon font is merged, so the atlas holds five fonts, in the order they were added.
 	ASSERT_EQ(atlas->Fonts.Size, 5);
-	ASSERT_TRUE(atlas->Build());
 	const char* names[] = { "Bold", "Large", "Default", "Small", "ExtraSmall" };
 	const float sizes[] = { 18.0f, 24.0f, 15.0f, 12.0f, 10.0f };
 	for (int i = 0; i < 5; i++)

@@ -15,6 +15,7 @@ namespace Zelvane {
 namespace {
 
 	VkDescriptorPool s_DescriptorPool = VK_NULL_HANDLE;
+	bool s_FontsUploaded = false;
 
 	void ImGuiVulkanCheckResult(VkResult result)
 	{
@@ -62,14 +63,24 @@ namespace {
 		info.MSAASamples = VK_SAMPLE_COUNT_1_BIT;
 		info.CheckVkResultFn = ImGuiVulkanCheckResult;
 		ImGui_ImplVulkan_Init(&info, swapchain->GetRenderPass());
-
-		// This library version leaves the font upload to the caller.
-		context->ImmediateSubmit([](VkCommandBuffer commandBuffer) { ImGui_ImplVulkan_CreateFontsTexture(commandBuffer); });
-		ImGui_ImplVulkan_DestroyFontUploadObjects();
+		s_FontsUploaded = false;
 		VulkanGuiTextures::SetPool(context->GetDevice(), s_DescriptorPool);
 		// Without it the GUI still draws; only its images are left out.
 		VulkanGuiImages::Init(swapchain->GetRenderPass());
 		return true;
+	}
+
+	// This library version leaves the font upload to the caller. It is made for the first GUI
+	// frame, so that the atlas can be baked while the application starts.
+	void NewFrame()
+	{
+		if (!s_FontsUploaded)
+		{
+			s_FontsUploaded = true;
+			VulkanContext::Get()->ImmediateSubmit([](VkCommandBuffer commandBuffer) { ImGui_ImplVulkan_CreateFontsTexture(commandBuffer); });
+			ImGui_ImplVulkan_DestroyFontUploadObjects();
+		}
+		ImGui_ImplVulkan_NewFrame();
 	}
 
 	void Shutdown()
@@ -109,6 +120,6 @@ namespace {
 
 }
 
-const GuiBackend VulkanGuiBackend = { Init, [] { ImGui_ImplVulkan_NewFrame(); }, Render, Shutdown };
+const GuiBackend VulkanGuiBackend = { Init, NewFrame, Render, Shutdown };
 
 }

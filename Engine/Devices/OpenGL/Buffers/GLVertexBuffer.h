@@ -22,6 +22,8 @@ public:
 
 private:
 	uint32_t m_RendererID = 0;
+	uint32_t m_Size = 0;        // asked at creation
+	uint32_t m_StorageSize = 0; // allocated so far
 	VertexLayout m_Layout;
 };
 
