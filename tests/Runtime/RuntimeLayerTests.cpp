@@ -85,6 +85,20 @@ namespace {
 
 		void Frame() { m_Layer->OnUpdate(Timestep{ 1.0f / 60.0f, 0.0f }); }
 
+		// A camera at z = -5 facing +z and a half-transparent unit cube at `at`.
+		static Entity AddCameraAndTransparentPane(Scene& scene, const glm::vec3& at)
+		{
+			Entity camera = scene.CreateEntity("Camera");
+			camera.AddComponent<CameraComponent>().Camera.ProjectionType = 0;
+			camera.GetComponent<TransformComponent>().Translation = { 0.0f, 0.0f, -5.0f };
+			Entity pane = scene.CreateEntity("Pane");
+			auto& mesh = pane.AddComponent<MeshComponent>();
+			mesh.MeshRef = Ref<Mesh>::Create(CreateCubeMeshSource(glm::vec3(1.0f)));
+			mesh.BaseMaterial.Albedo.a = 0.5f;
+			pane.GetComponent<TransformComponent>().Translation = at;
+			return pane;
+		}
+
 		std::string ActiveSceneEntity() const
 		{
 			const Ref<Scene>& scene = m_Layer->GetActiveScene();
@@ -283,14 +297,8 @@ TEST_F(RuntimeLayerTest, TheTransparencyTargetIsMadeForTheFirstTransparentDrawAn
 	WriteProject("Scenes/A.zelvane");
 	Attach();
 	Scene& scene = *m_Layer->GetActiveScene();
-	Entity camera = scene.CreateEntity("Camera");
-	camera.AddComponent<CameraComponent>().Camera.ProjectionType = 0;
-	camera.GetComponent<TransformComponent>().Translation = { 0.0f, 0.0f, -5.0f }; // facing +z
-	Entity pane = scene.CreateEntity("Pane");
-	auto& mesh = pane.AddComponent<MeshComponent>();
-	mesh.MeshRef = Ref<Mesh>::Create(CreateCubeMeshSource(glm::vec3(1.0f)));
-	mesh.BaseMaterial.Albedo.a = 0.5f;
-	pane.GetComponent<TransformComponent>().Translation = { 0.0f, 0.0f, -100.0f }; // behind the camera
+	Entity pane = AddCameraAndTransparentPane(scene, { 0.0f, 0.0f, -100.0f }); // behind the camera
+	auto& mesh = pane.GetComponent<MeshComponent>();
 	const FramebufferSpecification& view = m_Layer->GetViewportFramebuffer()->GetSpecification();
 	m_Layer->SetViewportBounds({ 0.0f, 0.0f, float(view.Width), float(view.Height) });
 	ImGui::GetIO().MousePos = ImVec2(float(view.Width) / 2.0f, float(view.Height) / 2.0f);
@@ -419,6 +427,9 @@ TEST_F(RuntimeLayerTest, TransparencyLayersAreClearedAfterEveryFrameThatDrewInto
 	WriteScene("Scenes/A.zelvane", "A");
 	WriteProject("Scenes/A.zelvane");
 	Attach();
+	Entity pane = AddCameraAndTransparentPane(*m_Layer->GetActiveScene(), glm::vec3(0.0f));
+	Frame(); // the first transparent draw makes the target
+	pane.GetComponent<TransformComponent>().Translation = { 0.0f, 0.0f, -100.0f }; // out of view from here on
 	Frame();
 	Framebuffer& oit = *m_Layer->GetOITFramebuffer();
 	const auto accumulation = [&] { return oit.ReadPixelFloat(0, 2, 3); };
