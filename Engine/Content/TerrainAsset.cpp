@@ -10,11 +10,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <numeric>
+#include <thread>
 
 namespace Zelvane {
 
@@ -161,14 +162,15 @@ public:
 	// The needed levels come first in the order; the first frame waits for them.
 	TerrainChunkJobs(const TerrainAsset& terrain, uint32_t cells, std::vector<Item> order, uint32_t needed)
 		: Heights(terrain.Heights), Field{ terrain.Resolution, terrain.Size, terrain.HeightScale, Heights.data() }, Cells(cells),
-		  ChunksX(terrain.ChunksX), m_Order(std::move(order)), m_Needed(needed), m_Remaining(uint32_t(m_Order.size()))
+		  ChunksX(terrain.ChunksX), m_Order(std::move(order)), m_Needed(needed)
 	{
 		m_Finished.reserve(m_Order.size());
 		m_Taken.reserve(m_Order.size());
 	}
 
-	// A few runners on the pool, each building one level and then going to the back of the
-	// queue again, so that other pool work is not held up behind the whole terrain.
+	// A runner per worker. Each builds levels for a while and then goes to the back of the queue
+	// again, so that other pool work is not held up behind the whole terrain, while a worker that
+	// is running keeps the levels rather than handing them to one that must first wake.
 	static void Start(const Ref<TerrainChunkJobs>& jobs)
 	{
 		const size_t runners = std::min<size_t>(jobs->m_Order.size(), std::max(ThreadPool::GetWorkerCount(), 1u));
@@ -177,8 +179,8 @@ public:
 	}
 
 	// The main thread's wait: it builds levels too (only needed ones when waiting for those).
-	void WaitForNeeded() { HelpAndWait(m_Needed, [&] { return m_NeededDone == m_Needed; }); }
-	void WaitForAll() { HelpAndWait(uint32_t(m_Order.size()), [&] { return m_Remaining == 0; }); }
+	void WaitForNeeded() { HelpAndWait(m_Needed, m_NeededDone, m_Needed); }
+	void WaitForAll() { HelpAndWait(uint32_t(m_Order.size()), m_Done, uint32_t(m_Order.size())); }
 
 	// The levels finished since the last call; main thread only.
 	std::vector<FinishedLevel>& Take()
@@ -191,7 +193,7 @@ public:
 	bool AllTaken()
 	{
 		std::lock_guard lock(m_Lock);
-		return m_Remaining == 0 && m_Finished.empty();
+		return m_Done.load(std::memory_order_acquire) == m_Order.size() && m_Finished.empty();
 	}
 
 	const TerrainHeights Heights;
@@ -201,12 +203,16 @@ public:
 	std::atomic<bool> Cancelled = false;
 
 private:
+	static constexpr std::chrono::microseconds RunnerSlice{ 2000 };
+	static constexpr std::chrono::microseconds AwakeWait{ 1000 };
+
 	static void Run(const Ref<TerrainChunkJobs>& jobs)
 	{
 		// Alone when the pool is gone (it runs a submitted job at once then): no recursion. A
 		// cancelled build skips its levels here, without going round the queue for each.
+		const auto until = std::chrono::steady_clock::now() + RunnerSlice;
 		while (jobs->BuildNext(uint32_t(jobs->m_Order.size())))
-			if (!jobs->Cancelled.load(std::memory_order_relaxed) && ThreadPool::IsRunning())
+			if (!jobs->Cancelled.load(std::memory_order_relaxed) && std::chrono::steady_clock::now() >= until && ThreadPool::IsRunning())
 			{
 				if (jobs->m_Next.load(std::memory_order_relaxed) < jobs->m_Order.size())
 					ThreadPool::Submit([jobs] { Run(jobs); });
@@ -231,34 +237,47 @@ private:
 			const ChunkRect rect(Field.Resolution, Cells, item.Chunk % ChunksX, item.Chunk / ChunksX);
 			mesh = ChunkMesh(Field, rect.X0, rect.Z0, rect.X1, rect.Z1, rect.Step(int32_t(item.Level)), false);
 		}
-		std::lock_guard lock(m_Lock);
 		if (mesh)
+		{
+			std::lock_guard lock(m_Lock);
 			m_Finished.push_back({ item.Chunk, item.Level, std::move(mesh) });
-		--m_Remaining;
-		m_NeededDone += index < m_Needed ? 1 : 0;
-		m_Changed.notify_all();
+		}
+		if (index < m_Needed)
+		{
+			m_NeededDone.fetch_add(1, std::memory_order_release);
+			m_NeededDone.notify_all();
+		}
+		m_Done.fetch_add(1, std::memory_order_release);
+		m_Done.notify_all();
 		return true;
 	}
 
-	template<typename Done>
-	void HelpAndWait(uint32_t limit, Done done)
+	// Once nothing is left to take, at most one level per thread is still being built, so the wait
+	// is short: the main thread stays awake for a while, as a sleeping thread may wake milliseconds
+	// late, and sleeps only when the levels still take long (the machine is busy).
+	void HelpAndWait(uint32_t limit, const std::atomic<uint32_t>& done, uint32_t target)
 	{
 		while (BuildNext(limit))
 		{
 		}
-		std::unique_lock lock(m_Lock);
-		m_Changed.wait(lock, done);
+		const auto sleepAfter = std::chrono::steady_clock::now() + AwakeWait;
+		for (uint32_t seen = done.load(std::memory_order_acquire); seen < target; seen = done.load(std::memory_order_acquire))
+		{
+			if (std::chrono::steady_clock::now() < sleepAfter)
+				std::this_thread::yield();
+			else
+				done.wait(seen, std::memory_order_acquire);
+		}
 	}
 
 	const std::vector<Item> m_Order;
 	const uint32_t m_Needed;
 	std::atomic<uint32_t> m_Next = 0;
+	std::atomic<uint32_t> m_NeededDone = 0;
+	std::atomic<uint32_t> m_Done = 0;
 	std::mutex m_Lock;
-	std::condition_variable m_Changed;
 	std::vector<FinishedLevel> m_Finished;
 	std::vector<FinishedLevel> m_Taken;
-	uint32_t m_Remaining;
-	uint32_t m_NeededDone = 0;
 };
 
 namespace {
@@ -457,14 +476,18 @@ void TerrainAsset::ComputeChunkBox(uint32_t chunkX, uint32_t chunkZ)
 {
 	const ChunkRect rect(Resolution, CellsPerChunk(), chunkX, chunkZ);
 	TerrainChunk& chunk = Chunks[size_t(chunkZ) * ChunksX + chunkX];
+	// The rectangle lies inside the field: rows are read straight, without clamping each index.
 	float lowest = 1e30f, highest = -1e30f;
 	for (uint32_t z = rect.Z0; z <= rect.Z1; z++)
+	{
+		const float* row = Heights.data() + size_t(z) * Resolution;
 		for (uint32_t x = rect.X0; x <= rect.X1; x++)
 		{
-			const float height = HeightAt(x, z);
+			const float height = HeightScale * row[x];
 			lowest = std::min(lowest, height);
 			highest = std::max(highest, height);
 		}
+	}
 	const float spacing = Spacing();
 	const float half = Size * 0.5f;
 	// Down to the skirt of the coarsest level there can be.
