@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <numeric>
 #include <thread>
@@ -162,7 +163,8 @@ public:
 	// The needed levels come first in the order; the first frame waits for them.
 	TerrainChunkJobs(const TerrainAsset& terrain, uint32_t cells, std::vector<Item> order, uint32_t needed)
 		: Heights(terrain.Heights), Field{ terrain.Resolution, terrain.Size, terrain.HeightScale, Heights.data() }, Cells(cells),
-		  ChunksX(terrain.ChunksX), m_Order(std::move(order)), m_Needed(needed)
+		  ChunksX(terrain.ChunksX), m_Order(std::move(order)), m_Needed(needed), m_Started(new std::atomic<int64_t>[m_Order.size()]()),
+		  m_Built(new std::atomic<bool>[m_Order.size()]()), m_Doubled(m_Order.size(), 0)
 	{
 		m_Finished.reserve(m_Order.size());
 		m_Taken.reserve(m_Order.size());
@@ -203,16 +205,18 @@ public:
 	std::atomic<bool> Cancelled = false;
 
 private:
+	using Clock = std::chrono::steady_clock;
 	static constexpr std::chrono::microseconds RunnerSlice{ 2000 };
-	static constexpr std::chrono::microseconds AwakeWait{ 1000 };
+
+	static int64_t Now() { return Clock::now().time_since_epoch().count(); }
 
 	static void Run(const Ref<TerrainChunkJobs>& jobs)
 	{
 		// Alone when the pool is gone (it runs a submitted job at once then): no recursion. A
 		// cancelled build skips its levels here, without going round the queue for each.
-		const auto until = std::chrono::steady_clock::now() + RunnerSlice;
+		const auto until = Clock::now() + RunnerSlice;
 		while (jobs->BuildNext(uint32_t(jobs->m_Order.size())))
-			if (!jobs->Cancelled.load(std::memory_order_relaxed) && std::chrono::steady_clock::now() >= until && ThreadPool::IsRunning())
+			if (!jobs->Cancelled.load(std::memory_order_relaxed) && Clock::now() >= until && ThreadPool::IsRunning())
 			{
 				if (jobs->m_Next.load(std::memory_order_relaxed) < jobs->m_Order.size())
 					ThreadPool::Submit([jobs] { Run(jobs); });
@@ -230,44 +234,73 @@ private:
 		// all the same, as no one else will take it.
 		if (index >= m_Order.size())
 			return false;
+		m_Started[index].store(Now(), std::memory_order_relaxed);
+		Build(index);
+		return true;
+	}
+
+	// The first of the threads building a level hands it in; a second copy is dropped.
+	void Build(uint32_t index)
+	{
 		const Item item = m_Order[index];
+		const int64_t start = Now();
 		Ref<MeshSource> mesh;
 		if (!Cancelled.load(std::memory_order_relaxed))
 		{
 			const ChunkRect rect(Field.Resolution, Cells, item.Chunk % ChunksX, item.Chunk / ChunksX);
 			mesh = ChunkMesh(Field, rect.X0, rect.Z0, rect.X1, rect.Z1, rect.Step(int32_t(item.Level)), false);
 		}
+		if (m_Built[index].exchange(true, std::memory_order_acq_rel))
+			return;
+		m_LevelTime[item.Level].fetch_add(Now() - start, std::memory_order_relaxed);
+		m_LevelCount[item.Level].fetch_add(1, std::memory_order_relaxed);
 		if (mesh)
 		{
 			std::lock_guard lock(m_Lock);
 			m_Finished.push_back({ item.Chunk, item.Level, std::move(mesh) });
 		}
 		if (index < m_Needed)
-		{
 			m_NeededDone.fetch_add(1, std::memory_order_release);
-			m_NeededDone.notify_all();
-		}
 		m_Done.fetch_add(1, std::memory_order_release);
-		m_Done.notify_all();
-		return true;
+	}
+
+	// A level below the limit that a thread took more than twice as long ago as such a level
+	// takes, and that it has not handed in: its thread was most likely put aside for another
+	// process. The main thread builds it too rather than wait. Main thread only.
+	bool BuildStraggler(uint32_t limit)
+	{
+		const uint32_t taken = std::min({ m_Next.load(std::memory_order_relaxed), limit, uint32_t(m_Order.size()) });
+		while (m_Oldest < taken && m_Built[m_Oldest].load(std::memory_order_acquire))
+			++m_Oldest;
+		const int64_t now = Now();
+		for (uint32_t index = m_Oldest; index < taken; ++index)
+		{
+			const int64_t started = m_Started[index].load(std::memory_order_relaxed);
+			const uint32_t level = m_Order[index].Level;
+			const uint32_t count = m_LevelCount[level].load(std::memory_order_relaxed);
+			if (m_Doubled[index] || started == 0 || count == 0 || m_Built[index].load(std::memory_order_acquire))
+				continue;
+			if (now - started > 2 * m_LevelTime[level].load(std::memory_order_relaxed) / count)
+			{
+				m_Doubled[index] = 1;
+				Build(index);
+				return true;
+			}
+		}
+		return false;
 	}
 
 	// Once nothing is left to take, at most one level per thread is still being built, so the wait
-	// is short: the main thread stays awake for a while, as a sleeping thread may wake milliseconds
-	// late, and sleeps only when the levels still take long (the machine is busy).
+	// is short: the main thread stays awake, as a sleeping thread may wake milliseconds late, and
+	// builds a level itself whose thread seems held up.
 	void HelpAndWait(uint32_t limit, const std::atomic<uint32_t>& done, uint32_t target)
 	{
 		while (BuildNext(limit))
 		{
 		}
-		const auto sleepAfter = std::chrono::steady_clock::now() + AwakeWait;
-		for (uint32_t seen = done.load(std::memory_order_acquire); seen < target; seen = done.load(std::memory_order_acquire))
-		{
-			if (std::chrono::steady_clock::now() < sleepAfter)
+		while (done.load(std::memory_order_acquire) < target)
+			if (!BuildStraggler(limit))
 				std::this_thread::yield();
-			else
-				done.wait(seen, std::memory_order_acquire);
-		}
 	}
 
 	const std::vector<Item> m_Order;
@@ -275,6 +308,12 @@ private:
 	std::atomic<uint32_t> m_Next = 0;
 	std::atomic<uint32_t> m_NeededDone = 0;
 	std::atomic<uint32_t> m_Done = 0;
+	const std::unique_ptr<std::atomic<int64_t>[]> m_Started; // clock ticks when a thread took the level; 0 before
+	const std::unique_ptr<std::atomic<bool>[]> m_Built;
+	std::atomic<int64_t> m_LevelTime[MaxLevels] = {}; // the build times handed in, per level
+	std::atomic<uint32_t> m_LevelCount[MaxLevels] = {};
+	std::vector<uint8_t> m_Doubled; // built by the main thread as well; main thread only
+	uint32_t m_Oldest = 0;          // no level before it is still out; main thread only
 	std::mutex m_Lock;
 	std::vector<FinishedLevel> m_Finished;
 	std::vector<FinishedLevel> m_Taken;
