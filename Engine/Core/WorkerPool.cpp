@@ -29,7 +29,7 @@ namespace {
 	}
 }
 
-WorkerPool::WorkerPool(uint32_t threadCount)
+WorkerPool::WorkerPool(uint32_t threadCount, bool spreadOverCpus)
 {
 	m_Workers.reserve(threadCount);
 	for (uint32_t i = 0; i < threadCount; i++)
@@ -38,7 +38,7 @@ WorkerPool::WorkerPool(uint32_t threadCount)
 	// that hands out the work). Woken together, free workers were often put on a CPU another
 	// worker held and started milliseconds late. A narrower pool stays free to move, so that the
 	// pools of several processes do not crowd the same CPUs.
-	const std::vector<int> cpus = AllowedCpus();
+	const std::vector<int> cpus = spreadOverCpus ? AllowedCpus() : std::vector<int>();
 	if (cpus.size() == size_t(threadCount) + 1)
 		for (uint32_t i = 0; i < threadCount; i++)
 			KeepOnCpu(m_Workers[i], cpus[i + 1]);

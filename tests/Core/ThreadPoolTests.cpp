@@ -36,12 +36,12 @@ namespace {
 
 	// The CPUs each worker of a pool may run on; the jobs wait for one another, so that every
 	// worker takes one.
-	std::vector<std::vector<int>> WorkerCpus(uint32_t workers)
+	std::vector<std::vector<int>> WorkerCpus(uint32_t workers, bool spreadOverCpus)
 	{
 		std::vector<std::vector<int>> cpus(workers);
 		std::latch together(workers);
 		{
-			WorkerPool pool(workers);
+			WorkerPool pool(workers, spreadOverCpus);
 			for (uint32_t i = 0; i < workers; i++)
 				pool.Submit([&, i] {
 					together.arrive_and_wait();
@@ -140,19 +140,25 @@ TEST_F(PoolTest, JobsRunOnWorkers)
 		EXPECT_NE(id, std::this_thread::get_id());
 }
 
-TEST(WorkerPoolCpus, APoolAsWideAsTheMachineKeepsAWorkerOnEachCpuButTheFirstAndANarrowerOneMoves)
+TEST(WorkerPoolCpus, APoolAsWideAsTheMachineKeepsAWorkerOnEachCpuButTheFirstWhenAsked)
 {
 	const std::vector<int> allowed = CpusOf(pthread_self());
 	if (allowed.size() < 3)
 		GTEST_SKIP() << "needs three CPUs";
 	std::set<int> held;
-	for (const std::vector<int>& cpus : WorkerCpus(uint32_t(allowed.size() - 1)))
+	for (const std::vector<int>& cpus : WorkerCpus(uint32_t(allowed.size() - 1), true))
 	{
 		ASSERT_EQ(cpus.size(), 1u);
 		held.insert(cpus[0]);
 	}
 	EXPECT_EQ(held, std::set<int>(allowed.begin() + 1, allowed.end())) << "one worker on each CPU but the first";
 
-	for (const std::vector<int>& cpus : WorkerCpus(uint32_t(allowed.size() - 2)))
-		EXPECT_EQ(cpus, allowed);
+	struct Free
+	{
+		size_t Workers;
+		bool Spread;
+	};
+	for (const Free& c : { Free{ allowed.size() - 2, true }, Free{ allowed.size() - 1, false } })
+		for (const std::vector<int>& cpus : WorkerCpus(uint32_t(c.Workers), c.Spread))
+			EXPECT_EQ(cpus, allowed) << c.Workers << " workers, spread " << c.Spread;
 }
