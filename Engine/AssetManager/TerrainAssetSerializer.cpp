@@ -108,6 +108,7 @@ std::vector<uint8_t> WriteTerrainFile(const TerrainAsset& terrain)
 namespace {
 	// Magic, version, Resolution, Size, HeightScale and the height count H.
 	constexpr size_t HeaderSize = 24;
+	static_assert(HeaderSize == TerrainFileHeightsOffset);
 
 	struct Header
 	{

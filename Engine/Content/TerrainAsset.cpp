@@ -10,11 +10,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <numeric>
+#include <thread>
 
 namespace Zelvane {
 
@@ -161,14 +163,16 @@ public:
 	// The needed levels come first in the order; the first frame waits for them.
 	TerrainChunkJobs(const TerrainAsset& terrain, uint32_t cells, std::vector<Item> order, uint32_t needed)
 		: Heights(terrain.Heights), Field{ terrain.Resolution, terrain.Size, terrain.HeightScale, Heights.data() }, Cells(cells),
-		  ChunksX(terrain.ChunksX), m_Order(std::move(order)), m_Needed(needed), m_Remaining(uint32_t(m_Order.size()))
+		  ChunksX(terrain.ChunksX), m_Order(std::move(order)), m_Needed(needed), m_Started(new std::atomic<int64_t>[m_Order.size()]()),
+		  m_Built(new std::atomic<bool>[m_Order.size()]()), m_Doubled(m_Order.size(), 0)
 	{
 		m_Finished.reserve(m_Order.size());
 		m_Taken.reserve(m_Order.size());
 	}
 
-	// A few runners on the pool, each building one level and then going to the back of the
-	// queue again, so that other pool work is not held up behind the whole terrain.
+	// A runner per worker. Each builds levels for a while and then goes to the back of the queue
+	// again, so that other pool work is not held up behind the whole terrain, while a worker that
+	// is running keeps the levels rather than handing them to one that must first wake.
 	static void Start(const Ref<TerrainChunkJobs>& jobs)
 	{
 		const size_t runners = std::min<size_t>(jobs->m_Order.size(), std::max(ThreadPool::GetWorkerCount(), 1u));
@@ -177,8 +181,8 @@ public:
 	}
 
 	// The main thread's wait: it builds levels too (only needed ones when waiting for those).
-	void WaitForNeeded() { HelpAndWait(m_Needed, [&] { return m_NeededDone == m_Needed; }); }
-	void WaitForAll() { HelpAndWait(uint32_t(m_Order.size()), [&] { return m_Remaining == 0; }); }
+	void WaitForNeeded() { HelpAndWait(m_Needed, m_NeededDone, m_Needed); }
+	void WaitForAll() { HelpAndWait(uint32_t(m_Order.size()), m_Done, uint32_t(m_Order.size())); }
 
 	// The levels finished since the last call; main thread only.
 	std::vector<FinishedLevel>& Take()
@@ -191,7 +195,7 @@ public:
 	bool AllTaken()
 	{
 		std::lock_guard lock(m_Lock);
-		return m_Remaining == 0 && m_Finished.empty();
+		return m_Done.load(std::memory_order_acquire) == m_Order.size() && m_Finished.empty();
 	}
 
 	const TerrainHeights Heights;
@@ -201,12 +205,18 @@ public:
 	std::atomic<bool> Cancelled = false;
 
 private:
+	using Clock = std::chrono::steady_clock;
+	static constexpr std::chrono::microseconds RunnerSlice{ 2000 };
+
+	static int64_t Now() { return Clock::now().time_since_epoch().count(); }
+
 	static void Run(const Ref<TerrainChunkJobs>& jobs)
 	{
 		// Alone when the pool is gone (it runs a submitted job at once then): no recursion. A
 		// cancelled build skips its levels here, without going round the queue for each.
+		const auto until = Clock::now() + RunnerSlice;
 		while (jobs->BuildNext(uint32_t(jobs->m_Order.size())))
-			if (!jobs->Cancelled.load(std::memory_order_relaxed) && ThreadPool::IsRunning())
+			if (!jobs->Cancelled.load(std::memory_order_relaxed) && Clock::now() >= until && ThreadPool::IsRunning())
 			{
 				if (jobs->m_Next.load(std::memory_order_relaxed) < jobs->m_Order.size())
 					ThreadPool::Submit([jobs] { Run(jobs); });
@@ -224,41 +234,89 @@ private:
 		// all the same, as no one else will take it.
 		if (index >= m_Order.size())
 			return false;
+		m_Started[index].store(Now(), std::memory_order_relaxed);
+		Build(index);
+		return true;
+	}
+
+	// The first of the threads building a level hands it in; a second copy is dropped.
+	void Build(uint32_t index)
+	{
 		const Item item = m_Order[index];
+		const int64_t start = Now();
 		Ref<MeshSource> mesh;
 		if (!Cancelled.load(std::memory_order_relaxed))
 		{
 			const ChunkRect rect(Field.Resolution, Cells, item.Chunk % ChunksX, item.Chunk / ChunksX);
 			mesh = ChunkMesh(Field, rect.X0, rect.Z0, rect.X1, rect.Z1, rect.Step(int32_t(item.Level)), false);
 		}
-		std::lock_guard lock(m_Lock);
+		if (m_Built[index].exchange(true, std::memory_order_acq_rel))
+			return;
+		m_LevelTime[item.Level].fetch_add(Now() - start, std::memory_order_relaxed);
+		m_LevelCount[item.Level].fetch_add(1, std::memory_order_relaxed);
 		if (mesh)
+		{
+			std::lock_guard lock(m_Lock);
 			m_Finished.push_back({ item.Chunk, item.Level, std::move(mesh) });
-		--m_Remaining;
-		m_NeededDone += index < m_Needed ? 1 : 0;
-		m_Changed.notify_all();
-		return true;
+		}
+		if (index < m_Needed)
+			m_NeededDone.fetch_add(1, std::memory_order_release);
+		m_Done.fetch_add(1, std::memory_order_release);
 	}
 
-	template<typename Done>
-	void HelpAndWait(uint32_t limit, Done done)
+	// A level below the limit that a thread took more than twice as long ago as such a level
+	// takes, and that it has not handed in: its thread was most likely put aside for another
+	// process. The main thread builds it too rather than wait. Main thread only.
+	bool BuildStraggler(uint32_t limit)
+	{
+		const uint32_t taken = std::min({ m_Next.load(std::memory_order_relaxed), limit, uint32_t(m_Order.size()) });
+		while (m_Oldest < taken && m_Built[m_Oldest].load(std::memory_order_acquire))
+			++m_Oldest;
+		const int64_t now = Now();
+		for (uint32_t index = m_Oldest; index < taken; ++index)
+		{
+			const int64_t started = m_Started[index].load(std::memory_order_relaxed);
+			const uint32_t level = m_Order[index].Level;
+			const uint32_t count = m_LevelCount[level].load(std::memory_order_relaxed);
+			if (m_Doubled[index] || started == 0 || count == 0 || m_Built[index].load(std::memory_order_acquire))
+				continue;
+			if (now - started > 2 * m_LevelTime[level].load(std::memory_order_relaxed) / count)
+			{
+				m_Doubled[index] = 1;
+				Build(index);
+				return true;
+			}
+		}
+		return false;
+	}
+
+	// Once nothing is left to take, at most one level per thread is still being built, so the wait
+	// is short: the main thread stays awake, as a sleeping thread may wake milliseconds late, and
+	// builds a level itself whose thread seems held up.
+	void HelpAndWait(uint32_t limit, const std::atomic<uint32_t>& done, uint32_t target)
 	{
 		while (BuildNext(limit))
 		{
 		}
-		std::unique_lock lock(m_Lock);
-		m_Changed.wait(lock, done);
+		while (done.load(std::memory_order_acquire) < target)
+			if (!BuildStraggler(limit))
+				std::this_thread::yield();
 	}
 
 	const std::vector<Item> m_Order;
 	const uint32_t m_Needed;
 	std::atomic<uint32_t> m_Next = 0;
+	std::atomic<uint32_t> m_NeededDone = 0;
+	std::atomic<uint32_t> m_Done = 0;
+	const std::unique_ptr<std::atomic<int64_t>[]> m_Started; // clock ticks when a thread took the level; 0 before
+	const std::unique_ptr<std::atomic<bool>[]> m_Built;
+	std::atomic<int64_t> m_LevelTime[MaxLevels] = {}; // the build times handed in, per level
+	std::atomic<uint32_t> m_LevelCount[MaxLevels] = {};
+	std::vector<uint8_t> m_Doubled; // built by the main thread as well; main thread only
+	uint32_t m_Oldest = 0;          // no level before it is still out; main thread only
 	std::mutex m_Lock;
-	std::condition_variable m_Changed;
 	std::vector<FinishedLevel> m_Finished;
 	std::vector<FinishedLevel> m_Taken;
-	uint32_t m_Remaining;
-	uint32_t m_NeededDone = 0;
 };
 
 namespace {
@@ -457,14 +515,18 @@ void TerrainAsset::ComputeChunkBox(uint32_t chunkX, uint32_t chunkZ)
 {
 	const ChunkRect rect(Resolution, CellsPerChunk(), chunkX, chunkZ);
 	TerrainChunk& chunk = Chunks[size_t(chunkZ) * ChunksX + chunkX];
+	// The rectangle lies inside the field: rows are read straight, without clamping each index.
 	float lowest = 1e30f, highest = -1e30f;
 	for (uint32_t z = rect.Z0; z <= rect.Z1; z++)
+	{
+		const float* row = Heights.data() + size_t(z) * Resolution;
 		for (uint32_t x = rect.X0; x <= rect.X1; x++)
 		{
-			const float height = HeightAt(x, z);
+			const float height = HeightScale * row[x];
 			lowest = std::min(lowest, height);
 			highest = std::max(highest, height);
 		}
+	}
 	const float spacing = Spacing();
 	const float half = Size * 0.5f;
 	// Down to the skirt of the coarsest level there can be.

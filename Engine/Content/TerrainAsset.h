@@ -16,8 +16,12 @@ class MeshSource;
 class Shader;
 class Texture2D;
 
-// A terrain's height samples; growing them writes nothing, as a file read fills them right after.
-using TerrainHeights = std::vector<float, DefaultInitAllocator<float>>;
+// The byte of a terrain file at which its heights begin.
+constexpr size_t TerrainFileHeightsOffset = 24;
+
+// A terrain's height samples; growing them writes nothing, as a file read fills them right after,
+// and they sit in memory as in the file relative to a cache line.
+using TerrainHeights = std::vector<float, LineOffsetAllocator<float, TerrainFileHeightsOffset>>;
 
 // One square of the terrain's render grid, in model space; its levels of detail finest first.
 // While the first build runs on the workers, a level not yet built is null.

@@ -27,7 +27,7 @@ void ThreadPool::Start(int32_t threadCount)
 {
 	std::scoped_lock lock(s_PoolLock);
 	if (!s_Pool)
-		s_Pool = std::make_unique<WorkerPool>(ResolveThreadCount(threadCount, std::thread::hardware_concurrency()));
+		s_Pool = std::make_unique<WorkerPool>(ResolveThreadCount(threadCount, std::thread::hardware_concurrency()), true);
 }
 
 void ThreadPool::Stop()

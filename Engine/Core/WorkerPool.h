@@ -16,7 +16,9 @@ class WorkerPool
 public:
 	using Job = std::function<void()>;
 
-	explicit WorkerPool(uint32_t threadCount);
+	// spreadOverCpus: a pool as wide as the machine keeps one worker on each CPU but the first
+	// (for the process-wide pool only, so that two pools do not share the same CPUs).
+	explicit WorkerPool(uint32_t threadCount, bool spreadOverCpus = false);
 	// Runs the jobs still queued, then joins the workers in creation order.
 	~WorkerPool();
 	WorkerPool(const WorkerPool&) = delete;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -308,6 +309,8 @@ TEST_F(TerrainLoaderTest, AFileOnDiskLoadsAsItsBytesDo)
 			continue;
 		const Ref<TerrainAsset> terrain = asset.As<TerrainAsset>();
 		EXPECT_EQ(terrain->Heights, FourHeights);
+		// Else the read from the file copies across cache lines, markedly slower.
+		EXPECT_EQ(reinterpret_cast<uintptr_t>(terrain->Heights.data()) % 64, TerrainFileHeightsOffset) << "the heights sit in their line as in the file";
 		EXPECT_EQ(terrain->SplatData, Read(bytes)->SplatData);
 		EXPECT_EQ(terrain->ChunkResolution, cut == whole.size() ? 17 : 33);
 	}

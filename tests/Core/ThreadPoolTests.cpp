@@ -1,13 +1,18 @@
 #include "Core/ThreadPool.h"
+#include "Core/WorkerPool.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <latch>
 #include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
+
+#include <pthread.h>
+#include <sched.h>
 
 using namespace Zelvane;
 
@@ -16,6 +21,35 @@ namespace {
 	{
 		void TearDown() override { ThreadPool::Stop(); }
 	};
+
+	std::vector<int> CpusOf(pthread_t thread)
+	{
+		cpu_set_t set;
+		CPU_ZERO(&set);
+		std::vector<int> cpus;
+		if (pthread_getaffinity_np(thread, sizeof(set), &set) == 0)
+			for (int cpu = 0; cpu < CPU_SETSIZE; cpu++)
+				if (CPU_ISSET(cpu, &set))
+					cpus.push_back(cpu);
+		return cpus;
+	}
+
+	// The CPUs each worker of a pool may run on; the jobs wait for one another, so that every
+	// worker takes one.
+	std::vector<std::vector<int>> WorkerCpus(uint32_t workers, bool spreadOverCpus)
+	{
+		std::vector<std::vector<int>> cpus(workers);
+		std::latch together(workers);
+		{
+			WorkerPool pool(workers, spreadOverCpus);
+			for (uint32_t i = 0; i < workers; i++)
+				pool.Submit([&, i] {
+					together.arrive_and_wait();
+					cpus[i] = CpusOf(pthread_self());
+				});
+		}
+		return cpus;
+	}
 }
 
 TEST(ThreadPoolSizing, NegativeMeansHardwareThreadsMinusOneAndAtLeastOne)
@@ -147,4 +181,27 @@ TEST_F(PoolTest, JobsRunOnWorkers)
 	EXPECT_EQ(done, 200);
 	for (std::thread::id id : threads)
 		EXPECT_NE(id, std::this_thread::get_id());
+}
+
+TEST(WorkerPoolCpus, APoolAsWideAsTheMachineKeepsAWorkerOnEachCpuButTheFirstWhenAsked)
+{
+	const std::vector<int> allowed = CpusOf(pthread_self());
+	if (allowed.size() < 3)
+		GTEST_SKIP() << "needs three CPUs";
+	std::set<int> held;
+	for (const std::vector<int>& cpus : WorkerCpus(uint32_t(allowed.size() - 1), true))
+	{
+		ASSERT_EQ(cpus.size(), 1u);
+		held.insert(cpus[0]);
+	}
+	EXPECT_EQ(held, std::set<int>(allowed.begin() + 1, allowed.end())) << "one worker on each CPU but the first";
+
+	struct Free
+	{
+		size_t Workers;
+		bool Spread;
+	};
+	for (const Free& c : { Free{ allowed.size() - 2, true }, Free{ allowed.size() - 1, false } })
+		for (const std::vector<int>& cpus : WorkerCpus(uint32_t(c.Workers), c.Spread))
+			EXPECT_EQ(cpus, allowed) << c.Workers << " workers, spread " << c.Spread;
 }
