@@ -22,10 +22,10 @@ Zelvane::Application* Zelvane::CreateApplication(ApplicationCommandLineArgs args
 	// Loading and resampling the HRTF set, and starting the .NET host, are independent of
 	// everything the renderer starts.
 	AudioManager::PrefetchHrtf();
-	if (VFS::Get().Exists("gameproj"))
-		ScriptEngine::PrefetchHost();
 	VFS::Get().MountPack("GamePack.zpk");
 	VFS::Get().LookupOrder = VfsLookupOrder::PacksFirst;
+	if (VFS::Get().Exists("gameproj"))
+		ScriptEngine::PrefetchHost();
 
 	ApplicationSpecification specification;
 	specification.Name = "Zelvane Runtime";
