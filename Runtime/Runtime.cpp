@@ -24,8 +24,6 @@ Zelvane::Application* Zelvane::CreateApplication(ApplicationCommandLineArgs args
 	AudioManager::PrefetchHrtf();
 	VFS::Get().MountPack("GamePack.zpk");
 	VFS::Get().LookupOrder = VfsLookupOrder::PacksFirst;
-	if (VFS::Get().Exists("gameproj"))
-		ScriptEngine::PrefetchHost();
 
 	ApplicationSpecification specification;
 	specification.Name = "Zelvane Runtime";
@@ -33,5 +31,7 @@ Zelvane::Application* Zelvane::CreateApplication(ApplicationCommandLineArgs args
 	specification.CommandLineArgs = args;
 	specification.ScriptEngineConfig.CoreAssemblyPath = "ZelvaneScriptBridge.dll";
 	specification.IsRuntime = true;
+	if (VFS::Get().Exists("gameproj"))
+		ScriptEngine::PrefetchHost(specification.ScriptEngineConfig.CoreAssemblyPath);
 	return zvnew Runtime(specification);
 }
