@@ -22,8 +22,6 @@ Zelvane::Application* Zelvane::CreateApplication(ApplicationCommandLineArgs args
 	// Loading and resampling the HRTF set, and starting the .NET host, are independent of
 	// everything the renderer starts.
 	AudioManager::PrefetchHrtf();
-	if (VFS::Get().Exists("gameproj"))
-		ScriptEngine::PrefetchHost();
 	VFS::Get().MountPack("GamePack.zpk");
 	VFS::Get().LookupOrder = VfsLookupOrder::PacksFirst;
 
@@ -33,5 +31,7 @@ Zelvane::Application* Zelvane::CreateApplication(ApplicationCommandLineArgs args
 	specification.CommandLineArgs = args;
 	specification.ScriptEngineConfig.CoreAssemblyPath = "ZelvaneScriptBridge.dll";
 	specification.IsRuntime = true;
+	if (VFS::Get().Exists("gameproj"))
+		ScriptEngine::PrefetchHost(specification.ScriptEngineConfig.CoreAssemblyPath);
 	return zvnew Runtime(specification);
 }

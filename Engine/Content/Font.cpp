@@ -30,7 +30,19 @@ Font::Font(const std::filesystem::path& path) : Font()
 	Load(path, CharacterRanges());
 }
 
-Font::~Font() = default;
+Font::~Font()
+{
+	// The drawing reads the glyphs.
+	if (m_PendingAtlas.valid())
+		m_PendingAtlas.wait();
+}
+
+const Ref<Texture2D>& Font::GetAtlasTexture() const
+{
+	if (m_PendingAtlas.valid())
+		m_AtlasTexture = UploadAtlas(m_PendingAtlas.get(), m_PendingSide, m_PendingSide);
+	return m_AtlasTexture;
+}
 
 void Font::Load(const std::filesystem::path& path, const std::vector<uint32_t>& ranges)
 {
@@ -42,6 +54,9 @@ void Font::Load(const std::filesystem::path& path, const std::vector<uint32_t>& 
 		for (uint32_t codepoint = range & 0xFFFFu; codepoint <= (range >> 16); codepoint++)
 			charset.push_back(codepoint);
 
+	// An atlas still drawn from the glyphs about to go is taken first, as the load before left it.
+	if (m_PendingAtlas.valid())
+		GetAtlasTexture();
 	uint64_t size = 0;
 	const std::unique_ptr<uint8_t[]> bytes(VFS::Get().ReadBytes(path.string(), size));
 	m_Data = std::make_unique<MSDFData>();
@@ -73,13 +88,21 @@ void Font::Load(const std::filesystem::path& path, const std::vector<uint32_t>& 
 		Msdf::ColorEdgesInkTrap(shape, EdgeColoringAngle, EdgeColoringSeed);
 	});
 	const uint32_t side = PackFontAtlas(m_Data->Glyphs, AtlasScale, AtlasPixelRange);
-	m_AtlasTexture = GenerateAtlas("Test", float(AtlasScale), m_Data->Glyphs, m_Data->Geometry, side, side);
+	// Nothing looks at the atlas before the first text is drawn: the load goes on meanwhile.
+	auto atlas = std::make_shared<std::promise<std::vector<uint8_t>>>();
+	m_PendingAtlas = atlas->get_future();
+	m_PendingSide = side;
+	ThreadPool::Submit([atlas, glyphs = &m_Data->Glyphs, side] { atlas->set_value(GenerateFontAtlasField(*glyphs, side, side)); });
 }
 
 Ref<Texture2D> Font::GenerateAtlas(const std::string&, float, const std::vector<GlyphGeometry>& glyphs, const FontGeometry&,
 	uint32_t width, uint32_t height)
 {
-	const std::vector<uint8_t> field = GenerateFontAtlasField(glyphs, width, height);
+	return UploadAtlas(GenerateFontAtlasField(glyphs, width, height), width, height);
+}
+
+Ref<Texture2D> Font::UploadAtlas(const std::vector<uint8_t>& field, uint32_t width, uint32_t height)
+{
 	TextureSpecification specification;
 	specification.Format = TextureFormat::RGB8;
 	specification.Filter = 1;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,8 +44,9 @@ public:
 	// The file name up to its first '.'; "Not Set" before a load.
 	const std::string& GetName() const { return m_Name; }
 	const MSDFData& GetMSDFData() const { return *m_Data; }
-	// Null when the font did not load.
-	const Ref<Texture2D>& GetAtlasTexture() const { return m_AtlasTexture; }
+	// Null when the font did not load. The first call (on the render thread) waits for the atlas
+	// that the load started drawing on the worker pool, and uploads it.
+	const Ref<Texture2D>& GetAtlasTexture() const;
 
 	// Uploads a generated atlas; fontSize and name are only for the caller's records.
 	static Ref<Texture2D> GenerateAtlas(const std::string& name, float fontSize, const std::vector<GlyphGeometry>& glyphs,
@@ -57,8 +59,15 @@ protected:
 	void Load(const std::filesystem::path& path, const std::vector<uint32_t>& ranges);
 
 	std::unique_ptr<MSDFData> m_Data;
-	Ref<Texture2D> m_AtlasTexture;
+	mutable Ref<Texture2D> m_AtlasTexture;
 	std::string m_Name = "Not Set";
+
+private:
+	static Ref<Texture2D> UploadAtlas(const std::vector<uint8_t>& field, uint32_t width, uint32_t height);
+
+	// The atlas's texels while they are drawn, and its side.
+	mutable std::future<std::vector<uint8_t>> m_PendingAtlas;
+	uint32_t m_PendingSide = 0;
 };
 
 }

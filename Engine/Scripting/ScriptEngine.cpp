@@ -60,6 +60,13 @@ namespace {
 		// A scene context set meanwhile, made current when the loading is taken.
 		bool ContextPending = false;
 		Ref<Scene> Context;
+
+		// The load context and core assembly made with the host, until the host is taken; then
+		// whether the engine's context came that way, until the loading takes it.
+		Coral::AssemblyLoadContext LoadContext;
+		Coral::ManagedAssembly* Core = nullptr;
+		std::filesystem::path CorePath;
+		bool CoreAhead = false;
 	};
 	HostPrefetch s_HostPrefetch;
 	// The thread that loads for Init: what it reaches of the engine must not wait for itself.
@@ -243,11 +250,19 @@ namespace {
 		}
 		for (const auto& [message, level] : messages)
 			LogCoralMessage(message, level);
+		if (s_HostPrefetch.Core)
+		{
+			s_Data->AppLoadContext = std::move(s_HostPrefetch.LoadContext);
+			s_Data->LoadContextCreated = true;
+			s_Data->CoreAssembly = std::exchange(s_HostPrefetch.Core, nullptr);
+			s_Data->CoreAssemblyFilepath = s_HostPrefetch.CorePath;
+			s_HostPrefetch.CoreAhead = true;
+		}
 		return status;
 	}
 }
 
-void ScriptEngine::PrefetchHost()
+void ScriptEngine::PrefetchHost(const std::filesystem::path& coreAssemblyPath)
 {
 	AwaitLoading();
 	ScriptEngineData& data = StateBlock();
@@ -257,8 +272,18 @@ void ScriptEngine::PrefetchHost()
 		std::scoped_lock lock(s_HostPrefetch.Mutex);
 		s_HostPrefetch.Holding = true;
 	}
-	s_HostPrefetch.Started = std::async(std::launch::async, [&host = data.Host, directory = std::filesystem::current_path().string()] {
-		return StartHost(host, directory);
+	s_HostPrefetch.Started = std::async(std::launch::async, [&host = data.Host, directory = std::filesystem::current_path().string(), coreAssemblyPath] {
+		const Coral::CoralInitStatus status = StartHost(host, directory);
+		if (status != Coral::CoralInitStatus::Success || coreAssemblyPath.empty())
+			return status;
+		// As the loading would: what the load reports is held with the host's messages.
+		s_HostPrefetch.LoadContext = host.CreateAssemblyLoadContext("ZelvaneScriptContext");
+		Coral::ManagedAssembly& core = s_HostPrefetch.LoadContext.LoadAssembly(coreAssemblyPath.string());
+		ScriptBridge::RegisterFunctions(core);
+		ScriptBridge::RegisterComponents();
+		s_HostPrefetch.CorePath = coreAssemblyPath;
+		s_HostPrefetch.Core = &core;
+		return status;
 	});
 }
 
@@ -321,9 +346,21 @@ void ScriptEngine::Reload()
 
 void ScriptEngine::LoadAllAssemblies(const std::filesystem::path& appAssemblyPath, const std::vector<std::filesystem::path>& packages)
 {
-	s_Data->AppLoadContext = s_Data->Host.CreateAssemblyLoadContext("ZelvaneScriptContext");
-	s_Data->LoadContextCreated = true;
-	LoadAssembly(s_Data->Config.CoreAssemblyPath);
+	// A core assembly loaded with the host is taken when it is the one asked for.
+	const bool coreAhead = std::exchange(s_HostPrefetch.CoreAhead, false) && s_Data->LoadContextCreated &&
+		s_Data->CoreAssemblyFilepath == s_Data->Config.CoreAssemblyPath;
+	if (coreAhead)
+	{
+		if (!LoadSucceeded(*s_Data->CoreAssembly))
+			ZV_CORE_ERROR("Failed to load the core script assembly: {}", s_Data->CoreAssemblyFilepath.string());
+	}
+	else
+	{
+		UnloadAssemblies();
+		s_Data->AppLoadContext = s_Data->Host.CreateAssemblyLoadContext("ZelvaneScriptContext");
+		s_Data->LoadContextCreated = true;
+		LoadAssembly(s_Data->Config.CoreAssemblyPath);
+	}
 	LoadGameLibraries(appAssemblyPath);
 	LoadAppAssembly(appAssemblyPath);
 	s_Data->PackageAssemblies.clear();
@@ -331,8 +368,11 @@ void ScriptEngine::LoadAllAssemblies(const std::filesystem::path& appAssemblyPat
 		LoadPackageAssembly(package);
 	if (!s_Data->CoreAssembly)
 		return;
-	ScriptBridge::RegisterFunctions(*s_Data->CoreAssembly);
-	ScriptBridge::RegisterComponents();
+	if (!coreAhead)
+	{
+		ScriptBridge::RegisterFunctions(*s_Data->CoreAssembly);
+		ScriptBridge::RegisterComponents();
+	}
 	RegisterEntityTypes();
 	RegisterCoreTypes();
 	s_Data->EntityClass = Ref<ScriptClass>::Create(s_Data->CoreAssembly->GetType("ZelvaneEngine.Entity"));

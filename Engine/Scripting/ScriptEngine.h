@@ -70,8 +70,9 @@ public:
 	// over, so that its start-up runs beside the window's and the renderers'. What the host reports
 	// meanwhile is logged when Init (or Shutdown) takes it, where it would have been logged. The
 	// next Init then loads the assemblies on that thread too and returns at once: the first use of
-	// the engine's state waits for them.
-	static void PrefetchHost();
+	// the engine's state waits for them. A core assembly path given here is loaded with the host, its
+	// functions registered; an Init with the same path takes it as loaded.
+	static void PrefetchHost(const std::filesystem::path& coreAssemblyPath);
 	static void Shutdown();
 	static void Reload();
 

@@ -190,9 +190,14 @@ TEST_F(FontTest, AtlasOfDejaVuSansIsASoundDistanceField)
 	}
 	// The worker pool changes nothing: outlines prepared and fields made on the caller alone
 	// give the same bytes.
+	// The atlas is drawn on the pool from the load on; a font let go before its atlas was taken
+	// waits for the drawing, which reads its glyphs.
 	ThreadPool::Start(7);
 	const std::vector<uint8_t> field = GenerateFontAtlasField(data.Glyphs, side, side);
 	const Ref<Font> pooled = Ref<Font>::Create(DejaVuSans);
+	for (int i = 0; i < 4; i++)
+		Ref<Font>::Create(DejaVuSans);
+	EXPECT_EQ(pooled->GetAtlasTexture(), nullptr) << "no texture without a renderer";
 	ThreadPool::Stop();
 	EXPECT_EQ(GenerateFontAtlasField(data.Glyphs, side, side), field);
 	EXPECT_EQ(GenerateFontAtlasField(pooled->GetMSDFData().Glyphs, side, side), field);

@@ -26,6 +26,7 @@ namespace {
 		explicit TestFont(bool withAtlas = true, const std::vector<uint32_t>& ranges = CharacterRanges())
 		{
 			Load(DejaVuSans, ranges);
+			GetAtlasTexture(); // the drawn atlas, replaced here
 			m_AtlasTexture = withAtlas ? Ref<Texture2D>(Ref<FakeTexture2D>::Create("Atlas")) : nullptr;
 		}
 	};

@@ -1,5 +1,7 @@
 #include "ScriptTestSupport.h"
 
+#include "Scripting/ScriptBridge.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -93,7 +95,7 @@ TEST(ScriptHost, APrefetchedHostIsTakenOverByInitOrShutdown)
 
 	EXPECT_EXIT({
 		LogCapture log;
-		ScriptEngine::PrefetchHost(); // no managed part in the working directory
+		ScriptEngine::PrefetchHost("ZelvaneScriptBridge.dll"); // no managed part in the working directory
 		std::this_thread::sleep_for(std::chrono::milliseconds(300));
 		const bool quiet = !Failed(log, 1);
 		ScriptEngine::Init({ "ZelvaneScriptBridge.dll" });
@@ -105,15 +107,16 @@ TEST(ScriptHost, APrefetchedHostIsTakenOverByInitOrShutdown)
 	EXPECT_EXIT({
 		LogCapture log;
 		PrepareHostFolder();
-		ScriptEngine::PrefetchHost();
-		ScriptEngine::PrefetchHost(); // one start only
+		ScriptEngine::PrefetchHost("ZelvaneScriptBridge.dll");
+		ScriptEngine::PrefetchHost("ZelvaneScriptBridge.dll"); // one start only
 		ScriptEngine::Init({ "ZelvaneScriptBridge.dll" });
 		ZV_CONSOLE_WARN("after Init");
 		const Ref<Scene> scene = Ref<Scene>::Create();
 		ScriptEngine::SetSceneContext(scene);
 		const bool loaded = ScriptEngine::GetEntityFields("ZelvaneEngine.Entity").empty() && Data().HostInitialized &&
 			Data().LoadContextCreated && Data().EntityClass && Data().CoreAssembly && ScriptEngine::GetSceneContext() == scene &&
-			ScriptEngine::GetCallContext().Owner == scene.Raw();
+			ScriptEngine::GetCallContext().Owner == scene.Raw() && Data().CoreAssemblyFilepath == "ZelvaneScriptBridge.dll" &&
+			s_HasComponentFuncs.contains("ZelvaneEngine.TransformComponent");
 		ZV_CORE_INFO("after the first use");
 		// Without a project there is no game assembly to load: the loading says so.
 		const size_t loadFailure = LineOf(log, "Failed to load the app script assembly");
@@ -123,9 +126,40 @@ TEST(ScriptHost, APrefetchedHostIsTakenOverByInitOrShutdown)
 
 	EXPECT_EXIT({
 		PrepareHostFolder();
-		ScriptEngine::PrefetchHost();
+		ScriptEngine::PrefetchHost("ZelvaneScriptBridge.dll");
 		ScriptEngine::Shutdown();
-		std::exit(!Data().HostInitialized ? 0 : 1);
+		std::exit(!Data().HostInitialized && !Data().LoadContextCreated && !Data().CoreAssembly ? 0 : 1);
+	}, testing::ExitedWithCode(0), "");
+}
+
+// The core assembly loaded with the host: a failed load is still reported where Init's loading
+// reports it, and an Init that asks for another core assembly gets that one.
+TEST(ScriptHost, ACoreAssemblyLoadedWithTheHostIsTakenOnlyWhenInitAsksForIt)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+
+	EXPECT_EXIT({
+		LogCapture log;
+		PrepareHostFolder();
+		ScriptEngine::PrefetchHost("Missing.dll");
+		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		const bool quiet = LineOf(log, "Failed to load the core script assembly") == log.Lines().size();
+		ZV_CORE_INFO("before Init");
+		ScriptEngine::Init({ "Missing.dll" });
+		ZV_CORE_INFO("after Init");
+		const bool unloaded = Data().HostInitialized && Data().CoreAssembly && !Data().CoreAssembly->GetType("ZelvaneEngine.Entity").IsValid();
+		const size_t failure = LineOf(log, "Failed to load the core script assembly: Missing.dll");
+		std::exit(quiet && unloaded && LineOf(log, "before Init") < failure && failure < LineOf(log, "after Init") ? 0 : 1);
+	}, testing::ExitedWithCode(0), "");
+
+	EXPECT_EXIT({
+		LogCapture log;
+		PrepareHostFolder();
+		ScriptEngine::PrefetchHost("Missing.dll");
+		ScriptEngine::Init({ "ZelvaneScriptBridge.dll" });
+		const bool loaded = Data().HostInitialized && Data().EntityClass && Data().CoreAssemblyFilepath == "ZelvaneScriptBridge.dll" &&
+			s_HasComponentFuncs.contains("ZelvaneEngine.TransformComponent");
+		std::exit(loaded && !log.ContainsText("Failed to load the core script assembly") ? 0 : 1);
 	}, testing::ExitedWithCode(0), "");
 }
 
