@@ -308,8 +308,8 @@ void Renderer2D::Shutdown()
 	s_Data.CommandBuffer = nullptr;
 	for (Ref<Pipeline>* pipeline : { &s_Data.QuadPipeline, &s_Data.QuadDepthPipeline, &s_Data.QuadAdditivePipeline,
 			 &s_Data.QuadAdditiveDepthPipeline, &s_Data.QuadUnlitPipeline, &s_Data.QuadUnlitDepthPipeline,
-			 &s_Data.QuadUnlitAdditivePipeline, &s_Data.QuadUnlitAdditiveDepthPipeline, &s_Data.CirclePipeline, &s_Data.LinePipeline, &s_Data.LineDepthPipeline,
-			 &s_Data.TextPipeline, &s_Data.TextDepthPipeline })
+			 &s_Data.QuadUnlitAdditivePipeline, &s_Data.QuadUnlitAdditiveDepthPipeline, &s_Data.CirclePipeline,
+			 &s_Data.LinePipeline, &s_Data.LineDepthPipeline, &s_Data.TextPipeline, &s_Data.TextDepthPipeline })
 		*pipeline = nullptr;
 	s_Data.CameraUniformBuffers.assign(CameraRingSize, nullptr);
 	s_Data.LightUniformBuffers.assign(CameraRingSize, nullptr);
