@@ -175,6 +175,15 @@ namespace {
 
 	const Ref<Pipeline>& CurrentQuadPipeline()
 	{
+		// The light block the batch's shader reads holds the count set last on the CPU side.
+		if (s_Data.LightBuffer.LightCount == 0)
+		{
+			const Ref<Pipeline>& unlit = s_Data.QuadBlendMode == 2
+				? (s_Data.DepthTest ? s_Data.QuadUnlitAdditiveDepthPipeline : s_Data.QuadUnlitAdditivePipeline)
+				: (s_Data.DepthTest ? s_Data.QuadUnlitDepthPipeline : s_Data.QuadUnlitPipeline);
+			if (unlit)
+				return unlit;
+		}
 		if (s_Data.QuadBlendMode == 2)
 			return s_Data.DepthTest ? s_Data.QuadAdditiveDepthPipeline : s_Data.QuadAdditivePipeline;
 		return s_Data.DepthTest ? s_Data.QuadDepthPipeline : s_Data.QuadPipeline;
@@ -239,6 +248,7 @@ void Renderer2D::Init()
 	ZV_CORE_INFO("Current path: {0}", std::filesystem::current_path(error).string());
 
 	s_Data.QuadShader = Shader::Create("Assets/Shaders/Renderer2D_Quad.glsl");
+	s_Data.QuadUnlitShader = Shader::Create("Assets/Shaders/Renderer2D_Quad_Unlit.glsl");
 	s_Data.CircleShader = Shader::Create("Assets/Shaders/Renderer2D_Circle.glsl");
 	s_Data.LineShader = Shader::Create("Assets/Shaders/Renderer2D_Line.glsl");
 	s_Data.TextShader = Shader::Create("Assets/Shaders/Renderer2D_Font.glsl");
@@ -267,6 +277,17 @@ void Renderer2D::Init()
 		false, Compare::Less, BlendMode::AdditiveAlpha, 1.0f);
 	s_Data.QuadAdditiveDepthPipeline = MakePipeline("Renderer2D-Quad-Additive-Depth", s_Data.QuadShader, QuadLayout(),
 		Topology::Triangles, true, Compare::LessOrEqual, BlendMode::AdditiveAlpha, 1.0f);
+	if (s_Data.QuadUnlitShader && s_Data.QuadUnlitShader->Compiled)
+	{
+		s_Data.QuadUnlitPipeline = MakePipeline("Renderer2D-Quad-Unlit", s_Data.QuadUnlitShader, QuadLayout(), Topology::Triangles,
+			false, Compare::Less, BlendMode::Alpha, 1.0f);
+		s_Data.QuadUnlitDepthPipeline = MakePipeline("Renderer2D-Quad-Unlit-Depth", s_Data.QuadUnlitShader, QuadLayout(),
+			Topology::Triangles, true, Compare::LessOrEqual, BlendMode::Alpha, 1.0f);
+		s_Data.QuadUnlitAdditivePipeline = MakePipeline("Renderer2D-Quad-Unlit-Additive", s_Data.QuadUnlitShader, QuadLayout(),
+			Topology::Triangles, false, Compare::Less, BlendMode::AdditiveAlpha, 1.0f);
+		s_Data.QuadUnlitAdditiveDepthPipeline = MakePipeline("Renderer2D-Quad-Unlit-Additive-Depth", s_Data.QuadUnlitShader,
+			QuadLayout(), Topology::Triangles, true, Compare::LessOrEqual, BlendMode::AdditiveAlpha, 1.0f);
+	}
 	s_Data.CirclePipeline = MakePipeline("Renderer2D-Circle", s_Data.CircleShader, CircleLayout(), Topology::Triangles, false,
 		Compare::Less, BlendMode::Alpha, 1.0f);
 	s_Data.LinePipeline = MakePipeline("Renderer2D-Line", s_Data.LineShader, LineLayout(), Topology::Lines, false,
@@ -286,8 +307,9 @@ void Renderer2D::Shutdown()
 	ZV_PROFILE_FUNC();
 	s_Data.CommandBuffer = nullptr;
 	for (Ref<Pipeline>* pipeline : { &s_Data.QuadPipeline, &s_Data.QuadDepthPipeline, &s_Data.QuadAdditivePipeline,
-			 &s_Data.QuadAdditiveDepthPipeline, &s_Data.CirclePipeline, &s_Data.LinePipeline, &s_Data.LineDepthPipeline,
-			 &s_Data.TextPipeline, &s_Data.TextDepthPipeline })
+			 &s_Data.QuadAdditiveDepthPipeline, &s_Data.QuadUnlitPipeline, &s_Data.QuadUnlitDepthPipeline,
+			 &s_Data.QuadUnlitAdditivePipeline, &s_Data.QuadUnlitAdditiveDepthPipeline, &s_Data.CirclePipeline,
+			 &s_Data.LinePipeline, &s_Data.LineDepthPipeline, &s_Data.TextPipeline, &s_Data.TextDepthPipeline })
 		*pipeline = nullptr;
 	s_Data.CameraUniformBuffers.assign(CameraRingSize, nullptr);
 	s_Data.LightUniformBuffers.assign(CameraRingSize, nullptr);
@@ -304,6 +326,7 @@ void Renderer2D::Shutdown()
 	s_Data.TextIndexBuffer = nullptr;
 
 	s_Data.QuadShader = nullptr;
+	s_Data.QuadUnlitShader = nullptr;
 	s_Data.CircleShader = nullptr;
 	s_Data.LineShader = nullptr;
 	s_Data.TextShader = nullptr;

@@ -25,6 +25,14 @@ struct Renderer2DData
 	Ref<Pipeline> QuadDepthPipeline;
 	Ref<Pipeline> QuadAdditivePipeline;
 	Ref<Pipeline> QuadAdditiveDepthPipeline;
+	// The same four for batches drawn without 2D lights, whose shader leaves the lighting out (a
+	// CPU rasteriser runs that code for every pixel whatever the light count). Null when that
+	// shader did not compile; the four above serve then.
+	Ref<Shader> QuadUnlitShader;
+	Ref<Pipeline> QuadUnlitPipeline;
+	Ref<Pipeline> QuadUnlitDepthPipeline;
+	Ref<Pipeline> QuadUnlitAdditivePipeline;
+	Ref<Pipeline> QuadUnlitAdditiveDepthPipeline;
 	PipelineSpecification QuadPipelineSpec; // template of the custom-material pipelines
 	std::unordered_map<const Shader*, Ref<Pipeline>> CustomPipelines;
 

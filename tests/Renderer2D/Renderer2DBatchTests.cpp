@@ -23,6 +23,7 @@
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -64,6 +65,9 @@ namespace {
 			data.QuadDepthPipeline = Named("Renderer2D-Quad-Depth");
 			data.QuadAdditivePipeline = Named("Renderer2D-Quad-Additive");
 			data.QuadAdditiveDepthPipeline = Named("Renderer2D-Quad-Additive-Depth");
+			// The unlit variants stand back unless a test names them.
+			data.QuadUnlitPipeline = data.QuadUnlitDepthPipeline = nullptr;
+			data.QuadUnlitAdditivePipeline = data.QuadUnlitAdditiveDepthPipeline = nullptr;
 			data.CirclePipeline = Named("Renderer2D-Circle");
 			data.LinePipeline = Named("Renderer2D-Line");
 			data.LineDepthPipeline = Named("Renderer2D-Line-Depth"); // told apart here only
@@ -450,6 +454,51 @@ TEST_F(Renderer2DBatchTest, LightsAreUploadedAtMostThirtyTwo)
 	Renderer2D::BeginScene(glm::mat4(1.0f));
 	EXPECT_EQ(Renderer2D::GetData().CurrentLightBuffer, Ref<UniformBuffer>(LightBuffers[1]));
 	EXPECT_EQ(reinterpret_cast<const Light2DBufferData*>(LightBuffers[1]->Bytes.data())->LightCount, 0u);
+}
+
+// A batch drawn while the scene's light block holds no light takes the unlit variant of its
+// pipeline; one light brings the lit pipeline back, and so does an unlit shader that failed.
+TEST_F(Renderer2DBatchTest, QuadsWithoutLightsUseTheUnlitPipelines)
+{
+	Renderer2DData& data = Renderer2D::GetData();
+	data.QuadUnlitPipeline = Named("Unlit");
+	data.QuadUnlitDepthPipeline = Named("Unlit-Depth");
+	data.QuadUnlitAdditivePipeline = Named("Unlit-Additive");
+	data.QuadUnlitAdditiveDepthPipeline = Named("Unlit-Additive-Depth");
+	const struct
+	{
+		uint32_t Mode;
+		bool Depth;
+		size_t Lights;
+		const char* Expected;
+	} cases[] = {
+		{ 1, false, 0, "BindPipeline Unlit" },
+		{ 1, true, 0, "BindPipeline Unlit-Depth" },
+		{ 2, false, 0, "BindPipeline Unlit-Additive" },
+		{ 2, true, 0, "BindPipeline Unlit-Additive-Depth" },
+		{ 1, false, 1, "BindPipeline Renderer2D-Quad" },
+		{ 2, true, 1, "BindPipeline Renderer2D-Quad-Additive-Depth" },
+	};
+	for (const auto& c : cases)
+	{
+		Commands->Calls.clear();
+		Renderer2D::SetDepthTest(c.Depth);
+		Renderer2D::BeginScene(glm::mat4(1.0f));
+		Renderer2D::SetLights(std::vector<Light2DData>(c.Lights));
+		Renderer2D::SetQuadBlendMode(c.Mode);
+		Renderer2D::DrawQuad(glm::mat4(1.0f), glm::vec4(1.0f));
+		Renderer2D::EndScene();
+		EXPECT_EQ(std::count(Commands->Calls.begin(), Commands->Calls.end(), c.Expected), 1) << c.Expected;
+		EXPECT_EQ(Commands->Count("DrawIndexed"), 1u) << c.Expected;
+	}
+	Renderer2D::SetDepthTest(false);
+
+	data.QuadUnlitPipeline = nullptr;
+	Commands->Calls.clear();
+	Renderer2D::BeginScene(glm::mat4(1.0f));
+	Renderer2D::DrawQuad(glm::mat4(1.0f), glm::vec4(1.0f));
+	Renderer2D::EndScene();
+	EXPECT_EQ(std::count(Commands->Calls.begin(), Commands->Calls.end(), "BindPipeline Renderer2D-Quad"), 1);
 }
 
 TEST_F(Renderer2DBatchTest, DebugLinesDrawIntoTheLineBatchWithoutAnEntity)

@@ -71,7 +71,7 @@ void InitRenderer2D(const char* folder)
 	const fs::path previous = fs::current_path();
 	const fs::path shaders = fs::path(folder) / "Assets/Shaders";
 	fs::create_directories(shaders);
-	for (const char* name : { "Renderer2D_Quad.glsl", "Renderer2D_Circle.glsl", "Renderer2D_Line.glsl", "Renderer2D_Font.glsl", "Renderer2D_Camera.glsl", "Renderer2D_Lights.glsl" })
+	for (const char* name : { "Renderer2D_Quad.glsl", "Renderer2D_Quad_Unlit.glsl", "Renderer2D_QuadVertex.glsl", "Renderer2D_QuadFragment.glsl", "Renderer2D_Circle.glsl", "Renderer2D_Line.glsl", "Renderer2D_Font.glsl", "Renderer2D_Camera.glsl", "Renderer2D_Lights.glsl" })
 		fs::copy_file(fs::path(ZV_ENGINE_SHADERS) / name, shaders / name, fs::copy_options::overwrite_existing);
 	// The default font, as the build copies it beside the player.
 	const fs::path fonts = fs::path(folder) / "Assets/Fonts/DejaVu";

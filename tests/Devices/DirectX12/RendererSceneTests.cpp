@@ -70,7 +70,7 @@ bool HoldsMatrix(const SI::DrawRecord& draw, const glm::mat4& m)
 void ExpectEveryEnginePipeline()
 {
 	const Renderer2DData& data2D = Renderer2D::GetData();
-	for (const Ref<Shader>& shader : { data2D.QuadShader, data2D.CircleShader, data2D.LineShader, data2D.TextShader })
+	for (const Ref<Shader>& shader : { data2D.QuadShader, data2D.QuadUnlitShader, data2D.CircleShader, data2D.LineShader, data2D.TextShader })
 		EXPECT_TRUE(shader && shader->Compiled) << (shader ? shader->GetName() : "missing");
 	const Renderer3DData& data3D = Renderer3D::GetData();
 	for (const Ref<Shader>& shader : { data3D.PBRShader, data3D.InstancedShader, data3D.SkinnedShader, data3D.LightmapGBufferShader,
@@ -79,6 +79,7 @@ void ExpectEveryEnginePipeline()
 		EXPECT_TRUE(shader && shader->Compiled) << (shader ? shader->GetName() : "missing");
 
 	for (const Ref<Pipeline>& pipeline : { data2D.QuadPipeline, data2D.QuadDepthPipeline, data2D.QuadAdditivePipeline, data2D.QuadAdditiveDepthPipeline,
+			 data2D.QuadUnlitPipeline, data2D.QuadUnlitDepthPipeline, data2D.QuadUnlitAdditivePipeline, data2D.QuadUnlitAdditiveDepthPipeline,
 			 data2D.CirclePipeline, data2D.LinePipeline, data2D.LineDepthPipeline, data2D.TextPipeline, data2D.TextDepthPipeline,
 			 data3D.PBRPipeline, data3D.PBRTwoSidedPipeline, data3D.InstancedPipeline, data3D.InstancedTwoSidedPipeline, data3D.SkinnedPipeline,
 			 data3D.SkinnedTwoSidedPipeline, data3D.LightmapGBufferPipeline, data3D.LightmapGatherPipeline, data3D.LightmapDilatePipeline,
@@ -201,7 +202,7 @@ TEST_F(RendererScenes, The2DSceneDrawsItsBatchesIntoTheClearedTarget)
 	ASSERT_EQ(draws.size(), 3u);
 	const glm::mat4 camera = DepthCorrected(projection);
 
-	EXPECT_EQ(draws[0].Pipeline, "Renderer2D-Quad");
+	EXPECT_EQ(draws[0].Pipeline, "Renderer2D-Quad-Unlit"); // no 2D lights
 	EXPECT_EQ(draws[0].Count, 12u);
 	ASSERT_FALSE(draws[0].VertexData.empty());
 	std::vector<int> quadIds;

@@ -96,7 +96,7 @@ TEST_F(VulkanRenderer2DTest, ColouredQuadWithItsEntityId)
 {
 	namespace fs = std::filesystem;
 	fs::create_directories("Assets/Shaders");
-	for (const char* name : { "Renderer2D_Quad.glsl", "Renderer2D_Circle.glsl", "Renderer2D_Line.glsl", "Renderer2D_Font.glsl", "Renderer2D_Camera.glsl", "Renderer2D_Lights.glsl" })
+	for (const char* name : { "Renderer2D_Quad.glsl", "Renderer2D_Quad_Unlit.glsl", "Renderer2D_QuadVertex.glsl", "Renderer2D_QuadFragment.glsl", "Renderer2D_Circle.glsl", "Renderer2D_Line.glsl", "Renderer2D_Font.glsl", "Renderer2D_Camera.glsl", "Renderer2D_Lights.glsl" })
 		fs::copy_file(fs::path(ZV_ENGINE_SHADERS) / name, fs::path("Assets/Shaders") / name);
 	Renderer2D::Init();
 	ASSERT_TRUE(Renderer2D::GetData().QuadShader->Compiled);

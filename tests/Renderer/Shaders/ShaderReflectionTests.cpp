@@ -211,6 +211,8 @@ TEST_F(ShaderReflectionTest, EngineBlocksSitAtTheirNamedBindings)
 		{ "LightmapGather.glsl", "Lights", ShaderBinding::Lights },
 		{ "Renderer2D_Quad.glsl", "Camera", ShaderBinding::Camera },
 		{ "Renderer2D_Quad.glsl", "Lights2D", ShaderBinding::Lights },
+		{ "Renderer2D_Quad_Unlit.glsl", "Camera", ShaderBinding::Camera },
+		{ "Renderer2D_Quad_Unlit.glsl", "Lights2D", ShaderBinding::Lights },
 	};
 	for (const auto& c : cases)
 	{
