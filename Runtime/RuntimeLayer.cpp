@@ -256,6 +256,7 @@ void RuntimeLayer::ResizeTargetsToView()
 		return;
 	m_ViewportFramebuffer->Resize(width, height);
 	m_PostFramebuffer->Resize(width, height);
+	m_PostWritten = false;
 	if (m_OITFramebuffer)
 	{
 		m_OITFramebuffer->Resize(width, height);
@@ -268,8 +269,11 @@ void RuntimeLayer::ResizeTargetsToView()
 void RuntimeLayer::CreateRenderPasses()
 {
 	m_ViewportRenderPass = CreatePass(m_ViewportFramebuffer, { 0.1f, 0.1f, 0.1f, 1.0f }, true, {}, "RuntimeViewport");
-	// The tone map writes every pixel of both post attachments, so clearing them first would be a
+	// The tone map writes every pixel of both post attachments, so only a fresh target is cleared:
+	// a CPU rasteriser's threads first touching new memory inside the tone map's draw contend on
+	// the kernel's page locks (seconds on a virtual machine); clearing it later would be a
 	// full-screen fill for nothing.
+	m_PostClearRenderPass = CreatePass(m_PostFramebuffer, { 0.0f, 0.0f, 0.0f, 1.0f }, false, {}, "RuntimePost");
 	m_PostRenderPass = CreatePass(m_PostFramebuffer, { 0.0f, 0.0f, 0.0f, 1.0f }, false, {}, "RuntimePost", false);
 	m_CommandBuffer = CommandBuffer::Create();
 }
@@ -355,7 +359,7 @@ void RuntimeLayer::RenderFrame()
 
 	Renderer3D::RenderBloom(m_ViewportFramebuffer);
 
-	commands.BeginRenderPass(m_PostRenderPass);
+	commands.BeginRenderPass(std::exchange(m_PostWritten, true) ? m_PostRenderPass : m_PostClearRenderPass);
 	Renderer3D::DrawTonemap(m_ViewportFramebuffer, m_OITFramebuffer, false, true);
 	if (m_ActiveScene)
 		SceneRenderer::RenderOverlayUI(*m_ActiveScene, uint32_t(m_ViewportSize.x), uint32_t(m_ViewportSize.y));

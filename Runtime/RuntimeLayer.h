@@ -77,6 +77,7 @@ private:
 	Zelvane::Ref<Zelvane::CommandBuffer> m_CommandBuffer;
 	Zelvane::Ref<Zelvane::Framebuffer> m_PostFramebuffer;
 	Zelvane::Ref<Zelvane::RenderPass> m_PostRenderPass;
+	Zelvane::Ref<Zelvane::RenderPass> m_PostClearRenderPass; // for a target not yet written
 	Zelvane::Ref<Zelvane::Framebuffer> m_OITFramebuffer;
 	Zelvane::Ref<Zelvane::RenderPass> m_OITRenderPass;
 	// The transparent pass into layers that already hold their clear values: it clears nothing.
@@ -89,4 +90,6 @@ private:
 	PickState m_LastPick;
 	// The transparency target holds only what its pass clears it to: nothing drew into it since.
 	bool m_OITHoldsClearValues = false;
+	// The post target was written by a tone map since it was made or resized.
+	bool m_PostWritten = false;
 };
