@@ -89,10 +89,8 @@ void Font::Load(const std::filesystem::path& path, const std::vector<uint32_t>& 
 	});
 	const uint32_t side = PackFontAtlas(m_Data->Glyphs, AtlasScale, AtlasPixelRange);
 	// Nothing looks at the atlas before the first text is drawn: the load goes on meanwhile.
-	auto atlas = std::make_shared<std::promise<std::vector<uint8_t>>>();
-	m_PendingAtlas = atlas->get_future();
+	m_PendingAtlas = ThreadPool::Async([glyphs = &m_Data->Glyphs, side] { return GenerateFontAtlasField(*glyphs, side, side); });
 	m_PendingSide = side;
-	ThreadPool::Submit([atlas, glyphs = &m_Data->Glyphs, side] { atlas->set_value(GenerateFontAtlasField(*glyphs, side, side)); });
 }
 
 Ref<Texture2D> Font::GenerateAtlas(const std::string&, float, const std::vector<GlyphGeometry>& glyphs, const FontGeometry&,

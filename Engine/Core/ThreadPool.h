@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <future>
+#include <memory>
+#include <type_traits>
 
 namespace Zelvane {
 
@@ -21,6 +24,15 @@ public:
 	// Runs body for every index below count, on the workers and on the caller, and returns when
 	// all have run. Safe from a worker: the caller takes the indices no one has taken yet.
 	static void ForEach(size_t count, const std::function<void(size_t)>& body);
+	// Submits work and returns the future of its result.
+	template<typename Work>
+	static std::future<std::invoke_result_t<Work>> Async(Work work)
+	{
+		auto task = std::make_shared<std::packaged_task<std::invoke_result_t<Work>()>>(std::move(work));
+		std::future<std::invoke_result_t<Work>> result = task->get_future();
+		Submit([task] { (*task)(); });
+		return result;
+	}
 
 	static bool IsRunning();
 	static uint32_t GetWorkerCount();

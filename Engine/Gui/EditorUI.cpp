@@ -9,7 +9,6 @@
 #include <cstring>
 #include <filesystem>
 #include <future>
-#include <memory>
 
 namespace Zelvane {
 
@@ -88,12 +87,7 @@ void EditorUI::BakeFontAtlasInBackground()
 	ImFontAtlas* atlas = ImGui::GetIO().Fonts;
 	if (atlas->IsBuilt() || atlas->Fonts.empty())
 		return;
-	auto baked = std::make_shared<std::promise<void>>();
-	s_AtlasBaked = baked->get_future();
-	ThreadPool::Submit([atlas, baked] {
-		atlas->Build();
-		baked->set_value();
-	});
+	s_AtlasBaked = ThreadPool::Async([atlas] { atlas->Build(); });
 }
 
 void EditorUI::WaitForFontAtlas()

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace Zelvane {
 
@@ -129,6 +130,19 @@ namespace {
 		if (keepSpecification)
 			*keepSpecification = spec;
 		return Pipeline::Create(spec);
+	}
+
+	// A quad shader's four pipelines: plain, depth-tested, additive and additive depth-tested.
+	void MakeQuadPipelines(const std::string& name, const Ref<Shader>& shader, Ref<Pipeline>& plain, Ref<Pipeline>& depth,
+		Ref<Pipeline>& additive, Ref<Pipeline>& additiveDepth, PipelineSpecification* keepPlainSpecification = nullptr)
+	{
+		using enum DepthCompareOp;
+		const PrimitiveTopology triangles = PrimitiveTopology::Triangles;
+		plain = MakePipeline(name.c_str(), shader, QuadLayout(), triangles, false, Less, BlendMode::Alpha, 1.0f, keepPlainSpecification);
+		depth = MakePipeline((name + "-Depth").c_str(), shader, QuadLayout(), triangles, true, LessOrEqual, BlendMode::Alpha, 1.0f);
+		additive = MakePipeline((name + "-Additive").c_str(), shader, QuadLayout(), triangles, false, Less, BlendMode::AdditiveAlpha, 1.0f);
+		additiveDepth = MakePipeline((name + "-Additive-Depth").c_str(), shader, QuadLayout(), triangles, true, LessOrEqual,
+			BlendMode::AdditiveAlpha, 1.0f);
 	}
 
 	// Slot of texture among 1..TextureSlotIndex-1, or 0 when it is not in the batch. The same
@@ -269,25 +283,11 @@ void Renderer2D::Init()
 
 	using Topology = PrimitiveTopology;
 	using Compare = DepthCompareOp;
-	s_Data.QuadPipeline = MakePipeline("Renderer2D-Quad", s_Data.QuadShader, QuadLayout(), Topology::Triangles, false,
-		Compare::Less, BlendMode::Alpha, 1.0f, &s_Data.QuadPipelineSpec);
-	s_Data.QuadDepthPipeline = MakePipeline("Renderer2D-Quad-Depth", s_Data.QuadShader, QuadLayout(), Topology::Triangles, true,
-		Compare::LessOrEqual, BlendMode::Alpha, 1.0f);
-	s_Data.QuadAdditivePipeline = MakePipeline("Renderer2D-Quad-Additive", s_Data.QuadShader, QuadLayout(), Topology::Triangles,
-		false, Compare::Less, BlendMode::AdditiveAlpha, 1.0f);
-	s_Data.QuadAdditiveDepthPipeline = MakePipeline("Renderer2D-Quad-Additive-Depth", s_Data.QuadShader, QuadLayout(),
-		Topology::Triangles, true, Compare::LessOrEqual, BlendMode::AdditiveAlpha, 1.0f);
+	MakeQuadPipelines("Renderer2D-Quad", s_Data.QuadShader, s_Data.QuadPipeline, s_Data.QuadDepthPipeline, s_Data.QuadAdditivePipeline,
+		s_Data.QuadAdditiveDepthPipeline, &s_Data.QuadPipelineSpec);
 	if (s_Data.QuadUnlitShader && s_Data.QuadUnlitShader->Compiled)
-	{
-		s_Data.QuadUnlitPipeline = MakePipeline("Renderer2D-Quad-Unlit", s_Data.QuadUnlitShader, QuadLayout(), Topology::Triangles,
-			false, Compare::Less, BlendMode::Alpha, 1.0f);
-		s_Data.QuadUnlitDepthPipeline = MakePipeline("Renderer2D-Quad-Unlit-Depth", s_Data.QuadUnlitShader, QuadLayout(),
-			Topology::Triangles, true, Compare::LessOrEqual, BlendMode::Alpha, 1.0f);
-		s_Data.QuadUnlitAdditivePipeline = MakePipeline("Renderer2D-Quad-Unlit-Additive", s_Data.QuadUnlitShader, QuadLayout(),
-			Topology::Triangles, false, Compare::Less, BlendMode::AdditiveAlpha, 1.0f);
-		s_Data.QuadUnlitAdditiveDepthPipeline = MakePipeline("Renderer2D-Quad-Unlit-Additive-Depth", s_Data.QuadUnlitShader,
-			QuadLayout(), Topology::Triangles, true, Compare::LessOrEqual, BlendMode::AdditiveAlpha, 1.0f);
-	}
+		MakeQuadPipelines("Renderer2D-Quad-Unlit", s_Data.QuadUnlitShader, s_Data.QuadUnlitPipeline, s_Data.QuadUnlitDepthPipeline,
+			s_Data.QuadUnlitAdditivePipeline, s_Data.QuadUnlitAdditiveDepthPipeline);
 	s_Data.CirclePipeline = MakePipeline("Renderer2D-Circle", s_Data.CircleShader, CircleLayout(), Topology::Triangles, false,
 		Compare::Less, BlendMode::Alpha, 1.0f);
 	s_Data.LinePipeline = MakePipeline("Renderer2D-Line", s_Data.LineShader, LineLayout(), Topology::Lines, false,

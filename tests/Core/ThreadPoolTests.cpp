@@ -8,6 +8,7 @@
 #include <latch>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -116,6 +117,19 @@ TEST_F(PoolTest, StopRunsEveryQueuedJobAndOneWorkerKeepsOrder)
 	for (int i = 0; i < 50; i++)
 		expected[i] = i;
 	EXPECT_EQ(order, expected);
+}
+
+// The future carries the result, or what the work threw; with no pool the work runs at once.
+TEST_F(PoolTest, AsyncHandsBackTheResultOrTheException)
+{
+	std::future<int> inline_ = ThreadPool::Async([] { return 7; });
+	EXPECT_EQ(inline_.wait_for(std::chrono::seconds(0)), std::future_status::ready) << "no pool";
+	EXPECT_EQ(inline_.get(), 7);
+	ThreadPool::Start(2);
+	const std::thread::id caller = std::this_thread::get_id();
+	EXPECT_NE(ThreadPool::Async([] { return std::this_thread::get_id(); }).get(), caller);
+	std::future<void> failing = ThreadPool::Async([] { throw std::runtime_error("no"); });
+	EXPECT_THROW(failing.get(), std::runtime_error);
 }
 
 // Every index once, on workers and on the caller, finished on return; with no pool, and from
