@@ -232,9 +232,12 @@ TEST_F(WindowTest, KeyEventsCarryModifiersOnlyOnRepeat)
 
 // Input is polled once a frame: a press and release that both arrive between two polls still
 // read as pressed in the next update, once, and as released in the one after; held keys and
-// buttons keep their edges.
+// buttons keep their edges. The window has an X server of its own: a window another test maps
+// takes the focus, and losing it releases every key and button.
 TEST_F(WindowTest, ATapShorterThanAFrameIsPressedOnceAndHeldInputKeepsItsEdges)
 {
+	PrivateXServer server(640, 480);
+	ASSERT_FALSE(server.Name().empty()) << "Xvfb did not start";
 	auto window = OpenWindow();
 	ASSERT_NE(window, nullptr);
 	auto* native = static_cast<GLFWwindow*>(window->GetNativeWindow());
