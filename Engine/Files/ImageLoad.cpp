@@ -23,6 +23,24 @@ namespace {
 		});
 	}
 
+	// The widest 2D texture the back ends make. A few damaged header bytes can claim a picture of
+	// gigabytes, which the decoder would allocate before it finds the data missing.
+	constexpr unsigned MaxImageSide = 16384;
+
+	// Whether the header's size fits a texture; a header that cannot be read alone passes.
+	bool SizeFits(FREE_IMAGE_FORMAT format, FIMEMORY* stream)
+	{
+		if (!FreeImage_FIFSupportsNoPixels(format))
+			return true;
+		FIBITMAP* header = FreeImage_LoadFromMemory(format, stream, FIF_LOAD_NOPIXELS);
+		FreeImage_SeekMemory(stream, 0, SEEK_SET);
+		if (!header)
+			return true; // the full decode reports it
+		const bool fits = FreeImage_GetWidth(header) <= MaxImageSide && FreeImage_GetHeight(header) <= MaxImageSide;
+		FreeImage_Unload(header);
+		return fits;
+	}
+
 	// Reads the file through the VFS and decodes it; null when missing or undecodable.
 	FIBITMAP* Decode(const char* path, bool& found)
 	{
@@ -40,7 +58,7 @@ namespace {
 			if (format == FIF_UNKNOWN)
 				format = FreeImage_GetFIFFromFilename(path);
 			// The fast inverse DCT leaves visible blocks and colours off by tens of levels.
-			if (format != FIF_UNKNOWN && FreeImage_FIFSupportsReading(format))
+			if (format != FIF_UNKNOWN && FreeImage_FIFSupportsReading(format) && SizeFits(format, stream))
 				bitmap = FreeImage_LoadFromMemory(format, stream, format == FIF_JPEG ? JPEG_ACCURATE : 0);
 			FreeImage_CloseMemory(stream);
 		}

@@ -3,6 +3,7 @@
 #include "Files/ImageLoad.h"
 
 #include <FreeImage.h>
+#include <fmt/format.h>
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -173,6 +175,70 @@ TEST_F(ImageLoadTest, MissingFilesAreSilentAndUndecodableOnesLogged)
 	EXPECT_TRUE(log.ContainsText("Could not decode image 'broken.png'"));
 	EXPECT_TRUE(log.ContainsText("Could not decode image 'broken.xyz'"));
 	EXPECT_TRUE(log.ContainsText("Could not decode HDR image 'broken.png'"));
+}
+
+// A damaged header can claim a picture of gigabytes; one wider or taller than any texture is refused
+// before its pixels are allocated, with the decoding error, and one at the largest size still loads.
+TEST_F(ImageLoadTest, AHeaderClaimingMoreThanATextureHoldsIsRefused)
+{
+	const auto readFile = [](const char* path) {
+		std::ifstream in(path, std::ios::binary);
+		return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+	};
+	const auto writeFile = [](const char* path, const std::vector<char>& bytes) {
+		std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+	};
+	const auto putBigEndian = [](std::vector<char>& bytes, size_t at, uint32_t value) {
+		for (int i = 0; i < 4; i++)
+			bytes[at + i] = char(value >> (24 - 8 * i));
+	};
+
+	// An icon directory of 24673 entries whose first image header reads 24673 x 18323, cut short.
+	std::vector<char> icon = { 0, 0, 1, 0, 0x61, 0x60, 0, 0, 0x27, char(0x8f) };
+	icon.resize(43);
+	icon.push_back(0x20);
+	writeFile("claims.ico", icon);
+
+	// A real PNG with its width word overwritten and the chunk's checksum made to match.
+	ASSERT_TRUE(stbi_write_png("wide.png", 3, 2, 3, RGBPixels.data(), 9));
+	std::vector<char> png = readFile("wide.png");
+	putBigEndian(png, 16, 20000);
+	uint32_t crc = 0xFFFFFFFFu;
+	for (size_t i = 12; i < 29; i++)
+	{
+		crc ^= uint8_t(png[i]);
+		for (int bit = 0; bit < 8; bit++)
+			crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+	}
+	putBigEndian(png, 29, ~crc);
+	writeFile("wide.png", png);
+
+	// A BMP whose height word says 100000 rows, cut after its header.
+	ASSERT_TRUE(stbi_write_bmp("tall.bmp", 3, 2, 3, RGBPixels.data()));
+	std::vector<char> bmp = readFile("tall.bmp");
+	const uint32_t rows = 100000;
+	std::memcpy(bmp.data() + 22, &rows, 4);
+	bmp.resize(54);
+	writeFile("tall.bmp", bmp);
+
+	LogCapture log;
+	for (const char* path : { "claims.ico", "wide.png", "tall.bmp" })
+	{
+		uint32_t width = 0, height = 0;
+		EXPECT_EQ(Bytes(ImageLoad::LoadImage(path, &width, &height, nullptr, false)), nullptr) << path << ": " << width << " x " << height;
+		EXPECT_TRUE(log.Contains(spdlog::level::err, fmt::format("Could not decode image '{}'", path))) << path;
+	}
+
+	// A Radiance header that claims 99999 columns, cut short.
+	std::ofstream("wide.hdr", std::ios::binary) << "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 2 +X 99999\n";
+	EXPECT_EQ(Floats(ImageLoad::LoadImageHDR("wide.hdr", nullptr, nullptr, false)), nullptr);
+	EXPECT_TRUE(log.Contains(spdlog::level::err, "Could not decode HDR image 'wide.hdr'"));
+
+	std::vector<uint8_t> row(16384 * 3, 200);
+	ASSERT_TRUE(stbi_write_png("widest.png", 16384, 1, 3, row.data(), int(row.size())));
+	uint32_t width = 0, height = 0;
+	EXPECT_NE(Bytes(ImageLoad::LoadImage("widest.png", &width, &height, nullptr, false)), nullptr);
+	EXPECT_EQ(width, 16384u);
 }
 
 // FreeImage's own float conversion clamps to 1, which would flatten an environment map.
