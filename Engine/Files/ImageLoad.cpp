@@ -2,6 +2,7 @@
 #include "Core/Log.h"
 #include "OS/HeapTuning.h"
 #include "Files/VFS.h"
+#include "Utils/BinaryReader.h"
 
 #include <FreeImage.h>
 
@@ -41,6 +42,48 @@ namespace {
 		return fits;
 	}
 
+	// FreeImage's icon reader trusts the directory and each image's bitmap header: an image at
+	// offset 0 or of 45 bits a pixel writes past its buffers. Each image must lie inside the file
+	// after the directory and be a PNG or a bitmap of a depth icons have, whose colour rows fit the
+	// bytes the directory gives it (some writers leave the mask out).
+	bool IconIsSound(const uint8_t* bytes, uint64_t size)
+	{
+		BinaryReader directory(bytes, size);
+		uint16_t reserved = 0, type = 0, count = 0;
+		if (!directory.Read(reserved) || !directory.Read(type) || !directory.Read(count) || count == 0)
+			return false;
+		const uint64_t imagesStart = 6 + uint64_t(count) * 16;
+		for (uint16_t i = 0; i < count; i++)
+		{
+			// Width, height, colour count, reserved, planes and depth: FreeImage reads the image's own.
+			uint8_t skipped[8];
+			uint32_t length = 0, offset = 0;
+			if (!directory.ReadBytes(skipped, sizeof(skipped)) || !directory.Read(length) || !directory.Read(offset))
+				return false;
+			if (offset < imagesStart || offset > size || length > size - offset)
+				return false;
+			static constexpr uint8_t PngSignature[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
+			if (BinaryReader(bytes + offset, length).Match(PngSignature, sizeof(PngSignature)))
+				continue;
+			BinaryReader image(bytes + offset, length);
+			uint32_t headerSize = 0;
+			int32_t width = 0, height = 0;
+			uint16_t planes = 0, bits = 0;
+			if (!image.Read(headerSize) || !image.Read(width) || !image.Read(height) || !image.Read(planes)
+				|| !image.Read(bits) || headerSize < 40 || headerSize > length)
+				return false;
+			// The height counts the colour rows and the mask's.
+			if (width <= 0 || height <= 0 || width > int32_t(MaxImageSide) || height / 2 > int32_t(MaxImageSide))
+				return false;
+			if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+				return false;
+			const uint64_t colourRow = (uint64_t(width) * bits + 31) / 32 * 4;
+			if (headerSize + uint64_t(height) / 2 * colourRow > length)
+				return false;
+		}
+		return true;
+	}
+
 	// Reads the file through the VFS and decodes it; null when missing or undecodable.
 	FIBITMAP* Decode(const char* path, bool& found)
 	{
@@ -58,7 +101,8 @@ namespace {
 			if (format == FIF_UNKNOWN)
 				format = FreeImage_GetFIFFromFilename(path);
 			// The fast inverse DCT leaves visible blocks and colours off by tens of levels.
-			if (format != FIF_UNKNOWN && FreeImage_FIFSupportsReading(format) && SizeFits(format, stream))
+			if (format != FIF_UNKNOWN && FreeImage_FIFSupportsReading(format)
+				&& (format != FIF_ICO || IconIsSound(bytes, size)) && SizeFits(format, stream))
 				bitmap = FreeImage_LoadFromMemory(format, stream, format == FIF_JPEG ? JPEG_ACCURATE : 0);
 			FreeImage_CloseMemory(stream);
 		}

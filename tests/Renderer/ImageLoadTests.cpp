@@ -177,9 +177,10 @@ TEST_F(ImageLoadTest, MissingFilesAreSilentAndUndecodableOnesLogged)
 	EXPECT_TRUE(log.ContainsText("Could not decode HDR image 'broken.png'"));
 }
 
-// A damaged header can claim a picture of gigabytes; one wider or taller than any texture is refused
-// before its pixels are allocated, with the decoding error, and one at the largest size still loads.
-TEST_F(ImageLoadTest, AHeaderClaimingMoreThanATextureHoldsIsRefused)
+// A damaged header can claim a picture of gigabytes, and a damaged icon makes FreeImage write past
+// its buffers: both are refused before their pixels are allocated, with the decoding error. A
+// sound icon and an image at the largest size still load.
+TEST_F(ImageLoadTest, ADamagedHeaderIsRefusedBeforeItsPixelsAreAllocated)
 {
 	const auto readFile = [](const char* path) {
 		std::ifstream in(path, std::ios::binary);
@@ -221,8 +222,20 @@ TEST_F(ImageLoadTest, AHeaderClaimingMoreThanATextureHoldsIsRefused)
 	bmp.resize(54);
 	writeFile("tall.bmp", bmp);
 
+	// An icon whose image sits at offset 0, over the directory, so that its header reads 45 bits a
+	// pixel; a real icon with its depth word overwritten so; the real icon cut short.
+	std::vector<char> overDirectory = { 0, 0, 1, 0, 1, 0, 0, 0, 0, 2, 0, 0, 2, 0, 45 };
+	overDirectory.resize(49);
+	writeFile("offset0.ico", overDirectory);
+	const std::vector<char> realIcon = readFile(ZELVANE_OUTPUT_DIR "/Zelvane.ico");
+	ASSERT_GT(realIcon.size(), 2000u);
+	std::vector<char> deep = realIcon;
+	deep[22 + 14] = 45;
+	writeFile("deep.ico", deep);
+	writeFile("cut.ico", std::vector<char>(realIcon.begin(), realIcon.begin() + 2000));
+
 	LogCapture log;
-	for (const char* path : { "claims.ico", "wide.png", "tall.bmp" })
+	for (const char* path : { "claims.ico", "offset0.ico", "deep.ico", "cut.ico", "wide.png", "tall.bmp" })
 	{
 		uint32_t width = 0, height = 0;
 		EXPECT_EQ(Bytes(ImageLoad::LoadImage(path, &width, &height, nullptr, false)), nullptr) << path << ": " << width << " x " << height;
@@ -233,6 +246,11 @@ TEST_F(ImageLoadTest, AHeaderClaimingMoreThanATextureHoldsIsRefused)
 	std::ofstream("wide.hdr", std::ios::binary) << "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 2 +X 99999\n";
 	EXPECT_EQ(Floats(ImageLoad::LoadImageHDR("wide.hdr", nullptr, nullptr, false)), nullptr);
 	EXPECT_TRUE(log.Contains(spdlog::level::err, "Could not decode HDR image 'wide.hdr'"));
+
+	writeFile("real.ico", realIcon);
+	uint32_t iconWidth = 0;
+	EXPECT_NE(Bytes(ImageLoad::LoadImage("real.ico", &iconWidth, nullptr, nullptr, false)), nullptr);
+	EXPECT_EQ(iconWidth, 32u);
 
 	std::vector<uint8_t> row(16384 * 3, 200);
 	ASSERT_TRUE(stbi_write_png("widest.png", 16384, 1, 3, row.data(), int(row.size())));
