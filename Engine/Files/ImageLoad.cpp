@@ -6,6 +6,7 @@
 
 #include <FreeImage.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -24,12 +25,17 @@ namespace {
 		});
 	}
 
-	// The widest 2D texture the back ends make. A few damaged header bytes can claim a picture of
-	// gigabytes, which the decoder would allocate before it finds the data missing.
-	constexpr unsigned MaxImageSide = 16384;
+	// The widest 2D texture the back ends make.
+	constexpr uint64_t MaxImageSide = 16384;
+	// No format packs more pixels into a byte than a deflate stream of a 1-bit picture (about
+	// 1032 bytes out of one, 8 pixels a byte); pictures of up to 4096 x 4096 pass at any size.
+	constexpr uint64_t MaxPixelsPerFileByte = 8192;
+	constexpr uint64_t PixelsOfAnySize = 4096 * 4096;
 
-	// Whether the header's size fits a texture; a header that cannot be read alone passes.
-	bool SizeFits(FREE_IMAGE_FORMAT format, FIMEMORY* stream)
+	// Whether the header's size is one the file can hold and a texture can take. A few damaged
+	// header bytes can claim a picture of gigabytes, which some of FreeImage's readers allocate and
+	// return, filled from the missing data. A header that cannot be read alone passes.
+	bool SizeFits(FREE_IMAGE_FORMAT format, FIMEMORY* stream, uint64_t fileSize)
 	{
 		if (!FreeImage_FIFSupportsNoPixels(format))
 			return true;
@@ -37,9 +43,10 @@ namespace {
 		FreeImage_SeekMemory(stream, 0, SEEK_SET);
 		if (!header)
 			return true; // the full decode reports it
-		const bool fits = FreeImage_GetWidth(header) <= MaxImageSide && FreeImage_GetHeight(header) <= MaxImageSide;
+		const uint64_t width = FreeImage_GetWidth(header), height = FreeImage_GetHeight(header);
 		FreeImage_Unload(header);
-		return fits;
+		return width <= MaxImageSide && height <= MaxImageSide
+			&& width * height <= std::max(PixelsOfAnySize, MaxPixelsPerFileByte * fileSize);
 	}
 
 	// FreeImage's icon reader trusts the directory and each image's bitmap header: an image at
@@ -73,7 +80,7 @@ namespace {
 				|| !image.Read(bits) || headerSize < 40 || headerSize > length)
 				return false;
 			// The height counts the colour rows and the mask's.
-			if (width <= 0 || height <= 0 || width > int32_t(MaxImageSide) || height / 2 > int32_t(MaxImageSide))
+			if (width <= 0 || height <= 0 || uint64_t(width) > MaxImageSide || uint64_t(height) / 2 > MaxImageSide)
 				return false;
 			if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
 				return false;
@@ -102,7 +109,7 @@ namespace {
 				format = FreeImage_GetFIFFromFilename(path);
 			// The fast inverse DCT leaves visible blocks and colours off by tens of levels.
 			if (format != FIF_UNKNOWN && FreeImage_FIFSupportsReading(format)
-				&& (format != FIF_ICO || IconIsSound(bytes, size)) && SizeFits(format, stream))
+				&& (format != FIF_ICO || IconIsSound(bytes, size)) && SizeFits(format, stream, size))
 				bitmap = FreeImage_LoadFromMemory(format, stream, format == FIF_JPEG ? JPEG_ACCURATE : 0);
 			FreeImage_CloseMemory(stream);
 		}

@@ -177,9 +177,9 @@ TEST_F(ImageLoadTest, MissingFilesAreSilentAndUndecodableOnesLogged)
 	EXPECT_TRUE(log.ContainsText("Could not decode HDR image 'broken.png'"));
 }
 
-// A damaged header can claim a picture of gigabytes, and a damaged icon makes FreeImage write past
-// its buffers: both are refused before their pixels are allocated, with the decoding error. A
-// sound icon and an image at the largest size still load.
+// A damaged header can claim a picture of gigabytes from a few bytes, and a damaged icon makes
+// FreeImage write past its buffers: both are refused before their pixels are allocated, with the
+// decoding error. A sound icon and an image at the largest side still load.
 TEST_F(ImageLoadTest, ADamagedHeaderIsRefusedBeforeItsPixelsAreAllocated)
 {
 	const auto readFile = [](const char* path) {
@@ -234,8 +234,18 @@ TEST_F(ImageLoadTest, ADamagedHeaderIsRefusedBeforeItsPixelsAreAllocated)
 	writeFile("deep.ico", deep);
 	writeFile("cut.ico", std::vector<char>(realIcon.begin(), realIcon.begin() + 2000));
 
+	// A TGA whose size words say 8000 x 8000, cut after its header: FreeImage returns such a
+	// picture filled from nothing.
+	ASSERT_TRUE(stbi_write_tga("big.tga", 3, 2, 3, RGBPixels.data()));
+	std::vector<char> tga = readFile("big.tga");
+	const uint16_t side = 8000;
+	std::memcpy(tga.data() + 12, &side, 2);
+	std::memcpy(tga.data() + 14, &side, 2);
+	tga.resize(18);
+	writeFile("big.tga", tga);
+
 	LogCapture log;
-	for (const char* path : { "claims.ico", "offset0.ico", "deep.ico", "cut.ico", "wide.png", "tall.bmp" })
+	for (const char* path : { "claims.ico", "offset0.ico", "deep.ico", "cut.ico", "big.tga", "wide.png", "tall.bmp" })
 	{
 		uint32_t width = 0, height = 0;
 		EXPECT_EQ(Bytes(ImageLoad::LoadImage(path, &width, &height, nullptr, false)), nullptr) << path << ": " << width << " x " << height;
