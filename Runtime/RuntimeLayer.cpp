@@ -104,7 +104,6 @@ RuntimeLayer::~RuntimeLayer() = default;
 
 void RuntimeLayer::OnAttach()
 {
-	using enum FramebufferTextureFormat;
 	// The view fills the window, so the targets start at its size: made once, not made again at the
 	// first frame (a CPU rasteriser clears every new target's memory).
 	uint32_t width = StartWidth, height = StartHeight;
@@ -114,11 +113,21 @@ void RuntimeLayer::OnAttach()
 		if (windowWidth > 0 && windowHeight > 0)
 			width = windowWidth, height = windowHeight;
 	}
+	m_ViewportSize = { float(width), float(height) };
+	LoadProject("gameproj");
+	// Without a project the view still shows the cleared picture.
+	CreateViewTargets();
+}
+
+void RuntimeLayer::CreateViewTargets()
+{
+	using enum FramebufferTextureFormat;
+	if (m_ViewportFramebuffer)
+		return;
+	const uint32_t width = uint32_t(m_ViewportSize.x), height = uint32_t(m_ViewportSize.y);
 	m_ViewportFramebuffer = CreateTarget(width, height, { RGBA16F, RED_INTEGER, DEPTH32F });
 	m_PostFramebuffer = CreateTarget(width, height, { RGBA16F, RED_INTEGER });
 	// The transparency target waits for the first frame that draws something transparent.
-	m_ViewportSize = { float(width), float(height) };
-	LoadProject("gameproj");
 }
 
 void RuntimeLayer::LoadProject(const std::filesystem::path& path)
@@ -148,6 +157,9 @@ void RuntimeLayer::LoadScene(const std::filesystem::path& path)
 	scene->OnViewportResize(uint32_t(m_ViewportSize.x), uint32_t(m_ViewportSize.y));
 	if (!ReadSceneFile(scene, Utils::ForwardSlashes(path.string())))
 		return;
+	// Made while the script host may still be loading the game's assemblies on its own thread,
+	// which the scene's start waits for: a CPU rasteriser fills new targets' memory on this one.
+	CreateViewTargets();
 	m_ActiveScene = scene;
 	ScriptEngine::SetSceneContext(m_ActiveScene);
 	m_ActiveScene->OnRuntimeStart(false);

@@ -55,6 +55,7 @@ public:
 	void SetViewportBounds(const glm::vec4& bounds);
 
 private:
+	void CreateViewTargets();
 	void ResizeTargetsToView();
 	void CreateRenderPasses();
 	void CreateTransparencyTarget();

@@ -365,12 +365,9 @@ void Renderer3D::Init()
 
 	s_Data.MainCommandBuffer = CommandBuffer::Create();
 	s_Data.SceneUniformBuffer = UniformBuffer::Create(sizeof(SceneBlock), ShaderBinding::Scene);
-	CreateEnvironmentCapture();
 
 	CreateBakedLightingInputs();
-	CreateSkyAndConvolutions();
 	CreateFullscreenQuad();
-	CreateBRDFLut();
 	s_Data.FallbackCube = TextureCube::Create(1, FramebufferTextureFormat::RGBA16F, 1);
 	CreatePostProcessing();
 	CreateBloom();
@@ -395,6 +392,7 @@ void Renderer3D::PrepareMeshDrawing()
 	if (!s_Data.PBRShader)
 		CreateMeshPipelines();
 	PrepareShadowTargets();
+	PrepareEnvironment();
 }
 
 void Renderer3D::PrepareTransparentDrawing()
@@ -404,6 +402,16 @@ void Renderer3D::PrepareTransparentDrawing()
 	if (!s_Data.OITShader)
 		CreateOITPipelines();
 	PrepareShadowTargets();
+	PrepareEnvironment();
+}
+
+void Renderer3D::PrepareEnvironment()
+{
+	if (!s_Data.MainCommandBuffer || s_Data.SkyboxShader)
+		return;
+	CreateEnvironmentCapture();
+	CreateSkyAndConvolutions();
+	CreateBRDFLut();
 }
 
 void Renderer3D::PrepareTransparentTonemap()

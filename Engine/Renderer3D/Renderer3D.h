@@ -36,6 +36,9 @@ public:
 	static void PrepareTransparentDrawing();
 	// The shadow targets alone, for a light that casts.
 	static void PrepareShadowTargets();
+	// The environment's capture, convolution and sky pipelines with the BRDF table, for the first
+	// environment or lit draw (which samples the table); the two calls above ask for them.
+	static void PrepareEnvironment();
 	// The tone map that composites the transparency layers and blurs, for the first frame that needs it.
 	static void PrepareTransparentTonemap();
 

@@ -126,6 +126,7 @@ void Renderer3D::UpdateEnvironmentMaps()
 	}
 	if (!data.MainCommandBuffer)
 		return;
+	PrepareEnvironment();
 	if (!data.CubeMesh)
 		data.CubeMesh = CreateCubeMeshSource(glm::vec3(2.0f));
 	if (!data.CubeMesh)

@@ -121,6 +121,7 @@ uint32_t WriteSceneBindings(const Renderer3DData& data, ResourceBinding* out)
 
 void Renderer3D::BindSceneTextures()
 {
+	PrepareEnvironment();
 	Renderer3DData& data = GetData();
 	ResourceBinding bindings[MaxSceneBindings];
 	data.MainCommandBuffer->Bind({ bindings, WriteSceneBindings(data, bindings) });

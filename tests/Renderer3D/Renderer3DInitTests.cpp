@@ -177,8 +177,8 @@ TEST_F(Renderer3DGLTest, MissingBakeShadersAreReportedAndLeaveTheirPipelinesOut)
 	EXPECT_TRUE(data.PBRPipeline);
 }
 
-// A scene without meshes, transparency or casting lights never pays for their pipelines and
-// targets: each set is made at its first use, once.
+// A scene without meshes, transparency, an environment or casting lights never pays for their
+// pipelines and targets: each set is made at its first use, once.
 TEST_F(Renderer3DGLTest, MeshTransparencyAndShadowPartsWaitForTheirFirstUse)
 {
 	Renderer3D::Shutdown();
@@ -188,6 +188,8 @@ TEST_F(Renderer3DGLTest, MeshTransparencyAndShadowPartsWaitForTheirFirstUse)
 	EXPECT_FALSE(data.OITShader || data.OITPipeline || data.OITSkinnedPipeline || data.TonemapPipeline);
 	EXPECT_FALSE(data.ShadowDepthPipeline || data.CascadeFramebuffers[0] || data.PointShadowFramebuffers[5]);
 	EXPECT_FALSE(data.CubeMesh) << "made with the first environment";
+	EXPECT_FALSE(data.EquirectToCubePipeline || data.EnvCaptureFramebuffer || data.SkyboxPipeline || data.IrradiancePipeline
+		|| data.PrefilterPipeline || data.BRDFLutFramebuffer);
 	EXPECT_FALSE(data.TerrainShader);
 	const Ref<Shader> terrain = Renderer3D::GetTerrainShader();
 	ASSERT_TRUE(terrain && terrain->Compiled);
@@ -210,6 +212,9 @@ TEST_F(Renderer3DGLTest, MeshTransparencyAndShadowPartsWaitForTheirFirstUse)
 
 	Renderer3D::PrepareMeshDrawing();
 	ASSERT_TRUE(data.PBRShader && data.PBRShader->Compiled && data.PBRPipeline && data.InstancedTwoSidedPipeline && data.SkinnedPipeline);
+	ASSERT_TRUE(data.BRDFLutFramebuffer && data.SkyboxPipeline && data.EquirectToCubePipeline && data.PrefilterPipeline)
+		<< "a lit draw samples the BRDF table";
+	const Ref<Framebuffer> table = data.BRDFLutFramebuffer;
 	EXPECT_FALSE(data.OITPipeline);
 	const Ref<Pipeline> pbr = data.PBRPipeline;
 	Renderer3D::PrepareTransparentDrawing();
@@ -217,6 +222,7 @@ TEST_F(Renderer3DGLTest, MeshTransparencyAndShadowPartsWaitForTheirFirstUse)
 	EXPECT_TRUE(data.OITShader && data.OITShader->Compiled && data.OITSkinnedTwoSidedPipeline);
 	EXPECT_EQ(data.PBRPipeline, pbr) << "made once";
 	EXPECT_EQ(data.CascadeFramebuffers[0], cascade);
+	EXPECT_EQ(data.BRDFLutFramebuffer, table);
 	Renderer3D::PrepareTransparentTonemap();
 	ASSERT_TRUE(data.TonemapPipeline && data.TonemapShader->Compiled);
 	for (uint32_t layer : { 2u, 3u })

@@ -145,6 +145,21 @@ TEST_F(RuntimeLayerTest, ProjectThatFailsToLoadLeavesThePlayerRunningWithAnEmpty
 	EXPECT_NEAR(pixel.b, expected, 0.01f);
 }
 
+TEST_F(RuntimeLayerTest, AStartSceneThatCannotBeReadStillGetsTheTargetsAtTheWindowsSize)
+{
+	WriteProject("Scenes/Missing.zelvane");
+	RuntimeLayer& layer = Attach();
+	EXPECT_EQ(layer.GetActiveScene(), nullptr);
+	for (const auto& target : { layer.GetViewportFramebuffer(), layer.GetPostFramebuffer() })
+	{
+		ASSERT_TRUE(target);
+		EXPECT_EQ(target->GetSpecification().Width, 1600u);
+		EXPECT_EQ(target->GetSpecification().Height, 900u);
+	}
+	Frame();
+	EXPECT_GT(layer.GetPostFramebuffer()->ReadPixelFloat(0, 800, 450).g, 0.05f) << "the cleared view";
+}
+
 TEST_F(RuntimeLayerTest, ProjectWithoutAStartSceneClosesBeforeTheFirstFrame)
 {
 	WriteProject("");

@@ -276,6 +276,7 @@ bool VulkanContext::PickPhysicalDevice()
 		return false;
 	}
 	m_PhysicalDevice = devices[static_cast<size_t>(choice.Index)];
+	m_CpuDevice = descriptions[static_cast<size_t>(choice.Index)].Type == VK_PHYSICAL_DEVICE_TYPE_CPU;
 	m_GraphicsQueueFamily = choice.GraphicsFamily;
 	m_PresentQueueFamily = choice.PresentFamily;
 	return true;
@@ -396,6 +397,14 @@ bool VulkanContext::ImmediateSubmit(const std::function<void(VkCommandBuffer)>& 
 	}
 	vkFreeCommandBuffers(m_Device, m_CommandPool, 1, &commandBuffer);
 	return ok;
+}
+
+VkMemoryPropertyFlags VulkanContext::MemoryTypeFlags(uint32_t typeBits, VkMemoryPropertyFlags properties) const
+{
+	VkPhysicalDeviceMemoryProperties memory;
+	vkGetPhysicalDeviceMemoryProperties(m_PhysicalDevice, &memory);
+	const uint32_t index = Zelvane::FindMemoryTypeIndex(memory, typeBits, properties);
+	return index < memory.memoryTypeCount ? memory.memoryTypes[index].propertyFlags : 0;
 }
 
 uint32_t VulkanContext::FindMemoryTypeIndex(VkPhysicalDevice physicalDevice, uint32_t typeBits, VkMemoryPropertyFlags properties)

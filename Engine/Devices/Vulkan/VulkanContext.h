@@ -60,6 +60,10 @@ public:
 	bool AllocateLayeredImage(uint32_t width, uint32_t height, uint32_t mipLevels, uint32_t arrayLayers, VkImageCreateFlags flags,
 		VkFormat format, VkImageTiling tiling, VkImageUsageFlags usage, VkMemoryPropertyFlags properties, VkImage& image, VkDeviceMemory& memory);
 	static uint32_t FindMemoryTypeIndex(VkPhysicalDevice physicalDevice, uint32_t typeBits, VkMemoryPropertyFlags properties);
+	// The flags of the memory type an allocation with these bits and properties gets; 0 when none fits.
+	VkMemoryPropertyFlags MemoryTypeFlags(uint32_t typeBits, VkMemoryPropertyFlags properties) const;
+	// The device is a CPU rasteriser: its memory is the host's.
+	bool IsCpuDevice() const { return m_CpuDevice; }
 	// vkDeviceWaitIdle under the queue mutex, since worker threads submit under it.
 	void WaitIdle();
 
@@ -96,6 +100,7 @@ private:
 	uint32_t m_GraphicsQueueFamily = 0;
 	uint32_t m_PresentQueueFamily = 0;
 	bool m_WideLinesSupported = false;
+	bool m_CpuDevice = false;
 	bool m_DebugUtilsEnabled = false;
 	std::unique_ptr<VulkanSwapchain> m_Swapchain;
 	std::once_flag m_PipelineWorkersStarted;

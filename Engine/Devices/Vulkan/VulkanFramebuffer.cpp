@@ -1,10 +1,12 @@
 #include "Devices/Vulkan/VulkanFramebuffer.h"
 
 #include "Core/Log.h"
+#include "Core/ThreadPool.h"
 #include "Devices/Vulkan/VulkanBarrier.h"
 #include "Devices/Vulkan/VulkanContext.h"
 #include "Devices/Vulkan/VulkanFormats.h"
 #include "Devices/Vulkan/VulkanGuiTextures.h"
+#include "OS/MemoryPages.h"
 #include "Utils/PixelConversion.h"
 
 #include <algorithm>
@@ -13,12 +15,42 @@
 namespace Zelvane {
 
 namespace {
+	// Smaller images take too few page faults to be worth a job.
+	constexpr VkDeviceSize PagesAheadMinimum = VkDeviceSize(1) << 20;
+
 	void DestroyAttachment(VkDevice device, VulkanImageAttachment& attachment)
 	{
+		if (attachment.PagesMapped.valid())
+			attachment.PagesMapped.wait();
+		if (attachment.Mapped)
+			vkUnmapMemory(device, attachment.Memory);
 		vkDestroyImageView(device, attachment.View, nullptr);
 		vkDestroyImage(device, attachment.Image, nullptr);
 		vkFreeMemory(device, attachment.Memory, nullptr);
 		attachment = {};
+	}
+
+	// A CPU device's rasteriser threads would take a new image's page faults inside its first
+	// draw, all at once, contending on the kernel's page locks; a worker of the pool takes them
+	// beforehand, beside the rest of the start-up. The contents are left as they are, so the
+	// device may draw into the image meanwhile.
+	void MapPagesAhead(VulkanContext& context, VulkanImageAttachment& attachment)
+	{
+		if (!context.IsCpuDevice() || !ThreadPool::IsRunning())
+			return;
+		const VkDevice device = context.GetDevice();
+		VkMemoryRequirements requirements;
+		vkGetImageMemoryRequirements(device, attachment.Image, &requirements);
+		if (requirements.size < PagesAheadMinimum
+			|| !(context.MemoryTypeFlags(requirements.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT) & VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT))
+			return;
+		if (!VulkanCheck(vkMapMemory(device, attachment.Memory, 0, VK_WHOLE_SIZE, 0, &attachment.Mapped), "Mapping a framebuffer image"))
+		{
+			attachment.Mapped = nullptr;
+			return;
+		}
+		attachment.PagesMapped =
+			ThreadPool::Async([data = attachment.Mapped, size = size_t(requirements.size)] { MemoryPages::PopulateWritable(data, size); }).share();
 	}
 }
 
@@ -53,6 +85,7 @@ bool VulkanFramebuffer::CreateAttachment(VkFormat format, bool depth, VulkanImag
 	if (!context.AllocateImage(m_Specification.Width, m_Specification.Height, format, VK_IMAGE_TILING_OPTIMAL, usage,
 			VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, out.Image, out.Memory))
 		return false;
+	MapPagesAhead(context, out);
 	SetVulkanObjectName(context.GetDevice(), VK_OBJECT_TYPE_IMAGE, reinterpret_cast<uint64_t>(out.Image),
 		depth ? "Framebuffer depth image" : "Framebuffer color image");
 

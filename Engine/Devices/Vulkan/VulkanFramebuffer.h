@@ -4,6 +4,7 @@
 
 #include <vulkan/vulkan.h>
 
+#include <future>
 #include <vector>
 
 namespace Zelvane {
@@ -16,6 +17,9 @@ struct VulkanImageAttachment
 	VkFormat Format = VK_FORMAT_UNDEFINED;
 	bool IsDepth = false;
 	bool LinearFilter = true; // the device filters this format linearly when sampling
+	// On a CPU device: the image's memory, mapped while a worker maps its pages in.
+	void* Mapped = nullptr;
+	std::shared_future<void> PagesMapped;
 };
 
 // Device-local attachment images drawn through dynamic rendering. Outside a render pass colour

@@ -1,5 +1,6 @@
 #include "support/VulkanTestSupport.h"
 
+#include "Core/ThreadPool.h"
 #include "Devices/Vulkan/VulkanFramebuffer.h"
 #include "Devices/Vulkan/VulkanGuiTextures.h"
 #include "Renderer/Buffer.h"
@@ -143,6 +144,30 @@ TEST_F(VulkanFramebufferTest, PassWithoutClearKeepsTheContents)
 	Clear(framebuffer, { glm::vec4(1.0f) }, false);
 	EXPECT_EQ(framebuffer->ReadPixel(0, 1, 1), PackedBytes(0, 0, 255, 255));
 	EXPECT_EQ(framebuffer->ReadPixel(1, 1, 1), -1);
+}
+
+TEST_F(VulkanFramebufferTest, LargeImagesOfACpuDeviceHaveTheirPagesMappedInBesideTheDrawing)
+{
+	if (!Context().IsCpuDevice())
+		GTEST_SKIP() << "the device is not a CPU rasteriser";
+	ThreadPool::Start(2);
+	const Ref<Framebuffer> framebuffer = Framebuffer::Create({ 1024, 512, { F::RGBA16F, F::RGBA8, F::RED_INTEGER, F::DEPTH32F } });
+	const auto& vulkan = *framebuffer.As<VulkanFramebuffer>();
+	EXPECT_TRUE(vulkan.GetColorAttachments()[0].Mapped && vulkan.GetColorAttachments()[0].PagesMapped.valid()) << "4 MiB";
+	EXPECT_TRUE(vulkan.GetDepthAttachment().PagesMapped.valid());
+	// Drawn into while the workers may still be at it, and resized (its images freed) at once.
+	Clear(framebuffer, { glm::vec4(0.25f, 0.5f, 1.0f, 1.0f), glm::vec4(0.0f, 1.0f, 0.0f, 1.0f) });
+	EXPECT_EQ(framebuffer->ReadPixelFloat(0, 1023, 511), glm::vec4(0.25f, 0.5f, 1.0f, 1.0f));
+	EXPECT_EQ(framebuffer->ReadPixel(1, 512, 256), PackedBytes(0, 255, 0, 255));
+	EXPECT_EQ(framebuffer->ReadPixel(2, 0, 0), -1);
+	framebuffer->Resize(2048, 256);
+	framebuffer->Resize(600, 600);
+	Clear(framebuffer, { glm::vec4(1.0f, 0.0f, 0.0f, 1.0f) });
+	EXPECT_EQ(framebuffer->ReadPixelFloat(0, 599, 599), glm::vec4(1.0f, 0.0f, 0.0f, 1.0f));
+
+	const Ref<Framebuffer> small = Framebuffer::Create({ 64, 64, { F::RGBA16F } });
+	EXPECT_FALSE(small.As<VulkanFramebuffer>()->GetColorAttachments()[0].Mapped) << "too small to be worth a job";
+	ThreadPool::Stop();
 }
 
 TEST_F(VulkanFramebufferTest, ResizeKeepsTheGuiIdsAndShowsTheNewImages)
