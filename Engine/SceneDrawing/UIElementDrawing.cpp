@@ -9,6 +9,7 @@
 #include "Scene/Registry/ComponentLookup.h"
 #include "Scene/Scene.h"
 #include "Renderer/Texture.h"
+#include "Utils/Float4.h"
 #include "Utils/StringUtils.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <numbers>
 
@@ -81,6 +83,10 @@ bool& UITextDrawnSinceImage()
 
 namespace {
 
+	// Read four lanes at a time.
+	static_assert(offsetof(RectTransformComponent, RectSize) == offsetof(RectTransformComponent, RectPosition) + sizeof(glm::vec2));
+	static_assert(offsetof(UIDrawList::ChildState, Offset) == offsetof(UIDrawList::ChildState, Scale) + sizeof(glm::vec2));
+
 	// An element's rectangle in the 2D scene's pixels and what its drawing works with.
 	struct ElementFrame
 	{
@@ -108,9 +114,16 @@ namespace {
 				return IdentityAt(x, yUp, sx, sy);
 			return Through(Matrix(), x, yUp, sx, sy);
 		}
+		// Stored a column at a time: the 2D renderer reads each column in one load, and a load
+		// that spans several narrower stores waits for them to retire, on every quad.
 		static glm::mat4 IdentityAt(float x, float yUp, float sx, float sy)
 		{
-			return glm::mat4(sx, 0.0f, 0.0f, 0.0f, 0.0f, sy, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, x, yUp, 0.0f, 1.0f);
+			glm::mat4 m;
+			Store4(&m[0].x, Float4{ sx, 0.0f, 0.0f, 0.0f });
+			Store4(&m[1].x, Float4{ 0.0f, sy, 0.0f, 0.0f });
+			Store4(&m[2].x, Float4{ 0.0f, 0.0f, 1.0f, 0.0f });
+			Store4(&m[3].x, Float4{ x, yUp, 0.0f, 1.0f });
+			return m;
 		}
 		[[gnu::noinline]] static glm::mat4 Through(const glm::mat4& matrix, float x, float yUp, float sx, float sy)
 		{
@@ -173,7 +186,7 @@ namespace {
 				const float width = xs[column + 1] - xs[column];
 				const float height = ys[row + 1] - ys[row];
 				if (width > 0.0f && height > 0.0f)
-					UIDrawTarget::Get().DrawQuad(f.Box(xs[column], ys[row], width, height), texture, { us[column], vs[row + 1] },
+					UIDrawTarget::Quad(f.Box(xs[column], ys[row], width, height), texture, { us[column], vs[row + 1] },
 						{ us[column + 1], vs[row] }, color, f.Id());
 			}
 	}
@@ -231,9 +244,9 @@ namespace {
 				uvMax.x = fill;
 		}
 		if (image.TextureRef)
-			UIDrawTarget::Get().DrawQuad(f.Box(left, top, width, height), image.TextureRef, uvMin, uvMax, color, f.Id());
+			UIDrawTarget::Quad(f.Box(left, top, width, height), image.TextureRef, uvMin, uvMax, color, f.Id());
 		else
-			UIDrawTarget::Get().DrawQuad(f.Box(left, top, width, height), color, f.Id());
+			UIDrawTarget::Quad(f.Box(left, top, width, height), color, f.Id());
 	}
 
 	// Types 1 (sliced) and 2 (filled) are drawn in pieces; any other as one quad.
@@ -249,12 +262,12 @@ namespace {
 		}
 	}
 
-	void DrawWholeImage(const glm::mat4& box, const UIImageComponent& image, const glm::vec4& color, int id)
+	[[gnu::always_inline]] inline void DrawWholeImage(const glm::mat4& box, const UIImageComponent& image, const glm::vec4& color, int id)
 	{
 		if (image.TextureRef)
-			UIDrawTarget::Get().DrawQuad(box, image.TextureRef, glm::vec2(0.0f), glm::vec2(1.0f), color, id);
+			UIDrawTarget::Quad(box, image.TextureRef, glm::vec2(0.0f), glm::vec2(1.0f), color, id);
 		else
-			UIDrawTarget::Get().DrawQuad(box, color, id);
+			UIDrawTarget::Quad(box, color, id);
 	}
 
 	void DrawImage(const ElementFrame& f, const UIImageComponent& image)
@@ -368,7 +381,7 @@ namespace {
 
 	void DrawPlacedText(const ElementFrame& f, const UITextComponent& text, const TextPlacement& placement)
 	{
-		UIDrawTarget::Get().DrawString(text.Text, text.FontRef, placement.Matrix, placement.Params, f.Id());
+		UIDrawTarget::String(text.Text, text.FontRef, placement.Matrix, placement.Params, f.Id());
 		UITextDrawnSinceImage() = true;
 	}
 
@@ -483,10 +496,22 @@ namespace {
 		return *found;
 	}
 
-	// The scale an element draws at: its parent's times its own.
-	glm::vec2 ElementScale(const UIDrawList::ChildState& in, const UIDrawList::Element& element)
+	// The frame (scale x, y, offset x, y) of an element scaled by its transform about its pivot,
+	// from its parent's.
+	Float4 ScaleAboutPivot(Float4 parent, const glm::vec3& scale, const RectTransformComponent& rect)
 	{
-		return UnitScale(*element.Scale) ? in.Scale : in.Scale * glm::vec2(*element.Scale);
+		const float sx = scale.x, sy = scale.y;
+		const float x = parent[0] * rect.RectPosition.x + parent[2], y = parent[1] * rect.RectPosition.y + parent[3];
+		const float w = parent[0] * rect.RectSize.x, h = parent[1] * rect.RectSize.y;
+		return Float4{ parent[0] * sx, parent[1] * sy, (1.0f - sx) * (x + w * rect.Pivot.x) + sx * parent[2],
+			(1.0f - sy) * (y + h * rect.Pivot.y) + sy * parent[3] };
+	}
+
+	// The frame an element with a rectangle draws at.
+	Float4 FrameOf(const UIDrawList::Element& element, const UIDrawList::ChildState& in)
+	{
+		const Float4 parent = Load4(&in.Scale.x);
+		return UnitScale(*element.Scale) ? parent : ScaleAboutPivot(parent, *element.Scale, *element.Rect);
 	}
 
 	struct ElementDrawing
@@ -503,14 +528,19 @@ namespace {
 		uint32_t NextClipId = 1;
 		glm::vec4 LastClip = glm::vec4(0.0f);
 
+		// Overlay: clipped and through the identity, known to the walk rather than tested on
+		// every element.
+		template<bool Overlay>
 		void Draw(UIDrawList& list, const UIDrawList::ChildState& root);
 		// False when the element and its subtree are not drawn.
+		template<bool Overlay>
 		bool DrawElement(const UIDrawList::Element& element, const UIDrawList::ChildState& in, UIDrawList::ChildState& out);
 		void SetClip(const UIDrawList::ChildState& in);
 		void MaskChildren(const UIRectMask2DComponent& mask, const glm::vec4& rect, UIDrawList::ChildState& out);
 		void DrawFramed(const UIDrawList::Element& element, const glm::vec2& scale, bool image) const;
 	};
 
+	template<bool Overlay>
 	void ElementDrawing::Draw(UIDrawList& list, const UIDrawList::ChildState& root)
 	{
 		// Held in locals: the walk stores through component pointers, which could alias the list.
@@ -518,13 +548,17 @@ namespace {
 		const auto count = uint32_t(list.Elements.size());
 		UIDrawList::ChildState* states = list.States.data();
 		states[0] = root;
-		for (uint32_t i = 0; i < count;)
+		// Subtree by subtree of the canvas's children, each of which sets its clip afresh.
+		for (uint32_t top = 0; top < count;)
 		{
-			const UIDrawList::Element& element = elements[i];
-			// Each of the canvas's children sets its clip afresh.
-			if (element.Depth == 0)
-				LastClipId = ~0u;
-			i = DrawElement(element, states[element.Depth], states[element.Depth + 1]) ? i + 1 : element.End;
+			LastClipId = ~0u;
+			const uint32_t end = elements[top].End;
+			for (uint32_t i = top; i < end;)
+			{
+				const UIDrawList::Element& element = elements[i];
+				i = DrawElement<Overlay>(element, states[element.Depth], states[element.Depth + 1]) ? i + 1 : element.End;
+			}
+			top = end;
 		}
 	}
 
@@ -580,8 +614,10 @@ namespace {
 		DrawTextParts(f, element.Text, element.InputField, element.Dropdown);
 	}
 
+	template<bool Overlay>
 	bool ElementDrawing::DrawElement(const UIDrawList::Element& element, const UIDrawList::ChildState& in, UIDrawList::ChildState& out)
 	{
+		const bool clipEnabled = Overlay || ClipEnabled, identity = Overlay || ParentIdentity;
 		if (!*element.Active)
 			return false;
 		RectTransformComponent* rect = element.Rect;
@@ -594,24 +630,14 @@ namespace {
 		if (!rect->Visible)
 			return false;
 
-		// Scalars rather than vectors: the compiler keeps them in registers across the element.
-		float scaleX = in.Scale.x, scaleY = in.Scale.y, offsetX = in.Offset.x, offsetY = in.Offset.y;
-		float x = scaleX * rect->RectPosition.x + offsetX, y = scaleY * rect->RectPosition.y + offsetY;
-		float w = scaleX * rect->RectSize.x, h = scaleY * rect->RectSize.y;
-		if (!UnitScale(*element.Scale)) [[unlikely]]
-		{
-			const float sx = element.Scale->x, sy = element.Scale->y;
-			offsetX = (1.0f - sx) * (x + w * rect->Pivot.x) + sx * offsetX;
-			offsetY = (1.0f - sy) * (y + h * rect->Pivot.y) + sy * offsetY;
-			const glm::vec2 scale = ElementScale(in, element);
-			scaleX = scale.x;
-			scaleY = scale.y;
-			x = scaleX * rect->RectPosition.x + offsetX;
-			y = scaleY * rect->RectPosition.y + offsetY;
-			w = scaleX * rect->RectSize.x;
-			h = scaleY * rect->RectSize.y;
-		}
-		rect->ScreenRect = glm::vec4(x, y, w, h);
+		// Four lanes at a time: the frame is the scale and offset the element draws at, the box
+		// its rectangle (x, y, width, height) on the view. The -0 added leaves the width and
+		// height as the product made them.
+		const Float4 frame = FrameOf(element, in);
+		const Float4 box = Load4(&rect->RectPosition.x) * __builtin_shufflevector(frame, frame, 0, 1, 0, 1) +
+			__builtin_shufflevector(frame, Float4{ -0.0f, -0.0f, -0.0f, -0.0f }, 2, 3, 4, 5);
+		Store4(rect->ScreenRect, box);
+		const float x = box[0], y = box[1], w = box[2], h = box[3];
 
 		UIImageComponent* image = element.Image;
 		const UITextComponent* text = element.Text;
@@ -622,41 +648,41 @@ namespace {
 		// Handed on before the drawing calls, so that nothing of it has to outlive them.
 		if (element.HasChildren)
 		{
-			out.Scale = glm::vec2(scaleX, scaleY);
-			out.Offset = glm::vec2(offsetX, offsetY);
+			Store4(&out.Scale.x, frame);
 			out.Clip = in.Clip;
 			out.ClipId = in.ClipId;
-			if (const UIRectMask2DComponent* mask = element.Mask; ClipEnabled && mask && mask->Enabled)
+			if (const UIRectMask2DComponent* mask = element.Mask; clipEnabled && mask && mask->Enabled)
 				MaskChildren(*mask, rect->ScreenRect, out);
 		}
 
-		if (ClipEnabled && in.ClipId != LastClipId)
+		if (clipEnabled && in.ClipId != LastClipId)
 			SetClip(in);
 
 		// The common element, upright under the identity with a whole image or a plain text, is
 		// drawn here; the rest through its frame.
-		if (!ParentIdentity || !ZeroAngle(rect->Rotation) || (drawsImage && !WholeImage(*image)) || element.Extras) [[unlikely]]
+		if (!identity || !ZeroAngle(rect->Rotation) || (drawsImage && !WholeImage(*image)) || element.Extras) [[unlikely]]
 		{
-			DrawFramed(element, glm::vec2(scaleX, scaleY), drawsImage);
+			DrawFramed(element, glm::vec2(frame[0], frame[1]), drawsImage);
 			return true;
 		}
 		if (drawsImage)
 		{
-			const glm::vec4 color = image->Color * image->StateTint;
+			glm::vec4 color;
+			Store4(color, Load4(image->Color) * Load4(image->StateTint));
 			BreakAfterText();
 			DrawWholeImage(ElementFrame::IdentityAt(x + w * 0.5f, CanvasHeight - (y + h * 0.5f), w, h), *image, color, int(element.Entity));
 		}
 		if (DrawsText(text))
 		{
-			// Read back rather than kept across the image's drawing call, which would cost every
-			// image the stores.
+			// The box read back rather than kept across the image's drawing call, which would
+			// cost every element the stores.
 			ElementFrame f;
 			f.Entity = element.Entity;
 			f.X = rect->ScreenRect.x;
 			f.Y = rect->ScreenRect.y;
 			f.W = rect->ScreenRect.z;
 			f.H = rect->ScreenRect.w;
-			f.Scale = ElementScale(in, element);
+			f.Scale = glm::vec2(frame[0], frame[1]);
 			f.CanvasHeight = CanvasHeight;
 			f.ElementMatrix = &ParentMatrix;
 			f.Identity = true;
@@ -676,7 +702,11 @@ void SceneRenderer::RenderUICanvasElements(Scene& scene, EntityId canvas, const 
 	SceneDrawingState& state = SceneDrawingState::Of(scene);
 	UIDrawList& list = DrawListOf(state, scene, canvas, *canvasTransform);
 	ElementDrawing drawing{ state.UIHitList, state.UIFlipY, parentMatrix, parentMatrix == glm::mat4(1.0f), canvasHeight, clipEnabled };
-	drawing.Draw(list, { scale, glm::vec2(0.0f), glm::vec4(0.0f), 0 });
+	const UIDrawList::ChildState root{ scale, glm::vec2(0.0f), glm::vec4(0.0f), 0 };
+	if (drawing.ParentIdentity && clipEnabled)
+		drawing.Draw<true>(list, root);
+	else
+		drawing.Draw<false>(list, root);
 }
 
 }
