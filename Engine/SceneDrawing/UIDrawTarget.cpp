@@ -16,12 +16,7 @@ namespace {
 		void SetDepthTest(bool enabled) override { Renderer2D::SetDepthTest(enabled); }
 		void BeginScene(const glm::mat4& viewProjection) override { Renderer2D::BeginScene(viewProjection); }
 		void EndScene() override { Renderer2D::EndScene(); }
-		// The batch draws its text after its quads: a break matters only when text glyphs wait in it.
-		void BreakBatch() override
-		{
-			if (Renderer2D::GetData().TextIndexCount > 0)
-				Renderer2D::BreakBatch();
-		}
+		void BreakBatch() override { Break(); }
 		void SetClipRect(int32_t x, int32_t y, int32_t width, int32_t height) override { Renderer2D::SetClipRect(x, y, width, height); }
 		void ClearClipRect() override { Renderer2D::ClearClipRect(); }
 
@@ -60,5 +55,12 @@ namespace {
 }
 
 UIDrawTarget& UIDrawTarget::Default() { return s_Renderer2D; }
+
+// The batch draws its text after its quads: a break matters only when text glyphs wait in it.
+void UIDrawTarget::BreakRenderer2D()
+{
+	if (Renderer2D::GetData().TextIndexCount > 0)
+		Renderer2D::BreakBatch();
+}
 
 }

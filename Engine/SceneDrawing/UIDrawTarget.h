@@ -70,9 +70,17 @@ public:
 		else
 			Renderer2D::DrawString(text, font, transform, params, entityID);
 	}
+	static void Break()
+	{
+		if (s_Replacement) [[unlikely]]
+			s_Replacement->BreakBatch();
+		else
+			BreakRenderer2D();
+	}
 
 private:
 	static UIDrawTarget& Default();
+	static void BreakRenderer2D();
 
 	static inline UIDrawTarget* s_Replacement = nullptr;
 	static inline const Ref<Texture2D> s_NoNormalMap;

@@ -85,7 +85,6 @@ namespace {
 
 	// Read four lanes at a time.
 	static_assert(offsetof(RectTransformComponent, RectSize) == offsetof(RectTransformComponent, RectPosition) + sizeof(glm::vec2));
-	static_assert(offsetof(UIDrawList::ChildState, Offset) == offsetof(UIDrawList::ChildState, Scale) + sizeof(glm::vec2));
 
 	// An element's rectangle in the 2D scene's pixels and what its drawing works with.
 	struct ElementFrame
@@ -257,7 +256,7 @@ namespace {
 	{
 		if (UITextDrawnSinceImage()) [[unlikely]]
 		{
-			UIDrawTarget::Get().BreakBatch();
+			UIDrawTarget::Break();
 			UITextDrawnSinceImage() = false;
 		}
 	}
@@ -496,22 +495,29 @@ namespace {
 		return *found;
 	}
 
-	// The frame (scale x, y, offset x, y) of an element scaled by its transform about its pivot,
-	// from its parent's.
-	Float4 ScaleAboutPivot(Float4 parent, const glm::vec3& scale, const RectTransformComponent& rect)
+	// The scale and offset an element draws at and hands its children, as in ChildState.
+	struct Frame
 	{
-		const float sx = scale.x, sy = scale.y;
-		const float x = parent[0] * rect.RectPosition.x + parent[2], y = parent[1] * rect.RectPosition.y + parent[3];
-		const float w = parent[0] * rect.RectSize.x, h = parent[1] * rect.RectSize.y;
-		return Float4{ parent[0] * sx, parent[1] * sy, (1.0f - sx) * (x + w * rect.Pivot.x) + sx * parent[2],
-			(1.0f - sy) * (y + h * rect.Pivot.y) + sy * parent[3] };
+		Float4 Scale, Offset;
+	};
+
+	// The frame of an element scaled by its transform about its pivot, from its parent's.
+	Frame ScaleAboutPivot(const UIDrawList::ChildState& in, const glm::vec3& scale, const RectTransformComponent& rect)
+	{
+		const float x = in.Scale.x * rect.RectPosition.x + in.Offset.x, y = in.Scale.y * rect.RectPosition.y + in.Offset.y;
+		const float w = in.Scale.x * rect.RectSize.x, h = in.Scale.y * rect.RectSize.y;
+		const float sx = in.Scale.x * scale.x, sy = in.Scale.y * scale.y;
+		const float ox = (1.0f - scale.x) * (x + w * rect.Pivot.x) + scale.x * in.Offset.x;
+		const float oy = (1.0f - scale.y) * (y + h * rect.Pivot.y) + scale.y * in.Offset.y;
+		return { Float4{ sx, sy, sx, sy }, Float4{ ox, oy, -0.0f, -0.0f } };
 	}
 
 	// The frame an element with a rectangle draws at.
-	Float4 FrameOf(const UIDrawList::Element& element, const UIDrawList::ChildState& in)
+	Frame FrameOf(const UIDrawList::Element& element, const UIDrawList::ChildState& in)
 	{
-		const Float4 parent = Load4(&in.Scale.x);
-		return UnitScale(*element.Scale) ? parent : ScaleAboutPivot(parent, *element.Scale, *element.Rect);
+		if (UnitScale(*element.Scale)) [[likely]]
+			return { Load4(in.Scale), Load4(in.Offset) };
+		return ScaleAboutPivot(in, *element.Scale, *element.Rect);
 	}
 
 	struct ElementDrawing
@@ -630,12 +636,9 @@ namespace {
 		if (!rect->Visible)
 			return false;
 
-		// Four lanes at a time: the frame is the scale and offset the element draws at, the box
-		// its rectangle (x, y, width, height) on the view. The -0 added leaves the width and
-		// height as the product made them.
-		const Float4 frame = FrameOf(element, in);
-		const Float4 box = Load4(&rect->RectPosition.x) * __builtin_shufflevector(frame, frame, 0, 1, 0, 1) +
-			__builtin_shufflevector(frame, Float4{ -0.0f, -0.0f, -0.0f, -0.0f }, 2, 3, 4, 5);
+		// Four lanes at a time: the box is the element's rectangle (x, y, width, height) on the view.
+		const Frame frame = FrameOf(element, in);
+		const Float4 box = Load4(&rect->RectPosition.x) * frame.Scale + frame.Offset;
 		Store4(rect->ScreenRect, box);
 		const float x = box[0], y = box[1], w = box[2], h = box[3];
 
@@ -648,7 +651,8 @@ namespace {
 		// Handed on before the drawing calls, so that nothing of it has to outlive them.
 		if (element.HasChildren)
 		{
-			Store4(&out.Scale.x, frame);
+			Store4(out.Scale, frame.Scale);
+			Store4(out.Offset, frame.Offset);
 			out.Clip = in.Clip;
 			out.ClipId = in.ClipId;
 			if (const UIRectMask2DComponent* mask = element.Mask; clipEnabled && mask && mask->Enabled)
@@ -662,7 +666,7 @@ namespace {
 		// drawn here; the rest through its frame.
 		if (!identity || !ZeroAngle(rect->Rotation) || (drawsImage && !WholeImage(*image)) || element.Extras) [[unlikely]]
 		{
-			DrawFramed(element, glm::vec2(frame[0], frame[1]), drawsImage);
+			DrawFramed(element, glm::vec2(frame.Scale[0], frame.Scale[1]), drawsImage);
 			return true;
 		}
 		if (drawsImage)
@@ -682,7 +686,7 @@ namespace {
 			f.Y = rect->ScreenRect.y;
 			f.W = rect->ScreenRect.z;
 			f.H = rect->ScreenRect.w;
-			f.Scale = glm::vec2(frame[0], frame[1]);
+			f.Scale = glm::vec2(frame.Scale[0], frame.Scale[1]);
 			f.CanvasHeight = CanvasHeight;
 			f.ElementMatrix = &ParentMatrix;
 			f.Identity = true;
@@ -702,7 +706,7 @@ void SceneRenderer::RenderUICanvasElements(Scene& scene, EntityId canvas, const 
 	SceneDrawingState& state = SceneDrawingState::Of(scene);
 	UIDrawList& list = DrawListOf(state, scene, canvas, *canvasTransform);
 	ElementDrawing drawing{ state.UIHitList, state.UIFlipY, parentMatrix, parentMatrix == glm::mat4(1.0f), canvasHeight, clipEnabled };
-	const UIDrawList::ChildState root{ scale, glm::vec2(0.0f), glm::vec4(0.0f), 0 };
+	const UIDrawList::ChildState root{ glm::vec4(scale, scale), glm::vec4(0.0f, 0.0f, -0.0f, -0.0f), glm::vec4(0.0f), 0 };
 	if (drawing.ParentIdentity && clipEnabled)
 		drawing.Draw<true>(list, root);
 	else

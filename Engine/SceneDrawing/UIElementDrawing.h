@@ -48,12 +48,14 @@ struct UIDrawList
 		const UIRectMask2DComponent* Mask = nullptr;
 		const UIInputFieldComponent* InputField = nullptr;
 	};
-	// What an element hands its children: their scale and offset, and their clip. ClipId names
-	// the clip (0 none): children of one mask share it, which lets the walk skip setting it again.
+	// What an element hands its children: a child's rectangle on the view is its laid-out one
+	// (x, y, width, height) times Scale plus Offset, and their clip. The -0 offsets leave the
+	// width and height as the product made them. ClipId names the clip (0 none): children of one
+	// mask share it, which lets the walk skip setting it again.
 	struct ChildState
 	{
-		glm::vec2 Scale = glm::vec2(1.0f);
-		glm::vec2 Offset = glm::vec2(0.0f);
+		glm::vec4 Scale = glm::vec4(1.0f);   // x, y, x, y
+		glm::vec4 Offset = glm::vec4(-0.0f); // x, y, -0, -0
 		glm::vec4 Clip = glm::vec4(0.0f);
 		uint32_t ClipId = 0;
 	};
