@@ -55,7 +55,7 @@ struct UIDrawList
 	struct ChildState
 	{
 		glm::vec4 Scale = glm::vec4(1.0f);   // x, y, x, y
-		glm::vec4 Offset = glm::vec4(-0.0f); // x, y, -0, -0
+		glm::vec4 Offset = glm::vec4(0.0f, 0.0f, -0.0f, -0.0f); // x, y, -0, -0
 		glm::vec4 Clip = glm::vec4(0.0f);
 		uint32_t ClipId = 0;
 	};
