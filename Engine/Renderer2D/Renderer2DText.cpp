@@ -3,6 +3,7 @@
 
 #include "Core/Profiling.h"
 #include "Content/Font.h"
+#include "Utils/Float4.h"
 
 #include <algorithm>
 #include <bit>
@@ -180,18 +181,6 @@ namespace {
 		}
 		emit(start, count, width, size);
 	}
-
-	// Four floats in one register. GCC and Clang lower these vectors on every target; the glyph
-	// loop computes its corners, texture coordinates and vertex fields four at a time with them.
-	typedef float Float4 __attribute__((vector_size(16)));
-
-	Float4 Load4(const float* values)
-	{
-		Float4 v;
-		std::memcpy(&v, values, sizeof(v));
-		return v;
-	}
-	Float4 Load4(const glm::vec4& values) { return Load4(&values.x); }
 
 	// What every glyph quad of one DrawString shares.
 	struct QuadFrame

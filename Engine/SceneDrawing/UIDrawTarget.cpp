@@ -16,23 +16,15 @@ namespace {
 		void SetDepthTest(bool enabled) override { Renderer2D::SetDepthTest(enabled); }
 		void BeginScene(const glm::mat4& viewProjection) override { Renderer2D::BeginScene(viewProjection); }
 		void EndScene() override { Renderer2D::EndScene(); }
-		// The batch draws its text after its quads: a break matters only when text glyphs wait in it.
-		void BreakBatch() override
-		{
-			if (Renderer2D::GetData().TextIndexCount > 0)
-				Renderer2D::BreakBatch();
-		}
+		void BreakBatch() override { Break(); }
 		void SetClipRect(int32_t x, int32_t y, int32_t width, int32_t height) override { Renderer2D::SetClipRect(x, y, width, height); }
 		void ClearClipRect() override { Renderer2D::ClearClipRect(); }
 
-		void DrawQuad(const glm::mat4& transform, const glm::vec4& color, int entityID) override
-		{
-			Renderer2D::DrawQuad(transform, color, entityID);
-		}
+		void DrawQuad(const glm::mat4& transform, const glm::vec4& color, int entityID) override { Quad(transform, color, entityID); }
 		void DrawQuad(const glm::mat4& transform, const Ref<Texture2D>& texture, const glm::vec2& uvMin, const glm::vec2& uvMax,
 			const glm::vec4& color, int entityID) override
 		{
-			Renderer2D::DrawQuad(transform, texture, uvMin, uvMax, 1.0f, color, entityID, s_NoNormalMap);
+			Quad(transform, texture, uvMin, uvMax, color, entityID);
 		}
 		void DrawTriangle(const glm::vec3& p0, const glm::vec3& p1, const glm::vec3& p2, const glm::vec2& uv0, const glm::vec2& uv1,
 			const glm::vec2& uv2, const Ref<Texture2D>& texture, const glm::vec4& color, int entityID) override
@@ -46,7 +38,7 @@ namespace {
 		void DrawString(const std::string& text, const Ref<Font>& font, const glm::mat4& transform, const TextParams& params,
 			int entityID) override
 		{
-			Renderer2D::DrawString(text, font, transform, params, entityID);
+			String(text, font, transform, params, entityID);
 		}
 		float MeasureText(const std::string& text, const Ref<Font>& font, const TextParams& params) override
 		{
@@ -56,17 +48,19 @@ namespace {
 		{
 			return Renderer2D::MeasureTextWrapped(text, font, params);
 		}
-
-	private:
-		static inline const Ref<Texture2D> s_NoNormalMap;
 	};
 
 	Renderer2DTarget s_Renderer2D;
 
 }
 
-UIDrawTarget* UIDrawTarget::s_Current = &s_Renderer2D;
+UIDrawTarget& UIDrawTarget::Default() { return s_Renderer2D; }
 
-void UIDrawTarget::Set(UIDrawTarget* target) { s_Current = target ? target : &s_Renderer2D; }
+// The batch draws its text after its quads: a break matters only when text glyphs wait in it.
+void UIDrawTarget::BreakRenderer2D()
+{
+	if (Renderer2D::GetData().TextIndexCount > 0)
+		Renderer2D::BreakBatch();
+}
 
 }

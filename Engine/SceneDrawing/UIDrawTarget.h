@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Ref.h"
+#include "Renderer2D/Renderer2D.h"
 #include "Renderer2D/TextTypes.h"
 
 #include <glm/glm.hpp>
@@ -40,13 +41,49 @@ public:
 	virtual float MeasureText(const std::string& text, const Ref<Font>& font, const TextParams& params) = 0;
 	virtual glm::vec2 MeasureTextWrapped(const std::string& text, const Ref<Font>& font, const TextParams& params) = 0;
 
-	// Renderer2D unless a test replaced it; inline, as the UI drawing asks for it on every element.
-	static UIDrawTarget& Get() { return *s_Current; }
+	// Renderer2D unless a test replaced it.
+	static UIDrawTarget& Get() { return s_Replacement ? *s_Replacement : Default(); }
 	// Null puts Renderer2D back.
-	static void Set(UIDrawTarget* target);
+	static void Set(UIDrawTarget* target) { s_Replacement = target; }
+
+	// The calls made for every image and text: on Renderer2D directly, without the indirect
+	// call, unless a test replaced the target. Renderer2D's target makes its calls with these.
+	static void Quad(const glm::mat4& transform, const glm::vec4& color, int entityID)
+	{
+		if (s_Replacement) [[unlikely]]
+			s_Replacement->DrawQuad(transform, color, entityID);
+		else
+			Renderer2D::DrawQuad(transform, color, entityID);
+	}
+	static void Quad(const glm::mat4& transform, const Ref<Texture2D>& texture, const glm::vec2& uvMin, const glm::vec2& uvMax,
+		const glm::vec4& color, int entityID)
+	{
+		if (s_Replacement) [[unlikely]]
+			s_Replacement->DrawQuad(transform, texture, uvMin, uvMax, color, entityID);
+		else
+			Renderer2D::DrawQuad(transform, texture, uvMin, uvMax, 1.0f, color, entityID, s_NoNormalMap);
+	}
+	static void String(const std::string& text, const Ref<Font>& font, const glm::mat4& transform, const TextParams& params, int entityID)
+	{
+		if (s_Replacement) [[unlikely]]
+			s_Replacement->DrawString(text, font, transform, params, entityID);
+		else
+			Renderer2D::DrawString(text, font, transform, params, entityID);
+	}
+	static void Break()
+	{
+		if (s_Replacement) [[unlikely]]
+			s_Replacement->BreakBatch();
+		else
+			BreakRenderer2D();
+	}
 
 private:
-	static UIDrawTarget* s_Current;
+	static UIDrawTarget& Default();
+	static void BreakRenderer2D();
+
+	static inline UIDrawTarget* s_Replacement = nullptr;
+	static inline const Ref<Texture2D> s_NoNormalMap;
 };
 
 }

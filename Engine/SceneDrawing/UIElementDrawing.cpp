@@ -9,6 +9,7 @@
 #include "Scene/Registry/ComponentLookup.h"
 #include "Scene/Scene.h"
 #include "Renderer/Texture.h"
+#include "Utils/Float4.h"
 #include "Utils/StringUtils.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -16,6 +17,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <numbers>
 
 namespace Zelvane {
@@ -50,7 +53,7 @@ namespace {
 	}
 }
 
-float BestFitFontSize(const std::string& text, const Ref<Font>& font, TextParams params, float minSize, float maxSize,
+[[gnu::noinline]] float BestFitFontSize(const std::string& text, const Ref<Font>& font, TextParams params, float minSize, float maxSize,
 	const glm::vec2& box)
 {
 	const int32_t lo = FontSizeBound(std::min(minSize, maxSize));
@@ -80,6 +83,9 @@ bool& UITextDrawnSinceImage()
 
 namespace {
 
+	// Read four lanes at a time.
+	static_assert(offsetof(RectTransformComponent, RectSize) == offsetof(RectTransformComponent, RectPosition) + sizeof(glm::vec2));
+
 	// An element's rectangle in the 2D scene's pixels and what its drawing works with.
 	struct ElementFrame
 	{
@@ -98,21 +104,46 @@ namespace {
 		// A quad centred on the box (left, top, width, height; y down) through the element matrix.
 		glm::mat4 Box(float left, float top, float width, float height) const
 		{
-			const glm::vec3 centre(left + width * 0.5f, CanvasHeight - (top + height * 0.5f), 0.0f);
+			return At(left + width * 0.5f, CanvasHeight - (top + height * 0.5f), width, height);
+		}
+		// The element matrix moved to (x, yUp) and scaled by (sx, sy).
+		glm::mat4 At(float x, float yUp, float sx, float sy) const
+		{
 			if (Identity)
-				return glm::mat4(width, 0.0f, 0.0f, 0.0f, 0.0f, height, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, centre.x, centre.y, 0.0f, 1.0f);
-			return glm::scale(glm::translate(Matrix(), centre), glm::vec3(width, height, 1.0f));
+				return IdentityAt(x, yUp, sx, sy);
+			return Through(Matrix(), x, yUp, sx, sy);
+		}
+		// Stored a column at a time: the 2D renderer reads each column in one load, and a load
+		// that spans several narrower stores waits for them to retire, on every quad.
+		static glm::mat4 IdentityAt(float x, float yUp, float sx, float sy)
+		{
+			glm::mat4 m;
+			Store4(&m[0].x, Float4{ sx, 0.0f, 0.0f, 0.0f });
+			Store4(&m[1].x, Float4{ 0.0f, sy, 0.0f, 0.0f });
+			Store4(&m[2].x, Float4{ 0.0f, 0.0f, 1.0f, 0.0f });
+			Store4(&m[3].x, Float4{ x, yUp, 0.0f, 1.0f });
+			return m;
+		}
+		[[gnu::noinline]] static glm::mat4 Through(const glm::mat4& matrix, float x, float yUp, float sx, float sy)
+		{
+			return glm::scale(glm::translate(matrix, glm::vec3(x, yUp, 0.0f)), glm::vec3(sx, sy, 1.0f));
 		}
 		glm::vec3 Point(float px, float pyUp) const { return glm::vec3(Matrix() * glm::vec4(px, pyUp, 0.0f, 1.0f)); }
 	};
 
 	int32_t Nearest(float v) { return int32_t(std::lround(v)); }
 
-	// Scale x and y exactly 1, compared as one word: the float tests cost a branch each for NaN.
+	// No turn: 0 or -0, tested on the bits.
+	bool ZeroAngle(float degrees) { return (std::bit_cast<uint32_t>(degrees) << 1) == 0; }
+
+	// Scale x and y exactly 1, loaded and compared as one word: the float tests cost a branch
+	// each for NaN.
 	bool UnitScale(const glm::vec3& scale)
 	{
 		constexpr uint64_t ones = uint64_t(std::bit_cast<uint32_t>(1.0f)) * 0x100000001ull;
-		return std::bit_cast<uint64_t>(glm::vec2(scale)) == ones;
+		uint64_t word;
+		std::memcpy(&word, &scale.x, sizeof(word));
+		return word == ones;
 	}
 
 	void ApplyClip(const glm::vec4& clip, bool flipY, float canvasHeight)
@@ -124,7 +155,7 @@ namespace {
 		UIDrawTarget::Get().SetClipRect(Nearest(clip.x), y, width < 1 ? 0 : width, height < 1 ? 0 : height);
 	}
 
-	void DrawSliced(const ElementFrame& f, const UIImageComponent& image, const glm::vec4& color)
+	[[gnu::noinline]] void DrawSliced(const ElementFrame& f, const UIImageComponent& image, const glm::vec4& color)
 	{
 		const Ref<Texture2D>& texture = image.TextureRef;
 		if (!texture)
@@ -154,7 +185,7 @@ namespace {
 				const float width = xs[column + 1] - xs[column];
 				const float height = ys[row + 1] - ys[row];
 				if (width > 0.0f && height > 0.0f)
-					UIDrawTarget::Get().DrawQuad(f.Box(xs[column], ys[row], width, height), texture, { us[column], vs[row + 1] },
+					UIDrawTarget::Quad(f.Box(xs[column], ys[row], width, height), texture, { us[column], vs[row + 1] },
 						{ us[column + 1], vs[row] }, color, f.Id());
 			}
 	}
@@ -179,7 +210,7 @@ namespace {
 		}
 	}
 
-	void DrawFilled(const ElementFrame& f, const UIImageComponent& image, const glm::vec4& color)
+	[[gnu::noinline]] void DrawFilled(const ElementFrame& f, const UIImageComponent& image, const glm::vec4& color)
 	{
 		const float fill = std::clamp(image.FillAmount, 0.0f, 1.0f);
 		if (image.FillMethod == 2)
@@ -212,74 +243,77 @@ namespace {
 				uvMax.x = fill;
 		}
 		if (image.TextureRef)
-			UIDrawTarget::Get().DrawQuad(f.Box(left, top, width, height), image.TextureRef, uvMin, uvMax, color, f.Id());
+			UIDrawTarget::Quad(f.Box(left, top, width, height), image.TextureRef, uvMin, uvMax, color, f.Id());
 		else
-			UIDrawTarget::Get().DrawQuad(f.Box(left, top, width, height), color, f.Id());
+			UIDrawTarget::Quad(f.Box(left, top, width, height), color, f.Id());
+	}
+
+	// Types 1 (sliced) and 2 (filled) are drawn in pieces; any other as one quad.
+	bool WholeImage(const UIImageComponent& image) { return image.Type != 1 && image.Type != 2; }
+
+	// An image goes over the text drawn before it.
+	void BreakAfterText()
+	{
+		if (UITextDrawnSinceImage()) [[unlikely]]
+		{
+			UIDrawTarget::Break();
+			UITextDrawnSinceImage() = false;
+		}
+	}
+
+	[[gnu::always_inline]] inline void DrawWholeImage(const glm::mat4& box, const UIImageComponent& image, const glm::vec4& color, int id)
+	{
+		if (image.TextureRef)
+			UIDrawTarget::Quad(box, image.TextureRef, glm::vec2(0.0f), glm::vec2(1.0f), color, id);
+		else
+			UIDrawTarget::Quad(box, color, id);
 	}
 
 	void DrawImage(const ElementFrame& f, const UIImageComponent& image)
 	{
 		const glm::vec4 color = image.Color * image.StateTint;
-		if (UITextDrawnSinceImage())
-		{
-			UIDrawTarget::Get().BreakBatch();
-			UITextDrawnSinceImage() = false;
-		}
+		BreakAfterText();
 		switch (image.Type)
 		{
 		case 1: DrawSliced(f, image, color); break;
 		case 2: DrawFilled(f, image, color); break;
-		default:
-			if (image.TextureRef)
-				UIDrawTarget::Get().DrawQuad(f.Box(f.X, f.Y, f.W, f.H), image.TextureRef, glm::vec2(0.0f), glm::vec2(1.0f), color, f.Id());
-			else
-				UIDrawTarget::Get().DrawQuad(f.Box(f.X, f.Y, f.W, f.H), color, f.Id());
-			break;
+		default: DrawWholeImage(f.Box(f.X, f.Y, f.W, f.H), image, color, f.Id()); break;
 		}
-	}
-
-	// Written field by field into the placement: a copied temporary is stored in pieces and read
-	// back whole, which stalls on every text.
-	void SetParams(TextParams& params, const UITextComponent& text)
-	{
-		params.Color = text.Color;
-		params.FontSize = text.Scaling;
-		params.Anchor = uint32_t(std::clamp(text.Anchor, 0, 8));
-		params.MaxWidth = text.MaxWidth;
-		params.MaxHeight = text.MaxHeight;
-		params.Kerning = text.Kerning;
-		params.LineSpacing = text.ExtraLineSpacing;
-		params.RichText = text.RichText;
 	}
 
 	// The text's anchor point on the rectangle and the parameters it is drawn with.
 	struct TextPlacement
 	{
-		glm::mat4 Matrix = glm::mat4(1.0f);
+		glm::mat4 Matrix;
 		TextParams Params;
-		int32_t Column = 0;
+		int32_t Column;
 	};
 
-	TextPlacement PlaceText(const ElementFrame& f, const UITextComponent& text, bool inputField)
+	// Every member made in place: a default placement overwritten field by field, or a copied
+	// temporary, costs more stores than the text's own drawing call.
+	// Inlined into the walk, where the frame then stays in registers.
+	[[gnu::always_inline]] inline TextPlacement PlaceText(const ElementFrame& f, const UITextComponent& text, bool inputField)
 	{
-		TextPlacement placement;
+		// An anchor's column and its point as fractions of the width and height.
+		struct AnchorPoint { float U, V; int32_t Column; };
+		static constexpr AnchorPoint points[9] = { { 0.0f, 0.0f, 0 }, { 0.5f, 0.0f, 1 }, { 1.0f, 0.0f, 2 }, { 0.0f, 0.5f, 0 }, { 0.5f, 0.5f, 1 },
+			{ 1.0f, 0.5f, 2 }, { 0.0f, 1.0f, 0 }, { 0.5f, 1.0f, 1 }, { 1.0f, 1.0f, 2 } };
 		const int32_t anchor = std::clamp(text.Anchor, 0, 8);
-		placement.Column = anchor % 3;
-		const int32_t row = anchor / 3;
-		const glm::vec3 point(f.X + float(placement.Column) * 0.5f * f.W, f.CanvasHeight - (f.Y + float(row) * 0.5f * f.H), 0.0f);
-		placement.Matrix = f.Identity ? glm::mat4(f.Scale.x, 0.0f, 0.0f, 0.0f, 0.0f, f.Scale.y, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, point.x, point.y, 0.0f, 1.0f)
-									  : glm::scale(glm::translate(f.Matrix(), point), glm::vec3(f.Scale.x, f.Scale.y, 1.0f));
-		TextParams& params = placement.Params;
-		SetParams(params, text);
-		if (params.MaxWidth <= 0.0f && f.Scale.x > 0.0f)
-			params.MaxWidth = f.W / f.Scale.x;
-		if (text.TruncateToRect && f.Scale.y > 0.0f)
-			params.MaxHeight = f.H / f.Scale.y;
-		if (text.BestFit && f.Scale.x > 0.0f && f.Scale.y > 0.0f)
-			params.FontSize = BestFitFontSize(text.Text, text.FontRef, params, text.MinSize, text.MaxSize,
-				{ f.W / f.Scale.x, f.H / f.Scale.y });
-		if (inputField)
-			params.RichText = false;
+		const AnchorPoint& point = points[anchor];
+		const int32_t column = point.Column;
+		const float x = f.X + point.U * f.W, yUp = f.CanvasHeight - (f.Y + point.V * f.H);
+		TextPlacement placement{ f.At(x, yUp, f.Scale.x, f.Scale.y),
+			TextParams{ text.Color, text.Scaling, uint32_t(anchor), text.MaxWidth <= 0.0f && f.Scale.x > 0.0f ? f.W / f.Scale.x : text.MaxWidth,
+				text.TruncateToRect && f.Scale.y > 0.0f ? f.H / f.Scale.y : text.MaxHeight, text.Kerning, text.ExtraLineSpacing,
+				text.RichText && !inputField },
+			column };
+		if (text.BestFit && f.Scale.x > 0.0f && f.Scale.y > 0.0f) [[unlikely]]
+		{
+			// Measured as the text's own markup setting says, an input field's too.
+			TextParams measured = placement.Params;
+			measured.RichText = text.RichText;
+			placement.Params.FontSize = BestFitFontSize(text.Text, text.FontRef, measured, text.MinSize, text.MaxSize, { f.W / f.Scale.x, f.H / f.Scale.y });
+		}
 		return placement;
 	}
 
@@ -341,11 +375,19 @@ namespace {
 
 	// The text, the dropdown's arrow and the input field's extras, in that order; the text is
 	// placed only when something draws it.
+	// A text is drawn when it has a font, is enabled and is not empty.
+	bool DrawsText(const UITextComponent* text) { return text && text->FontRef && text->Enabled && !text->Text.empty(); }
+
+	void DrawPlacedText(const ElementFrame& f, const UITextComponent& text, const TextPlacement& placement)
+	{
+		UIDrawTarget::String(text.Text, text.FontRef, placement.Matrix, placement.Params, f.Id());
+		UITextDrawnSinceImage() = true;
+	}
+
 	void DrawTextParts(const ElementFrame& f, const UITextComponent* text, const UIInputFieldComponent* field, bool dropdown)
 	{
-		const bool hasFont = text && text->FontRef;
-		const bool drawsText = hasFont && text->Enabled && !text->Text.empty();
-		if (!drawsText && !(hasFont && field))
+		const bool drawsText = DrawsText(text);
+		if (!drawsText && !(text && text->FontRef && field))
 		{
 			if (dropdown)
 				DrawDropdownArrow(f);
@@ -353,10 +395,7 @@ namespace {
 		}
 		const TextPlacement placement = PlaceText(f, *text, field != nullptr);
 		if (drawsText)
-		{
-			UIDrawTarget::Get().DrawString(text->Text, text->FontRef, placement.Matrix, placement.Params, f.Id());
-			UITextDrawnSinceImage() = true;
-		}
+			DrawPlacedText(f, *text, placement);
 		if (dropdown)
 			DrawDropdownArrow(f);
 		if (field)
@@ -405,15 +444,20 @@ namespace {
 		element.Depth = depth;
 		if (depth + 2 > list.States.size())
 			list.States.resize(depth + 2);
+		static constexpr bool active = true;
+		static constexpr glm::vec3 unitScale(1.0f);
 		element.Rect = components.TryGetNext<RectTransformComponent>(entity);
-		element.Id = components.TryGetNext<IDComponent>(entity);
-		element.Transform = components.TryGetNext<TransformComponent>(entity);
+		const IDComponent* id = components.TryGetNext<IDComponent>(entity);
+		element.Active = id ? &id->Active : &active;
+		const TransformComponent* transform = components.TryGetNext<TransformComponent>(entity);
+		element.Scale = transform ? &transform->Scale : &unitScale;
 		element.Image = components.TryGetNext<UIImageComponent>(entity);
 		element.Text = components.TryGetNext<UITextComponent>(entity);
 		element.Mask = components.TryGetNext<UIRectMask2DComponent>(entity);
 		element.InputField = components.TryGetNext<UIInputFieldComponent>(entity);
 		element.Dropdown = components.Has<UIDropdownComponent>(entity);
-		if (const TransformComponent* transform = element.Transform)
+		element.Extras = element.InputField || element.Dropdown;
+		if (transform)
 			for (EntityId child : transform->Children)
 				Gather(list, components, child, depth + 1);
 		list.Elements[index].End = uint32_t(list.Elements.size());
@@ -451,6 +495,31 @@ namespace {
 		return *found;
 	}
 
+	// The scale and offset an element draws at and hands its children, as in ChildState.
+	struct Frame
+	{
+		Float4 Scale, Offset;
+	};
+
+	// The frame of an element scaled by its transform about its pivot, from its parent's.
+	Frame ScaleAboutPivot(const UIDrawList::ChildState& in, const glm::vec3& scale, const RectTransformComponent& rect)
+	{
+		const float x = in.Scale.x * rect.RectPosition.x + in.Offset.x, y = in.Scale.y * rect.RectPosition.y + in.Offset.y;
+		const float w = in.Scale.x * rect.RectSize.x, h = in.Scale.y * rect.RectSize.y;
+		const float sx = in.Scale.x * scale.x, sy = in.Scale.y * scale.y;
+		const float ox = (1.0f - scale.x) * (x + w * rect.Pivot.x) + scale.x * in.Offset.x;
+		const float oy = (1.0f - scale.y) * (y + h * rect.Pivot.y) + scale.y * in.Offset.y;
+		return { Float4{ sx, sy, sx, sy }, Float4{ ox, oy, -0.0f, -0.0f } };
+	}
+
+	// The frame an element with a rectangle draws at.
+	Frame FrameOf(const UIDrawList::Element& element, const UIDrawList::ChildState& in)
+	{
+		if (UnitScale(*element.Scale)) [[likely]]
+			return { Load4(in.Scale), Load4(in.Offset) };
+		return ScaleAboutPivot(in, *element.Scale, *element.Rect);
+	}
+
 	struct ElementDrawing
 	{
 		std::vector<UIHitRect>* HitList;
@@ -459,112 +528,169 @@ namespace {
 		bool ParentIdentity;
 		float CanvasHeight;
 		bool ClipEnabled;
-		// The clip this walk last set (-1 none yet, 0 cleared, 1 LastClip): most elements share
-		// their parent's, and setting it again would change nothing.
-		int32_t LastClipState = -1;
+		// The clip this walk last set (~0 none yet); the clip masks hand on is named by the
+		// next id.
+		uint32_t LastClipId = ~0u;
+		uint32_t NextClipId = 1;
 		glm::vec4 LastClip = glm::vec4(0.0f);
 
+		// Overlay: clipped and through the identity, known to the walk rather than tested on
+		// every element.
+		template<bool Overlay>
 		void Draw(UIDrawList& list, const UIDrawList::ChildState& root);
 		// False when the element and its subtree are not drawn.
+		template<bool Overlay>
 		bool DrawElement(const UIDrawList::Element& element, const UIDrawList::ChildState& in, UIDrawList::ChildState& out);
+		void SetClip(const UIDrawList::ChildState& in);
+		void MaskChildren(const UIRectMask2DComponent& mask, const glm::vec4& rect, UIDrawList::ChildState& out);
+		void DrawFramed(const UIDrawList::Element& element, const glm::vec2& scale, bool image) const;
 	};
 
+	template<bool Overlay>
 	void ElementDrawing::Draw(UIDrawList& list, const UIDrawList::ChildState& root)
 	{
+		// Held in locals: the walk stores through component pointers, which could alias the list.
+		const UIDrawList::Element* elements = list.Elements.data();
 		const auto count = uint32_t(list.Elements.size());
 		UIDrawList::ChildState* states = list.States.data();
 		states[0] = root;
-		for (uint32_t i = 0; i < count;)
+		// Subtree by subtree of the canvas's children, each of which sets its clip afresh.
+		for (uint32_t top = 0; top < count;)
 		{
-			const UIDrawList::Element& element = list.Elements[i];
-			// Each of the canvas's children sets its clip afresh.
-			if (element.Depth == 0)
-				LastClipState = -1;
-			i = DrawElement(element, states[element.Depth], states[element.Depth + 1]) ? i + 1 : element.End;
+			LastClipId = ~0u;
+			const uint32_t end = elements[top].End;
+			for (uint32_t i = top; i < end;)
+			{
+				const UIDrawList::Element& element = elements[i];
+				i = DrawElement<Overlay>(element, states[element.Depth], states[element.Depth + 1]) ? i + 1 : element.End;
+			}
+			top = end;
 		}
 	}
 
+	// Set when it differs from the clip set last: two masks may leave the same rectangle.
+	[[gnu::noinline]] void ElementDrawing::SetClip(const UIDrawList::ChildState& in)
+	{
+		const bool changed = LastClipId == ~0u || (LastClipId == 0) != (in.ClipId == 0) || (in.ClipId != 0 && in.Clip != LastClip);
+		LastClipId = in.ClipId;
+		LastClip = in.Clip;
+		if (!changed)
+			return;
+		if (in.ClipId != 0)
+			ApplyClip(in.Clip, FlipY, CanvasHeight);
+		else
+			UIDrawTarget::Get().ClearClipRect();
+	}
+
+	// What a masking element hands its children: its rectangle less the padding, within the clip it has.
+	[[gnu::noinline]] void ElementDrawing::MaskChildren(const UIRectMask2DComponent& mask, const glm::vec4& rect, UIDrawList::ChildState& out)
+	{
+		const glm::vec4 own(rect.x + mask.Padding.x, rect.y + mask.Padding.w, rect.x + rect.z - mask.Padding.z, rect.y + rect.w - mask.Padding.y);
+		out.Clip = out.ClipId != 0 ? glm::vec4(std::max(own.x, out.Clip.x), std::max(own.y, out.Clip.y), std::min(own.z, out.Clip.z),
+										 std::min(own.w, out.Clip.w))
+								   : own;
+		out.ClipId = NextClipId++;
+	}
+
+	// The element drawn through its frame: rotated, through a matrix, in pieces, or with an
+	// input field or a dropdown.
+	[[gnu::noinline]] void ElementDrawing::DrawFramed(const UIDrawList::Element& element, const glm::vec2& scale, bool image) const
+	{
+		const RectTransformComponent& rect = *element.Rect;
+		ElementFrame f;
+		f.Entity = element.Entity;
+		f.X = rect.ScreenRect.x;
+		f.Y = rect.ScreenRect.y;
+		f.W = rect.ScreenRect.z;
+		f.H = rect.ScreenRect.w;
+		f.Scale = scale;
+		f.CanvasHeight = CanvasHeight;
+		f.ElementMatrix = &ParentMatrix;
+		f.Identity = ParentIdentity;
+		glm::mat4 rotated;
+		if (!ZeroAngle(rect.Rotation))
+		{
+			const glm::vec3 pivot(f.X + f.W * rect.Pivot.x, CanvasHeight - (f.Y + f.H * rect.Pivot.y), 0.0f);
+			rotated = glm::translate(glm::rotate(glm::translate(ParentMatrix, pivot), -rect.Rotation * 0.017453292f, glm::vec3(0, 0, 1)), -pivot);
+			f.ElementMatrix = &rotated;
+			f.Identity = false;
+		}
+		if (image)
+			DrawImage(f, *element.Image);
+		DrawTextParts(f, element.Text, element.InputField, element.Dropdown);
+	}
+
+	template<bool Overlay>
 	bool ElementDrawing::DrawElement(const UIDrawList::Element& element, const UIDrawList::ChildState& in, UIDrawList::ChildState& out)
 	{
+		const bool clipEnabled = Overlay || ClipEnabled, identity = Overlay || ParentIdentity;
+		if (!*element.Active)
+			return false;
 		RectTransformComponent* rect = element.Rect;
-		if (rect && !rect->Visible)
-			return false;
-		if (element.Id && !element.Id->Active)
-			return false;
 		if (!rect)
 		{
 			if (element.HasChildren)
 				out = in;
 			return true;
 		}
+		if (!rect->Visible)
+			return false;
 
-		// Scalars rather than vectors: the compiler keeps them in registers across the element.
-		float scaleX = in.Scale.x, scaleY = in.Scale.y, offsetX = in.Offset.x, offsetY = in.Offset.y;
-		ElementFrame f;
-		f.Entity = element.Entity;
-		f.CanvasHeight = CanvasHeight;
-		f.X = scaleX * rect->RectPosition.x + offsetX;
-		f.Y = scaleY * rect->RectPosition.y + offsetY;
-		f.W = scaleX * rect->RectSize.x;
-		f.H = scaleY * rect->RectSize.y;
-		if (const TransformComponent* transform = element.Transform; transform && !UnitScale(transform->Scale))
-		{
-			const float sx = transform->Scale.x, sy = transform->Scale.y;
-			offsetX = (1.0f - sx) * (f.X + f.W * rect->Pivot.x) + sx * offsetX;
-			offsetY = (1.0f - sy) * (f.Y + f.H * rect->Pivot.y) + sy * offsetY;
-			scaleX *= sx;
-			scaleY *= sy;
-			f.X = scaleX * rect->RectPosition.x + offsetX;
-			f.Y = scaleY * rect->RectPosition.y + offsetY;
-			f.W = scaleX * rect->RectSize.x;
-			f.H = scaleY * rect->RectSize.y;
-		}
-		f.Scale = glm::vec2(scaleX, scaleY);
-		rect->ScreenRect = glm::vec4(f.X, f.Y, f.W, f.H);
+		// Four lanes at a time: the box is the element's rectangle (x, y, width, height) on the view.
+		const Frame frame = FrameOf(element, in);
+		const Float4 box = Load4(&rect->RectPosition.x) * frame.Scale + frame.Offset;
+		Store4(rect->ScreenRect, box);
+		const float x = box[0], y = box[1], w = box[2], h = box[3];
 
 		UIImageComponent* image = element.Image;
 		const UITextComponent* text = element.Text;
-		if (HitList && ((image && image->Enabled && image->RaycastTarget) || (text && text->Enabled && text->RaycastTarget)))
-			HitList->push_back({ element.Entity, glm::vec4(f.X, f.Y, f.X + f.W, f.Y + f.H), in.Clip, in.ClipActive });
+		const bool drawsImage = image && image->Enabled;
+		if (HitList && ((drawsImage && image->RaycastTarget) || (text && text->Enabled && text->RaycastTarget)))
+			HitList->push_back({ element.Entity, glm::vec4(x, y, x + w, y + h), in.Clip, in.ClipId != 0 });
 
-		f.ElementMatrix = &ParentMatrix;
-		f.Identity = ParentIdentity;
-		glm::mat4 rotated;
-		if (rect->Rotation != 0.0f)
+		// Handed on before the drawing calls, so that nothing of it has to outlive them.
+		if (element.HasChildren)
 		{
-			f.Identity = false;
-			const glm::vec3 pivot(f.X + f.W * rect->Pivot.x, CanvasHeight - (f.Y + f.H * rect->Pivot.y), 0.0f);
-			f.ElementMatrix = &rotated;
-			rotated = glm::translate(glm::rotate(glm::translate(ParentMatrix, pivot), -rect->Rotation * 0.017453292f, glm::vec3(0, 0, 1)), -pivot);
+			Store4(out.Scale, frame.Scale);
+			Store4(out.Offset, frame.Offset);
+			out.Clip = in.Clip;
+			out.ClipId = in.ClipId;
+			if (const UIRectMask2DComponent* mask = element.Mask; clipEnabled && mask && mask->Enabled)
+				MaskChildren(*mask, rect->ScreenRect, out);
 		}
 
-		if (ClipEnabled && (int32_t(in.ClipActive) != LastClipState || (in.ClipActive && in.Clip != LastClip)))
+		if (clipEnabled && in.ClipId != LastClipId)
+			SetClip(in);
+
+		// The common element, upright under the identity with a whole image or a plain text, is
+		// drawn here; the rest through its frame.
+		if (!identity || !ZeroAngle(rect->Rotation) || (drawsImage && !WholeImage(*image)) || element.Extras) [[unlikely]]
 		{
-			if (in.ClipActive)
-				ApplyClip(in.Clip, FlipY, CanvasHeight);
-			else
-				UIDrawTarget::Get().ClearClipRect();
-			LastClipState = int32_t(in.ClipActive);
-			LastClip = in.Clip;
-		}
-
-		if (image && image->Enabled)
-			DrawImage(f, *image);
-		DrawTextParts(f, text, element.InputField, element.Dropdown);
-
-		if (!element.HasChildren)
+			DrawFramed(element, glm::vec2(frame.Scale[0], frame.Scale[1]), drawsImage);
 			return true;
-		out.Scale = glm::vec2(scaleX, scaleY);
-		out.Offset = glm::vec2(offsetX, offsetY);
-		out.Clip = in.Clip;
-		out.ClipActive = in.ClipActive;
-		if (const UIRectMask2DComponent* mask = element.Mask; ClipEnabled && mask && mask->Enabled)
+		}
+		if (drawsImage)
 		{
-			const glm::vec4 own(f.X + mask->Padding.x, f.Y + mask->Padding.w, f.X + f.W - mask->Padding.z, f.Y + f.H - mask->Padding.y);
-			out.Clip = in.ClipActive ? glm::vec4(std::max(own.x, in.Clip.x), std::max(own.y, in.Clip.y), std::min(own.z, in.Clip.z),
-										   std::min(own.w, in.Clip.w))
-									 : own;
-			out.ClipActive = true;
+			glm::vec4 color;
+			Store4(color, Load4(image->Color) * Load4(image->StateTint));
+			BreakAfterText();
+			DrawWholeImage(ElementFrame::IdentityAt(x + w * 0.5f, CanvasHeight - (y + h * 0.5f), w, h), *image, color, int(element.Entity));
+		}
+		if (DrawsText(text))
+		{
+			// The box read back rather than kept across the image's drawing call, which would
+			// cost every element the stores.
+			ElementFrame f;
+			f.Entity = element.Entity;
+			f.X = rect->ScreenRect.x;
+			f.Y = rect->ScreenRect.y;
+			f.W = rect->ScreenRect.z;
+			f.H = rect->ScreenRect.w;
+			f.Scale = glm::vec2(frame.Scale[0], frame.Scale[1]);
+			f.CanvasHeight = CanvasHeight;
+			f.ElementMatrix = &ParentMatrix;
+			f.Identity = true;
+			DrawPlacedText(f, *text, PlaceText(f, *text, false));
 		}
 		return true;
 	}
@@ -580,7 +706,11 @@ void SceneRenderer::RenderUICanvasElements(Scene& scene, EntityId canvas, const 
 	SceneDrawingState& state = SceneDrawingState::Of(scene);
 	UIDrawList& list = DrawListOf(state, scene, canvas, *canvasTransform);
 	ElementDrawing drawing{ state.UIHitList, state.UIFlipY, parentMatrix, parentMatrix == glm::mat4(1.0f), canvasHeight, clipEnabled };
-	drawing.Draw(list, { scale, glm::vec2(0.0f), glm::vec4(0.0f), false });
+	const UIDrawList::ChildState root{ glm::vec4(scale, scale), glm::vec4(0.0f, 0.0f, -0.0f, -0.0f), glm::vec4(0.0f), 0 };
+	if (drawing.ParentIdentity && clipEnabled)
+		drawing.Draw<true>(list, root);
+	else
+		drawing.Draw<false>(list, root);
 }
 
 }

@@ -16,7 +16,6 @@ namespace Zelvane {
 class Font;
 class PoolBase;
 struct CanvasComponent;
-struct IDComponent;
 struct RectTransformComponent;
 struct TransformComponent;
 struct UIImageComponent;
@@ -30,28 +29,35 @@ struct UIDrawList
 {
 	static constexpr size_t PoolCount = 8;
 
+	// What the walk reads of an element: the fields tested on every element are pointed to
+	// directly, at a shared default when the entity lacks the component, so that no test for
+	// a missing component is left on the way.
 	struct Element
 	{
 		EntityId Entity = NullEntity;
 		uint32_t Depth = 0; // 0 for the canvas's children
 		uint32_t End = 0;   // one past the last element of the subtree
+		bool HasChildren = false;
+		bool Dropdown = false;
+		bool Extras = false; // a dropdown or an input field
 		RectTransformComponent* Rect = nullptr;
-		const IDComponent* Id = nullptr;
-		const TransformComponent* Transform = nullptr;
+		const bool* Active = nullptr;      // IDComponent::Active
+		const glm::vec3* Scale = nullptr;  // TransformComponent::Scale
 		UIImageComponent* Image = nullptr;
 		const UITextComponent* Text = nullptr;
 		const UIRectMask2DComponent* Mask = nullptr;
 		const UIInputFieldComponent* InputField = nullptr;
-		bool Dropdown = false;
-		bool HasChildren = false;
 	};
-	// What an element hands its children: their scale and offset, and their clip.
+	// What an element hands its children: a child's rectangle on the view is its laid-out one
+	// (x, y, width, height) times Scale plus Offset, and their clip. The -0 offsets leave the
+	// width and height as the product made them. ClipId names the clip (0 none): children of one
+	// mask share it, which lets the walk skip setting it again.
 	struct ChildState
 	{
-		glm::vec2 Scale = glm::vec2(1.0f);
-		glm::vec2 Offset = glm::vec2(0.0f);
+		glm::vec4 Scale = glm::vec4(1.0f);   // x, y, x, y
+		glm::vec4 Offset = glm::vec4(0.0f, 0.0f, -0.0f, -0.0f); // x, y, -0, -0
 		glm::vec4 Clip = glm::vec4(0.0f);
-		bool ClipActive = false;
+		uint32_t ClipId = 0;
 	};
 
 	EntityId Canvas = NullEntity;

@@ -333,7 +333,7 @@ TEST_F(UIDrawing, InvisibleSubtreesRotationAndScaleAboutThePivot)
 	Entity rotated = Image(canvas, { 100, 100 }, { 20, 20 });
 	rotated.GetComponent<RectTransformComponent>().Pivot = glm::vec2(0.5f);
 	rotated.GetComponent<RectTransformComponent>().Rotation = 90.0f;
-	Image(rotated, { 0, 0 }, { 10, 10 });
+	Entity child = Image(rotated, { 0, 0 }, { 10, 10 });
 	SceneRenderer::RenderOverlayUI(*UI.Owner, 400, 400);
 	const auto quads = Target.Of(RecordingUITarget::Op::Quad);
 	ASSERT_EQ(quads.size(), 2u) << "the hidden image and its child draw nothing";
@@ -345,6 +345,7 @@ TEST_F(UIDrawing, InvisibleSubtreesRotationAndScaleAboutThePivot)
 	rotated.GetComponent<TransformComponent>().Scale = { 2.0f, 2.0f, 1.0f };
 	SceneRenderer::RenderOverlayUI(*UI.Owner, 400, 400);
 	EXPECT_EQ(rotated.GetComponent<RectTransformComponent>().ScreenRect, glm::vec4(80, 80, 40, 40)) << "doubled about its centre";
+	EXPECT_EQ(child.GetComponent<RectTransformComponent>().ScreenRect, glm::vec4(80, 80, 20, 20)) << "the child doubled about the same centre";
 }
 
 // The drawing keeps each canvas's elements from frame to frame; every change between two frames
