@@ -187,6 +187,25 @@ namespace {
 		s_Data.QuadIndexCount += 6;
 	}
 
+	// The unlit pipeline for a batch whose textures take no slot above slots, null where its shader
+	// cannot be made.
+	const Ref<Pipeline>& QuadSlotPipeline(uint32_t slots)
+	{
+		Renderer2DData::QuadSlotVariant& variant = s_Data.QuadUnlitSlotVariants[slots];
+		if (!variant.Tried)
+		{
+			variant.Tried = true;
+			const std::string index = std::to_string(slots);
+			variant.Shader = Shader::Create("Assets/Shaders/Renderer2D_Quad_Unlit_Slots" + index + ".glsl");
+			if (variant.Shader && variant.Shader->Compiled)
+				MakeQuadPipelines("Renderer2D-Quad-Unlit-Slots" + index, variant.Shader, variant.Plain, variant.Depth, variant.Additive,
+					variant.AdditiveDepth);
+		}
+		if (s_Data.QuadBlendMode == 2)
+			return s_Data.DepthTest ? variant.AdditiveDepth : variant.Additive;
+		return s_Data.DepthTest ? variant.Depth : variant.Plain;
+	}
+
 	const Ref<Pipeline>& CurrentQuadPipeline()
 	{
 		// The light block the batch's shader reads holds the count set last on the CPU side.
@@ -195,6 +214,13 @@ namespace {
 			const Ref<Pipeline>& unlit = s_Data.QuadBlendMode == 2
 				? (s_Data.DepthTest ? s_Data.QuadUnlitAdditiveDepthPipeline : s_Data.QuadUnlitAdditivePipeline)
 				: (s_Data.DepthTest ? s_Data.QuadUnlitDepthPipeline : s_Data.QuadUnlitPipeline);
+			// Slot 0, the white texture, is always in the batch.
+			const uint32_t slots = s_Data.TextureSlotIndex - 1;
+			if (unlit && slots < Renderer2DData::QuadSlotVariantCount)
+			{
+				if (const Ref<Pipeline>& few = QuadSlotPipeline(slots))
+					return few;
+			}
 			if (unlit)
 				return unlit;
 		}
@@ -327,6 +353,7 @@ void Renderer2D::Shutdown()
 
 	s_Data.QuadShader = nullptr;
 	s_Data.QuadUnlitShader = nullptr;
+	s_Data.QuadUnlitSlotVariants = {};
 	s_Data.CircleShader = nullptr;
 	s_Data.LineShader = nullptr;
 	s_Data.TextShader = nullptr;

@@ -33,6 +33,17 @@ struct Renderer2DData
 	Ref<Pipeline> QuadUnlitDepthPipeline;
 	Ref<Pipeline> QuadUnlitAdditivePipeline;
 	Ref<Pipeline> QuadUnlitAdditiveDepthPipeline;
+	// Unlit shaders for batches whose textures take no slot above n (index n), which choose the
+	// slot without a loop; each with the four pipelines above, made at the first such batch.
+	// Not made (Tried, no shader) where the device cannot; the general unlit four serve then.
+	struct QuadSlotVariant
+	{
+		bool Tried = false;
+		Ref<Zelvane::Shader> Shader;
+		Ref<Pipeline> Plain, Depth, Additive, AdditiveDepth;
+	};
+	static constexpr uint32_t QuadSlotVariantCount = 4;
+	std::array<QuadSlotVariant, QuadSlotVariantCount> QuadUnlitSlotVariants;
 	PipelineSpecification QuadPipelineSpec; // template of the custom-material pipelines
 	std::unordered_map<const Shader*, Ref<Pipeline>> CustomPipelines;
 

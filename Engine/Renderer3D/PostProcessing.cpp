@@ -228,7 +228,10 @@ void Renderer3D::DrawTonemap(const Ref<Framebuffer>& sceneTarget, const Ref<Fram
 	const bool full = transparency || BlursAnything(data.PostProcess);
 	if (full)
 		PrepareTransparentTonemap();
-	commands.BindPipeline(full ? data.TonemapPipeline : data.TonemapOpaquePipeline);
+	// The curve and the vignette as the shader reads them; an unknown mode is the ACES curve.
+	const int mode = int(data.PostProcess.TonemapMode + 0.5f);
+	const bool vignette = data.PostProcess.VignetteIntensity > 0.0f;
+	commands.BindPipeline(full ? data.TonemapPipeline : OpaqueTonemapPipeline(mode >= 1 && mode <= 3 ? mode : 0, vignette));
 	commands.BindUniformBuffer(data.LatestPostProcessBuffer(), ShaderBinding::PostProcess);
 	commands.BindFramebufferColor(sceneTarget, 0, 1);
 	commands.BindFramebufferColor(oitTarget, 0, 2);
