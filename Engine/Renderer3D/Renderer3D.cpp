@@ -419,6 +419,7 @@ const Ref<Pipeline>& Renderer3D::OpaqueTonemapPipeline(int mode, bool vignette)
 {
 	using enum FramebufferTextureFormat;
 	static constexpr const char* Curves[] = { "ACES", "Reinhard", "Uncharted2", "Clamp" };
+	mode = mode >= 1 && mode <= 3 ? mode : 0; // as the shader reads an unknown mode
 	Renderer3DData::TonemapVariant& variant = s_Data.TonemapCurveVariants[size_t(mode * 2 + (vignette ? 1 : 0))];
 	if (!variant.Tried && s_Data.MainCommandBuffer)
 	{
