@@ -1,4 +1,5 @@
-// The quad shaders' fragment stage; QUAD_UNLIT leaves out the 2D lights.
+// The quad shaders' fragment stage; QUAD_UNLIT leaves out the 2D lights, QUAD_SLOTS n serves
+// batches that use no texture slot above n.
 #include "Renderer2D_Camera.glsl"
 
 #include "Renderer2D_Lights.glsl"
@@ -17,6 +18,19 @@ layout(location = 6) in flat uint v_LightCount;
 layout(location = 0) out vec4 o_Color;
 layout(location = 1) out int o_EntityID;
 
+#ifdef QUAD_SLOTS
+// A batch whose textures fill slots 1..QUAD_SLOTS only: one sample per slot, unrolled, which a
+// CPU rasteriser runs for far less than the loop below; slot 0 is the white texture, which
+// samples as 1.
+vec4 SampleSlot(int slot, vec2 uv)
+{
+	vec4 color = vec4(1.0);
+	[[unroll]] for (int i = 1; i <= QUAD_SLOTS; i++)
+		if (i == slot)
+			color = texture(u_Textures[i], uv);
+	return color;
+}
+#else
 // A loop up to the slot, not a switch: a CPU rasteriser runs every case of a switch for every
 // pixel, but a loop only as far as the highest slot among the pixels it shades together.
 vec4 SampleSlot(int slot, vec2 uv)
@@ -26,6 +40,7 @@ vec4 SampleSlot(int slot, vec2 uv)
 			return texture(u_Textures[i], uv);
 	return texture(u_WhiteTexture, uv);
 }
+#endif
 
 #ifndef QUAD_UNLIT
 vec3 LightSum(bool hasNormal, vec3 normal)

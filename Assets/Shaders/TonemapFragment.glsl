@@ -1,4 +1,5 @@
-// The tone-map pass's fragment stage, shared by Tonemap.glsl and Tonemap_Opaque.glsl.
+// The tone-map pass's fragment stage, shared by Tonemap.glsl and the Tonemap_Opaque shaders;
+// TONEMAP_MODE fixes the curve, TONEMAP_NO_VIGNETTE leaves the vignette out.
 #extension GL_EXT_control_flow_attributes : require
 #include "PostProcessCommon.glsl"
 
@@ -110,12 +111,14 @@ vec3 Grade(vec3 color, vec2 uv)
 	float luminance = dot(color, vec3(0.2126, 0.7152, 0.0722));
 	color = mix(vec3(luminance), color, u_Post.Saturation);
 	color = (color - 0.5) * u_Post.Contrast + 0.5;
+#ifndef TONEMAP_NO_VIGNETTE
 	if (u_Post.VignetteIntensity > 0.0)
 	{
 		float edge = length(uv - 0.5) * 1.41421356;
 		float vignette = smoothstep(u_Post.VignetteRadius, u_Post.VignetteRadius - max(u_Post.VignetteSoftness, 1e-4), edge);
 		color *= mix(1.0, vignette, u_Post.VignetteIntensity);
 	}
+#endif
 	return max(color, vec3(0.0));
 }
 
@@ -128,7 +131,11 @@ void main()
 #endif
 	color += texture(u_Bloom, v_UV).rgb * u_Post.BloomIntensity;
 	color *= u_Post.Exposure;
+#ifdef TONEMAP_MODE
+	color = Tonemap(color, TONEMAP_MODE);
+#else
 	color = Tonemap(color, int(u_Post.TonemapMode + 0.5));
+#endif
 	color = Grade(color, v_UV);
 	o_Color = vec4(clamp(color, 0.0, 1.0), 1.0);
 	o_EntityID = -1;

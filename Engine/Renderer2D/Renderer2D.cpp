@@ -132,17 +132,25 @@ namespace {
 		return Pipeline::Create(spec);
 	}
 
+	// A quad shader's pipeline of one blend mode (alpha or additive), depth-tested or not; its name
+	// takes "-Additive" and "-Depth" after the shader's.
+	Ref<Pipeline> MakeQuadPipeline(const std::string& name, const Ref<Shader>& shader, bool additive, bool depth,
+		PipelineSpecification* keepSpecification = nullptr)
+	{
+		const std::string full = name + (additive ? "-Additive" : "") + (depth ? "-Depth" : "");
+		return MakePipeline(full.c_str(), shader, QuadLayout(), PrimitiveTopology::Triangles, depth,
+			depth ? DepthCompareOp::LessOrEqual : DepthCompareOp::Less, additive ? BlendMode::AdditiveAlpha : BlendMode::Alpha, 1.0f,
+			keepSpecification);
+	}
+
 	// A quad shader's four pipelines: plain, depth-tested, additive and additive depth-tested.
 	void MakeQuadPipelines(const std::string& name, const Ref<Shader>& shader, Ref<Pipeline>& plain, Ref<Pipeline>& depth,
 		Ref<Pipeline>& additive, Ref<Pipeline>& additiveDepth, PipelineSpecification* keepPlainSpecification = nullptr)
 	{
-		using enum DepthCompareOp;
-		const PrimitiveTopology triangles = PrimitiveTopology::Triangles;
-		plain = MakePipeline(name.c_str(), shader, QuadLayout(), triangles, false, Less, BlendMode::Alpha, 1.0f, keepPlainSpecification);
-		depth = MakePipeline((name + "-Depth").c_str(), shader, QuadLayout(), triangles, true, LessOrEqual, BlendMode::Alpha, 1.0f);
-		additive = MakePipeline((name + "-Additive").c_str(), shader, QuadLayout(), triangles, false, Less, BlendMode::AdditiveAlpha, 1.0f);
-		additiveDepth = MakePipeline((name + "-Additive-Depth").c_str(), shader, QuadLayout(), triangles, true, LessOrEqual,
-			BlendMode::AdditiveAlpha, 1.0f);
+		plain = MakeQuadPipeline(name, shader, false, false, keepPlainSpecification);
+		depth = MakeQuadPipeline(name, shader, false, true);
+		additive = MakeQuadPipeline(name, shader, true, false);
+		additiveDepth = MakeQuadPipeline(name, shader, true, true);
 	}
 
 	// Slot of texture among 1..TextureSlotIndex-1, or 0 when it is not in the batch. The same
@@ -187,6 +195,30 @@ namespace {
 		s_Data.QuadIndexCount += 6;
 	}
 
+	// The unlit pipeline for a batch whose textures take no slot above slots, in the batch's blend
+	// and depth mode; each is made at its first batch (a pipeline costs a CPU rasteriser's Vulkan
+	// driver its shaders' compilation). Null where it cannot be made.
+	const Ref<Pipeline>& QuadSlotPipeline(uint32_t slots)
+	{
+		Renderer2DData::QuadSlotVariant& variant = s_Data.QuadUnlitSlotVariants[slots];
+		const bool additive = s_Data.QuadBlendMode == 2;
+		const bool depth = s_Data.DepthTest;
+		Ref<Pipeline>& pipeline = additive ? (depth ? variant.AdditiveDepth : variant.Additive) : (depth ? variant.Depth : variant.Plain);
+		const uint8_t mode = uint8_t(1u << ((additive ? 2 : 0) + (depth ? 1 : 0)));
+		if (pipeline || (variant.Attempted & mode))
+			return pipeline;
+		variant.Attempted |= mode;
+		const std::string name = "Renderer2D-Quad-Unlit-Slots" + std::to_string(slots);
+		if (!variant.Tried)
+		{
+			variant.Tried = true;
+			variant.Shader = Shader::Create("Assets/Shaders/Renderer2D_Quad_Unlit_Slots" + std::to_string(slots) + ".glsl");
+		}
+		if (variant.Shader && variant.Shader->Compiled)
+			pipeline = MakeQuadPipeline(name, variant.Shader, additive, depth);
+		return pipeline;
+	}
+
 	const Ref<Pipeline>& CurrentQuadPipeline()
 	{
 		// The light block the batch's shader reads holds the count set last on the CPU side.
@@ -195,6 +227,13 @@ namespace {
 			const Ref<Pipeline>& unlit = s_Data.QuadBlendMode == 2
 				? (s_Data.DepthTest ? s_Data.QuadUnlitAdditiveDepthPipeline : s_Data.QuadUnlitAdditivePipeline)
 				: (s_Data.DepthTest ? s_Data.QuadUnlitDepthPipeline : s_Data.QuadUnlitPipeline);
+			// Slot 0, the white texture, is always in the batch.
+			const uint32_t slots = s_Data.TextureSlotIndex - 1;
+			if (unlit && slots < Renderer2DData::QuadSlotVariantCount)
+			{
+				if (const Ref<Pipeline>& few = QuadSlotPipeline(slots))
+					return few;
+			}
 			if (unlit)
 				return unlit;
 		}
@@ -327,6 +366,7 @@ void Renderer2D::Shutdown()
 
 	s_Data.QuadShader = nullptr;
 	s_Data.QuadUnlitShader = nullptr;
+	s_Data.QuadUnlitSlotVariants = {};
 	s_Data.CircleShader = nullptr;
 	s_Data.LineShader = nullptr;
 	s_Data.TextShader = nullptr;

@@ -33,6 +33,19 @@ struct Renderer2DData
 	Ref<Pipeline> QuadUnlitDepthPipeline;
 	Ref<Pipeline> QuadUnlitAdditivePipeline;
 	Ref<Pipeline> QuadUnlitAdditiveDepthPipeline;
+	// Unlit shaders for batches whose textures take no slot above n (index n), which choose the
+	// slot without a loop, made at the first such batch (Tried), and their pipelines of the four
+	// kinds above, each at its first batch (Attempted: a bit per kind, additive 2 + depth 1). Where
+	// one cannot be made, the general unlit pipeline serves.
+	struct QuadSlotVariant
+	{
+		bool Tried = false;
+		uint8_t Attempted = 0;
+		Ref<Zelvane::Shader> Shader;
+		Ref<Pipeline> Plain, Depth, Additive, AdditiveDepth;
+	};
+	static constexpr uint32_t QuadSlotVariantCount = 4;
+	std::array<QuadSlotVariant, QuadSlotVariantCount> QuadUnlitSlotVariants;
 	PipelineSpecification QuadPipelineSpec; // template of the custom-material pipelines
 	std::unordered_map<const Shader*, Ref<Pipeline>> CustomPipelines;
 

@@ -228,7 +228,12 @@ void Renderer3D::DrawTonemap(const Ref<Framebuffer>& sceneTarget, const Ref<Fram
 	const bool full = transparency || BlursAnything(data.PostProcess);
 	if (full)
 		PrepareTransparentTonemap();
-	commands.BindPipeline(full ? data.TonemapPipeline : data.TonemapOpaquePipeline);
+	// The curve and the vignette as the shader reads them (rounded in float: a mode out of an
+	// int's range is unknown, as is one that is not a number).
+	const float rounded = data.PostProcess.TonemapMode + 0.5f;
+	const int mode = rounded >= 1.0f && rounded < 4.0f ? int(rounded) : 0;
+	const bool vignette = data.PostProcess.VignetteIntensity > 0.0f;
+	commands.BindPipeline(full ? data.TonemapPipeline : OpaqueTonemapPipeline(mode, vignette));
 	commands.BindUniformBuffer(data.LatestPostProcessBuffer(), ShaderBinding::PostProcess);
 	commands.BindFramebufferColor(sceneTarget, 0, 1);
 	commands.BindFramebufferColor(oitTarget, 0, 2);

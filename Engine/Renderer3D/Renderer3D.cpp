@@ -423,6 +423,26 @@ void Renderer3D::PrepareTransparentTonemap()
 	s_Data.TonemapPipeline = Pipeline::Create(ScreenPass(s_Data.TonemapShader, { RGBA16F, RED_INTEGER }, BlendMode::None, "Tonemap"));
 }
 
+const Ref<Pipeline>& Renderer3D::OpaqueTonemapPipeline(int mode, bool vignette)
+{
+	using enum FramebufferTextureFormat;
+	static constexpr const char* Curves[] = { "ACES", "Reinhard", "Uncharted2", "Clamp" };
+	mode = mode >= 1 && mode <= 3 ? mode : 0; // as the shader reads an unknown mode
+	Renderer3DData::TonemapVariant& variant = s_Data.TonemapCurveVariants[size_t(mode * 2 + (vignette ? 1 : 0))];
+	if (!variant.Tried && s_Data.MainCommandBuffer)
+	{
+		variant.Tried = true;
+		const std::string curve = std::string(Curves[mode]) + (vignette ? "_Vignette" : "");
+		variant.Shader = Shader::Create("Assets/Shaders/Tonemap_Opaque_" + curve + ".glsl");
+		if (IsCompiled(variant.Shader))
+		{
+			const std::string name = "Tonemap-Opaque-" + curve;
+			variant.Pipeline = Pipeline::Create(ScreenPass(variant.Shader, { RGBA16F, RED_INTEGER }, BlendMode::None, name.c_str()));
+		}
+	}
+	return variant.Pipeline ? variant.Pipeline : s_Data.TonemapOpaquePipeline;
+}
+
 void Renderer3D::PrepareShadowTargets()
 {
 	if (s_Data.MainCommandBuffer && !s_Data.ShadowTargetsMade)

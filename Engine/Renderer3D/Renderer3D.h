@@ -41,6 +41,9 @@ public:
 	static void PrepareEnvironment();
 	// The tone map that composites the transparency layers and blurs, for the first frame that needs it.
 	static void PrepareTransparentTonemap();
+	// The opaque tone map with the curve (mode 0 to 3; any other is 0) and the vignette fixed, made
+	// at the first frame that chooses it; the general opaque one where it cannot be made.
+	static const Ref<Pipeline>& OpaqueTonemapPipeline(int mode, bool vignette);
 
 	// A material's own shader as a pipeline: variant 0 static, 1 skinned, 2 transparent,
 	// 3 transparent skinned. Null for a missing or uncompiled shader, or before Init.

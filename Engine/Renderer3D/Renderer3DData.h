@@ -12,6 +12,7 @@
 #include "Renderer/Shader.h"
 #include "Renderer/Texture.h"
 
+#include <array>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -202,6 +203,15 @@ struct Renderer3DData
 	Ref<Pipeline> TonemapPipeline;
 	Ref<Shader> TonemapOpaqueShader;
 	Ref<Pipeline> TonemapOpaquePipeline;
+	// The opaque tone map with the curve and the vignette fixed (index mode * 2 + vignette), each
+	// made at the first frame whose settings choose it; where one cannot be made, the one above serves.
+	struct TonemapVariant
+	{
+		bool Tried = false;
+		Ref<Zelvane::Shader> Shader;
+		Ref<Zelvane::Pipeline> Pipeline;
+	};
+	std::array<TonemapVariant, 8> TonemapCurveVariants;
 	bool TransparentDrawn = false; // since the last tone map
 	// Each post-process upload takes a fresh buffer of the frame, so that a view's passes read
 	// that view's values; the passes bind the latest.

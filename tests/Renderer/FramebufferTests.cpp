@@ -7,6 +7,8 @@
 
 #include <epoxy/gl.h>
 
+#include <utility>
+
 namespace Zelvane::Testing {
 
 namespace {
@@ -169,6 +171,31 @@ TEST_F(FramebufferTest, ResizeAcceptsOneTo8192AndWarnsOtherwise)
 	}
 	EXPECT_EQ(framebuffer->GetSpecification().Width, 20u);
 	EXPECT_EQ(framebuffer->GetSpecification().Height, 10u);
+}
+
+// A clear of one attachment fills all of it, also under a scissor box (which stays set), and
+// leaves the other attachments as they were; it holds whether the framebuffer is bound or not.
+TEST_F(FramebufferTest, ClearingAnAttachmentFillsItAloneWhateverTheScissor)
+{
+	auto framebuffer = Framebuffer::Create({ 8, 8, { F::RGBA16F, F::RGBA16F, F::RED_INTEGER } });
+	auto commands = CommandBuffer::Create();
+	RenderPassSpecification pass;
+	pass.TargetFramebuffer = framebuffer;
+	pass.AttachmentClearColors = { glm::vec4(0.25f), glm::vec4(0.5f), glm::vec4(3.0f) };
+	pass.ClearDepthAttachment = false;
+	commands->BeginRenderPass(RenderPass::Create(pass));
+	commands->SetScissor(1, 1, 2, 2);
+	framebuffer->ClearAttachment(2, -1);
+	EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+	commands->EndRenderPass();
+	framebuffer->ClearAttachment(1, 7);
+
+	for (const auto& [x, y] : { std::pair{ 0, 0 }, std::pair{ 2, 2 }, std::pair{ 7, 7 } })
+	{
+		EXPECT_EQ(framebuffer->ReadPixel(2, x, y), -1) << x << "," << y;
+		EXPECT_EQ(framebuffer->ReadPixelFloat(1, x, y), glm::vec4(7.0f)) << x << "," << y;
+		EXPECT_EQ(framebuffer->ReadPixelFloat(0, x, y), glm::vec4(0.25f)) << x << "," << y;
+	}
 }
 
 // Bad attachment indices are reported instead of reading or clearing something else.

@@ -3,6 +3,7 @@
 #include "support/ScratchFolder.h"
 
 #include "Devices/OpenGL/Buffers/GLUniformBuffer.h"
+#include "Devices/OpenGL/GLFramebuffer.h"
 #include "Renderer/Framebuffer.h"
 #include "Renderer3D/PostProcessing.h"
 #include "Renderer/RenderPass.h"
@@ -16,6 +17,8 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace Zelvane::Testing {
 
@@ -139,7 +142,7 @@ TEST_F(PostProcessingTest, TonemapBindsItsInputsAndBlackWithoutBloom)
 
 	Renderer3D::DrawTonemap(scene, oit, false, true);
 	const std::vector<std::string> expected = {
-		"BindPipeline Tonemap-Opaque", "BindUniformBuffer 0", "BindFramebufferColor 1 64x32#0", "BindFramebufferColor 2 64x32#0",
+		"BindPipeline Tonemap-Opaque-ACES", "BindUniformBuffer 0", "BindFramebufferColor 1 64x32#0", "BindFramebufferColor 2 64x32#0",
 		"BindFramebufferColor 3 64x32#1", "BindTexture 4 black", "BindFramebufferDepth 5 64x32", "BindTexture 6 black", "DrawIndexed 6",
 	};
 	EXPECT_EQ(m_Recorder->Calls, expected) << "no chain yet: black at 4";
@@ -164,7 +167,7 @@ TEST_F(PostProcessingTest, TonemapCompositesTransparencyOnlyAfterATransparentDra
 	Renderer3D::DrawTonemap(scene, oit, false, false);
 	ASSERT_GE(m_Recorder->Calls.size(), 10u);
 	EXPECT_EQ(m_Recorder->Calls[0], "BindPipeline Tonemap");
-	EXPECT_EQ(m_Recorder->Calls[9], "BindPipeline Tonemap-Opaque") << "the next frame drew nothing transparent";
+	EXPECT_EQ(m_Recorder->Calls[9], "BindPipeline Tonemap-Opaque-ACES") << "the next frame drew nothing transparent";
 }
 
 // Depth of field and motion blur are in the full tone map only, so a frame with either on takes it
@@ -179,12 +182,12 @@ TEST_F(PostProcessingTest, TonemapOfABlurringFrameIsTheFullOne)
 		float MaxBlur, Strength, Samples;
 		const char* Pipeline;
 	} cases[] = {
-		{ 0.0f, 0.0f, 0.0f, "BindPipeline Tonemap-Opaque" },
+		{ 0.0f, 0.0f, 0.0f, "BindPipeline Tonemap-Opaque-ACES" },
 		{ 2.0f, 0.0f, 0.0f, "BindPipeline Tonemap" },
 		{ 0.0f, 0.7f, 12.0f, "BindPipeline Tonemap" },
 		{ 0.0f, 0.7f, 2.0f, "BindPipeline Tonemap" },
-		{ 0.0f, 0.7f, 1.0f, "BindPipeline Tonemap-Opaque" },
-		{ -1.0f, -0.5f, 12.0f, "BindPipeline Tonemap-Opaque" },
+		{ 0.0f, 0.7f, 1.0f, "BindPipeline Tonemap-Opaque-ACES" },
+		{ -1.0f, -0.5f, 12.0f, "BindPipeline Tonemap-Opaque-ACES" },
 		{ notANumber, 0.0f, 0.0f, "BindPipeline Tonemap" },
 		{ 0.0f, notANumber, 4.0f, "BindPipeline Tonemap" },
 	};
@@ -197,6 +200,46 @@ TEST_F(PostProcessingTest, TonemapOfABlurringFrameIsTheFullOne)
 		ASSERT_FALSE(m_Recorder->Calls.empty());
 		EXPECT_EQ(m_Recorder->Calls[0], c.Pipeline) << c.MaxBlur << " " << c.Strength << " " << c.Samples;
 	}
+}
+
+// The opaque tone map is the variant of the settings' curve and vignette, as the shader reads them:
+// an unknown mode is ACES, a vignette of no intensity (or not a number) is none. A variant that
+// cannot be made leaves the general one.
+TEST_F(PostProcessingTest, OpaqueTonemapIsTheVariantOfTheCurveAndVignette)
+{
+	const auto scene = Target(64, 32);
+	const auto oit = Framebuffer::Create({ 64, 32, { F::RGBA16F, F::RGBA16F, F::RED_INTEGER } });
+	const float notANumber = std::numeric_limits<float>::quiet_NaN();
+	const struct
+	{
+		int Mode;
+		float Vignette;
+		const char* Pipeline;
+	} cases[] = {
+		{ 0, 0.0f, "BindPipeline Tonemap-Opaque-ACES" },
+		{ 1, 0.0f, "BindPipeline Tonemap-Opaque-Reinhard" },
+		{ 2, 0.5f, "BindPipeline Tonemap-Opaque-Uncharted2_Vignette" },
+		{ 3, 1.0f, "BindPipeline Tonemap-Opaque-Clamp_Vignette" },
+		{ 7, -0.5f, "BindPipeline Tonemap-Opaque-ACES" },
+		{ -1, notANumber, "BindPipeline Tonemap-Opaque-ACES" },
+		{ 0, 0.25f, "BindPipeline Tonemap-Opaque-ACES_Vignette" },
+	};
+	for (const auto& c : cases)
+	{
+		Renderer3D::SetBloomParams(1.0f, 0.5f, 0.6f, 1.0f, c.Mode);
+		Renderer3D::SetColorGrading({ c.Vignette, 0.75f, 0.5f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f });
+		m_Recorder->Calls.clear();
+		Renderer3D::DrawTonemap(scene, oit, false, true);
+		ASSERT_FALSE(m_Recorder->Calls.empty());
+		EXPECT_EQ(m_Recorder->Calls[0], c.Pipeline) << c.Mode << " " << c.Vignette;
+	}
+
+	Renderer3D::GetData().TonemapCurveVariants[0] = { true, nullptr, nullptr };
+	Renderer3D::SetBloomParams(1.0f, 0.5f, 0.6f, 1.0f, 0);
+	Renderer3D::SetColorGrading({ 0.0f, 0.75f, 0.5f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f });
+	m_Recorder->Calls.clear();
+	Renderer3D::DrawTonemap(scene, oit, false, true);
+	EXPECT_EQ(m_Recorder->Calls[0], "BindPipeline Tonemap-Opaque");
 }
 
 // Before any camera the block holds the settings, the planes of an orthographic view, the depth
@@ -300,6 +343,54 @@ TEST_F(PostProcessingTest, TonemappedFrameOfAKnownColourForEachMode)
 			EXPECT_NEAR(pixel[channel], Tonemapped(color[channel], mode), 0.01f) << "mode " << mode << " channel " << channel;
 		EXPECT_EQ(pixel.a, 1.0f);
 		EXPECT_EQ(post->ReadPixel(1, 16, 16), -1) << "the tone-map pass names no entity";
+	}
+}
+
+// Each curve's variant, with the vignette and without, draws the pixels of the general opaque
+// tone map: the same frame drawn through both is compared pixel for pixel.
+TEST_F(PostProcessingTest, TonemapVariantsDrawTheGeneralOnesPixels)
+{
+	constexpr uint32_t Size = 32;
+	const auto scene = Target(Size, Size);
+	const auto oit = Framebuffer::Create({ Size, Size, { F::RGBA16F, F::RGBA16F, F::RED_INTEGER } });
+	const auto post = Framebuffer::Create({ Size, Size, { F::RGBA16F, F::RED_INTEGER } });
+	auto commands = CommandBuffer::Create();
+	RenderPassSpecification scenePass;
+	scenePass.TargetFramebuffer = scene;
+	scenePass.ClearColor = glm::vec4(0.5f, 0.25f, 2.0f, 1.0f);
+	RenderPassSpecification postPass;
+	postPass.TargetFramebuffer = post;
+	commands->BeginRenderPass(RenderPass::Create(scenePass));
+	commands->EndRenderPass();
+
+	auto draw = [&] {
+		commands->BeginRenderPass(RenderPass::Create(postPass));
+		Renderer3D::DrawTonemap(scene, oit, false, false);
+		commands->EndRenderPass();
+		std::vector<float> pixels(Size * Size * 4);
+		glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(post.As<GLFramebuffer>()->GetRendererID()));
+		glReadBuffer(GL_COLOR_ATTACHMENT0);
+		glReadPixels(0, 0, Size, Size, GL_RGBA, GL_FLOAT, pixels.data());
+		glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+		return pixels;
+	};
+	Renderer3DData& data = Renderer3D::GetData();
+	for (int mode = 0; mode < 4; ++mode)
+	{
+		for (const float vignette : { 0.0f, 0.8f })
+		{
+			Renderer3D::SetBloomParams(1.0f, 0.5f, 0.6f, 1.3f, mode);
+			Renderer3D::SetColorGrading({ vignette, 0.5f, 0.3f, 1.2f, 0.9f, 0.3f, -0.2f, 1.0f, 0.9f, 0.8f });
+			const std::vector<float> variant = draw();
+			auto& slot = data.TonemapCurveVariants[size_t(mode * 2 + (vignette > 0.0f ? 1 : 0))];
+			ASSERT_TRUE(slot.Pipeline) << "mode " << mode << " vignette " << vignette;
+			const auto kept = std::exchange(slot.Pipeline, nullptr);
+			const std::vector<float> general = draw();
+			slot.Pipeline = kept;
+			EXPECT_EQ(variant, general) << "mode " << mode << " vignette " << vignette;
+			if (vignette > 0.0f)
+				EXPECT_LT(variant[0], variant[(Size / 2 * Size + Size / 2) * 4]) << "the vignette darkens the corner";
+		}
 	}
 }
 

@@ -501,6 +501,58 @@ TEST_F(Renderer2DBatchTest, QuadsWithoutLightsUseTheUnlitPipelines)
 	EXPECT_EQ(std::count(Commands->Calls.begin(), Commands->Calls.end(), "BindPipeline Renderer2D-Quad"), 1);
 }
 
+// An unlit batch whose textures take no slot above 3 takes the shader made for that many slots,
+// in the blend and depth mode of the batch; a fourth texture, a light, or a variant that could not
+// be made brings back the general pipelines.
+TEST_F(Renderer2DBatchTest, UnlitBatchesOfFewTexturesUseTheShaderForTheirSlotCount)
+{
+	Renderer2DData& data = Renderer2D::GetData();
+	data.QuadUnlitPipeline = Named("Unlit");
+	data.QuadUnlitAdditiveDepthPipeline = Named("Unlit-Additive-Depth");
+	for (uint32_t slots = 0; slots < Renderer2DData::QuadSlotVariantCount; slots++)
+	{
+		auto& variant = data.QuadUnlitSlotVariants[slots];
+		const std::string name = "Slots" + std::to_string(slots);
+		variant.Tried = true;
+		variant.Plain = Named(name.c_str());
+		variant.AdditiveDepth = Named((name + "-Additive-Depth").c_str());
+	}
+	data.QuadUnlitSlotVariants[2].Plain = nullptr; // as when its shader did not compile
+	const struct
+	{
+		int Textures;
+		uint32_t Mode;
+		bool Depth;
+		size_t Lights;
+		const char* Expected;
+	} cases[] = {
+		{ 0, 1, false, 0, "BindPipeline Slots0" },
+		{ 1, 1, false, 0, "BindPipeline Slots1" },
+		{ 3, 1, false, 0, "BindPipeline Slots3" },
+		{ 3, 2, true, 0, "BindPipeline Slots3-Additive-Depth" },
+		{ 2, 1, false, 0, "BindPipeline Unlit" },
+		{ 4, 1, false, 0, "BindPipeline Unlit" },
+		{ 4, 2, true, 0, "BindPipeline Unlit-Additive-Depth" },
+		{ 1, 1, false, 1, "BindPipeline Renderer2D-Quad" },
+	};
+	for (const auto& c : cases)
+	{
+		Commands->Calls.clear();
+		Renderer2D::SetDepthTest(c.Depth);
+		Renderer2D::BeginScene(glm::mat4(1.0f));
+		Renderer2D::SetLights(std::vector<Light2DData>(c.Lights));
+		Renderer2D::SetQuadBlendMode(c.Mode);
+		Renderer2D::DrawQuad(glm::mat4(1.0f), glm::vec4(1.0f));
+		for (int i = 0; i < c.Textures; i++)
+			Renderer2D::DrawQuad(glm::mat4(1.0f), MakeTexture(i), 1.0f, glm::vec4(1.0f));
+		Renderer2D::EndScene();
+		EXPECT_EQ(std::count(Commands->Calls.begin(), Commands->Calls.end(), c.Expected), 1) << c.Expected << " " << c.Textures;
+		EXPECT_EQ(Commands->Count("DrawIndexed"), 1u) << c.Expected;
+	}
+	Renderer2D::SetDepthTest(false);
+	Renderer2D::SetQuadBlendMode(1);
+}
+
 TEST_F(Renderer2DBatchTest, DebugLinesDrawIntoTheLineBatchWithoutAnEntity)
 {
 	DebugDraw::Clear();

@@ -71,8 +71,10 @@ void InitRenderer2D(const char* folder)
 	const fs::path previous = fs::current_path();
 	const fs::path shaders = fs::path(folder) / "Assets/Shaders";
 	fs::create_directories(shaders);
-	for (const char* name : { "Renderer2D_Quad.glsl", "Renderer2D_Quad_Unlit.glsl", "Renderer2D_QuadVertex.glsl", "Renderer2D_QuadFragment.glsl", "Renderer2D_Circle.glsl", "Renderer2D_Line.glsl", "Renderer2D_Font.glsl", "Renderer2D_Camera.glsl", "Renderer2D_Lights.glsl" })
-		fs::copy_file(fs::path(ZV_ENGINE_SHADERS) / name, shaders / name, fs::copy_options::overwrite_existing);
+	// Every 2D shader, also those made at their first use.
+	for (const fs::directory_entry& entry : fs::directory_iterator(ZV_ENGINE_SHADERS))
+		if (entry.path().filename().string().starts_with("Renderer2D_"))
+			fs::copy_file(entry.path(), shaders / entry.path().filename(), fs::copy_options::overwrite_existing);
 	// The default font, as the build copies it beside the player.
 	const fs::path fonts = fs::path(folder) / "Assets/Fonts/DejaVu";
 	fs::create_directories(fonts);
@@ -308,6 +310,34 @@ void TexturesOfOneBatchEachShowInTheirOwnStripe(PixelTarget& target)
 	}
 	EXPECT_EQ(EndAndCompare(target, Shapes(shapes)), 0);
 	EXPECT_EQ(Renderer2D::GetStats().DrawCalls, 1u);
+}
+
+// Three textures between plain quads: the batch takes the shader made for three slots, where a
+// quad of slot 0 (the white texture) shows its colour and each other its own texture.
+void PlainQuadsAndThreeTexturesShowEachInTheirStripe(PixelTarget& target)
+{
+	constexpr int Stripes = 6, Width = 9, Left = 4;
+	const uint32_t texels[Stripes] = { 0, 0xFF0000FFu, 0, 0xFF00FF00u, 0xFFFF0000u, 0 };
+	const glm::vec4 plain[Stripes] = { glm::vec4(0.5f, 0.25f, 1.0f, 1.0f), {}, glm::vec4(1.0f, 1.0f, 0.0f, 1.0f), {}, {},
+		glm::vec4(0.0f, 0.75f, 0.75f, 1.0f) };
+	std::vector<Shape> shapes;
+	for (int i = 0; i < Stripes; i++)
+	{
+		const glm::mat4 stripe = Place({ Left + Width * (i + 0.5f), Size / 2.0f }, { float(Width), float(Size) });
+		glm::vec4 color = plain[i];
+		if (texels[i])
+		{
+			Renderer2D::DrawQuad(stripe, MakeTexture(1, 1, { texels[i] }), 1.0f, glm::vec4(1.0f), 40 + i);
+			color = glm::vec4((texels[i] & 0xFF) / 255.0f, ((texels[i] >> 8) & 0xFF) / 255.0f, ((texels[i] >> 16) & 0xFF) / 255.0f, 1.0f);
+		}
+		else
+			Renderer2D::DrawQuad(stripe, color, 40 + i);
+		shapes.push_back(ConvexShape(QuadCorners(stripe), color, 40 + i));
+	}
+	EXPECT_EQ(EndAndCompare(target, Shapes(shapes)), 0);
+	EXPECT_EQ(Renderer2D::GetStats().DrawCalls, 1u);
+	const auto& variant = Renderer2D::GetData().QuadUnlitSlotVariants[3];
+	EXPECT_TRUE(variant.Shader && variant.Shader->Compiled && variant.Plain) << "the three-slot shader drew the batch";
 }
 
 // Five batches in one frame: if a later batch overwrote vertices an earlier draw still reads,

@@ -36,7 +36,9 @@ public:
 	virtual Image EndAndRead() = 0;
 };
 
-// Copies the renderer's shaders and default font under folder/Assets and starts the renderer from there.
+// Copies the renderer's shaders and default font under folder/Assets and starts the renderer from
+// there; the shaders made at their first use are read from there too, so folder must be the working
+// folder while the cases draw.
 void InitRenderer2D(const char* folder);
 // The target every case draws into.
 Ref<Framebuffer> CreateTarget();
@@ -73,6 +75,7 @@ void ClipRectanglesAndBlendModes(PixelTarget& target);
 void GlobalLightTintsSpritesButNotScreenSpace(PixelTarget& target);
 void AFrameWithMoreQuadsThanOneVertexBufferHolds(PixelTarget& target);
 void TexturesOfOneBatchEachShowInTheirOwnStripe(PixelTarget& target);
+void PlainQuadsAndThreeTexturesShowEachInTheirStripe(PixelTarget& target);
 void CustomMaterialBindsItsBlockAndTexturesByName(PixelTarget& target);
 void TextDrawsOnlyWithACompiledShader(PixelTarget& target);
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 using namespace Zelvane;
 using namespace Zelvane::Testing::Renderer2DPixels;
@@ -38,9 +39,12 @@ namespace {
 			// Once per program: the renderer stays up between the cases.
 			if (!s_Initialised)
 			{
-				InitRenderer2D("Renderer2DPixels");
+				InitRenderer2D(Folder);
 				s_Initialised = true;
 			}
+			// Where the shaders made at their first use are read.
+			m_Previous = std::filesystem::current_path();
+			std::filesystem::current_path(Folder);
 			Renderer2DData& data = Renderer2D::GetData();
 			ASSERT_TRUE(data.QuadShader->Compiled);
 			ASSERT_TRUE(data.CircleShader->Compiled);
@@ -55,6 +59,7 @@ namespace {
 		void TearDown() override
 		{
 			m_Commands->EndRenderPass();
+			std::filesystem::current_path(m_Previous);
 			glUseProgram(0);
 			glBindVertexArray(0);
 			GLTest::TearDown();
@@ -75,7 +80,9 @@ namespace {
 			return image;
 		}
 
+		static constexpr const char* Folder = "Renderer2DPixels";
 		static inline bool s_Initialised = false;
+		std::filesystem::path m_Previous;
 		Ref<Framebuffer> m_Target;
 		Ref<CommandBuffer> m_Commands;
 	};
@@ -88,6 +95,7 @@ TEST_F(Renderer2DPixelTest, ClipRectanglesAndBlendModes) { ClipRectanglesAndBlen
 TEST_F(Renderer2DPixelTest, GlobalLightTintsSpritesButNotScreenSpace) { GlobalLightTintsSpritesButNotScreenSpace(*this); }
 TEST_F(Renderer2DPixelTest, AFrameWithMoreQuadsThanOneVertexBufferHolds) { AFrameWithMoreQuadsThanOneVertexBufferHolds(*this); }
 TEST_F(Renderer2DPixelTest, TexturesOfOneBatchEachShowInTheirOwnStripe) { TexturesOfOneBatchEachShowInTheirOwnStripe(*this); }
+TEST_F(Renderer2DPixelTest, PlainQuadsAndThreeTexturesShowEachInTheirStripe) { PlainQuadsAndThreeTexturesShowEachInTheirStripe(*this); }
 TEST_F(Renderer2DPixelTest, CustomMaterialBindsItsBlockAndTexturesByName) { CustomMaterialBindsItsBlockAndTexturesByName(*this); }
 TEST_F(Renderer2DPixelTest, TextDrawsOnlyWithACompiledShader) { TextDrawsOnlyWithACompiledShader(*this); }
 TEST_F(Renderer2DPixelTest, SlicedImagesKeepTheirBordersAtEverySize) { SlicedImagesKeepTheirBordersAtEverySize(*this); }

@@ -239,14 +239,25 @@ void GLFramebuffer::ClearAttachment(uint32_t attachmentIndex, int value)
 {
 	if (!IsColorAttachment(attachmentIndex, "ClearAttachment"))
 		return;
+	// Cleared as the framebuffer's draw buffer (attachment i is draw buffer i), not as a texture: a
+	// CPU rasteriser clears a texture on the calling thread once every draw queued on it is done,
+	// but a framebuffer clear among the draws. A scissor box would limit it to the box.
+	const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+	glDisable(GL_SCISSOR_TEST);
+	const GLint drawBuffer = static_cast<GLint>(attachmentIndex);
 	if (IsIntegerFormat(m_ColorFormats[attachmentIndex]))
 	{
-		glClearTexImage(m_ColorTextures[attachmentIndex], 0, GL_RED_INTEGER, GL_INT, &value);
-		return;
+		const GLint values[4] = { value, value, value, value };
+		glClearNamedFramebufferiv(m_FramebufferName, GL_COLOR, drawBuffer, values);
 	}
-	// Float and normalised attachments take the value in all four channels.
-	const float channels[4] = { float(value), float(value), float(value), float(value) };
-	glClearTexImage(m_ColorTextures[attachmentIndex], 0, GL_RGBA, GL_FLOAT, channels);
+	else
+	{
+		// Float and normalised attachments take the value in all four channels.
+		const float channels[4] = { float(value), float(value), float(value), float(value) };
+		glClearNamedFramebufferfv(m_FramebufferName, GL_COLOR, drawBuffer, channels);
+	}
+	if (scissor)
+		glEnable(GL_SCISSOR_TEST);
 }
 
 uint64_t GLFramebuffer::GetColorAttachmentRendererID(uint32_t index) const

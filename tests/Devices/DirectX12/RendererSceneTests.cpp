@@ -88,6 +88,17 @@ void ExpectEveryEnginePipeline()
 		ASSERT_TRUE(pipeline);
 		EXPECT_NE(pipeline.As<D3D12Pipeline>()->GetPipelineState(), nullptr) << pipeline->GetSpecification().DebugName;
 	}
+	// The opaque tone map's variants of each curve and vignette, made at first use otherwise.
+	for (int mode = 0; mode < 4; ++mode)
+	{
+		for (const bool vignette : { false, true })
+		{
+			const Ref<Pipeline>& pipeline = Renderer3D::OpaqueTonemapPipeline(mode, vignette);
+			ASSERT_TRUE(pipeline);
+			EXPECT_NE(pipeline, data3D.TonemapOpaquePipeline) << "mode " << mode << " vignette " << vignette << ": the variant was made";
+			EXPECT_NE(pipeline.As<D3D12Pipeline>()->GetPipelineState(), nullptr) << pipeline->GetSpecification().DebugName;
+		}
+	}
 }
 
 // A scene target (colour RGBA16F, entity ids, depth) with named attachments, its pass and a
@@ -202,7 +213,7 @@ TEST_F(RendererScenes, The2DSceneDrawsItsBatchesIntoTheClearedTarget)
 	ASSERT_EQ(draws.size(), 3u);
 	const glm::mat4 camera = DepthCorrected(projection);
 
-	EXPECT_EQ(draws[0].Pipeline, "Renderer2D-Quad-Unlit"); // no 2D lights
+	EXPECT_EQ(draws[0].Pipeline, "Renderer2D-Quad-Unlit-Slots0"); // no 2D lights, no texture but the white one
 	EXPECT_EQ(draws[0].Count, 12u);
 	ASSERT_FALSE(draws[0].VertexData.empty());
 	std::vector<int> quadIds;

@@ -130,6 +130,7 @@ TEST_F(VulkanRenderer2DPixelTest, ClipRectanglesAndBlendModes) { Renderer2DPixel
 TEST_F(VulkanRenderer2DPixelTest, GlobalLightTintsSpritesButNotScreenSpace) { Renderer2DPixels::GlobalLightTintsSpritesButNotScreenSpace(*this); }
 TEST_F(VulkanRenderer2DPixelTest, AFrameWithMoreQuadsThanOneVertexBufferHolds) { Renderer2DPixels::AFrameWithMoreQuadsThanOneVertexBufferHolds(*this); }
 TEST_F(VulkanRenderer2DPixelTest, TexturesOfOneBatchEachShowInTheirOwnStripe) { Renderer2DPixels::TexturesOfOneBatchEachShowInTheirOwnStripe(*this); }
+TEST_F(VulkanRenderer2DPixelTest, PlainQuadsAndThreeTexturesShowEachInTheirStripe) { Renderer2DPixels::PlainQuadsAndThreeTexturesShowEachInTheirStripe(*this); }
 TEST_F(VulkanRenderer2DPixelTest, CustomMaterialBindsItsBlockAndTexturesByName) { Renderer2DPixels::CustomMaterialBindsItsBlockAndTexturesByName(*this); }
 TEST_F(VulkanRenderer2DPixelTest, TextDrawsOnlyWithACompiledShader) { Renderer2DPixels::TextDrawsOnlyWithACompiledShader(*this); }
 TEST_F(VulkanRenderer2DPixelTest, SlicedImagesKeepTheirBordersAtEverySize) { Renderer2DPixels::SlicedImagesKeepTheirBordersAtEverySize(*this); }

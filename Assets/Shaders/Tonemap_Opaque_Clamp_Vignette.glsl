@@ -1,0 +1,11 @@
+// Tonemap_Opaque.glsl with the clamping curve (mode 3) and the vignette, chosen before the
+// draw: a CPU rasteriser would run the code of every curve for each pixel. The same pixels.
+#type vertex
+#version 450
+#include "FullscreenVertex.glsl"
+
+#type fragment
+#version 450
+#define TONEMAP_OPAQUE
+#define TONEMAP_MODE 3
+#include "TonemapFragment.glsl"
