@@ -389,7 +389,9 @@ TEST_F(PostProcessingTest, TonemapVariantsDrawTheGeneralOnesPixels)
 			slot.Pipeline = kept;
 			EXPECT_EQ(variant, general) << "mode " << mode << " vignette " << vignette;
 			if (vignette > 0.0f)
+			{
 				EXPECT_LT(variant[0], variant[(Size / 2 * Size + Size / 2) * 4]) << "the vignette darkens the corner";
+			}
 		}
 	}
 }
