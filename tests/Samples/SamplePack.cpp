@@ -1,6 +1,7 @@
 #include "SamplePack.h"
 
 #include "Files/PackWriter.h"
+#include "OS/FileSystem.h"
 #include "Runtime.h"
 #include "Renderer/Framebuffer.h"
 
@@ -13,13 +14,38 @@
 
 namespace Zelvane::Testing {
 
+namespace {
+	namespace fs = std::filesystem;
+
+	// Players that other tests start beside the build's assets write its shader cache meanwhile: a
+	// file listed and then gone (a temporary renamed over its target, or removed as stale) is
+	// skipped, as are the temporaries themselves.
+	void CopyAssets(const fs::path& from, const fs::path& to)
+	{
+		for (auto it = fs::recursive_directory_iterator(from); it != fs::recursive_directory_iterator(); ++it)
+		{
+			const fs::path target = to / fs::relative(it->path(), from);
+			if (it->is_directory())
+			{
+				fs::create_directories(target);
+				continue;
+			}
+			if (it->path().string().ends_with(FileSystem::TemporarySuffix))
+				continue;
+			std::error_code error;
+			fs::copy_file(it->path(), target, error);
+			if (error && error != std::errc::no_such_file_or_directory)
+				throw fs::filesystem_error("cannot copy", it->path(), target, error);
+		}
+	}
+}
+
 void StagePackedSample()
 {
-	namespace fs = std::filesystem;
 	const fs::path output = ZELVANE_OUTPUT_DIR;
 	for (const char* file : { "Coral.Managed.dll", "Coral.Managed.runtimeconfig.json", "ZelvaneScriptBridge.dll", "Sample.dll" })
 		fs::copy_file(output / file, file);
-	fs::copy(output / "Assets", "Assets", fs::copy_options::recursive);
+	CopyAssets(output / "Assets", "Assets");
 	WriteGamePack(ZELVANE_SAMPLE_DIR, "GamePack.zpk");
 	EXPECT_FALSE(fs::exists("gameproj")) << "the game comes from the pack alone";
 
