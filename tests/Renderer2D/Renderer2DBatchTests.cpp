@@ -80,6 +80,36 @@ namespace {
 		const QuadVertex* QuadVertices() const { return reinterpret_cast<const QuadVertex*>(Quads->Bytes.data()); }
 		const QuadVertex& PendingQuadVertex(size_t i) const { return Renderer2D::GetData().QuadVertexBufferBase[i]; }
 
+		// One batch of a white quad and Textures textured ones, in a blend mode, with or without
+		// depth and under Lights lights, binds the Expected pipeline once and draws once.
+		struct PipelineCase
+		{
+			int Textures;
+			uint32_t Mode;
+			bool Depth;
+			size_t Lights;
+			const char* Expected;
+		};
+		void ExpectPipelines(std::initializer_list<PipelineCase> cases)
+		{
+			for (const auto& c : cases)
+			{
+				Commands->Calls.clear();
+				Renderer2D::SetDepthTest(c.Depth);
+				Renderer2D::BeginScene(glm::mat4(1.0f));
+				Renderer2D::SetLights(std::vector<Light2DData>(c.Lights));
+				Renderer2D::SetQuadBlendMode(c.Mode);
+				Renderer2D::DrawQuad(glm::mat4(1.0f), glm::vec4(1.0f));
+				for (int i = 0; i < c.Textures; i++)
+					Renderer2D::DrawQuad(glm::mat4(1.0f), MakeTexture(i), 1.0f, glm::vec4(1.0f));
+				Renderer2D::EndScene();
+				EXPECT_EQ(std::count(Commands->Calls.begin(), Commands->Calls.end(), c.Expected), 1) << c.Expected << " " << c.Textures;
+				EXPECT_EQ(Commands->Count("DrawIndexed"), 1u) << c.Expected;
+			}
+			Renderer2D::SetDepthTest(false);
+			Renderer2D::SetQuadBlendMode(1);
+		}
+
 		Testing::ScopedRendererAPI API{ RendererAPIType::None };
 		Ref<FakeCommandBuffer> Commands = Ref<FakeCommandBuffer>::Create();
 		Ref<FakeVertexBuffer> Quads = Ref<FakeVertexBuffer>::Create();
@@ -465,33 +495,14 @@ TEST_F(Renderer2DBatchTest, QuadsWithoutLightsUseTheUnlitPipelines)
 	data.QuadUnlitDepthPipeline = Named("Unlit-Depth");
 	data.QuadUnlitAdditivePipeline = Named("Unlit-Additive");
 	data.QuadUnlitAdditiveDepthPipeline = Named("Unlit-Additive-Depth");
-	const struct
-	{
-		uint32_t Mode;
-		bool Depth;
-		size_t Lights;
-		const char* Expected;
-	} cases[] = {
-		{ 1, false, 0, "BindPipeline Unlit" },
-		{ 1, true, 0, "BindPipeline Unlit-Depth" },
-		{ 2, false, 0, "BindPipeline Unlit-Additive" },
-		{ 2, true, 0, "BindPipeline Unlit-Additive-Depth" },
-		{ 1, false, 1, "BindPipeline Renderer2D-Quad" },
-		{ 2, true, 1, "BindPipeline Renderer2D-Quad-Additive-Depth" },
-	};
-	for (const auto& c : cases)
-	{
-		Commands->Calls.clear();
-		Renderer2D::SetDepthTest(c.Depth);
-		Renderer2D::BeginScene(glm::mat4(1.0f));
-		Renderer2D::SetLights(std::vector<Light2DData>(c.Lights));
-		Renderer2D::SetQuadBlendMode(c.Mode);
-		Renderer2D::DrawQuad(glm::mat4(1.0f), glm::vec4(1.0f));
-		Renderer2D::EndScene();
-		EXPECT_EQ(std::count(Commands->Calls.begin(), Commands->Calls.end(), c.Expected), 1) << c.Expected;
-		EXPECT_EQ(Commands->Count("DrawIndexed"), 1u) << c.Expected;
-	}
-	Renderer2D::SetDepthTest(false);
+	ExpectPipelines({
+		{ 0, 1, false, 0, "BindPipeline Unlit" },
+		{ 0, 1, true, 0, "BindPipeline Unlit-Depth" },
+		{ 0, 2, false, 0, "BindPipeline Unlit-Additive" },
+		{ 0, 2, true, 0, "BindPipeline Unlit-Additive-Depth" },
+		{ 0, 1, false, 1, "BindPipeline Renderer2D-Quad" },
+		{ 0, 2, true, 1, "BindPipeline Renderer2D-Quad-Additive-Depth" },
+	});
 
 	data.QuadUnlitPipeline = nullptr;
 	Commands->Calls.clear();
@@ -518,14 +529,7 @@ TEST_F(Renderer2DBatchTest, UnlitBatchesOfFewTexturesUseTheShaderForTheirSlotCou
 		variant.AdditiveDepth = Named((name + "-Additive-Depth").c_str());
 	}
 	data.QuadUnlitSlotVariants[2].Plain = nullptr; // as when its shader did not compile
-	const struct
-	{
-		int Textures;
-		uint32_t Mode;
-		bool Depth;
-		size_t Lights;
-		const char* Expected;
-	} cases[] = {
+	ExpectPipelines({
 		{ 0, 1, false, 0, "BindPipeline Slots0" },
 		{ 1, 1, false, 0, "BindPipeline Slots1" },
 		{ 3, 1, false, 0, "BindPipeline Slots3" },
@@ -534,23 +538,7 @@ TEST_F(Renderer2DBatchTest, UnlitBatchesOfFewTexturesUseTheShaderForTheirSlotCou
 		{ 4, 1, false, 0, "BindPipeline Unlit" },
 		{ 4, 2, true, 0, "BindPipeline Unlit-Additive-Depth" },
 		{ 1, 1, false, 1, "BindPipeline Renderer2D-Quad" },
-	};
-	for (const auto& c : cases)
-	{
-		Commands->Calls.clear();
-		Renderer2D::SetDepthTest(c.Depth);
-		Renderer2D::BeginScene(glm::mat4(1.0f));
-		Renderer2D::SetLights(std::vector<Light2DData>(c.Lights));
-		Renderer2D::SetQuadBlendMode(c.Mode);
-		Renderer2D::DrawQuad(glm::mat4(1.0f), glm::vec4(1.0f));
-		for (int i = 0; i < c.Textures; i++)
-			Renderer2D::DrawQuad(glm::mat4(1.0f), MakeTexture(i), 1.0f, glm::vec4(1.0f));
-		Renderer2D::EndScene();
-		EXPECT_EQ(std::count(Commands->Calls.begin(), Commands->Calls.end(), c.Expected), 1) << c.Expected << " " << c.Textures;
-		EXPECT_EQ(Commands->Count("DrawIndexed"), 1u) << c.Expected;
-	}
-	Renderer2D::SetDepthTest(false);
-	Renderer2D::SetQuadBlendMode(1);
+	});
 }
 
 TEST_F(Renderer2DBatchTest, DebugLinesDrawIntoTheLineBatchWithoutAnEntity)
