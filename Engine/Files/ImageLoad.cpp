@@ -79,11 +79,11 @@ namespace {
 			if (!image.Read(headerSize) || !image.Read(width) || !image.Read(height) || !image.Read(planes)
 				|| !image.Read(bits) || headerSize < 40 || headerSize > length)
 				return false;
-			// The height counts the colour rows and the mask's.
-			if (width <= 0 || height <= 0 || uint64_t(width) > MaxImageSide || uint64_t(height) / 2 > MaxImageSide)
+			if (width <= 0 || height <= 0)
 				return false;
 			if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
 				return false;
+			// The height counts the colour rows and the mask's.
 			const uint64_t colourRow = (uint64_t(width) * bits + 31) / 32 * 4;
 			if (headerSize + uint64_t(height) / 2 * colourRow > length)
 				return false;

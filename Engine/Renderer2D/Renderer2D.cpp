@@ -195,6 +195,14 @@ namespace {
 		s_Data.QuadIndexCount += 6;
 	}
 
+	// Of a quad shader's four pipelines, the one of the current blend mode and depth test.
+	Ref<Pipeline>& OfQuadMode(Ref<Pipeline>& plain, Ref<Pipeline>& depth, Ref<Pipeline>& additive, Ref<Pipeline>& additiveDepth)
+	{
+		if (s_Data.QuadBlendMode == 2)
+			return s_Data.DepthTest ? additiveDepth : additive;
+		return s_Data.DepthTest ? depth : plain;
+	}
+
 	// The unlit pipeline for a batch whose textures take no slot above slots, in the batch's blend
 	// and depth mode; each is made at its first batch (a pipeline costs a CPU rasteriser's Vulkan
 	// driver its shaders' compilation). Null where it cannot be made.
@@ -203,19 +211,18 @@ namespace {
 		Renderer2DData::QuadSlotVariant& variant = s_Data.QuadUnlitSlotVariants[slots];
 		const bool additive = s_Data.QuadBlendMode == 2;
 		const bool depth = s_Data.DepthTest;
-		Ref<Pipeline>& pipeline = additive ? (depth ? variant.AdditiveDepth : variant.Additive) : (depth ? variant.Depth : variant.Plain);
+		Ref<Pipeline>& pipeline = OfQuadMode(variant.Plain, variant.Depth, variant.Additive, variant.AdditiveDepth);
 		const uint8_t mode = uint8_t(1u << ((additive ? 2 : 0) + (depth ? 1 : 0)));
 		if (pipeline || (variant.Attempted & mode))
 			return pipeline;
 		variant.Attempted |= mode;
-		const std::string name = "Renderer2D-Quad-Unlit-Slots" + std::to_string(slots);
 		if (!variant.Tried)
 		{
 			variant.Tried = true;
 			variant.Shader = Shader::Create("Assets/Shaders/Renderer2D_Quad_Unlit_Slots" + std::to_string(slots) + ".glsl");
 		}
 		if (variant.Shader && variant.Shader->Compiled)
-			pipeline = MakeQuadPipeline(name, variant.Shader, additive, depth);
+			pipeline = MakeQuadPipeline("Renderer2D-Quad-Unlit-Slots" + std::to_string(slots), variant.Shader, additive, depth);
 		return pipeline;
 	}
 
@@ -224,9 +231,8 @@ namespace {
 		// The light block the batch's shader reads holds the count set last on the CPU side.
 		if (s_Data.LightBuffer.LightCount == 0)
 		{
-			const Ref<Pipeline>& unlit = s_Data.QuadBlendMode == 2
-				? (s_Data.DepthTest ? s_Data.QuadUnlitAdditiveDepthPipeline : s_Data.QuadUnlitAdditivePipeline)
-				: (s_Data.DepthTest ? s_Data.QuadUnlitDepthPipeline : s_Data.QuadUnlitPipeline);
+			const Ref<Pipeline>& unlit = OfQuadMode(s_Data.QuadUnlitPipeline, s_Data.QuadUnlitDepthPipeline,
+				s_Data.QuadUnlitAdditivePipeline, s_Data.QuadUnlitAdditiveDepthPipeline);
 			// Slot 0, the white texture, is always in the batch.
 			const uint32_t slots = s_Data.TextureSlotIndex - 1;
 			if (unlit && slots < Renderer2DData::QuadSlotVariantCount)
@@ -237,9 +243,7 @@ namespace {
 			if (unlit)
 				return unlit;
 		}
-		if (s_Data.QuadBlendMode == 2)
-			return s_Data.DepthTest ? s_Data.QuadAdditiveDepthPipeline : s_Data.QuadAdditivePipeline;
-		return s_Data.DepthTest ? s_Data.QuadDepthPipeline : s_Data.QuadPipeline;
+		return OfQuadMode(s_Data.QuadPipeline, s_Data.QuadDepthPipeline, s_Data.QuadAdditivePipeline, s_Data.QuadAdditiveDepthPipeline);
 	}
 
 	uint32_t BytesWritten(const void* base, const void* pointer)
