@@ -3,6 +3,7 @@
 
 #include "Audio/AudioManager.h"
 #include "Core/Allocator.h"
+#include "Core/ThreadPool.h"
 #include "Files/VFS.h"
 #include "Scripting/ScriptEngine.h"
 
@@ -20,7 +21,8 @@ Runtime::Runtime(const Zelvane::ApplicationSpecification& specification)
 Zelvane::Application* Zelvane::CreateApplication(ApplicationCommandLineArgs args)
 {
 	// Loading and resampling the HRTF set, and starting the .NET host, are independent of
-	// everything the renderer starts.
+	// everything the renderer starts. The resampling runs on the worker pool, started for it here.
+	ThreadPool::Start(-1);
 	AudioManager::PrefetchHrtf();
 	VFS::Get().MountPack("GamePack.zpk");
 	VFS::Get().LookupOrder = VfsLookupOrder::PacksFirst;

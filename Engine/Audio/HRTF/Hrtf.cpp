@@ -1,4 +1,5 @@
 #include "Audio/HRTF/Hrtf.h"
+#include "Audio/HRTF/SofaSet.h"
 
 #include <mysofa.h>
 
@@ -45,10 +46,8 @@ MYSOFA_EASY* OpenShared(const char* path, float rate)
 	std::scoped_lock lock(s_CacheMutex);
 	if (MYSOFA_EASY* data = mysofa_cache_lookup(path, rate))
 		return data;
-	int filterLength = 0;
-	int error = 0;
-	MYSOFA_EASY* opened = mysofa_open(path, rate, &filterLength, &error);
-	if (!opened || error != MYSOFA_OK || filterLength <= 0)
+	MYSOFA_EASY* opened = OpenSofaSet(path, rate);
+	if (!opened || opened->hrtf->N == 0)
 	{
 		if (opened)
 			mysofa_close(opened);
