@@ -389,7 +389,7 @@ void Renderer3D::PrepareMeshDrawing()
 {
 	if (!s_Data.MainCommandBuffer)
 		return; // before Init
-	if (!s_Data.PBRShader)
+	if (!std::exchange(s_Data.MeshPipelinesMade, true))
 		CreateMeshPipelines();
 	PrepareShadowTargets();
 	PrepareEnvironment();
@@ -399,7 +399,7 @@ void Renderer3D::PrepareTransparentDrawing()
 {
 	if (!s_Data.MainCommandBuffer)
 		return;
-	if (!s_Data.OITShader)
+	if (!std::exchange(s_Data.OITPipelinesMade, true))
 		CreateOITPipelines();
 	PrepareShadowTargets();
 	PrepareEnvironment();
@@ -407,7 +407,7 @@ void Renderer3D::PrepareTransparentDrawing()
 
 void Renderer3D::PrepareEnvironment()
 {
-	if (!s_Data.MainCommandBuffer || s_Data.SkyboxShader)
+	if (!s_Data.MainCommandBuffer || std::exchange(s_Data.EnvironmentMade, true))
 		return;
 	CreateEnvironmentCapture();
 	CreateSkyAndConvolutions();
@@ -417,7 +417,7 @@ void Renderer3D::PrepareEnvironment()
 void Renderer3D::PrepareTransparentTonemap()
 {
 	using enum FramebufferTextureFormat;
-	if (!s_Data.MainCommandBuffer || s_Data.TonemapShader)
+	if (!s_Data.MainCommandBuffer || std::exchange(s_Data.TransparentTonemapMade, true))
 		return;
 	s_Data.TonemapShader = Shader::Create("Assets/Shaders/Tonemap.glsl");
 	s_Data.TonemapPipeline = Pipeline::Create(ScreenPass(s_Data.TonemapShader, { RGBA16F, RED_INTEGER }, BlendMode::None, "Tonemap"));
@@ -452,7 +452,7 @@ void Renderer3D::PrepareShadowTargets()
 // Made for the first terrain material: a large program that scenes without terrain never need.
 Ref<Shader> Renderer3D::GetTerrainShader()
 {
-	if (!s_Data.TerrainShader && s_Data.MainCommandBuffer)
+	if (s_Data.MainCommandBuffer && !std::exchange(s_Data.TerrainShaderMade, true))
 		s_Data.TerrainShader = Shader::Create("Assets/Shaders/Terrain.glsl");
 	return s_Data.TerrainShader;
 }

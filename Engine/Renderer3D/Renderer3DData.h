@@ -66,6 +66,13 @@ struct Renderer3DData
 	static constexpr uint32_t PointShadowFaceCount = 6;
 	static constexpr uint32_t PrefilterMipCount = 5;
 
+	// Objects made at the first frame that needs them are made once: a device that cannot make
+	// one is not asked again at every draw.
+	bool MeshPipelinesMade = false;
+	bool TerrainShaderMade = false;
+	bool EnvironmentMade = false;
+	bool TransparentTonemapMade = false;
+	bool OITPipelinesMade = false;
 	Ref<Shader> PBRShader;
 	Ref<Pipeline> PBRPipeline;
 	Ref<Pipeline> PBRTwoSidedPipeline;

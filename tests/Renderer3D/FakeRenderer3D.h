@@ -131,6 +131,7 @@ protected:
 		data.WhiteTexture = Ref<FakeTexture2D>::Create("White");
 		data.BlackTexture = Ref<FakeTexture2D>::Create("Black");
 		data.FlatNormalTexture = Ref<FakeTexture2D>::Create("FlatNormal");
+		data.MeshPipelinesMade = true; // the fakes below stand for them
 		data.PBRShader = Ref<FakeShader>::Create("PBR");
 		data.PBRPipeline = NamedPipeline("Renderer3D-PBR");
 		data.PBRTwoSidedPipeline = NamedPipeline("Renderer3D-PBR-TwoSided");

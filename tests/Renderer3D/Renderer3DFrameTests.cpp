@@ -259,4 +259,30 @@ TEST_F(Renderer3DFrameTest, ShutdownLeavesEveryReferenceNullAndEveryRingEmpty)
 	Renderer3D::Shutdown(); // a second one finds nothing
 }
 
+// What the first frame that needs it makes is asked of the device once: a device that cannot make
+// it (here none at all) is not asked again at every draw, and what stands in its place is kept.
+TEST_F(Renderer3DFrameTest, ObjectsMadeAtTheirFirstUseAreAskedForOnceEvenWhenTheDeviceCannotMakeThem)
+{
+	Renderer3DData& data = Renderer3D::GetData();
+	data.MeshPipelinesMade = false; // and nothing made, unlike the fixture's fakes
+	data.PBRShader = nullptr;
+	data.PBRPipeline = nullptr;
+	struct Case { const char* Name; void (*Prepare)(); Ref<Pipeline>& Kept; };
+	for (const Case& c : { Case{ "mesh", &Renderer3D::PrepareMeshDrawing, data.PBRPipeline },
+			 Case{ "transparency", &Renderer3D::PrepareTransparentDrawing, data.OITPipeline },
+			 Case{ "environment", &Renderer3D::PrepareEnvironment, data.SkyboxPipeline },
+			 Case{ "tone map", &Renderer3D::PrepareTransparentTonemap, data.TonemapPipeline } })
+	{
+		c.Prepare();
+		EXPECT_FALSE(c.Kept) << c.Name << ": the device made nothing";
+		c.Kept = NamedPipeline(c.Name);
+		c.Prepare();
+		ASSERT_TRUE(c.Kept) << c.Name << " was asked for again";
+		EXPECT_EQ(c.Kept->GetSpecification().DebugName, c.Name);
+	}
+	EXPECT_FALSE(Renderer3D::GetTerrainShader());
+	data.TerrainShader = Ref<FakeShader>::Create("Terrain");
+	EXPECT_EQ(Renderer3D::GetTerrainShader(), data.TerrainShader) << "the terrain shader was asked for again";
+}
+
 }

@@ -24,6 +24,7 @@ namespace {
 		{
 			FakeRenderer3DTest::SetUp();
 			Renderer3D::GetData().TerrainShader = Ref<FakeShader>::Create("Terrain");
+			Renderer3D::GetData().TerrainShaderMade = true;
 			TerrainAsset::SetShaderSource(&Renderer3D::GetTerrainShader);
 			Renderer::BeginFrame();
 		}
