@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace Zelvane;
@@ -37,6 +38,7 @@ namespace {
 		BenchFont()
 		{
 			Load(DejaVuSans, CharacterRanges());
+			GetAtlasTexture(); // the drawn atlas, replaced here
 			m_AtlasTexture = Ref<Testing::FakeTexture2D>::Create("Atlas");
 		}
 	};
@@ -184,6 +186,8 @@ int main(int argc, char** argv)
 			frame.TextFont->GetMSDFData().Glyphs.size(), eight, one, one / eight);
 	}
 	Bench::Figures figures;
-	figures.Add("layout-and-submit-10k-glyphs", reporter.MedianIfMeasured("SubmitOverPlain"), Limit);
+	// A frame that drew fewer glyphs than the reference writes measures nothing.
+	const std::optional<double> ratio = written == Glyphs ? reporter.MedianIfMeasured("SubmitOverPlain") : std::nullopt;
+	figures.Add("layout-and-submit-10k-glyphs", ratio, Limit);
 	return figures.ExitCode();
 }
