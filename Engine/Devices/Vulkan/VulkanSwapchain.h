@@ -42,7 +42,8 @@ public:
 	VkResult Recreate(uint32_t width, uint32_t height);
 	void Destroy();
 
-	// Null while no frame is begun, so that nothing is recorded into a frame that will not run.
+	// Null while no frame is begun (and no SubmitAhead records), so that nothing is recorded into a
+	// frame that will not run.
 	VkCommandBuffer GetCurrentCommandBuffer() const
 	{
 		return m_AheadCommandBuffer ? m_AheadCommandBuffer : m_FrameBegun ? m_Frames[m_CurrentFrame].CommandBuffer : VK_NULL_HANDLE;
