@@ -128,6 +128,21 @@ void RuntimeLayer::CreateViewTargets()
 	m_ViewportFramebuffer = CreateTarget(width, height, { RGBA16F, RED_INTEGER, DEPTH32F });
 	m_PostFramebuffer = CreateTarget(width, height, { RGBA16F, RED_INTEGER });
 	// The transparency target waits for the first frame that draws something transparent.
+
+	// Where the device runs recorded work on a thread of its own, the post-processing runs once on
+	// the new targets while the scene starts, so that its draw states are compiled there and not at
+	// the first present; the first frame rewrites everything it writes.
+	if (const auto submitAhead = GetRendererCapabilities().SubmitAhead)
+		submitAhead(
+			[](void* context) {
+				auto& layer = *static_cast<RuntimeLayer*>(context);
+				const Ref<CommandBuffer>& commands = Renderer3D::GetData().MainCommandBuffer;
+				if (!commands)
+					return;
+				layer.BeginPostProcessing(*commands, CreatePass(layer.m_PostFramebuffer, { 0.0f, 0.0f, 0.0f, 1.0f }, false, {}, "RuntimePost", false));
+				commands->EndRenderPass();
+			},
+			this);
 }
 
 void RuntimeLayer::LoadProject(const std::filesystem::path& path)
@@ -369,13 +384,17 @@ void RuntimeLayer::RenderFrame()
 		commands.EndRenderPass();
 	}
 
-	Renderer3D::RenderBloom(m_ViewportFramebuffer);
-
-	commands.BeginRenderPass(std::exchange(m_PostWritten, true) ? m_PostRenderPass : m_PostClearRenderPass);
-	Renderer3D::DrawTonemap(m_ViewportFramebuffer, m_OITFramebuffer, false, true);
+	BeginPostProcessing(commands, std::exchange(m_PostWritten, true) ? m_PostRenderPass : m_PostClearRenderPass);
 	if (m_ActiveScene)
 		SceneRenderer::RenderOverlayUI(*m_ActiveScene, uint32_t(m_ViewportSize.x), uint32_t(m_ViewportSize.y));
 	commands.EndRenderPass();
+}
+
+void RuntimeLayer::BeginPostProcessing(CommandBuffer& commands, const Ref<RenderPass>& postPass)
+{
+	Renderer3D::RenderBloom(m_ViewportFramebuffer);
+	commands.BeginRenderPass(postPass);
+	Renderer3D::DrawTonemap(m_ViewportFramebuffer, m_OITFramebuffer, false, true);
 }
 
 void RuntimeLayer::OnImGuiRender()

@@ -60,6 +60,8 @@ private:
 	void CreateRenderPasses();
 	void CreateTransparencyTarget();
 	void RenderFrame();
+	// Bloom, then the post pass begun and the tone map drawn in it; the caller ends the pass.
+	void BeginPostProcessing(Zelvane::CommandBuffer& commands, const Zelvane::Ref<Zelvane::RenderPass>& postPass);
 	void UpdatePointer();
 	void UpdateTyping();
 

@@ -87,7 +87,12 @@ void EditorUI::BakeFontAtlasInBackground()
 	ImFontAtlas* atlas = ImGui::GetIO().Fonts;
 	if (atlas->IsBuilt() || atlas->Fonts.empty())
 		return;
-	s_AtlasBaked = ThreadPool::Async([atlas] { atlas->Build(); });
+	// The renderer back ends take the atlas as 32-bit texels; converted here, not in the first frame.
+	s_AtlasBaked = ThreadPool::Async([atlas] {
+		unsigned char* pixels = nullptr;
+		int width = 0, height = 0;
+		atlas->GetTexDataAsRGBA32(&pixels, &width, &height);
+	});
 }
 
 void EditorUI::WaitForFontAtlas()

@@ -29,7 +29,8 @@ namespace EditorUI {
 	// Forgets every font; called when the GUI context that owns them is destroyed.
 	void ClearFonts();
 
-	// Rasterises the fonts added so far into the GUI's atlas on the worker pool, unless it is built.
+	// Rasterises the fonts added so far into the GUI's atlas, as the 32-bit texels the renderer back
+	// ends upload, on the worker pool, unless it is built.
 	// Until WaitForFontAtlas returns, nothing else may touch the atlas or allocate through the GUI.
 	void BakeFontAtlasInBackground();
 	// Returns once a bake begun above has finished; at once when there is none.

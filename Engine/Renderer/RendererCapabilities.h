@@ -44,6 +44,10 @@ struct RendererCapabilities
 	void (*RebuildSamplers)(uint32_t filter) = nullptr;
 	// Null when the API has no device to draw the GUI on.
 	const GuiBackend* Gui = nullptr;
+	// Between frames: runs a recording at once and submits it ahead of the next frames, for the
+	// device's own thread to run meanwhile (a CPU rasteriser compiles each draw state at its first
+	// use there); false, with nothing run, when it cannot. Null where the recording thread runs the work.
+	bool (*SubmitAhead)(void (*record)(void* context), void* context) = nullptr;
 };
 
 // The record of the selected API (CurrentRendererAPI).

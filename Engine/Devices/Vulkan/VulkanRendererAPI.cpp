@@ -1,5 +1,7 @@
 #include "Devices/Vulkan/VulkanRendererAPI.h"
+#include "Devices/Vulkan/VulkanContext.h"
 #include "Devices/Vulkan/VulkanGui.h"
+#include "Devices/Vulkan/VulkanSwapchain.h"
 
 namespace Zelvane {
 
@@ -13,6 +15,11 @@ const RendererCapabilities VulkanRendererAPI::Capabilities = {
 	.CreatesTexturesOnWorkers = true,
 	.RebuildSamplers = nullptr,
 	.Gui = &VulkanGuiBackend,
+	.SubmitAhead = [](void (*record)(void* context), void* context) {
+		VulkanContext* vulkan = VulkanContext::Get();
+		VulkanSwapchain* swapchain = vulkan ? vulkan->GetSwapchain() : nullptr;
+		return swapchain && swapchain->SubmitAhead(record, context);
+	},
 };
 
 }

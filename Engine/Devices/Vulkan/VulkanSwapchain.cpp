@@ -4,8 +4,10 @@
 #include "Devices/Vulkan/VulkanBarrier.h"
 #include "Devices/Vulkan/VulkanChoices.h"
 #include "Devices/Vulkan/VulkanContext.h"
+#include "Renderer/Renderer.h"
 
 #include <array>
+#include <memory>
 #include <mutex>
 
 namespace Zelvane {
@@ -329,6 +331,59 @@ void VulkanSwapchain::Present()
 	else
 		VulkanCheck(result, "Presenting");
 	m_CurrentFrame = (m_CurrentFrame + 1) % FramesInFlight;
+}
+
+bool VulkanSwapchain::SubmitAhead(void (*record)(void* context), void* context)
+{
+	if (m_FrameBegun || m_Context->IsDeviceLost())
+		return false;
+	const VkDevice device = m_Context->GetDevice();
+	VkCommandPoolCreateInfo poolInfo{ VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO };
+	poolInfo.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT;
+	poolInfo.queueFamilyIndex = m_Context->GetGraphicsQueueFamily();
+	VkCommandPool pool = VK_NULL_HANDLE;
+	if (!VulkanCheck(vkCreateCommandPool(device, &poolInfo, nullptr, &pool), "Creating an early command pool"))
+		return false;
+	VkFence fence = VK_NULL_HANDLE;
+	VkFenceCreateInfo fenceInfo{ VK_STRUCTURE_TYPE_FENCE_CREATE_INFO };
+	VkCommandBufferAllocateInfo allocInfo{ VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO };
+	allocInfo.commandPool = pool;
+	allocInfo.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+	allocInfo.commandBufferCount = 1;
+	VkCommandBuffer commandBuffer = VK_NULL_HANDLE;
+	VkCommandBufferBeginInfo beginInfo{ VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO };
+	beginInfo.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+	if (!VulkanCheck(vkCreateFence(device, &fenceInfo, nullptr, &fence), "Creating an early fence")
+		|| !VulkanCheck(vkAllocateCommandBuffers(device, &allocInfo, &commandBuffer), "Allocating an early command buffer")
+		|| !VulkanCheck(vkBeginCommandBuffer(commandBuffer, &beginInfo), "Beginning an early command buffer"))
+	{
+		vkDestroyFence(device, fence, nullptr);
+		vkDestroyCommandPool(device, pool, nullptr);
+		return false;
+	}
+	// Queued before the recording's own releases, into the slot of the renderer's frame index that
+	// the recording's descriptor sets and buffer copies use: when that index comes round again, the
+	// work has finished before anything of it is reused or released.
+	const auto submitted = std::make_shared<bool>(false);
+	Renderer::SubmitResourceFree([device, pool, fence, submitted] {
+		if (*submitted)
+			vkWaitForFences(device, 1, &fence, VK_TRUE, UINT64_MAX);
+		vkDestroyFence(device, fence, nullptr);
+		vkDestroyCommandPool(device, pool, nullptr);
+	});
+
+	m_AheadCommandBuffer = commandBuffer;
+	record(context);
+	m_AheadCommandBuffer = VK_NULL_HANDLE;
+
+	if (!VulkanCheck(vkEndCommandBuffer(commandBuffer), "Recording an early command buffer"))
+		return false;
+	VkSubmitInfo submit{ VK_STRUCTURE_TYPE_SUBMIT_INFO };
+	submit.commandBufferCount = 1;
+	submit.pCommandBuffers = &commandBuffer;
+	std::scoped_lock lock(m_Context->GetQueueMutex());
+	*submitted = VulkanCheck(vkQueueSubmit(m_Context->GetGraphicsQueue(), 1, &submit, fence), "Submitting an early command buffer");
+	return *submitted;
 }
 
 VkResult VulkanSwapchain::Recreate(uint32_t width, uint32_t height)

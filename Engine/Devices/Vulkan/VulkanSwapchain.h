@@ -35,11 +35,19 @@ public:
 	// releases of its slot, which only a waited fence makes safe.
 	bool BeginFrame();
 	void Present();
+	// Between frames: runs the recording into a command buffer of its own and submits it without
+	// waiting, so that the queue runs it ahead of the next frames. False, with nothing run, while a
+	// frame is begun or the device is lost.
+	bool SubmitAhead(void (*record)(void* context), void* context);
 	VkResult Recreate(uint32_t width, uint32_t height);
 	void Destroy();
 
-	// Null while no frame is begun, so that nothing is recorded into a frame that will not run.
-	VkCommandBuffer GetCurrentCommandBuffer() const { return m_FrameBegun ? m_Frames[m_CurrentFrame].CommandBuffer : VK_NULL_HANDLE; }
+	// Null while no frame is begun (and no SubmitAhead records), so that nothing is recorded into a
+	// frame that will not run.
+	VkCommandBuffer GetCurrentCommandBuffer() const
+	{
+		return m_AheadCommandBuffer ? m_AheadCommandBuffer : m_FrameBegun ? m_Frames[m_CurrentFrame].CommandBuffer : VK_NULL_HANDLE;
+	}
 	VkImageView GetCurrentImageView() const { return m_ImageViews[m_ImageIndex]; }
 	VkExtent2D GetExtent() const { return { m_Width, m_Height }; }
 	VkFormat GetSurfaceFormat() const { return m_SurfaceFormat; }
@@ -88,6 +96,7 @@ private:
 	uint32_t m_ImageIndex = 0;
 	bool m_ResizePending = false;
 	bool m_FrameBegun = false;
+	VkCommandBuffer m_AheadCommandBuffer = VK_NULL_HANDLE; // while SubmitAhead records
 	VkImageLayout m_BackBufferLayout = VK_IMAGE_LAYOUT_UNDEFINED;
 };
 

@@ -6,6 +6,7 @@
 #include "Renderer/Pipeline.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/RenderPass.h"
+#include "Renderer/RendererCapabilities.h"
 
 #include <GLFW/glfw3.h>
 
@@ -150,6 +151,68 @@ TEST_F(VulkanSwapchainTest, ResizeDuringAFrameDropsThatFrame)
 	EXPECT_FALSE(Swapchain().IsFrameBegun());
 	Context().SwapBuffers(); // nothing to present
 	EXPECT_TRUE(RunFrame([] {}));
+}
+
+
+// Work submitted ahead runs on the queue before the next frames, and its command buffer is freed
+// (the validation layer checks that it is no longer in use) with the releases it queued, once the
+// renderer's frame slot comes round again; while a frame is begun nothing is run.
+TEST_F(VulkanSwapchainTest, WorkSubmittedAheadRunsBeforeTheNextFramesAndHoldsItsResources)
+{
+	// Enough fragments that the work takes a while on the GPU.
+	const Ref<Framebuffer> target = Framebuffer::Create({ 1024, 1024, { FramebufferTextureFormat::RGBA8 } });
+	RenderPassSpecification specification;
+	specification.TargetFramebuffer = target;
+	const Ref<RenderPass> pass = RenderPass::Create(specification);
+	const Ref<Pipeline> pipeline = Pipeline::Create(PlainPipeline(WriteAndCreateShader("solid.glsl", SolidColourShader), { FramebufferTextureFormat::RGBA8 }));
+	const Ref<UniformBuffer> colour = UniformBuffer::Create(16, 0);
+	const Ref<CommandBuffer> commands = CommandBuffer::Create();
+	struct Work
+	{
+		const Ref<RenderPass>& Pass;
+		const Ref<Zelvane::Pipeline>& Draw;
+		const Ref<UniformBuffer>& Colour;
+		CommandBuffer& Commands;
+		int Ran = 0, Released = 0;
+	} work{ pass, pipeline, colour, *commands };
+	const auto record = [](void* context) {
+		Work& work = *static_cast<Work*>(context);
+		++work.Ran;
+		const glm::vec4 red(1.0f, 0.0f, 0.0f, 0.0f);
+		work.Colour->SetData(&red, sizeof(red));
+		work.Commands.BeginRenderPass(work.Pass);
+		for (int i = 0; i < 40; i++)
+		{
+			work.Commands.BindPipeline(work.Draw);
+			work.Commands.BindUniformBuffer(work.Colour, 0);
+			work.Commands.Draw(3);
+		}
+		work.Commands.EndRenderPass();
+		Renderer::SubmitResourceFree([&work] { ++work.Released; });
+	};
+
+	const RendererCapabilities& capabilities = GetRendererCapabilities();
+	ASSERT_NE(capabilities.SubmitAhead, nullptr);
+	ASSERT_TRUE(capabilities.SubmitAhead(record, &work));
+	EXPECT_EQ(work.Ran, 1);
+	EXPECT_FALSE(Swapchain().IsFrameBegun());
+
+	// The frame loop's order: the context's frame, then the renderer's.
+	for (int i = 0; i < 3; i++)
+	{
+		Context().BeginFrame();
+		Renderer::BeginFrame();
+		if (i == 0)
+		{
+			ASSERT_TRUE(Swapchain().IsFrameBegun());
+			EXPECT_FALSE(capabilities.SubmitAhead(record, &work)) << "nothing is submitted ahead of a begun frame";
+			EXPECT_EQ(work.Ran, 1);
+		}
+		Context().SwapBuffers();
+	}
+	EXPECT_EQ(work.Released, 1);
+	Context().WaitIdle();
+	EXPECT_EQ(target->ReadPixel(0, 512, 512), 0xFF);
 }
 
 }
