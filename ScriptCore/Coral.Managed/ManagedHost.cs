@@ -364,10 +364,19 @@ public static unsafe partial class ManagedHost
 		try
 		{
 			var assembly = AssemblyOf(assemblyId);
+			// Each class's fields are listed once: a look-up by name walks all of them.
+			var classes = new Dictionary<string, Dictionary<string, FieldInfo>>();
 			for (int i = 0; i < count && assembly != null; i++)
 			{
 				string className = calls[i].ClassName.ToString(), fieldName = calls[i].FieldName.ToString();
-				var field = assembly.GetType(className)?.GetField(fieldName, BindingFlags.Static | BindingFlags.Public | BindingFlags.NonPublic);
+				if (!classes.TryGetValue(className, out var fields))
+				{
+					fields = new Dictionary<string, FieldInfo>();
+					foreach (var declared in assembly.GetType(className)?.GetFields(BindingFlags.Static | BindingFlags.Public | BindingFlags.NonPublic) ?? [])
+						fields.TryAdd(declared.Name, declared);
+					classes.Add(className, fields);
+				}
+				var field = fields.GetValueOrDefault(fieldName);
 				if (field == null || !(field.FieldType.IsFunctionPointer || field.FieldType == typeof(IntPtr)))
 				{
 					Host.Log($"No internal-call field {className}.{fieldName} to receive the native function.", MessageLevel.Warning);

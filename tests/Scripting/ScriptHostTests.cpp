@@ -320,12 +320,20 @@ TEST(ScriptHost, InternalCallsReachNativeFunctions)
 {
 	StartEngine();
 	static void* published = nullptr;
-	Data().AppAssembly->AddInternalCall("Fixture.TestHooks", "Publish_Native", reinterpret_cast<void*>(+[](void* pointer) { published = pointer; }));
+	static int emptyCalls = 0;
+	// One upload over two classes, going back to the first, with fields and a class that are not there.
 	LogCapture log;
 	Data().AppAssembly->AddInternalCall("Fixture.TestHooks", "Undeclared_Native", nullptr);
+	Data().AppAssembly->AddInternalCall("Fixture.CallLoops", "EmptyNative_Native", reinterpret_cast<void*>(+[] { ++emptyCalls; }));
+	Data().AppAssembly->AddInternalCall("Fixture.NoSuchClass", "Any_Native", nullptr);
+	Data().AppAssembly->AddInternalCall("Fixture.TestHooks", "Publish_Native", reinterpret_cast<void*>(+[](void* pointer) { published = pointer; }));
 	Data().AppAssembly->UploadInternalCalls();
 	EXPECT_TRUE(log.ContainsText("[Coral] No internal-call field Fixture.TestHooks.Undeclared_Native"));
+	EXPECT_TRUE(log.ContainsText("[Coral] No internal-call field Fixture.NoSuchClass.Any_Native"));
+	EXPECT_EQ(log.Count("No internal-call field"), 2u);
 
+	FixtureType("Fixture.CallLoops").InvokeStaticMethod(Coral::MethodName("EmptyNativeCalls"), int32_t(2));
+	EXPECT_EQ(emptyCalls, 2);
 	FixtureType("Fixture.TestHooks").InvokeStaticMethod(Coral::MethodName("PublishEmptyCall"));
 	ASSERT_NE(published, nullptr);
 	reinterpret_cast<void (*)()>(published)(); // the managed function is callable from here

@@ -13,7 +13,9 @@ namespace Zelvane {
 
 namespace {
 
-constexpr unsigned MeasurementsPerSlice = 16;
+// Few slices: the set is made beside the player's start, whose threads need the CPUs more (on a
+// virtual machine, busy CPUs slow each other down); more would only finish a set used later.
+constexpr unsigned SliceCount = 4;
 
 // mysofa resamples each filter on its own from a fresh resampler state, so slices of the set
 // resample apart alike, bit for bit. A slice is a shallow copy of the set over its measurements
@@ -24,14 +26,15 @@ bool ResampleInSlices(MYSOFA_HRTF& hrtf, float sampleRate)
 		return mysofa_resample(&hrtf, sampleRate) == MYSOFA_OK; // its own checks, or nothing to do
 
 	const size_t filterFloats = size_t(hrtf.R) * hrtf.N;
-	const unsigned sliceCount = (hrtf.M + MeasurementsPerSlice - 1) / MeasurementsPerSlice;
+	const unsigned measurementsPerSlice = (hrtf.M + SliceCount - 1) / SliceCount;
+	const unsigned sliceCount = (hrtf.M + measurementsPerSlice - 1) / measurementsPerSlice;
 	std::vector<MYSOFA_HRTF> slices(sliceCount, hrtf);
 	std::vector<float> rates(sliceCount, hrtf.DataSamplingRate.values[0]);
 	std::vector<int> results(sliceCount, MYSOFA_NO_MEMORY);
 	ThreadPool::ForEach(sliceCount, [&](size_t index) {
 		MYSOFA_HRTF& slice = slices[index];
-		const unsigned first = unsigned(index) * MeasurementsPerSlice;
-		slice.M = std::min(MeasurementsPerSlice, hrtf.M - first);
+		const unsigned first = unsigned(index) * measurementsPerSlice;
+		slice.M = std::min(measurementsPerSlice, hrtf.M - first);
 		slice.DataIR.elements = unsigned(slice.M * filterFloats);
 		slice.DataIR.values = static_cast<float*>(std::malloc(slice.DataIR.elements * sizeof(float)));
 		slice.DataSamplingRate.values = &rates[index];
@@ -49,7 +52,7 @@ bool ResampleInSlices(MYSOFA_HRTF& hrtf, float sampleRate)
 	for (unsigned index = 0; index < sliceCount; index++)
 	{
 		if (values)
-			std::memcpy(values + size_t(index) * MeasurementsPerSlice * newFilterFloats, slices[index].DataIR.values,
+			std::memcpy(values + size_t(index) * measurementsPerSlice * newFilterFloats, slices[index].DataIR.values,
 				slices[index].M * newFilterFloats * sizeof(float));
 		std::free(slices[index].DataIR.values);
 	}
