@@ -25,6 +25,35 @@ namespace {
 			VulkanTest::TearDown();
 		}
 	};
+
+	// Forty full-target draws of a solid colour into a 1024 x 1024 target: enough fragments that
+	// the work takes a while on the GPU.
+	struct SlowPass
+	{
+		explicit SlowPass(FramebufferTextureFormat format)
+			: Target(Framebuffer::Create({ 1024, 1024, { format } })),
+			  Pass(RenderPass::Create(RenderPassSpecification{ .TargetFramebuffer = Target })),
+			  Draw(Pipeline::Create(PlainPipeline(WriteAndCreateShader("solid.glsl", SolidColourShader), { format })))
+		{
+		}
+		void Record(CommandBuffer& commands, const glm::vec4& value) const
+		{
+			Colour->SetData(&value, sizeof(value));
+			commands.BeginRenderPass(Pass);
+			for (int i = 0; i < 40; i++)
+			{
+				commands.BindPipeline(Draw);
+				commands.BindUniformBuffer(Colour, 0);
+				commands.Draw(3);
+			}
+			commands.EndRenderPass();
+		}
+
+		Ref<Framebuffer> Target;
+		Ref<RenderPass> Pass;
+		Ref<Pipeline> Draw;
+		Ref<UniformBuffer> Colour = UniformBuffer::Create(16, 0);
+	};
 }
 
 TEST_F(VulkanSwapchainTest, StartsWithThreeFramesAndLogsTheDevice)
@@ -105,26 +134,11 @@ TEST_F(VulkanSwapchainTest, MinimiseAndRestore)
 // minimise finds every frame finished when it runs three passes later.
 TEST_F(VulkanSwapchainTest, ReleasesOfAMinimisedStretchRunOnlyAfterTheirFramesFinished)
 {
-	// Enough fragments that the frame takes a while on the GPU.
-	const Ref<Framebuffer> target = Framebuffer::Create({ 1024, 1024, { FramebufferTextureFormat::RGBA16F } });
-	RenderPassSpecification specification;
-	specification.TargetFramebuffer = target;
-	const Ref<RenderPass> pass = RenderPass::Create(specification);
-	const Ref<Pipeline> pipeline = Pipeline::Create(PlainPipeline(WriteAndCreateShader("solid.glsl", SolidColourShader), { FramebufferTextureFormat::RGBA16F }));
-	const Ref<UniformBuffer> colour = UniformBuffer::Create(16, 0);
+	const SlowPass slow(FramebufferTextureFormat::RGBA16F);
 	const Ref<CommandBuffer> commands = CommandBuffer::Create();
-	const glm::vec4 value(0.5f);
 	int ran = 0, ranFinished = 0;
 	ASSERT_TRUE(RunFrame([&] {
-		colour->SetData(&value, sizeof(value));
-		commands->BeginRenderPass(pass);
-		for (int i = 0; i < 40; i++)
-		{
-			commands->BindPipeline(pipeline);
-			commands->BindUniformBuffer(colour, 0);
-			commands->Draw(3);
-		}
-		commands->EndRenderPass();
+		slow.Record(*commands, glm::vec4(0.5f));
 		Renderer::SubmitResourceFree([&] {
 			++ran;
 			ranFinished += Swapchain().AreFramesFinished() ? 1 : 0;
@@ -153,41 +167,23 @@ TEST_F(VulkanSwapchainTest, ResizeDuringAFrameDropsThatFrame)
 	EXPECT_TRUE(RunFrame([] {}));
 }
 
-
 // Work submitted ahead runs on the queue before the next frames, and its command buffer is freed
 // (the validation layer checks that it is no longer in use) with the releases it queued, once the
 // renderer's frame slot comes round again; while a frame is begun nothing is run.
 TEST_F(VulkanSwapchainTest, WorkSubmittedAheadRunsBeforeTheNextFramesAndHoldsItsResources)
 {
-	// Enough fragments that the work takes a while on the GPU.
-	const Ref<Framebuffer> target = Framebuffer::Create({ 1024, 1024, { FramebufferTextureFormat::RGBA8 } });
-	RenderPassSpecification specification;
-	specification.TargetFramebuffer = target;
-	const Ref<RenderPass> pass = RenderPass::Create(specification);
-	const Ref<Pipeline> pipeline = Pipeline::Create(PlainPipeline(WriteAndCreateShader("solid.glsl", SolidColourShader), { FramebufferTextureFormat::RGBA8 }));
-	const Ref<UniformBuffer> colour = UniformBuffer::Create(16, 0);
+	const SlowPass slow(FramebufferTextureFormat::RGBA8);
 	const Ref<CommandBuffer> commands = CommandBuffer::Create();
 	struct Work
 	{
-		const Ref<RenderPass>& Pass;
-		const Ref<Zelvane::Pipeline>& Draw;
-		const Ref<UniformBuffer>& Colour;
+		const SlowPass& Slow;
 		CommandBuffer& Commands;
 		int Ran = 0, Released = 0;
-	} work{ pass, pipeline, colour, *commands };
+	} work{ slow, *commands };
 	const auto record = [](void* context) {
 		Work& work = *static_cast<Work*>(context);
 		++work.Ran;
-		const glm::vec4 red(1.0f, 0.0f, 0.0f, 0.0f);
-		work.Colour->SetData(&red, sizeof(red));
-		work.Commands.BeginRenderPass(work.Pass);
-		for (int i = 0; i < 40; i++)
-		{
-			work.Commands.BindPipeline(work.Draw);
-			work.Commands.BindUniformBuffer(work.Colour, 0);
-			work.Commands.Draw(3);
-		}
-		work.Commands.EndRenderPass();
+		work.Slow.Record(work.Commands, glm::vec4(1.0f, 0.0f, 0.0f, 0.0f));
 		Renderer::SubmitResourceFree([&work] { ++work.Released; });
 	};
 
@@ -212,7 +208,7 @@ TEST_F(VulkanSwapchainTest, WorkSubmittedAheadRunsBeforeTheNextFramesAndHoldsIts
 	}
 	EXPECT_EQ(work.Released, 1);
 	Context().WaitIdle();
-	EXPECT_EQ(target->ReadPixel(0, 512, 512), 0xFF);
+	EXPECT_EQ(slow.Target->ReadPixel(0, 512, 512), 0xFF);
 }
 
 }
