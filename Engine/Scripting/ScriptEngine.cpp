@@ -57,6 +57,7 @@ namespace {
 		std::future<void> Loaded;
 		std::atomic<bool> LoadPending = false;
 		bool HoldsLines = false; // Init's thread's lines wait until the loading is taken
+		std::atomic<uint8_t> Awaited = 0; // set once Init's thread waits for the loading
 		// A scene context set meanwhile, made current when the loading is taken.
 		bool ContextPending = false;
 		Ref<Scene> Context;
@@ -173,6 +174,7 @@ void ScriptEngine::AwaitLoading()
 	if (t_LoadingThread || !s_HostPrefetch.LoadPending.exchange(false, std::memory_order_acq_rel))
 		return;
 	ZV_PROFILE_FUNC();
+	s_HostPrefetch.Awaited.store(1, std::memory_order_relaxed);
 	s_HostPrefetch.Loaded.get();
 	if (std::exchange(s_HostPrefetch.HoldsLines, false))
 		Log::ReleaseHeldLines();
@@ -376,6 +378,10 @@ void ScriptEngine::LoadAllAssemblies(const std::filesystem::path& appAssemblyPat
 	RegisterEntityTypes();
 	RegisterCoreTypes();
 	s_Data->EntityClass = Ref<ScriptClass>::Create(s_Data->CoreAssembly->GetType("ZelvaneEngine.Entity"));
+	// What the start calls first is compiled here while Init's thread is busy elsewhere; it stops once
+	// that thread waits, which then does the rest where it always did.
+	if (t_LoadingThread && !s_HostPrefetch.Awaited.load(std::memory_order_relaxed))
+		s_Data->CoreAssembly->PrepareCalls("ZelvaneEngine.StartPreparation", s_HostPrefetch.Awaited);
 }
 
 void ScriptEngine::LoadAssembly(const std::filesystem::path& path)

@@ -3,7 +3,9 @@ using System.Collections.Generic;
 using System.IO;
 using System.Linq;
 using System.Reflection;
+using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
+using System.Threading;
 
 namespace Coral.Managed;
 
@@ -356,6 +358,63 @@ public static unsafe partial class ManagedHost
 				Values.Write(field.FieldType, field.GetValue(target), value);
 		}
 		catch (Exception e) { Host.Report(e); }
+	}
+
+	// Compiles ahead what a start calls that the loading before it has not: the host's own paths, then
+	// what the static Methods() of the named type of the assembly lists. Before each method it looks
+	// whether the stop flag is set. Runs no game code; what fails to compile here fails again, and is
+	// reported, where it is called.
+	[UnmanagedCallersOnly]
+	private static void PrepareCalls(int assemblyId, NativeString preparerType, IntPtr stopFlag)
+	{
+		try
+		{
+			Func<bool> stopped = () => Volatile.Read(ref *(byte*)stopFlag) != 0;
+			PrepareNamed(stopped, typeof(ManagedHost), nameof(InvokeStaticMethodRet), nameof(InvokeMethod), nameof(Invoke));
+			PrepareNamed(stopped, typeof(TypeRegistry), nameof(TypeRegistry.FindMethod), nameof(TypeRegistry.MethodName), nameof(TypeRegistry.MethodsOf),
+				"Accepts", nameof(TypeRegistry.Invoker), nameof(TypeRegistry.MakeInvoker));
+			PrepareNamed(stopped, typeof(Values), nameof(Values.ReadArguments), nameof(Values.ReadArgument), nameof(Values.FitToParameters), nameof(Values.WriteResult));
+			PrepareNamed(stopped, typeof(NativeString), nameof(NativeString.ToString));
+			if (stopped())
+				return;
+			var lister = AssemblyOf(assemblyId)?.GetType(preparerType.ToString())?.GetMethod("Methods", BindingFlags.Static | BindingFlags.NonPublic, Type.EmptyTypes);
+			try
+			{
+				if (lister?.Invoke(null, null) is IEnumerable<MethodBase> methods)
+					foreach (var method in methods)
+					{
+						if (stopped())
+							return;
+						Prepare(method);
+					}
+			}
+			catch (Exception) { } // a type that does not load here fails the start's own look, which reports it
+			// The first typed invoker costs the expression compiler's start; this one is never called.
+			if (!stopped())
+				TypeRegistry.MakeInvoker(typeof(List<int>).GetMethod(nameof(List<int>.Clear)));
+		}
+		catch (Exception e) { Host.Report(e); }
+	}
+
+	// The named methods of the type, with the closures and iterators of all its methods.
+	private static void PrepareNamed(Func<bool> stopped, Type type, params string[] names)
+	{
+		foreach (var method in type.GetMethods(TypeRegistry.AllMethods | BindingFlags.DeclaredOnly))
+			if (Array.IndexOf(names, method.Name) >= 0 && !stopped())
+				Prepare(method);
+		foreach (var nested in type.GetNestedTypes(BindingFlags.NonPublic))
+			if (nested.IsDefined(typeof(CompilerGeneratedAttribute)))
+				foreach (var method in nested.GetMethods(TypeRegistry.AllMethods | BindingFlags.DeclaredOnly))
+					if (!stopped())
+						Prepare(method);
+	}
+
+	private static void Prepare(MethodBase method)
+	{
+		if (method.IsAbstract || method.ContainsGenericParameters)
+			return;
+		try { RuntimeHelpers.PrepareMethod(method.MethodHandle); }
+		catch (Exception) { } // compiled again, and reported, where it is called
 	}
 
 	[UnmanagedCallersOnly]

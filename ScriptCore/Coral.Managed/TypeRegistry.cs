@@ -111,7 +111,7 @@ internal static class TypeRegistry
 		return invoker;
 	}
 
-	private static Action<object> MakeInvoker(MethodInfo method)
+	internal static Action<object> MakeInvoker(MethodInfo method)
 	{
 		var declaring = method.DeclaringType;
 		if (method.IsStatic || method.ReturnType != typeof(void) || declaring == null || declaring.IsValueType || declaring.ContainsGenericParameters)

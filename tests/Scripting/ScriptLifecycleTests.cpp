@@ -226,6 +226,41 @@ TEST_F(ScriptScene, StartHooksRunOnAFullStartOnly)
 	EXPECT_EQ(ScriptEngine::GetSceneContext(), m_Scene);
 }
 
+// The loading thread works ahead for the start until the start waits for it. Whether that work
+// ended or the start came first, it ran no game code, and the start and a later one make the calls
+// and log lines they would have made without it.
+TEST(ScriptStartAhead, StartsCallWhatTheyWouldHaveWhetherTheWorkAheadEndedOrNot)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	const auto startsAsBefore = [](bool startAtOnce) {
+		PrepareHostFolder();
+		PrepareGameFolder();
+		ActiveProject project;
+		LogCapture log;
+		ScriptEngine::PrefetchHost("ZelvaneScriptBridge.dll");
+		ScriptEngine::Init({ "ZelvaneScriptBridge.dll" });
+		if (!startAtOnce)
+			std::this_thread::sleep_for(std::chrono::seconds(3)); // the loading and its work ahead end meanwhile
+		const std::string loading = TakeCalls();
+		const Ref<Scene> scene = Ref<Scene>::Create();
+		scene->IsRunning = true;
+		Entity entity = scene->CreateEntityWithId(UUID(7), "Entity");
+		entity.AddComponent<ScriptComponent>().AttachedEntityScripts = { { "Fixture.Prepared", true } };
+		ScriptEngine::OnRuntimeStart(scene, false);
+		ScriptEngine::OnCreateEntity(entity);
+		ScriptEngine::OnUpdateEntity(entity, Timestep{ 0.02f, 0.0f });
+		const std::string first = TakeCalls();
+		ScriptEngine::OnRuntimeStop(nullptr);
+		ScriptEngine::OnRuntimeStart(scene, false);
+		const std::string second = TakeCalls();
+		return loading.empty() && first == "PlayStart;Prepared:static;Prepared:new;Prepared:OnCreate;Prepared:OnUpdate" &&
+			second == "PlayStart" && log.Count("[OnPlayStart] ran 1 hook(s).") == 2;
+	};
+	for (const bool startAtOnce : { false, true })
+		EXPECT_EXIT(std::exit(startsAsBefore(startAtOnce) ? 0 : 1), testing::ExitedWithCode(0), "")
+			<< (startAtOnce ? "the start at once" : "the start after the loading");
+}
+
 TEST_F(ScriptScene, EntitiesMadeByScriptsAndPlainEntityObjects)
 {
 	Start();

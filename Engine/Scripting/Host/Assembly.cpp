@@ -47,6 +47,16 @@ void ManagedAssembly::UploadInternalCalls()
 	}
 }
 
+void ManagedAssembly::PrepareCalls(std::string_view preparerType, const std::atomic<uint8_t>& stop) const
+{
+	// The managed side reads the flag as a plain byte.
+	static_assert(sizeof(std::atomic<uint8_t>) == 1 && std::atomic<uint8_t>::is_always_lock_free);
+	if (m_AssemblyId < 0)
+		return;
+	ScopedString name(preparerType);
+	s_ManagedFunctions.PrepareCalls(m_AssemblyId, name, const_cast<std::atomic<uint8_t>*>(&stop));
+}
+
 ManagedAssembly& AssemblyLoadContext::LoadAssembly(const std::string& path)
 {
 	ManagedAssembly& assembly = m_Assemblies.emplace_back();

@@ -2,6 +2,7 @@
 
 #include "Scripting/Host/Type.h"
 
+#include <atomic>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -33,6 +34,10 @@ public:
 	// Collects (class, static function-pointer field, native function); UploadInternalCalls sets them all.
 	void AddInternalCall(std::string_view className, std::string_view fieldName, void* function);
 	void UploadInternalCalls();
+
+	// Compiles ahead what the host's first calls into this assembly's context run, then the methods
+	// that the static Methods() of the named type of this assembly lists; stops early once stop is set.
+	void PrepareCalls(std::string_view preparerType, const std::atomic<uint8_t>& stop) const;
 
 private:
 	friend class AssemblyLoadContext;

@@ -25,6 +25,15 @@ public static class StartHooks
 	private static void Started() => Recorder.Add("PlayStart");
 }
 
+// Records each first touch of the runtime: work done ahead of a start must run none of it.
+public class Prepared : Entity
+{
+	static Prepared() => Recorder.Add("Prepared:static");
+	public Prepared() => Recorder.Add("Prepared:new");
+	private void OnCreate() => Recorder.Add("Prepared:OnCreate");
+	private void OnUpdate() => Recorder.Add("Prepared:OnUpdate");
+}
+
 public abstract class AbstractScript : Entity
 {
 	private void OnUpdate() => Recorder.Add("Abstract:OnUpdate");
