@@ -12,6 +12,15 @@ namespace {
 
 }
 
+bool ScriptClass::LearnPresence(const Coral::MethodName& name) const
+{
+	const auto id = size_t(name.Id());
+	if (id >= m_MethodPresence.size())
+		m_MethodPresence.resize(id + 1, Presence::Unknown);
+	m_MethodPresence[id] = HasMethod(name.Text()) ? Presence::Present : Presence::Absent;
+	return m_MethodPresence[id] == Presence::Present;
+}
+
 void ScriptClass::CacheDefaultFieldValues()
 {
 	if (!m_Type.IsValid() || m_Fields.empty())

@@ -22,11 +22,9 @@ public:
 	bool HasMethod(const Coral::MethodName& name) const
 	{
 		const auto id = size_t(name.Id());
-		if (id >= m_MethodPresence.size())
-			m_MethodPresence.resize(id + 1, Presence::Unknown);
-		if (m_MethodPresence[id] == Presence::Unknown)
-			m_MethodPresence[id] = HasMethod(name.Text()) ? Presence::Present : Presence::Absent;
-		return m_MethodPresence[id] == Presence::Present;
+		if (id < m_MethodPresence.size() && m_MethodPresence[id] != Presence::Unknown) [[likely]]
+			return m_MethodPresence[id] == Presence::Present;
+		return LearnPresence(name);
 	}
 	// A new object of the class; the caller owns it and destroys it.
 	Coral::ManagedObject Instantiate() const { return m_Type.CreateInstance(); }
@@ -39,6 +37,9 @@ private:
 	friend class ScriptEngine;
 
 	enum class Presence : uint8_t { Unknown, Present, Absent };
+
+	// Out of line: a name's first look, which keeps the per-frame check small.
+	bool LearnPresence(const Coral::MethodName& name) const;
 
 	Coral::Type m_Type;
 	std::unordered_map<std::string, ScriptField> m_Fields;

@@ -3,6 +3,7 @@ using System.Collections.Generic;
 using System.Linq;
 using System.Linq.Expressions;
 using System.Reflection;
+using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 using System.Runtime.Loader;
 
@@ -42,11 +43,16 @@ internal static class TypeRegistry
 		return id;
 	}
 
+	// Inlined into the per-frame calls; the failure is thrown out of line.
+	[MethodImpl(MethodImplOptions.AggressiveInlining)]
 	internal static TypeEntry Get(int id)
 	{
 		var entry = (uint)id < (uint)s_Entries.Count ? s_Entries[id] : null;
-		return entry ?? throw new ArgumentException($"Type id {id} does not name a loaded type.");
+		return entry ?? UnknownType(id);
 	}
+
+	[MethodImpl(MethodImplOptions.NoInlining)]
+	private static TypeEntry UnknownType(int id) => throw new ArgumentException($"Type id {id} does not name a loaded type.");
 
 	// Method names are numbered on the native side; the text is kept the first time a number is seen.
 	internal static string MethodName(int nameId, NativeString name)
@@ -99,10 +105,16 @@ internal static class TypeRegistry
 	}
 
 	// Zero-argument calls are the per-frame path: one typed delegate per type and method name.
+	[MethodImpl(MethodImplOptions.AggressiveInlining)]
 	internal static Action<object> Invoker(TypeEntry entry, int nameId, NativeString name)
 	{
-		if (nameId < entry.Invokers.Length && entry.Invokers[nameId] != null)
-			return entry.Invokers[nameId];
+		var invokers = entry.Invokers;
+		return (uint)nameId < (uint)invokers.Length && invokers[nameId] is { } invoker ? invoker : AddInvoker(entry, nameId, name);
+	}
+
+	[MethodImpl(MethodImplOptions.NoInlining)]
+	private static Action<object> AddInvoker(TypeEntry entry, int nameId, NativeString name)
+	{
 		if (nameId >= entry.Invokers.Length)
 			Array.Resize(ref entry.Invokers, Math.Max(nameId + 1, entry.Invokers.Length * 2));
 		var method = FindMethod(entry, nameId, name, Array.Empty<object>());
