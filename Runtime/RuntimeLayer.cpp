@@ -128,6 +128,7 @@ void RuntimeLayer::CreateViewTargets()
 	m_ViewportFramebuffer = CreateTarget(width, height, { RGBA16F, RED_INTEGER, DEPTH32F });
 	m_PostFramebuffer = CreateTarget(width, height, { RGBA16F, RED_INTEGER });
 	// The transparency target waits for the first frame that draws something transparent.
+	CreateRenderPasses();
 
 	// Where the device runs recorded work on a thread of its own, the post-processing runs once on
 	// the new targets while the scene starts, so that its draw states are compiled there and not at
@@ -139,7 +140,7 @@ void RuntimeLayer::CreateViewTargets()
 				const Ref<CommandBuffer>& commands = Renderer3D::GetData().MainCommandBuffer;
 				if (!commands)
 					return;
-				layer.BeginPostProcessing(*commands, CreatePass(layer.m_PostFramebuffer, { 0.0f, 0.0f, 0.0f, 1.0f }, false, {}, "RuntimePost", false));
+				layer.BeginPostProcessing(*commands, layer.m_PostRenderPass);
 				commands->EndRenderPass();
 			},
 			this);
@@ -344,8 +345,6 @@ void RuntimeLayer::OnUpdate(Timestep ts)
 			SceneRenderer::RenderShadowMaps(*m_ActiveScene, viewProjection);
 	}
 
-	if (!m_CommandBuffer)
-		CreateRenderPasses();
 	if (m_CommandBuffer)
 		RenderFrame();
 }
