@@ -1,7 +1,9 @@
 // Submitting 10,000 meshes a frame (1,000 distinct meshes, 10 instances each) through the 3D
-// renderer's instanced path, against writing the same instance records into a plain array,
-// timed alternately in one run. The device side is replaced by objects that do nothing, so the
-// figure is the renderer's own CPU work: material resolution, rings, bindings and batches.
+// renderer's instanced path, against writing the same bytes into plain arrays: each draw's block of
+// material values, its instance records and its indirect record (the mesh's index count read from
+// the mesh), timed alternately in one run. The device side is replaced by objects that do nothing,
+// so the figure is the renderer's own CPU work over those bytes: material resolution, rings,
+// bindings and batches.
 #include "MedianRatio.h"
 #include "NullDevice.h"
 #include "SubmitTiming.h"
@@ -40,6 +42,8 @@ namespace {
 		std::vector<std::vector<int>> EntityIDs;
 		MaterialSlot Slot;
 		std::unique_ptr<InstanceData[]> Plain = std::make_unique<InstanceData[]>(Meshes * InstancesPerMesh);
+		std::unique_ptr<ObjectData[]> PlainDraws = std::make_unique<ObjectData[]>(Meshes);
+		std::unique_ptr<DrawIndexedIndirectArgs[]> PlainIndirect = std::make_unique<DrawIndexedIndirectArgs[]>(Meshes);
 		Ref<NullCommandBuffer> Commands = Ref<NullCommandBuffer>::Create();
 
 		Frame()
@@ -72,16 +76,27 @@ namespace {
 				Renderer3D::SubmitMeshInstanced(Sources[m], -1, Slot, Transforms[m], EntityIDs[m], 0);
 		}
 
-		// The reference: every instance record stored into one array.
+		// The reference: the bytes the renderer hands the device for each mesh, stored into arrays.
 		void WritePlain()
 		{
 			InstanceData* out = Plain.get();
 			for (uint32_t m = 0; m < Meshes; m++)
+			{
+				ObjectData& draw = PlainDraws[m];
+				draw.Albedo = Slot.Albedo;
+				draw.Emissive = Slot.Emissive;
+				draw.EmissiveStrength = Slot.EmissiveStrength;
+				draw.Metallic = Slot.Metallic;
+				draw.Roughness = Slot.Roughness;
+				draw.Layer = 0;
+				draw.AlphaCutoff = Slot.AlphaCutoff;
 				for (uint32_t i = 0; i < InstancesPerMesh; i++, out++)
 				{
 					out->Transform = Transforms[m][i];
 					out->EntityID = EntityIDs[m][i];
 				}
+				PlainIndirect[m] = { uint32_t(Sources[m]->Indices.size()), InstancesPerMesh, 0, 0, 0 };
+			}
 			benchmark::ClobberMemory();
 		}
 	};
