@@ -28,6 +28,32 @@ namespace {
 		return hashFile;
 	}
 
+	// The sum file beside a cache file holds the sum of the words last found whole there (compiled
+	// here or passed by the validator), so that unchanged words skip the validator at every start.
+	fs::path SumFilePath(const fs::path& cacheFile)
+	{
+		fs::path sumFile = cacheFile;
+		sumFile += ".sum";
+		return sumFile;
+	}
+
+	uint32_t SumOf(const void* bytes, size_t length)
+	{
+		return HashShaderSource(std::string_view(static_cast<const char*>(bytes), length));
+	}
+
+	bool HasSum(const fs::path& cacheFile, uint32_t sum)
+	{
+		std::ifstream in(SumFilePath(cacheFile));
+		uint32_t stored = 0;
+		return in >> stored && stored == sum;
+	}
+
+	void WriteSum(const fs::path& cacheFile, uint32_t sum)
+	{
+		FileSystem::WriteReplacing(SumFilePath(cacheFile), std::to_string(sum));
+	}
+
 	// Damaged words crash drivers and make reflection throw, so a module must pass the validator
 	// before anyone sees it. The universal rules cover both the OpenGL and the Vulkan forms.
 	bool IsValidSpirv(const std::vector<uint32_t>& words)
@@ -48,8 +74,14 @@ namespace {
 		std::memcpy(outWords.data(), bytes.data(), bytes.size());
 		if (outWords[0] != SpirvMagic)
 			return false;
-		if (IsValidSpirv(outWords))
+		const uint32_t sum = SumOf(bytes.data(), bytes.size());
+		if (HasSum(path, sum))
 			return true;
+		if (IsValidSpirv(outWords))
+		{
+			WriteSum(path, sum);
+			return true;
+		}
 		ZV_CORE_WARN("[Shader] The cache file {0} is damaged; compiling its stage from source", path.string());
 		return false;
 	}
@@ -132,7 +164,10 @@ void ShaderCache::WriteDx12Stage(const fs::path& spirvFile, uint32_t sourceHash,
 	objectFile += ".dxil";
 	// Stale files are not deleted in this form: a side file written over the old pair when a
 	// new file could not be written would let the old stage pass for the new one.
-	if (WriteFileBytes(spirvFile, words.data(), words.size() * sizeof(uint32_t)) && WriteFileBytes(objectFile, object.data(), object.size()))
+	if (!WriteFileBytes(spirvFile, words.data(), words.size() * sizeof(uint32_t)))
+		return;
+	WriteSum(spirvFile, SumOf(words.data(), words.size() * sizeof(uint32_t)));
+	if (WriteFileBytes(objectFile, object.data(), object.size()))
 		WriteHash(spirvFile, sourceHash);
 }
 
@@ -188,7 +223,8 @@ bool ShaderCache::LoadOrBuildStage(const fs::path& cacheFile, uint32_t sourceHas
 	outWords.clear();
 	if (!build(outWords))
 		return false;
-	WriteFileBytes(cacheFile, outWords.data(), outWords.size() * sizeof(uint32_t));
+	if (WriteFileBytes(cacheFile, outWords.data(), outWords.size() * sizeof(uint32_t)))
+		WriteSum(cacheFile, SumOf(outWords.data(), outWords.size() * sizeof(uint32_t)));
 	WriteHash(cacheFile, sourceHash);
 	return true;
 }
@@ -198,6 +234,7 @@ void ShaderCache::RemoveStage(const fs::path& cacheFile)
 	std::error_code error;
 	fs::remove(cacheFile, error);
 	fs::remove(HashFilePath(cacheFile), error);
+	fs::remove(SumFilePath(cacheFile), error);
 }
 
 }

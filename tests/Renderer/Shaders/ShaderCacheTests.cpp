@@ -4,6 +4,7 @@
 
 #include "Renderer/ShaderCache.h"
 #include "Renderer/ShaderCompiler.h"
+#include "Renderer/ShaderSource.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,7 @@ TEST_F(ShaderCacheTest, DamagedCacheFileIsAMiss)
 		{ "cut by 4 bytes", valid.substr(0, valid.size() - 4) },
 		{ "words after the header overwritten", overwritten },
 	};
+	// From the second case on, the sum file left by the rebuild vouches for the whole words only.
 	for (const auto& [label, content] : damages)
 	{
 		WriteText(cacheFile, content);
@@ -140,6 +142,34 @@ TEST_F(ShaderCacheTest, DamagedCacheFileIsAMiss)
 		EXPECT_EQ(run.Words, Spirv) << label;
 		EXPECT_EQ(fs::file_size(cacheFile), Spirv.size() * 4) << label;
 	}
+}
+
+// The validator checks a cache file's words once: words compiled here or passed once have their
+// sum recorded beside them, and words that match it are taken as they are at later starts.
+TEST_F(ShaderCacheTest, WordsFoundWholeOnceSkipTheValidator)
+{
+	ShaderCache::EnsureDirectory();
+	const fs::path cacheFile = ShaderCache::GetCachePath("Lit.glsl", ".cached_vulkan.frag");
+	const fs::path sumFile = cacheFile.string() + ".sum";
+	const std::string valid(reinterpret_cast<const char*>(Spirv.data()), Spirv.size() * 4);
+
+	EXPECT_EQ(RunStage(cacheFile, 5).Builds, 1);
+	EXPECT_EQ(ReadText(sumFile), std::to_string(HashShaderSource(valid)));
+
+	// A file left by a cache that keeps no sums is validated, then recorded.
+	fs::remove(sumFile);
+	EXPECT_EQ(RunStage(cacheFile, 5).Builds, 0);
+	EXPECT_EQ(ReadText(sumFile), std::to_string(HashShaderSource(valid)));
+
+	// Words that the validator refuses are taken unchecked once their own sum is recorded.
+	std::string refused = valid;
+	for (size_t i = 20; i < 60; i++)
+		refused[i] = static_cast<char>(0x5A + i);
+	WriteText(cacheFile, refused);
+	WriteText(sumFile, std::to_string(HashShaderSource(refused)));
+	const StageRun unchecked = RunStage(cacheFile, 5);
+	EXPECT_EQ(unchecked.Builds, 0);
+	EXPECT_EQ(unchecked.Words.size() * 4, refused.size());
 }
 
 TEST_F(ShaderCacheTest, FailedBuildWritesNothing)
