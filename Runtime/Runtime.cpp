@@ -3,7 +3,6 @@
 
 #include "Audio/AudioManager.h"
 #include "Core/Allocator.h"
-#include "Core/ThreadPool.h"
 #include "Files/VFS.h"
 #include "Scripting/ScriptEngine.h"
 
@@ -15,15 +14,17 @@ Runtime::Runtime(const Zelvane::ApplicationSpecification& specification)
 	{
 		m_RuntimeLayer = new RuntimeLayer();
 		PushLayer(m_RuntimeLayer);
+		// The HRTF set loads once the first frame is out: beside the start-up, its threads slow
+		// every other thread down. Queued tasks run as a frame begins, so this one waits a frame.
+		ScheduleOnMainThread([this] { ScheduleOnMainThread(&Zelvane::AudioManager::PrefetchHrtf); });
 	}
 }
 
 Zelvane::Application* Zelvane::CreateApplication(ApplicationCommandLineArgs args)
 {
-	// Loading and resampling the HRTF set, and starting the .NET host, are independent of
-	// everything the renderer starts. The resampling runs on the worker pool, started for it here.
-	ThreadPool::Start(-1);
-	AudioManager::PrefetchHrtf();
+	// The audio engine starts before the HRTF prefetch that follows the first frame, and leaves
+	// the set to it.
+	AudioManager::PrefetchHrtfLater();
 	VFS::Get().MountPack("GamePack.zpk");
 	VFS::Get().LookupOrder = VfsLookupOrder::PacksFirst;
 
@@ -33,6 +34,7 @@ Zelvane::Application* Zelvane::CreateApplication(ApplicationCommandLineArgs args
 	specification.CommandLineArgs = args;
 	specification.ScriptEngineConfig.CoreAssemblyPath = "ZelvaneScriptBridge.dll";
 	specification.IsRuntime = true;
+	// The .NET host starts beside everything the renderer starts, which it is independent of.
 	if (VFS::Get().Exists("gameproj"))
 		ScriptEngine::PrefetchHost(specification.ScriptEngineConfig.CoreAssemblyPath);
 	return zvnew Runtime(specification);

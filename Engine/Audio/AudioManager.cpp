@@ -7,6 +7,7 @@ namespace Zelvane {
 
 namespace {
 AudioManager* s_Instance = nullptr;
+constexpr int32_t UsualDeviceRate = 48000;
 }
 
 AudioManager& AudioManager::Get()
@@ -22,8 +23,12 @@ AudioManager& AudioManager::Get()
 
 void AudioManager::PrefetchHrtf()
 {
-	constexpr int32_t UsualDeviceRate = 48000;
 	HrtfPrefetch(UsualDeviceRate);
+}
+
+void AudioManager::PrefetchHrtfLater()
+{
+	HrtfPrefetchLater(UsualDeviceRate);
 }
 
 void AudioManager::SetInstance(AudioManager* manager)

@@ -60,6 +60,9 @@ public:
 	// Starts loading the HRTF set at the rate output devices usually open with, on a worker thread,
 	// so that the manager's creation does not wait for it.
 	static void PrefetchHrtf();
+	// Promises that prefetch for later: until it starts, the manager's creation does not load the
+	// set either, and the first binaural effect loads it if the prefetch has not begun.
+	static void PrefetchHrtfLater();
 	// Tests: the manager Get returns instead of the process one (null restores it).
 	static void SetInstance(AudioManager* manager);
 

@@ -1,6 +1,7 @@
 #include "Audio/HRTF/Hrtf.h"
 
 #include <gtest/gtest.h>
+#include <mysofa.h>
 
 #include <atomic>
 #include <cmath>
@@ -146,6 +147,40 @@ TEST_F(Binaural, SetsCreatedWhileAPrefetchLoadsAreWhole)
 	params.Hrtf = set;
 	BinauralEffectApply(effect, params, impulse.data(), Block, left.data(), right.data());
 	EXPECT_GT(Energy(right), 2.0 * Energy(left)) << "a source on the right, through the prefetched set";
+	BinauralEffectRelease(&effect);
+	HrtfRelease(&set);
+}
+
+// Whether the library's cache holds the default set at the rate, that is whether it was loaded.
+bool Loaded(int32_t rate)
+{
+	MYSOFA_EASY* data = mysofa_cache_lookup("/usr/share/libmysofa/default.sofa", float(rate));
+	if (data)
+		mysofa_close_cached(data);
+	return data != nullptr;
+}
+
+// Under a promised prefetch, creations leave the set unloaded, the first effect loads it, and the
+// prefetch that starts afterwards takes the loaded set; every set works.
+TEST_F(Binaural, APromisedPrefetchLeavesTheSetToItsFirstEffect)
+{
+	constexpr int32_t PromisedRate = 32000;
+	HrtfPrefetchLater(PromisedRate);
+	HrtfSet* set = nullptr;
+	ASSERT_EQ(HrtfCreate(m_Context, PromisedRate, Block, &set), HrtfSuccess);
+	EXPECT_FALSE(Loaded(PromisedRate));
+
+	BinauralEffect* effect = nullptr;
+	ASSERT_EQ(BinauralEffectCreate(m_Context, PromisedRate, Block, set, &effect), HrtfSuccess);
+	EXPECT_TRUE(Loaded(PromisedRate));
+	HrtfPrefetch(PromisedRate);
+
+	std::vector<float> impulse(Block, 0.0f), left(Block), right(Block);
+	impulse[0] = 1.0f;
+	BinauralEffectParams params = Params(glm::vec3(-1.0f, 0.0f, 0.0f));
+	params.Hrtf = set;
+	BinauralEffectApply(effect, params, impulse.data(), Block, left.data(), right.data());
+	EXPECT_GT(Energy(left), 2.0 * Energy(right)) << "a source on the left, through the set made under the promise";
 	BinauralEffectRelease(&effect);
 	HrtfRelease(&set);
 }

@@ -37,9 +37,18 @@ const char* FindDefaultSofaFile()
 // mysofa's cache of loaded sets is a plain list: every look-up, store and release takes this lock.
 // A load holds it too, so a creation waits for a prefetch of its rate instead of loading again.
 std::mutex s_CacheMutex;
-// Joined at exit at the latest, so no load runs while the process tears down.
+// The prefetch, joined at exit at the latest so that no load runs while the process tears down,
+// and the rate it loads or is promised to load; HrtfCreate reads both from any thread.
+std::mutex s_PrefetchMutex;
 std::future<void> s_Prefetch;
 float s_PrefetchRate = 0.0f;
+
+// True while a prefetch of the rate is promised or loading.
+bool PrefetchCovers(float rate)
+{
+	std::scoped_lock lock(s_PrefetchMutex);
+	return s_PrefetchRate == rate && (!s_Prefetch.valid() || s_Prefetch.wait_for(std::chrono::seconds(0)) != std::future_status::ready);
+}
 
 MYSOFA_EASY* OpenShared(const char* path, float rate)
 {
@@ -142,11 +151,9 @@ HrtfResult HrtfCreate(HrtfContext* context, int32_t sampleRate, int32_t frameSiz
 		return HrtfFailure;
 	// Loading and resampling the set takes a while; sets of one rate are shared through the cache.
 	// Nothing reads the data before a binaural effect is made, so a creation does not wait for
-	// a prefetch still loading it.
-	const bool prefetching = s_Prefetch.valid() && s_PrefetchRate == static_cast<float>(sampleRate) &&
-		s_Prefetch.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+	// a prefetch still loading it, nor load a set that a prefetch is promised to.
 	auto* created = new HrtfSet{ nullptr, 0, sampleRate, path };
-	if (!prefetching && !ResolveData(*created))
+	if (!PrefetchCovers(static_cast<float>(sampleRate)) && !ResolveData(*created))
 	{
 		delete created;
 		return HrtfFailure;
@@ -158,11 +165,23 @@ HrtfResult HrtfCreate(HrtfContext* context, int32_t sampleRate, int32_t frameSiz
 void HrtfPrefetch(int32_t sampleRate)
 {
 	const char* path = FindDefaultSofaFile();
-	if (!path || sampleRate <= 0 || s_Prefetch.valid())
+	if (!path || sampleRate <= 0)
+		return;
+	std::scoped_lock lock(s_PrefetchMutex);
+	if (s_Prefetch.valid())
 		return;
 	// The prefetch keeps its reference: the set stays loaded for the process.
 	s_PrefetchRate = static_cast<float>(sampleRate);
 	s_Prefetch = std::async(std::launch::async, [path, rate = static_cast<float>(sampleRate)] { OpenShared(path, rate); });
+}
+
+void HrtfPrefetchLater(int32_t sampleRate)
+{
+	if (!FindDefaultSofaFile() || sampleRate <= 0)
+		return;
+	std::scoped_lock lock(s_PrefetchMutex);
+	if (!s_Prefetch.valid())
+		s_PrefetchRate = static_cast<float>(sampleRate);
 }
 
 void HrtfRelease(HrtfSet** hrtf)

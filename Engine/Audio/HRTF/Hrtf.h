@@ -44,6 +44,9 @@ void HrtfRelease(HrtfSet** hrtf);
 // at that rate while it runs returns at once and its set takes the data at its first effect; a
 // creation at another rate loads as usual.
 void HrtfPrefetch(int32_t sampleRate);
+// Promises a HrtfPrefetch at the rate: until it starts, creations at the rate return at once as
+// while it runs, and the first effect loads the set if the prefetch has not started by then.
+void HrtfPrefetchLater(int32_t sampleRate);
 
 HrtfResult BinauralEffectCreate(HrtfContext* context, int32_t sampleRate, int32_t frameSize, HrtfSet* hrtf, BinauralEffect** effect);
 // Renders frames (at most the frame size) of mono input into left and right; the effect keeps
