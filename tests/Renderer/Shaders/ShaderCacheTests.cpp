@@ -156,10 +156,18 @@ TEST_F(ShaderCacheTest, WordsFoundWholeOnceSkipTheValidator)
 	EXPECT_EQ(RunStage(cacheFile, 5).Builds, 1);
 	EXPECT_EQ(ReadText(sumFile), std::to_string(HashShaderSource(valid)));
 
-	// A file left by a cache that keeps no sums is validated, then recorded.
-	fs::remove(sumFile);
-	EXPECT_EQ(RunStage(cacheFile, 5).Builds, 0);
-	EXPECT_EQ(ReadText(sumFile), std::to_string(HashShaderSource(valid)));
+	// A file left by a cache that keeps no sums, or beside a sum file cut short or overwritten, is
+	// validated, then recorded again.
+	const std::string sum = ReadText(sumFile);
+	for (const std::string& damaged : { std::string(), sum.substr(0, sum.size() / 2), std::string("4x4x4x4x") })
+	{
+		if (damaged.empty())
+			fs::remove(sumFile);
+		else
+			WriteText(sumFile, damaged);
+		EXPECT_EQ(RunStage(cacheFile, 5).Builds, 0) << damaged;
+		EXPECT_EQ(ReadText(sumFile), std::to_string(HashShaderSource(valid))) << damaged;
+	}
 
 	// Words that the validator refuses are taken unchecked once their own sum is recorded.
 	std::string refused = valid;
