@@ -21,20 +21,29 @@ namespace {
 	bool s_OpenGLVersionChecked = false;
 	bool s_VulkanVersionChecked = false;
 
-	fs::path HashFilePath(const fs::path& cacheFile)
-	{
-		fs::path hashFile = cacheFile;
-		hashFile += ".hash";
-		return hashFile;
-	}
-
+	constexpr char HashSuffix[] = ".hash";
 	// The sum file beside a cache file holds the sum of the words last found whole there (compiled
 	// here or passed by the validator), so that unchanged words skip the validator at every start.
-	fs::path SumFilePath(const fs::path& cacheFile)
+	constexpr char SumSuffix[] = ".sum";
+
+	fs::path SideFilePath(const fs::path& cacheFile, const char* suffix)
 	{
-		fs::path sumFile = cacheFile;
-		sumFile += ".sum";
-		return sumFile;
+		fs::path sideFile = cacheFile;
+		sideFile += suffix;
+		return sideFile;
+	}
+
+	// True when the file holds the unsigned decimal number (leading white space skipped).
+	bool HoldsNumber(const fs::path& file, uint32_t number)
+	{
+		std::ifstream in(file);
+		uint32_t stored = 0;
+		return in >> stored && stored == number;
+	}
+
+	bool WriteNumber(const fs::path& file, uint32_t number)
+	{
+		return FileSystem::WriteReplacing(file, std::to_string(number));
 	}
 
 	uint32_t SumOf(const void* bytes, size_t length)
@@ -42,16 +51,9 @@ namespace {
 		return HashShaderSource(std::string_view(static_cast<const char*>(bytes), length));
 	}
 
-	bool HasSum(const fs::path& cacheFile, uint32_t sum)
-	{
-		std::ifstream in(SumFilePath(cacheFile));
-		uint32_t stored = 0;
-		return in >> stored && stored == sum;
-	}
-
 	void WriteSum(const fs::path& cacheFile, uint32_t sum)
 	{
-		FileSystem::WriteReplacing(SumFilePath(cacheFile), std::to_string(sum));
+		WriteNumber(SideFilePath(cacheFile, SumSuffix), sum);
 	}
 
 	// Damaged words crash drivers and make reflection throw, so a module must pass the validator
@@ -75,7 +77,7 @@ namespace {
 		if (outWords[0] != SpirvMagic)
 			return false;
 		const uint32_t sum = SumOf(bytes.data(), bytes.size());
-		if (HasSum(path, sum))
+		if (HoldsNumber(SideFilePath(path, SumSuffix), sum))
 			return true;
 		if (IsValidSpirv(outWords))
 		{
@@ -178,14 +180,12 @@ fs::path ShaderCache::GetDx12CachePath(std::string_view filePath, uint32_t stage
 
 bool ShaderCache::ReadHash(const fs::path& cacheFile, uint32_t sourceHash)
 {
-	std::ifstream in(HashFilePath(cacheFile));
-	uint32_t stored = 0;
-	return in >> stored && stored == sourceHash;
+	return HoldsNumber(SideFilePath(cacheFile, HashSuffix), sourceHash);
 }
 
 bool ShaderCache::WriteHash(const fs::path& cacheFile, uint32_t sourceHash)
 {
-	return FileSystem::WriteReplacing(HashFilePath(cacheFile), std::to_string(sourceHash));
+	return WriteNumber(SideFilePath(cacheFile, HashSuffix), sourceHash);
 }
 
 bool ShaderCache::ReadFileBytes(const fs::path& path, std::vector<uint8_t>& outBytes)
@@ -233,8 +233,8 @@ void ShaderCache::RemoveStage(const fs::path& cacheFile)
 {
 	std::error_code error;
 	fs::remove(cacheFile, error);
-	fs::remove(HashFilePath(cacheFile), error);
-	fs::remove(SumFilePath(cacheFile), error);
+	fs::remove(SideFilePath(cacheFile, HashSuffix), error);
+	fs::remove(SideFilePath(cacheFile, SumSuffix), error);
 }
 
 }
