@@ -247,6 +247,11 @@ namespace {
 
 }
 
+bool FileSystem::CanReplaceIn(const std::filesystem::path& folder)
+{
+	return ::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) == 0;
+}
+
 bool FileSystem::IsReplaceTemporary(const std::filesystem::path& path)
 {
 	// "<target>.XXXXXX<suffix>", the target's name not empty.

@@ -74,6 +74,8 @@ public:
 	// A failure is logged with the file and the system's reason, and the temporary file removed.
 	// The first replace in a folder in a run removes the stale temporary files there.
 	static bool WriteReplacing(const std::filesystem::path& path, std::string_view bytes);
+	// Whether this process may create and replace files in the folder, as WriteReplacing does.
+	static bool CanReplaceIn(const std::filesystem::path& folder);
 	// Every temporary file of WriteReplacing is named "<target>.XXXXXX" followed by this.
 	static constexpr std::string_view TemporarySuffix = ".zvtmp";
 	static bool IsReplaceTemporary(const std::filesystem::path& path);

@@ -81,7 +81,10 @@ namespace {
 			return true;
 		if (IsValidSpirv(outWords))
 		{
-			WriteSum(path, sum);
+			// A cache in a folder the player cannot write keeps no sums: its stages are validated
+			// at every start instead of logging a failed write for each.
+			if (FileSystem::CanReplaceIn(path.parent_path()))
+				WriteSum(path, sum);
 			return true;
 		}
 		ZV_CORE_WARN("[Shader] The cache file {0} is damaged; compiling its stage from source", path.string());

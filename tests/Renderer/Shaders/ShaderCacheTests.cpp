@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <unistd.h>
 
 using namespace Zelvane;
 using Testing::ReadText;
@@ -178,6 +179,39 @@ TEST_F(ShaderCacheTest, WordsFoundWholeOnceSkipTheValidator)
 	const StageRun unchecked = RunStage(cacheFile, 5);
 	EXPECT_EQ(unchecked.Builds, 0);
 	EXPECT_EQ(unchecked.Words.size() * 4, refused.size());
+}
+
+// Run by the test below in the folder it prepared, without root's right to write anywhere.
+TEST(ShaderCacheChild, DISABLED_ReadOnlyFolder)
+{
+	ASSERT_TRUE(Testing::EnterChildWorkDir());
+	if (geteuid() == 0)
+	{
+		ASSERT_TRUE(setgid(65534) == 0 && setuid(65534) == 0); // nobody
+	}
+	Testing::LogCapture core(Log::GetCoreLogger());
+	const fs::path cacheFile = ShaderCache::GetCachePath("Lit.glsl", ".cached_vulkan.frag");
+	const StageRun run = RunStage(cacheFile, 5);
+	EXPECT_EQ(run.Builds, 0);
+	EXPECT_EQ(run.Words, Spirv);
+	EXPECT_FALSE(fs::exists(cacheFile.string() + ".sum"));
+	EXPECT_TRUE(core.Messages().empty()) << core.Lines().front();
+}
+
+// A cache in a folder the player may not write (a game installed read-only) keeps working
+// without sums: its stages are validated, and no failed write is logged.
+TEST_F(ShaderCacheTest, ACacheThatCannotBeWrittenIsValidatedQuietly)
+{
+	ShaderCache::EnsureDirectory();
+	const fs::path cacheFile = ShaderCache::GetCachePath("Lit.glsl", ".cached_vulkan.frag");
+	RunStage(cacheFile, 5);
+	fs::remove(cacheFile.string() + ".sum");
+	// Anyone may reach and read the cache; only root may write in its folder.
+	for (fs::path folder = fs::absolute(ShaderCache::GetDirectory()); folder != fs::temp_directory_path(); folder = folder.parent_path())
+		fs::permissions(folder, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+	fs::permissions(ShaderCache::GetDirectory(), fs::perms::owner_write, fs::perm_options::remove);
+	EXPECT_EQ(Testing::RunChildTest("ShaderCacheChild.DISABLED_ReadOnlyFolder", Folder()), 0);
+	fs::permissions(ShaderCache::GetDirectory(), fs::perms::owner_write, fs::perm_options::add);
 }
 
 TEST_F(ShaderCacheTest, FailedBuildWritesNothing)
