@@ -46,14 +46,15 @@ namespace {
 		return FileSystem::WriteReplacing(file, std::to_string(number));
 	}
 
-	uint32_t SumOf(const void* bytes, size_t length)
+	uint32_t SumOf(const std::vector<uint32_t>& words)
 	{
-		return HashShaderSource(std::string_view(static_cast<const char*>(bytes), length));
+		return HashShaderSource(std::string_view(reinterpret_cast<const char*>(words.data()), words.size() * sizeof(uint32_t)));
 	}
 
-	void WriteSum(const fs::path& cacheFile, uint32_t sum)
+	// After new words were written: they are whole.
+	void WriteSum(const fs::path& cacheFile, const std::vector<uint32_t>& words)
 	{
-		WriteNumber(SideFilePath(cacheFile, SumSuffix), sum);
+		WriteNumber(SideFilePath(cacheFile, SumSuffix), SumOf(words));
 	}
 
 	// Damaged words crash drivers and make reflection throw, so a module must pass the validator
@@ -76,15 +77,16 @@ namespace {
 		std::memcpy(outWords.data(), bytes.data(), bytes.size());
 		if (outWords[0] != SpirvMagic)
 			return false;
-		const uint32_t sum = SumOf(bytes.data(), bytes.size());
-		if (HoldsNumber(SideFilePath(path, SumSuffix), sum))
+		const fs::path sumFile = SideFilePath(path, SumSuffix);
+		const uint32_t sum = SumOf(outWords);
+		if (HoldsNumber(sumFile, sum))
 			return true;
 		if (IsValidSpirv(outWords))
 		{
 			// A cache in a folder the player cannot write keeps no sums: its stages are validated
 			// at every start instead of logging a failed write for each.
 			if (FileSystem::CanReplaceIn(path.parent_path()))
-				WriteSum(path, sum);
+				WriteNumber(sumFile, sum);
 			return true;
 		}
 		ZV_CORE_WARN("[Shader] The cache file {0} is damaged; compiling its stage from source", path.string());
@@ -171,7 +173,7 @@ void ShaderCache::WriteDx12Stage(const fs::path& spirvFile, uint32_t sourceHash,
 	// new file could not be written would let the old stage pass for the new one.
 	if (!WriteFileBytes(spirvFile, words.data(), words.size() * sizeof(uint32_t)))
 		return;
-	WriteSum(spirvFile, SumOf(words.data(), words.size() * sizeof(uint32_t)));
+	WriteSum(spirvFile, words);
 	if (WriteFileBytes(objectFile, object.data(), object.size()))
 		WriteHash(spirvFile, sourceHash);
 }
@@ -227,7 +229,7 @@ bool ShaderCache::LoadOrBuildStage(const fs::path& cacheFile, uint32_t sourceHas
 	if (!build(outWords))
 		return false;
 	if (WriteFileBytes(cacheFile, outWords.data(), outWords.size() * sizeof(uint32_t)))
-		WriteSum(cacheFile, SumOf(outWords.data(), outWords.size() * sizeof(uint32_t)));
+		WriteSum(cacheFile, outWords);
 	WriteHash(cacheFile, sourceHash);
 	return true;
 }

@@ -177,7 +177,8 @@ void HrtfPrefetch(int32_t sampleRate)
 
 void HrtfPrefetchLater(int32_t sampleRate)
 {
-	if (!FindDefaultSofaFile() || sampleRate <= 0)
+	// Without a set to load there is nothing to promise, and HrtfCreate fails before asking.
+	if (sampleRate <= 0)
 		return;
 	std::scoped_lock lock(s_PrefetchMutex);
 	if (!s_Prefetch.valid())
